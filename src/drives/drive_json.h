@@ -1,0 +1,12 @@
+// The JSON forms of drives and locations, keys in the order the page reads them.
+#pragma once
+
+#include "drives/drive_table.h"
+#include "lib/reply.h"
+
+namespace qv {
+
+Json drive_info_json(const DriveInfo& drive);
+Json drive_location_json(const DriveLocation& location);
+
+}  // namespace qv

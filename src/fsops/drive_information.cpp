@@ -1,0 +1,44 @@
+#include "fsops/drive_information.h"
+
+#include "drives/drive_json.h"
+#include "drives/drives.h"
+#include "lib/utf8.h"
+
+namespace qv {
+namespace {
+
+Json home_location(AppState& state, Platform& platform) {
+  const auto home = platform.home_folder();
+  if (!home) return nullptr;
+  try {
+    return drive_location_json(locate_abs_path(state.drive_table, platform, *home));
+  } catch (const CommandError&) {
+    return nullptr;  // a home on no drive is reported as none
+  }
+}
+
+// USERNAME, then USER; a variable that is set but empty ends the search.
+std::string user_name(Platform& platform) {
+  for (const char* name : {"USERNAME", "USER"}) {
+    const auto value = platform.env(name);
+    if (value && is_valid_utf8(*value)) return *value;
+  }
+  return "";
+}
+
+}  // namespace
+
+Json fs_info_blocking(AppState& state, Platform& platform) {
+  Json drives = Json::array();
+  for (const DriveInfo& drive : enumerate_drives(state.drive_table, platform)) drives.push_back(drive_info_json(drive));
+  Json info = Json::object();
+  info["platform"] = "linux";
+  info["drives"] = std::move(drives);
+  info["home"] = home_location(state, platform);
+  info["user"] = user_name(platform);
+  info["sep"] = "/";
+  info["version"] = kVersion;
+  return info;
+}
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+#include "fsops/io_error_text.h"
+
+#include <array>
+#include <cerrno>
+
+namespace qv {
+namespace {
+
+struct ErrorText {
+  int code;
+  const char* text;
+};
+
+constexpr std::array kShortTexts = {
+    ErrorText{ENOENT, "Not found"},
+    ErrorText{ENOTDIR, "Not found"},
+    ErrorText{EACCES, "Access denied"},
+    ErrorText{EPERM, "Access denied"},
+    ErrorText{EEXIST, "Already exists"},
+    ErrorText{ENOTEMPTY, "The folder is not empty"},
+    ErrorText{EROFS, "The drive is read-only"},
+    ErrorText{ENOSPC, "The disk is full"},
+    ErrorText{EDQUOT, "The disk is full"},
+    ErrorText{EBUSY, "The file is in use by another program"},
+};
+
+}  // namespace
+
+std::string io_error_text(std::error_code error) {
+  if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+    for (const ErrorText& entry : kShortTexts) {
+      if (entry.code == error.value()) return entry.text;
+    }
+  }
+  return io_error_text(error.message());
+}
+
+std::string io_error_text(std::string_view message) {
+  return std::string(message.substr(0, message.find(" (os error")));
+}
+
+}  // namespace qv

@@ -1,0 +1,14 @@
+// The core's one piece of shared, mutable state, handed to every command that needs it.
+#pragma once
+
+#include "drives/drive_table.h"
+#include "lib/op_registry.h"
+
+namespace qv {
+
+struct AppState {
+  DriveTable drive_table;
+  OpRegistry op_registry;
+};
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+// Reads a command's arguments by key, with the error texts the page relies on.
+// Every reader throws CommandError on a missing key, a wrong type or a raw-bytes body.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command_call.h"
+
+namespace qv {
+
+class CommandArgs {
+ public:
+  explicit CommandArgs(const CommandCall& call) : call_(call) {}
+
+  std::string text(std::string_view key) const;
+  std::optional<std::string> optional_text(std::string_view key) const;
+  std::vector<std::string> components(std::string_view key) const;  // path components
+  std::optional<std::vector<std::string>> optional_texts(std::string_view key) const;
+  std::uint32_t op(std::string_view key) const;  // operation id
+  std::optional<std::uint64_t> optional_count(std::string_view key) const;
+  std::int64_t integer(std::string_view key) const;
+  bool flag(std::string_view key) const;
+  ChannelSender channel(std::string_view key) const;
+  // The member as it stands, for records the command reads itself (for example `sources`).
+  const Json& value(std::string_view key) const;
+
+  const CommandCall& call() const { return call_; }
+
+ private:
+  const Json* find(std::string_view key) const;  // null when absent; throws for a bytes body
+  const Json& require(std::string_view key) const;
+  [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
+  [[noreturn]] void mismatch(std::string_view key, const Json& found, std::string_view expected) const;
+
+  const CommandCall& call_;
+};
+
+}  // namespace qv

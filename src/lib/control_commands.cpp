@@ -1,0 +1,55 @@
+#include "lib/control_commands.h"
+
+#include "archive/archive_progress.h"
+#include "drives/drive_json.h"
+#include "drives/drives.h"
+
+namespace qv {
+
+Reply fs_cancel(const CoreContext& core, const CommandArgs& args) {
+  const std::uint32_t op = args.op("op");
+  core.state->op_registry.get_cancel_flag(op)->store(true, std::memory_order_relaxed);
+  return Reply::value(nullptr);
+}
+
+Reply fs_op_done(const CoreContext& core, const CommandArgs& args) {
+  core.state->op_registry.remove_op(args.op("op"));
+  return Reply::value(nullptr);
+}
+
+Reply fs_abs(const CoreContext& core, const CommandArgs& args) {
+  const std::string drive = args.text("drive");
+  const auto path = args.components("path");
+  return Reply::value(resolve_drive_path(core.state->drive_table, core.platform, drive, path));
+}
+
+Reply fs_locate(const CoreContext& core, const CommandArgs& args) {
+  const auto paths = args.components("paths");
+  Json located = Json::array();
+  for (const std::string& path : paths) {
+    try {
+      located.push_back(drive_location_json(locate_abs_path(core.state->drive_table, core.platform, path)));
+    } catch (const CommandError&) {
+      located.push_back(nullptr);  // a path on no drive is null in its place
+    }
+  }
+  return Reply::value(std::move(located));
+}
+
+Reply dvx_progress(const CoreContext&, const CommandArgs&) {
+  const auto& cells = dorvex::archive_progress();
+  Json progress = Json::object();
+  progress["done"] = cells.done.load(std::memory_order_relaxed);
+  progress["total"] = cells.total.load(std::memory_order_relaxed);
+  progress["phase"] = cells.phase.load(std::memory_order_relaxed);
+  progress["filesDone"] = cells.files_done.load(std::memory_order_relaxed);
+  progress["filesTotal"] = cells.files_total.load(std::memory_order_relaxed);
+  return Reply::value(std::move(progress));
+}
+
+Reply dvx_cancel(const CoreContext&, const CommandArgs&) {
+  dorvex::archive_progress().cancel.store(1, std::memory_order_relaxed);
+  return Reply::value(nullptr);
+}
+
+}  // namespace qv

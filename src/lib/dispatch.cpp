@@ -1,0 +1,81 @@
+#include "lib/dispatch.h"
+
+#include <memory>
+
+namespace qv {
+namespace {
+
+constexpr std::size_t kShortestName = 5;
+constexpr std::size_t kLongestName = 14;
+
+const CommandRow* select_command(std::span<const CommandRow> table, std::string_view name) {
+  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+  for (const CommandRow& row : table) {
+    if (row.name.size() == name.size() && row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+std::string panic_text(std::uint64_t task, const char* what) {
+  if (what == nullptr || *what == '\0') return "task " + std::to_string(task) + " panicked";
+  return "task " + std::to_string(task) + " panicked with message " + json_text(Json(what));
+}
+
+Reply run_job(const BlockingJob& job, std::uint64_t task) {
+  try {
+    return job();
+  } catch (const CommandError& error) {
+    return Reply::error(error.message());
+  } catch (const std::exception& error) {
+    return Reply::error(panic_text(task, error.what()));
+  } catch (...) {
+    return Reply::error(panic_text(task, nullptr));
+  }
+}
+
+void run_task(const CommandRow& row, const CoreContext& core, const std::shared_ptr<CommandCall>& call) {
+  const std::uint64_t task = core.runtime.next_task_number();
+  BlockingJob job;
+  try {
+    job = row.task(core, CommandArgs(*call));
+  } catch (const CommandError& error) {
+    call->responder.reply(Reply::error(error.message()));
+    return;
+  }
+  core.runtime.spawn_blocking([job = std::move(job), responder = call->responder, task] {
+    responder.reply(run_job(job, task));
+  });
+}
+
+}  // namespace
+
+bool dispatch_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall& call) {
+  const CommandRow* row = select_command(table, call.name);
+  if (row == nullptr) return false;
+  if (row->direct != nullptr) {
+    try {
+      call.responder.reply(row->direct(core, CommandArgs(call)));
+    } catch (const CommandError& error) {
+      call.responder.reply(Reply::error(error.message()));
+    }
+    return true;
+  }
+  auto owned = std::make_shared<CommandCall>(std::move(call));
+  // The context is copied: it must outlive the dispatching frame.
+  core.runtime.spawn([row, core, owned] { run_task(*row, core, owned); });
+  return true;
+}
+
+bool dispatch_command(const CoreContext& core, CommandCall& call) {
+  return dispatch_from_table(command_table(), core, call);
+}
+
+void dispatch_once_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call) {
+  if (!dispatch_from_table(table, core, call)) call.responder.reply(Reply::error("Command " + call.name + " not found"));
+}
+
+void dispatch_command_once(const CoreContext& core, CommandCall call) {
+  dispatch_once_from_table(command_table(), core, std::move(call));
+}
+
+}  // namespace qv

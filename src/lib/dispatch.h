@@ -1,0 +1,21 @@
+// Hands a call to its command: direct commands answer before returning, task commands are spawned.
+#pragma once
+
+#include <span>
+
+#include "lib/command_table.h"
+
+namespace qv {
+
+// Whether the name is a command of `table` (compared exactly). Must be called on the main thread.
+bool dispatch_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall& call);
+
+// Dispatches the call, answering "Command {} not found" when no command of `table` has its name.
+void dispatch_once_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call);
+
+// The same over the core's own command table.
+bool dispatch_command(const CoreContext& core, CommandCall& call);
+
+void dispatch_command_once(const CoreContext& core, CommandCall call);
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+// The operation registry: one cancel flag per page-chosen operation id.
+// Thread-safe; the lock is held for one map operation only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace qv {
+
+// Set by fs_cancel, tested by workers between pieces of work; never cleared.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+inline bool cancelled(const CancelFlag& flag) { return flag->load(std::memory_order_relaxed); }
+
+class OpRegistry {
+ public:
+  // The flag of `op`, created unset when absent, so a cancel that comes before its operation still counts.
+  CancelFlag get_cancel_flag(std::uint32_t op);
+  // Drops the entry of `op` if there is one; workers holding the flag keep it.
+  void remove_op(std::uint32_t op);
+  bool contains(std::uint32_t op) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::uint32_t, CancelFlag> flags_;
+};
+
+}  // namespace qv

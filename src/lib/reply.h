@@ -1,0 +1,48 @@
+// The one reply a command gives: a JSON value, raw bytes, or an error text for the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command_error.h"
+
+namespace qv {
+
+using Json = nlohmann::ordered_json;
+using Bytes = std::vector<std::uint8_t>;
+
+struct ReplyError {
+  std::string message;
+};
+
+class Reply {
+ public:
+  static Reply value(Json json) { return Reply(std::move(json)); }
+  static Reply bytes(Bytes data) { return Reply(std::move(data)); }
+  static Reply error(std::string message) { return Reply(ReplyError{std::move(message)}); }
+
+  bool ok() const { return !std::holds_alternative<ReplyError>(content_); }
+  bool is_bytes() const { return std::holds_alternative<Bytes>(content_); }
+  const Json& json() const { return std::get<Json>(content_); }
+  const Bytes& data() const { return std::get<Bytes>(content_); }
+  Bytes& data() { return std::get<Bytes>(content_); }
+  const std::string& error_message() const { return std::get<ReplyError>(content_).message; }
+
+  // The reply body as the page receives it: JSON text (invalid UTF-8 replaced), the raw bytes, or the
+  // error message as one JSON string.
+  std::string body_text() const;
+
+ private:
+  explicit Reply(std::variant<Json, Bytes, ReplyError> content) : content_(std::move(content)) {}
+  std::variant<Json, Bytes, ReplyError> content_;
+};
+
+// JSON text with every invalid UTF-8 sequence shown as U+FFFD, no white space between tokens.
+std::string json_text(const Json& json);
+
+}  // namespace qv

@@ -1,0 +1,96 @@
+#include "platform/linux_platform.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/mountinfo.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+namespace {
+
+std::string read_small_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// udev writes unusual characters of a label as \xNN.
+std::string decode_udev_name(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
+      out.push_back(static_cast<char>(std::stoi(std::string(name.substr(i + 2, 2)), nullptr, 16)));
+      i += 3;
+    } else {
+      out.push_back(name[i]);
+    }
+  }
+  return out;
+}
+
+fs::path canonical_or_empty(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  return ec ? fs::path() : real;
+}
+
+}  // namespace
+
+std::vector<MountEntry> LinuxPlatform::mounts() { return parse_mountinfo(read_small_file("/proc/self/mountinfo")); }
+
+std::string LinuxPlatform::volume_label(const std::string& device) {
+  const fs::path target = canonical_or_empty(device);
+  std::error_code ec;
+  if (target.empty()) return "";
+  for (const auto& link : fs::directory_iterator("/dev/disk/by-label", ec)) {
+    if (canonical_or_empty(link.path()) == target) return decode_udev_name(link.path().filename().string());
+  }
+  return "";
+}
+
+bool LinuxPlatform::removable_device(const std::string& device) {
+  const fs::path real = canonical_or_empty(device);
+  if (real.empty() || real.parent_path() != "/dev") return false;
+  fs::path sys = canonical_or_empty(fs::path("/sys/class/block") / real.filename());
+  if (sys.empty()) return false;
+  std::error_code ec;
+  if (fs::exists(sys / "partition", ec)) sys = sys.parent_path();
+  return read_small_file(sys / "removable").starts_with("1");
+}
+
+bool LinuxPlatform::is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> LinuxPlatform::env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> LinuxPlatform::home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return std::string(home);
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(found->pw_dir);
+}
+
+}  // namespace qv

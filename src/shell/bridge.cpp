@@ -1,0 +1,110 @@
+#include "shell/bridge.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include "lib/dispatch.h"
+
+namespace qv {
+
+struct Bridge::Queue {
+  std::function<void()> wake;
+  std::mutex mutex;
+  std::vector<Outgoing> items;
+
+  void push(Outgoing item) {
+    {
+      const std::lock_guard lock(mutex);
+      items.push_back(std::move(item));
+    }
+    wake();
+  }
+};
+
+namespace {
+
+class QueueOutbox final : public CallOutbox {
+ public:
+  QueueOutbox(std::shared_ptr<Bridge::Queue> queue, std::uint64_t call_id)
+      : queue_(std::move(queue)), call_id_(call_id) {}
+  void send_reply(Reply reply) override { queue_->push(Outgoing{call_id_, std::move(reply), 0, {}}); }
+  void send_channel_message(std::uint32_t channel, Json message) override {
+    queue_->push(Outgoing{call_id_, std::nullopt, channel, json_text(message)});
+  }
+
+ private:
+  std::shared_ptr<Bridge::Queue> queue_;
+  std::uint64_t call_id_;
+};
+
+bool is_json(std::string_view content_type) { return content_type.starts_with("application/json"); }
+
+}  // namespace
+
+InvokeKey InvokeKey::generate() {
+  std::array<std::uint8_t, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
+    filled += static_cast<std::size_t>(n);
+  }
+  return InvokeKey(bytes);
+}
+
+std::string InvokeKey::text() const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes_) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+  return out;
+}
+
+bool InvokeKey::matches(std::string_view presented) const {
+  const std::string expected = text();
+  if (presented.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    difference |= static_cast<unsigned char>(presented[i] ^ expected[i]);
+  }
+  return difference == 0;
+}
+
+Bridge::Bridge(InvokeKey key, CoreContext core, std::function<void()> wake, std::span<const CommandRow> table)
+    : key_(key), core_(std::move(core)), table_(table), queue_(std::make_shared<Queue>()) {
+  queue_->wake = std::move(wake);
+}
+
+bool Bridge::receive(IncomingCall incoming) {
+  if (!key_.matches(incoming.key)) return false;
+  const Responder responder(std::make_shared<QueueOutbox>(queue_, incoming.call_id));
+  CommandCall call{std::move(incoming.name), Json(), std::move(incoming.headers), responder};
+  if (is_json(incoming.content_type)) {
+    if (!incoming.body.empty()) {
+      Json arguments = Json::parse(incoming.body, nullptr, false);
+      if (arguments.is_discarded()) {
+        responder.reply(Reply::error("invalid JSON arguments for command `" + call.name + "`"));
+        return true;
+      }
+      call.body = std::move(arguments);
+    }
+  } else {
+    call.body = Bytes(incoming.body.begin(), incoming.body.end());
+  }
+  dispatch_once_from_table(table_, core_, std::move(call));
+  return true;
+}
+
+std::vector<Outgoing> Bridge::take_outgoing() {
+  const std::lock_guard lock(queue_->mutex);
+  return std::exchange(queue_->items, {});
+}
+
+}  // namespace qv

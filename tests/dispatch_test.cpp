@@ -1,0 +1,197 @@
+#include "lib/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "support/bridge_harness.h"
+
+namespace qv {
+namespace {
+
+using testing::BridgeHarness;
+using testing::mount_line;
+
+std::string error_of(const Reply& reply) { return reply.ok() ? "<ok: " + reply.body_text() + ">" : reply.error_message(); }
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override { harness.platform.mountinfo_text = mount_line("/", "ext4", "/dev/sda1"); }
+  BridgeHarness harness;
+};
+
+TEST_F(Dispatch, ArgumentAndNameErrors) {
+  const struct {
+    std::string name;
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {"fs_nothing", "{}", "Command fs_nothing not found"},
+      {"FS_ABS", "{}", "Command FS_ABS not found"},
+      {"fs_abs ", "{}", "Command fs_abs  not found"},
+      {"", "{}", "Command  not found"},
+      {"fs_cancel", "{}", "invalid args `op` for command `fs_cancel`: command fs_cancel missing required key op"},
+      {"fs_cancel", "null", "invalid args `op` for command `fs_cancel`: command fs_cancel missing required key op"},
+      {"fs_cancel", R"({"op":-1})", "invalid args `op` for command `fs_cancel`: invalid value: integer `-1`, expected u32"},
+      {"fs_cancel", R"({"op":1.5})",
+       "invalid args `op` for command `fs_cancel`: invalid type: floating point `1.5`, expected u32"},
+      {"fs_cancel", R"({"op":4294967296})",
+       "invalid args `op` for command `fs_cancel`: invalid value: integer `4294967296`, expected u32"},
+      {"fs_abs", R"({"drive":"C","path":"a"})",
+       "invalid args `path` for command `fs_abs`: invalid type: string \"a\", expected a sequence"},
+      {"fs_abs", R"({"drive":3,"path":[]})",
+       "invalid args `drive` for command `fs_abs`: invalid type: integer `3`, expected a string"},
+      {"fs_abs", R"({"path":[]})",
+       "invalid args `drive` for command `fs_abs`: command fs_abs missing required key drive"},
+      {"fs_locate", R"({"paths":[1]})",
+       "invalid args `paths` for command `fs_locate`: invalid type: integer `1`, expected a string"},
+      {"fs_abs", R"({"drive":"C","path":[".."]})", "Invalid name: .."},
+      {"fs_abs", R"({"drive":"??","path":[]})", "Bad drive"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(harness.wait_reply(harness.send(c.name, c.body))), c.error) << c.name << " " << c.body;
+  }
+}
+
+TEST_F(Dispatch, BytesPayloadToAJsonCommand) {
+  const Reply direct = harness.wait_reply(harness.send("fs_abs", "raw", "application/octet-stream"));
+  EXPECT_EQ(error_of(direct),
+            "invalid args `drive` for command `fs_abs`: command fs_abs expected a value for key drive but the IPC call "
+            "used a bytes payload");
+  // A task command without arguments reads nothing, so a raw body is no error for it.
+  EXPECT_TRUE(harness.wait_reply(harness.send("fs_info", "raw", "application/octet-stream")).ok());
+}
+
+TEST_F(Dispatch, ExtraMembersAreIgnored) {
+  EXPECT_EQ(harness.call("fs_abs", {{"drive", "c"}, {"path", {"a", "b"}}, {"junk", {1, 2}}}).json(), "/a/b");
+  EXPECT_EQ(harness.call("fs_abs", {{"drive", "C"}, {"path", Json::array()}}).json(), "/");
+}
+
+TEST_F(Dispatch, CancelBeforeTheOperationAndOpDone) {
+  EXPECT_TRUE(harness.call("fs_cancel", {{"op", 42}}).json().is_null());
+  EXPECT_TRUE(cancelled(harness.state->op_registry.get_cancel_flag(42)));
+  EXPECT_TRUE(harness.call("fs_op_done", {{"op", 42}}).json().is_null());
+  EXPECT_FALSE(harness.state->op_registry.contains(42));
+  EXPECT_TRUE(harness.call("fs_op_done", {{"op", 42}}).json().is_null());
+}
+
+TEST_F(Dispatch, LocateAnswersNullForPathsOnNoDrive) {
+  const Json reply = harness.call("fs_locate", {{"paths", {"/home/x", "rel", "/"}}}).json();
+  EXPECT_EQ(json_text(reply), R"([{"drive":"C","path":["home","x"]},null,{"drive":"C","path":[]}])");
+  EXPECT_EQ(json_text(harness.call("fs_locate", {{"paths", Json::array()}}).json()), "[]");
+}
+
+TEST_F(Dispatch, ArchiveProgressAndCancel) {
+  EXPECT_TRUE(harness.call("dvx_cancel", nullptr).json().is_null());
+  const Json progress = harness.call("dvx_progress", nullptr).json();
+  std::vector<std::string> keys;
+  for (const auto& item : progress.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"done", "total", "phase", "filesDone", "filesTotal"}));
+}
+
+// Commands of the test's own, run through the real dispatcher and bridge.
+std::latch* g_release = nullptr;
+std::atomic<int> g_running{0};
+
+BlockingJob slow_job(const CoreContext&, const CommandArgs&) {
+  return [] {
+    ++g_running;
+    g_release->wait();
+    return Reply::value(true);
+  };
+}
+
+BlockingJob chatty_job(const CoreContext&, const CommandArgs& args) {
+  const ChannelSender progress = args.channel("progress");
+  const auto count = args.optional_count("count").value_or(0);
+  return [progress, count] {
+    for (std::uint64_t i = 0; i < count; ++i) progress.send(i);
+    return Reply::value("done");
+  };
+}
+
+BlockingJob failing_job(const CoreContext&, const CommandArgs& args) {
+  const bool with_text = args.flag("text");
+  return [with_text]() -> Reply {
+    if (with_text) throw std::runtime_error("boom \"quoted\"");
+    throw 7;
+  };
+}
+
+Reply quick(const CoreContext&, const CommandArgs&) { return Reply::value("quick"); }
+
+constexpr CommandRow kTestCommands[] = {
+    {"t_slow", nullptr, slow_job},
+    {"t_chatty", nullptr, chatty_job},
+    {"t_fail", nullptr, failing_job},
+    {"t_quick", quick, nullptr},
+};
+
+TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
+  std::latch release(1);
+  g_release = &release;
+  g_running = 0;
+  BridgeHarness harness(2, kTestCommands);
+  const auto first = harness.send("t_slow", "{}");
+  const auto second = harness.send("t_slow", "{}");
+  const auto third = harness.send("t_slow", "{}");
+  while (g_running < 2) std::this_thread::yield();
+  EXPECT_EQ(harness.call("t_quick", nullptr).json(), "quick");
+  harness.drain();
+  for (const Outgoing& item : harness.received) EXPECT_NE(item.call_id, third);
+  EXPECT_EQ(g_running.load(), 2);  // the third job waits for a free thread
+  release.count_down();
+  for (const auto id : {first, second, third}) EXPECT_TRUE(harness.wait_reply(id).json().get<bool>());
+}
+
+TEST(DispatchRuntime, ChannelMessagesArriveInOrderBeforeTheReply) {
+  BridgeHarness harness(512, kTestCommands);
+  const auto id = harness.send_json("t_chatty", {{"progress", {{"__channel__", 9}}}, {"count", 1000}});
+  harness.wait_reply(id);
+  std::vector<Json> messages;
+  bool reply_seen = false;
+  for (const Outgoing& item : harness.received) {
+    if (item.reply) {
+      reply_seen = true;
+    } else {
+      EXPECT_FALSE(reply_seen) << "a channel message after the reply";
+      EXPECT_EQ(item.channel, 9u);
+      messages.push_back(Json::parse(item.message));
+    }
+  }
+  ASSERT_EQ(messages.size(), 1000u);
+  for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i], i);
+}
+
+TEST(DispatchRuntime, AFailedJobIsReportedAsAPanic) {
+  BridgeHarness harness(4, kTestCommands);
+  const std::string with_text = harness.call("t_fail", {{"text", true}}).error_message();
+  EXPECT_TRUE(with_text.starts_with("task ")) << with_text;
+  EXPECT_TRUE(with_text.ends_with(" panicked with message \"boom \\\"quoted\\\"\"")) << with_text;
+  const std::string without_text = harness.call("t_fail", {{"text", false}}).error_message();
+  EXPECT_TRUE(without_text.ends_with(" panicked")) << without_text;
+  EXPECT_EQ(harness.call("t_chatty", {{"progress", "x"}}).error_message(),
+            "invalid args `progress` for command `t_chatty`: invalid type: string \"x\", expected a channel");
+}
+
+TEST(Bridge, WrongKeyIsDroppedAndBadJsonAnswered) {
+  BridgeHarness harness;
+  IncomingCall call;
+  call.call_id = 99;
+  call.name = "fs_abs";
+  call.key = std::string(32, '0');
+  call.content_type = "application/json";
+  call.body = R"({"drive":"C","path":[]})";
+  EXPECT_FALSE(harness.bridge().receive(call));
+  call.key = harness.bridge().key().text().substr(0, 31);
+  EXPECT_FALSE(harness.bridge().receive(call));
+  harness.drain();
+  EXPECT_TRUE(harness.received.empty());
+  EXPECT_EQ(harness.wait_reply(harness.send("fs_abs", "{not json")).error_message(),
+            "invalid JSON arguments for command `fs_abs`");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,52 @@
+#include "fsops/drive_information.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.h"
+
+namespace qv {
+namespace {
+
+using testing::FakePlatform;
+using testing::mount_line;
+
+TEST(FsInfo, ExactJsonForEachUserVariableCase) {
+  const std::string drives =
+      R"([{"id":"C","root":"/","label":"","kind":"fixed"},{"id":"D","root":"/media/usb","label":"U\\S","kind":"removable"}])";
+  const struct {
+    std::optional<std::string> username;
+    std::optional<std::string> user;
+    std::string expected_user;
+  } cases[] = {
+      {std::nullopt, std::nullopt, ""},
+      {std::nullopt, "ann", "ann"},
+      {"", "ann", ""},
+      {"bob", "ann", "bob"},
+      {"b\xff", "ann", "ann"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    platform.mountinfo_text = mount_line("/", "overlay", "overlay") + mount_line("/media/usb", "vfat", "/dev/sdb1");
+    platform.labels = {{"/dev/sdb1", "U\\S"}};
+    platform.home = "/media/usb/ann";
+    if (c.username) platform.environment["USERNAME"] = *c.username;
+    if (c.user) platform.environment["USER"] = *c.user;
+    AppState state;
+    EXPECT_EQ(json_text(fs_info_blocking(state, platform)),
+              R"({"platform":"linux","drives":)" + drives + R"(,"home":{"drive":"D","path":["ann"]},"user":")" +
+                  c.expected_user + R"(","sep":"/","version":"2.1.0"})");
+    EXPECT_EQ(state.drive_table.root_of("D"), "/media/usb");
+  }
+}
+
+TEST(FsInfo, HomeOnNoDriveIsNull) {
+  FakePlatform platform;
+  platform.home = "relative";
+  AppState state;
+  EXPECT_TRUE(fs_info_blocking(state, platform)["home"].is_null());
+  platform.home = std::nullopt;
+  EXPECT_TRUE(fs_info_blocking(state, platform)["home"].is_null());
+}
+
+}  // namespace
+}  // namespace qv

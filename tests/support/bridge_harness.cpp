@@ -1,0 +1,48 @@
+#include "support/bridge_harness.h"
+
+#include <stdexcept>
+
+#include "lib/dispatch.h"
+
+namespace qv::testing {
+
+BridgeHarness::BridgeHarness(std::size_t blocking_threads, std::span<const CommandRow> table)
+    : runtime_(std::make_unique<TaskRuntime>(blocking_threads)) {
+  CoreContext core{state, platform, *runtime_};
+  auto wake = [this] {
+    const std::lock_guard lock(mutex_);
+    pending_ = true;
+    woken_.notify_all();
+  };
+  bridge_ = std::make_unique<Bridge>(InvokeKey::generate(), core, wake, table.empty() ? command_table() : table);
+}
+
+std::uint64_t BridgeHarness::send(const std::string& name, const std::string& body, const std::string& content_type) {
+  IncomingCall call;
+  call.call_id = ++next_id_;
+  call.name = name;
+  call.key = bridge_->key().text();
+  call.content_type = content_type;
+  call.body = body;
+  if (!bridge_->receive(std::move(call))) throw std::logic_error("the harness's own key was refused");
+  return next_id_;
+}
+
+void BridgeHarness::drain() {
+  for (auto& item : bridge_->take_outgoing()) received.push_back(std::move(item));
+}
+
+Reply BridgeHarness::wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    drain();
+    for (const Outgoing& item : received) {
+      if (item.call_id == call_id && item.reply) return *item.reply;
+    }
+    std::unique_lock lock(mutex_);
+    if (!woken_.wait_until(lock, deadline, [&] { return pending_; })) throw std::runtime_error("no reply in time");
+    pending_ = false;
+  }
+}
+
+}  // namespace qv::testing

@@ -1,0 +1,47 @@
+// Runs commands through the real bridge and dispatcher, with the test thread acting as the main thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/bridge.h"
+#include "support/fake_platform.h"
+
+namespace qv::testing {
+
+class BridgeHarness {
+ public:
+  explicit BridgeHarness(std::size_t blocking_threads = TaskRuntime::kBlockingThreads,
+                         std::span<const CommandRow> table = {});
+
+  FakePlatform platform;
+  std::shared_ptr<AppState> state = std::make_shared<AppState>();
+
+  // Sends a call and returns its id; the reply arrives through drain or wait_reply.
+  std::uint64_t send(const std::string& name, const std::string& body, const std::string& content_type = "application/json");
+  std::uint64_t send_json(const std::string& name, const Json& args) { return send(name, json_text(args)); }
+  // Waits for the reply of one call, collecting everything that arrives on the way.
+  Reply wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  Reply call(const std::string& name, const Json& args) { return wait_reply(send_json(name, args)); }
+  // Everything received so far, in order.
+  std::vector<Outgoing> received;
+  // Replies already queued, without waiting.
+  void drain();
+
+  Bridge& bridge() { return *bridge_; }
+  TaskRuntime& runtime() { return *runtime_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool pending_ = false;
+  std::uint64_t next_id_ = 0;
+  std::unique_ptr<TaskRuntime> runtime_;
+  std::unique_ptr<Bridge> bridge_;
+};
+
+}  // namespace qv::testing
