@@ -1,0 +1,42 @@
+#include "fsops/regular_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/command_error.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+std::string refusal(const std::string& path) {
+  try {
+    open_regular_file(path);
+    return "opened";
+  } catch (const CommandError& error) {
+    return error.message();
+  }
+}
+
+TEST(OpenRegularFile, OnlyRegularFilesOpenAndAFifoNeverBlocks) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "plain") << "abc";
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "folder");
+  std::filesystem::create_symlink(dir.path() / "plain", dir.path() / "link");
+
+  EXPECT_EQ(open_regular_file(dir.path() / "plain").info.st_size, 3);
+  EXPECT_EQ(open_regular_file(dir.path() / "link").info.st_size, 3);
+  EXPECT_EQ(refusal(dir.path() / "fifo"), "Access denied");
+  EXPECT_EQ(refusal(dir.path() / "folder"), "Access denied");
+  EXPECT_EQ(refusal("/dev/null"), "Access denied");
+  EXPECT_EQ(refusal(dir.path() / "missing"), "Not found");
+  EXPECT_EQ(refusal(dir.path() / "plain" / "below"), "Not found");
+}
+
+}  // namespace
+}  // namespace qv
