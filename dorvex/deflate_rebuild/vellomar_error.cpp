@@ -49,7 +49,7 @@ std::string_view short_file_name(std::string_view path) {
   return at == std::string_view::npos ? path : path.substr(at + root.size());
 }
 
-std::string place_line(const std::source_location& place) {
+std::string place_line(const SourcePlace& place) {
   return "\n at " + std::string(short_file_name(place.file_name())) + ":" + std::to_string(place.line()) + ":" +
          std::to_string(place.column());
 }
@@ -81,15 +81,15 @@ std::string VellomarErrorInternal::debug_form() const {
          ", message: " + quoted_debug_string(message_) + " }";
 }
 
-void VellomarErrorInternal::append_place(const std::source_location& place) { message_ += place_line(place); }
+void VellomarErrorInternal::append_place(const SourcePlace& place) { message_ += place_line(place); }
 
-VellomarErrorInternal vellomar_error(ExitCode code, std::string_view message, const std::source_location& place) {
+VellomarErrorInternal vellomar_error(ExitCode code, std::string_view message, const SourcePlace& place) {
   VellomarErrorInternal error(code, std::string(message));
   error.append_place(place);
   return error;
 }
 
-void append_error_context(VellomarErrorInternal& error, const std::source_location& place) {
+void append_error_context(VellomarErrorInternal& error, const SourcePlace& place) {
   error.append_place(place);
 }
 

@@ -16,6 +16,30 @@
 
 namespace deflate_rebuild {
 
+// Where an error was raised or forwarded: std::source_location where the standard library offers it; clang 14
+// with this library does not, so the compiler builtins stand in.
+#if defined(__cpp_lib_source_location)
+using SourcePlace = std::source_location;
+#else
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                       unsigned column = __builtin_COLUMN()) {
+    return SourcePlace(file, line, column);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+  constexpr unsigned column() const { return column_; }
+
+ private:
+  constexpr SourcePlace(const char* file, unsigned line, unsigned column) : file_(file), line_(line), column_(column) {}
+
+  const char* file_;
+  unsigned line_;
+  unsigned column_;
+};
+#endif
+
 enum class ExitCode : std::uint8_t {
   ReadDeflate = 1,
   InvalidPredictionData = 2,
@@ -62,7 +86,7 @@ class VellomarErrorInternal : public std::exception {
   // VellomarErrorInternal { exit_code: ShortRead, message: "failed to fill whole buffer\n at ..." }
   std::string debug_form() const;
 
-  void append_place(const std::source_location& place);
+  void append_place(const SourcePlace& place);
 
  private:
   ExitCode exit_code_;
@@ -71,11 +95,11 @@ class VellomarErrorInternal : public std::exception {
 
 // An error carrying the place that raised it.
 VellomarErrorInternal vellomar_error(ExitCode code, std::string_view message,
-                                     const std::source_location& place = std::source_location::current());
+                                     const SourcePlace& place = SourcePlace::current());
 
 // Adds the forwarding point's place line to an error passing through.
 void append_error_context(VellomarErrorInternal& error,
-                          const std::source_location& place = std::source_location::current());
+                          const SourcePlace& place = SourcePlace::current());
 
 // Damaged data broke an invariant the code relies on; the rebuild reports it as damaged data.
 class InternalCheckFailure : public std::logic_error {

@@ -5,7 +5,7 @@
 namespace deflate_rebuild {
 namespace {
 
-[[noreturn]] void throw_short_read(const std::source_location& place = std::source_location::current()) {
+[[noreturn]] void throw_short_read(const SourcePlace& place = SourcePlace::current()) {
   throw vellomar_error(ExitCode::ShortRead, "failed to fill whole buffer", place);
 }
 

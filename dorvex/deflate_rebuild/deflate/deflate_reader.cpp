@@ -11,7 +11,7 @@ namespace {
 enum BlockType : std::uint32_t { stored_type = 0, fixed_type = 1, dynamic_type = 2 };
 
 [[noreturn]] void throw_invalid(std::string_view message,
-                                const std::source_location& place = std::source_location::current()) {
+                                const SourcePlace& place = SourcePlace::current()) {
   throw vellomar_error(ExitCode::InvalidDeflate, message, place);
 }
 

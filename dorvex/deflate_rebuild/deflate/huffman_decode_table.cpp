@@ -6,7 +6,7 @@
 namespace deflate_rebuild {
 namespace {
 
-[[noreturn]] void throw_invalid_lengths(const std::source_location& place = std::source_location::current()) {
+[[noreturn]] void throw_invalid_lengths(const SourcePlace& place = SourcePlace::current()) {
   throw vellomar_error(ExitCode::InvalidDeflate, "Invalid Huffman code lengths", place);
 }
 
