@@ -29,7 +29,7 @@ Bytes compress_and_damage(std::span<const std::uint8_t> input) {
                    strategies[input[2] / 9 % 5]) != Z_OK) {
     std::abort();
   }
-  Bytes stream(deflateBound(&z, plain.size()));
+  Bytes stream(deflateBound(&z, plain.size()) + 64);
   z.next_in = const_cast<Bytef*>(plain.data());
   z.avail_in = static_cast<uInt>(plain.size());
   z.next_out = stream.data();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "deflate/deflate_block.h"
 #include "vellomar_input.h"
@@ -26,10 +29,19 @@ VellomarErrorInternal raised_and_forwarded() {
 TEST(VellomarError, MessageReadsFromTheCauseOutward) {
   const auto error = raised_and_forwarded();
   EXPECT_EQ(error.exit_code(), ExitCode::ShortRead);
-  const std::regex form("failed to fill whole buffer"
-                        "\n at tests/vellomar_error_test\\.cpp:[0-9]+:[0-9]+"
-                        "\n at tests/vellomar_error_test\\.cpp:[0-9]+:[0-9]+");
-  EXPECT_TRUE(std::regex_match(error.message(), form)) << error.message();
+  std::vector<std::string> lines;
+  std::istringstream message(error.message());
+  for (std::string line; std::getline(message, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u) << error.message();
+  EXPECT_EQ(lines[0], "failed to fill whole buffer");
+  const std::string place_prefix = " at tests/vellomar_error_test.cpp:";
+  for (const std::size_t i : {1u, 2u}) {
+    ASSERT_EQ(lines[i].substr(0, place_prefix.size()), place_prefix);
+    const std::string line_and_column = lines[i].substr(place_prefix.size());
+    EXPECT_EQ(line_and_column.find_first_not_of("0123456789:"), std::string::npos) << lines[i];
+    EXPECT_EQ(std::count(line_and_column.begin(), line_and_column.end(), ':'), 1) << lines[i];
+  }
+  EXPECT_NE(lines[1], lines[2]);
 }
 
 TEST(VellomarError, DebugFormIsOneLineOfStructureNotation) {
