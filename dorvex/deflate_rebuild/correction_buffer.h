@@ -15,7 +15,7 @@ class CorrectionBuffer {
  public:
   struct Entry {
     CorrectionKind kind;
-    bool zero_run;       // a run of `amount` zeros, else one nonzero value `amount`
+    bool zero_run;  // a run of `amount` zeros, else one nonzero value `amount`
     std::uint32_t amount;
   };
 

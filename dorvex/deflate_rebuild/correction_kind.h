@@ -31,7 +31,8 @@ inline constexpr std::size_t correction_kind_count = 17;
 
 // A signed difference as a correction value: 2d + 1 for d > 0, -2d otherwise, so 0 stays 0.
 inline std::uint32_t encode_signed_correction(std::int32_t difference) {
-  return difference > 0 ? 2 * static_cast<std::uint32_t>(difference) + 1 : 2 * (0u - static_cast<std::uint32_t>(difference));
+  return difference > 0 ? 2 * static_cast<std::uint32_t>(difference) + 1
+                        : 2 * (0u - static_cast<std::uint32_t>(difference));
 }
 
 inline std::int32_t decode_signed_correction(std::uint32_t value) {

@@ -124,12 +124,25 @@ std::uint64_t PackedReader::little_endian(int width) {
 std::uint32_t PackedReader::packed_u32() {
   std::uint64_t value = 0;
   switch (byte()) {
-    case 0x00: value = little_endian(4); break;
-    case 0x01: value = little_endian(4); value += little_endian(2); break;
-    case 0x02: value = little_endian(2); break;
-    case 0x03: value = little_endian(4); value += little_endian(1); break;
-    case 0x04: value = little_endian(1); break;
-    default: throw_invalid_record();
+    case 0x00:
+      value = little_endian(4);
+      break;
+    case 0x01:
+      value = little_endian(4);
+      value += little_endian(2);
+      break;
+    case 0x02:
+      value = little_endian(2);
+      break;
+    case 0x03:
+      value = little_endian(4);
+      value += little_endian(1);
+      break;
+    case 0x04:
+      value = little_endian(1);
+      break;
+    default:
+      throw_invalid_record();
   }
   if (value > std::numeric_limits<std::uint32_t>::max()) throw_invalid_record();
   return static_cast<std::uint32_t>(value);
@@ -140,14 +153,32 @@ std::uint64_t PackedReader::length() {
   if (first < 255) return first;
   std::uint64_t value = 0;
   switch (byte()) {
-    case 0x00: value = little_endian(8); break;
-    case 0x01: value = little_endian(8); value += little_endian(4); break;
-    case 0x02: value = little_endian(4); break;
-    case 0x03: value = little_endian(8); value += little_endian(2); break;
-    case 0x04: value = little_endian(2); break;
-    case 0x05: value = little_endian(8); value += little_endian(1); break;
-    case 0x06: value = little_endian(1); break;
-    default: throw_invalid_record();
+    case 0x00:
+      value = little_endian(8);
+      break;
+    case 0x01:
+      value = little_endian(8);
+      value += little_endian(4);
+      break;
+    case 0x02:
+      value = little_endian(4);
+      break;
+    case 0x03:
+      value = little_endian(8);
+      value += little_endian(2);
+      break;
+    case 0x04:
+      value = little_endian(2);
+      break;
+    case 0x05:
+      value = little_endian(8);
+      value += little_endian(1);
+      break;
+    case 0x06:
+      value = little_endian(1);
+      break;
+    default:
+      throw_invalid_record();
   }
   // A base near 2^64 wraps when its value is added; the limit catches that too.
   if (value >= longest_byte_string) throw_invalid_record();

@@ -58,10 +58,17 @@ std::string quoted_debug_string(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '\n': out += "\\n"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case '\n':
+        out += "\\n";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -89,8 +96,6 @@ VellomarErrorInternal vellomar_error(ExitCode code, std::string_view message, co
   return error;
 }
 
-void append_error_context(VellomarErrorInternal& error, const SourcePlace& place) {
-  error.append_place(place);
-}
+void append_error_context(VellomarErrorInternal& error, const SourcePlace& place) { error.append_place(place); }
 
 }  // namespace deflate_rebuild

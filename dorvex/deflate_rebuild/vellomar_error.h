@@ -98,8 +98,7 @@ VellomarErrorInternal vellomar_error(ExitCode code, std::string_view message,
                                      const SourcePlace& place = SourcePlace::current());
 
 // Adds the forwarding point's place line to an error passing through.
-void append_error_context(VellomarErrorInternal& error,
-                          const SourcePlace& place = SourcePlace::current());
+void append_error_context(VellomarErrorInternal& error, const SourcePlace& place = SourcePlace::current());
 
 // Damaged data broke an invariant the code relies on; the rebuild reports it as damaged data.
 class InternalCheckFailure : public std::logic_error {

@@ -50,9 +50,9 @@ struct CodeLengthRun {
 // A dynamic block's header exactly as transmitted.
 struct DynamicHeader {
   std::vector<CodeLengthRun> runs;
-  std::uint16_t num_literals = 257;    // HLIT as a count, 257..288
-  std::uint8_t num_dist = 1;           // HDIST as a count, 1..32
-  std::uint8_t num_code_lengths = 4;   // HCLEN as a count, 4..19
+  std::uint16_t num_literals = 257;                    // HLIT as a count, 257..288
+  std::uint8_t num_dist = 1;                           // HDIST as a count, 1..32
+  std::uint8_t num_code_lengths = 4;                   // HCLEN as a count, 4..19
   std::array<std::uint8_t, 19> code_length_lengths{};  // by code-length symbol; untransmitted ones are 0
 
   bool operator==(const DynamicHeader&) const = default;

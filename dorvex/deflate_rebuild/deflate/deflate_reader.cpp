@@ -10,8 +10,7 @@ namespace {
 
 enum BlockType : std::uint32_t { stored_type = 0, fixed_type = 1, dynamic_type = 2 };
 
-[[noreturn]] void throw_invalid(std::string_view message,
-                                const SourcePlace& place = SourcePlace::current()) {
+[[noreturn]] void throw_invalid(std::string_view message, const SourcePlace& place = SourcePlace::current()) {
   throw vellomar_error(ExitCode::InvalidDeflate, message, place);
 }
 
@@ -106,7 +105,8 @@ void read_deflate_block(const HuffmanDecodeTable& literal_length, const HuffmanD
     if (dist > data.size()) throw_invalid("Invalid distance in reference");
     // Byte by byte, so an overlapping copy repeats its pattern.
     for (std::uint32_t i = 0; i < length; ++i) data.push_back(data[data.size() - dist]);
-    tokens.push_back(DeflateToken::reference({static_cast<std::uint8_t>(length - 3), static_cast<std::uint16_t>(dist)}));
+    tokens.push_back(
+        DeflateToken::reference({static_cast<std::uint8_t>(length - 3), static_cast<std::uint16_t>(dist)}));
   }
 }
 
@@ -120,10 +120,17 @@ DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, Plain
       DeflateBlock block;
       block.last = reader.read_bits(1) != 0;
       switch (reader.read_bits(2)) {
-        case stored_type: block.contents = read_stored_block(reader, plain); break;
-        case fixed_type: block.contents = read_fixed_block(reader, plain, limit); break;
-        case dynamic_type: block.contents = read_dynamic_block(reader, plain, limit); break;
-        default: throw_invalid("Invalid block type");
+        case stored_type:
+          block.contents = read_stored_block(reader, plain);
+          break;
+        case fixed_type:
+          block.contents = read_fixed_block(reader, plain, limit);
+          break;
+        case dynamic_type:
+          block.contents = read_dynamic_block(reader, plain, limit);
+          break;
+        default:
+          throw_invalid("Invalid block type");
       }
       result.blocks.push_back(std::move(block));
       if (result.blocks.back().last) {
@@ -138,8 +145,7 @@ DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, Plain
       boundary_plain = plain.data.size();
     }
   } catch (const VellomarErrorInternal& error) {
-    const bool ended_early =
-        error.exit_code() == ExitCode::ShortRead || error.exit_code() == ExitCode::PlainTextLimit;
+    const bool ended_early = error.exit_code() == ExitCode::ShortRead || error.exit_code() == ExitCode::PlainTextLimit;
     if (!ended_early || result.blocks.empty()) throw;
     plain.data.resize(boundary_plain);
     // The byte in which the last complete block ends belongs to the missing block too.

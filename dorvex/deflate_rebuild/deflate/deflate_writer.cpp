@@ -44,8 +44,7 @@ void put_code(DeflateBitWriter& writer, std::uint16_t code, std::uint8_t length)
 void check_header(const DynamicHeader& header) {
   check_internal(header.num_literals >= 257 && header.num_literals <= literal_length_symbols, "HLIT out of range");
   check_internal(header.num_dist >= 1 && header.num_dist <= distance_symbols, "HDIST out of range");
-  check_internal(header.num_code_lengths >= 4 && header.num_code_lengths <= code_length_symbols,
-                 "HCLEN out of range");
+  check_internal(header.num_code_lengths >= 4 && header.num_code_lengths <= code_length_symbols, "HCLEN out of range");
   for (const auto length : header.code_length_lengths) {
     check_internal(length <= max_code_length_code_bits, "code-length code length out of range");
   }
@@ -71,10 +70,17 @@ void write_dynamic_header(DeflateBitWriter& writer, const DynamicHeader& header)
     const std::uint8_t symbol = run.code == 0 ? run.value : run.code;
     put_code(writer, codes[symbol], header.code_length_lengths[symbol]);
     switch (run.code) {
-      case 16: writer.put_bits(run.value - 3u, 2); break;
-      case 17: writer.put_bits(run.value - 3u, 3); break;
-      case 18: writer.put_bits(run.value - 11u, 7); break;
-      default: break;
+      case 16:
+        writer.put_bits(run.value - 3u, 2);
+        break;
+      case 17:
+        writer.put_bits(run.value - 3u, 3);
+        break;
+      case 18:
+        writer.put_bits(run.value - 11u, 7);
+        break;
+      default:
+        break;
     }
   }
 }

@@ -62,11 +62,16 @@ TEST(DeflateReader, MalformedStreamsFailWithTheirCodesAndMessages) {
          return finish(w);
        },
        ExitCode::InvalidDeflate, "Invalid block type"},
-      {"stored length and complement disagree", [] { return std::vector<std::uint8_t>{0x01, 0x05, 0x00, 0xFF, 0xFF}; },
+      {"stored length and complement disagree",
+       [] {
+         return std::vector<std::uint8_t>{0x01, 0x05, 0x00, 0xFF, 0xFF};
+       },
        ExitCode::InvalidDeflate, "Block length mismatch"},
       {"set bit before a stored block's lengths",
-       [] { return std::vector<std::uint8_t>{0x09, 0x00, 0x00, 0xFF, 0xFF}; }, ExitCode::NonZeroPadding,
-       "nonzero padding found before uncompressed block"},
+       [] {
+         return std::vector<std::uint8_t>{0x09, 0x00, 0x00, 0xFF, 0xFF};
+       },
+       ExitCode::NonZeroPadding, "nonzero padding found before uncompressed block"},
       {"literal/length symbol 286",
        [] {
          DeflateBitWriter w;
@@ -98,7 +103,10 @@ TEST(DeflateReader, MalformedStreamsFailWithTheirCodesAndMessages) {
        },
        ExitCode::InvalidDeflate, "Invalid distance code"},
       {"distance beyond the plain text",
-       [] { return write_blocks({fixed_block({DeflateToken::literal('a'), DeflateToken::literal('b'), reference(3, 3)}, true)}); },
+       [] {
+         return write_blocks(
+             {fixed_block({DeflateToken::literal('a'), DeflateToken::literal('b'), reference(3, 3)}, true)});
+       },
        ExitCode::InvalidDeflate, "Invalid distance in reference"},
       {"distance code of one symbol",
        [] { return write_blocks({dynamic_block(complete_literal_lengths(), {1}, literals("x"), true)}); },
@@ -203,15 +211,22 @@ TEST(DeflateReader, AcceptsTheEdgesOfTheFormat) {
   for (int i = 1; i <= 3; ++i) runs[i] = {0, 7};
   const Case cases[] = {
       {"distance equal to the whole plain text",
-       {fixed_block({DeflateToken::literal('a'), DeflateToken::literal('b'), reference(3, 2)}, true)}, "ababa"},
-      {"length 258 from symbol 285", {fixed_block({DeflateToken::literal('z'), reference(258, 1)}, true)},
+       {fixed_block({DeflateToken::literal('a'), DeflateToken::literal('b'), reference(3, 2)}, true)},
+       "ababa"},
+      {"length 258 from symbol 285",
+       {fixed_block({DeflateToken::literal('z'), reference(258, 1)}, true)},
        std::string(259, 'z')},
       {"empty stored block", {stored_block("", true)}, ""},
       {"empty stored block after a fixed block (sync flush)",
-       {fixed_block(literals("abc"), false), stored_block("", false), fixed_block({}, true)}, "abc"},
-      {"HLIT of 288 with symbols 286 and 287 unused", {dynamic_block(all_288, {1, 1}, literals("q"), true)}, "q", false},
+       {fixed_block(literals("abc"), false), stored_block("", false), fixed_block({}, true)},
+       "abc"},
+      {"HLIT of 288 with symbols 286 and 287 unused",
+       {dynamic_block(all_288, {1, 1}, literals("q"), true)},
+       "q",
+       false},
       {"dynamic header starting with a repeat", {leading_repeat}, "xy", false},
-      {"largest distance", {stored_block(std::string(32768, 'w'), false), fixed_block({reference(258, 32768)}, true)},
+      {"largest distance",
+       {stored_block(std::string(32768, 'w'), false), fixed_block({reference(258, 32768)}, true)},
        std::string(32768 + 258, 'w')},
   };
   for (const auto& c : cases) {

@@ -67,10 +67,18 @@ TEST(DeflateWriter, RefusesFieldsOutsideTheirDeflateRanges) {
       {"HDIST of 0", with_header([](DynamicHeader& h) { h.num_dist = 0; })},
       {"HCLEN of 20", with_header([](DynamicHeader& h) { h.num_code_lengths = 20; })},
       {"code-length code length 8", with_header([](DynamicHeader& h) { h.code_length_lengths[3] = 8; })},
-      {"code length 16", with_header([](DynamicHeader& h) { h.runs[5] = {0, 16}; })},
-      {"repeat of 7", with_header([](DynamicHeader& h) { h.runs.push_back({16, 7}); })},
-      {"zero run of 139", with_header([](DynamicHeader& h) { h.runs.push_back({18, 139}); })},
-      {"run code 15", with_header([](DynamicHeader& h) { h.runs.push_back({15, 3}); })},
+      {"code length 16", with_header([](DynamicHeader& h) {
+         h.runs[5] = {0, 16};
+       })},
+      {"repeat of 7", with_header([](DynamicHeader& h) {
+         h.runs.push_back({16, 7});
+       })},
+      {"zero run of 139", with_header([](DynamicHeader& h) {
+         h.runs.push_back({18, 139});
+       })},
+      {"run code 15", with_header([](DynamicHeader& h) {
+         h.runs.push_back({15, 3});
+       })},
       {"distance 32769", fixed_block({DeflateToken::literal('a'), reference(3, 32769)}, true)},
       {"stored block of 65536 bytes", stored_block(std::string(65536, 's'), true)},
   };

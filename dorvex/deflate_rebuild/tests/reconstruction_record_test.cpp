@@ -73,8 +73,11 @@ TEST(ReconstructionRecord, WritesIntegersAndLengthsInTheirShortestForm) {
   const struct {
     std::uint32_t value;
     Bytes packed;
-  } integers[] = {{0, {0x04, 0x00}}, {255, {0x04, 0xFF}}, {300, {0x02, 0x2C, 0x01}},
-                  {65535, {0x02, 0xFF, 0xFF}}, {70000, {0x00, 0x70, 0x11, 0x01, 0x00}}};
+  } integers[] = {{0, {0x04, 0x00}},
+                  {255, {0x04, 0xFF}},
+                  {300, {0x02, 0x2C, 0x01}},
+                  {65535, {0x02, 0xFF, 0xFF}},
+                  {70000, {0x00, 0x70, 0x11, 0x01, 0x00}}};
   for (const auto& c : integers) {
     PackedWriter out;
     out.packed_u32(c.value);
@@ -83,7 +86,9 @@ TEST(ReconstructionRecord, WritesIntegersAndLengthsInTheirShortestForm) {
   const struct {
     std::size_t count;
     Bytes prefix;
-  } lengths[] = {{254, {0xFE}}, {255, {0xFF, 0x06, 0xFF}}, {300, {0xFF, 0x04, 0x2C, 0x01}},
+  } lengths[] = {{254, {0xFE}},
+                 {255, {0xFF, 0x06, 0xFF}},
+                 {300, {0xFF, 0x04, 0x2C, 0x01}},
                  {70000, {0xFF, 0x02, 0x70, 0x11, 0x01, 0x00}}};
   for (const auto& c : lengths) {
     // Values spread over the whole byte range are stored one per byte.
@@ -140,14 +145,16 @@ TEST(ReconstructionRecord, RefusesMalformedRecordsWithCode12) {
       {"packed integer header 5", with(2, 0x05)},
       {"one byte after the corrections", appended(0x00)},
       {"corrections header beyond the densest class", with(30, 0x0B)},
-      {"base-3 group of 243", [] {
+      {"base-3 group of 243",
+       [] {
          Bytes bytes = zlib_like_bytes;
          bytes.resize(29);
          bytes.insert(bytes.end(), {0x03, 0x08, 243});
          return bytes;
        }()},
       {"window beyond 15 bits", with(3, 16)},
-      {"chain beyond 4096", [] {
+      {"chain beyond 4096",
+       [] {
          Bytes bytes = zlib_like_bytes;
          bytes.erase(bytes.begin() + 19, bytes.begin() + 21);
          bytes.insert(bytes.begin() + 19, {0x02, 0x01, 0x10});
@@ -167,8 +174,9 @@ TEST(ReconstructionRecord, RefusesMalformedRecordsWithCode12) {
 
 TEST(ReconstructionRecord, EveryVariantSurvivesTheRoundTrip) {
   ReconstructionRecord record = zlib_like_record();
-  for (const AddPolicy policy : {AddPolicy{AddPolicy::Kind::InsertFirst, 5}, AddPolicy{AddPolicy::Kind::InsertFirstLast, 300},
-                                 AddPolicy{AddPolicy::Kind::InsertFirst4K, 0}, AddPolicy{AddPolicy::Kind::InsertFirst32K, 0}}) {
+  for (const AddPolicy policy :
+       {AddPolicy{AddPolicy::Kind::InsertFirst, 5}, AddPolicy{AddPolicy::Kind::InsertFirstLast, 300},
+        AddPolicy{AddPolicy::Kind::InsertFirst4K, 0}, AddPolicy{AddPolicy::Kind::InsertFirst32K, 0}}) {
     record.parameters.add_policy = policy;
     EXPECT_EQ(read_reconstruction_record(write_reconstruction_record(record)), record);
   }

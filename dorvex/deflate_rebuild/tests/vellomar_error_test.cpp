@@ -46,8 +46,9 @@ TEST(VellomarError, MessageReadsFromTheCauseOutward) {
 
 TEST(VellomarError, DebugFormIsOneLineOfStructureNotation) {
   const VellomarErrorInternal error(ExitCode::InvalidDeflate, "bad \"tree\" in C:\\x\n at a.cpp:1:2");
-  EXPECT_EQ(error.debug_form(),
-            "VellomarErrorInternal { exit_code: InvalidDeflate, message: \"bad \\\"tree\\\" in C:\\\\x\\n at a.cpp:1:2\" }");
+  EXPECT_EQ(
+      error.debug_form(),
+      "VellomarErrorInternal { exit_code: InvalidDeflate, message: \"bad \\\"tree\\\" in C:\\\\x\\n at a.cpp:1:2\" }");
 }
 
 TEST(VellomarError, CodesHaveTheirNumbersAndNames) {
@@ -75,7 +76,8 @@ TEST(VellomarError, DiagnosticFormsOfTheSmallTypes) {
   PlainText plain;
   plain.data.assign(5, 'x');
   const VellomarInput cursor(plain, 3);
-  EXPECT_EQ(cursor.debug_form(), "VellomarInput { data: PlainText { prefix_length: 0, pos_offset:0 data: len=5 }, pos: 3 }");
+  EXPECT_EQ(cursor.debug_form(),
+            "VellomarInput { data: PlainText { prefix_length: 0, pos_offset:0 data: len=5 }, pos: 3 }");
   EXPECT_EQ(cursor.stream_position(), 3u);
   EXPECT_EQ((DeflateTokenReference{5, 300}).debug_form(), "DeflateTokenReference { len: 5, dist: 300 }");
 }

@@ -11,8 +11,8 @@ struct ZlibSettings {
   int level = 6;
   int window_bits = 15;  // 9..15; streams are raw
   int mem_level = 8;
-  int strategy = 0;      // Z_DEFAULT_STRATEGY
-  int flush_every = 0;   // when not 0, a Z_SYNC_FLUSH after every this many input bytes
+  int strategy = 0;     // Z_DEFAULT_STRATEGY
+  int flush_every = 0;  // when not 0, a Z_SYNC_FLUSH after every this many input bytes
 };
 
 std::vector<std::uint8_t> zlib_deflate(std::span<const std::uint8_t> plain, const ZlibSettings& settings);
