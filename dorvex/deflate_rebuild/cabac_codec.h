@@ -1,12 +1,13 @@
 // The correction range coder: an adaptive binary range coder (11-bit probabilities adapted by a shift of 5,
 // a 32-bit range renormalised a byte at a time, carries resolved through a cache byte) over the values of a
 // CorrectionBuffer. The analysis encodes a whole buffer once; the rebuild decodes values lazily, one kind at
-// a time, in the order the prediction asks for them. The coded bytes are a stored format.
+// a time, in the order the prediction asks for them. The coded bytes are a stored format. An encoder or
+// decoder serves one stream on one thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
+#include <utility>
 #include <vector>
 
 #include "correction_buffer.h"
