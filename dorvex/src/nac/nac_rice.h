@@ -1,5 +1,5 @@
-// Rice coding of prediction residuals in 2^p partitions: the search for the cheapest partitioning (whose
-// estimate is the exact size in bits of what nac_encode_residual then writes) and the writing itself.
+// Rice coding of prediction residuals in 2^p partitions: the search for the cheapest partitioning by an
+// estimated size (never below what nac_encode_residual then writes) and the writing itself.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace dorvex {
 struct RicePartitioning {
   unsigned order = 0;
   std::vector<std::uint8_t> parameters;  // one per partition
-  std::uint64_t bits = 0;                // size of the coded residual, headers included
+  std::uint64_t bits = 0;                // estimated size of the coded residual, headers included
 };
 
 // Residual of at least one value. nullopt when a value is too large to be worth coding (only wildly
