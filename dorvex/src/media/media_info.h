@@ -21,6 +21,7 @@ struct PcmFormat {
 
   unsigned sample_bytes() const { return bits_per_sample / 8u; }
   unsigned frame_bytes() const { return sample_bytes() * channels; }
+  bool operator==(const PcmFormat&) const = default;
 };
 
 struct AudioInfo {
@@ -28,6 +29,7 @@ struct AudioInfo {
   std::uint64_t frame_count = 0;  // whole frames only
   PcmFormat format;
   MediaContainer container = MediaContainer::wav;
+  bool operator==(const AudioInfo&) const = default;
 };
 
 // A BMP pixel array: `height` rows of `row_stride` bytes, of which the first width * bits_per_pixel / 8 are
@@ -39,15 +41,19 @@ struct ImageGeometry {
   std::uint8_t bits_per_pixel = 0;  // 8, 24 or 32
 
   unsigned pixel_bytes() const { return bits_per_pixel / 8u; }
+  bool operator==(const ImageGeometry&) const = default;
 };
 
 struct ImageInfo {
   std::uint64_t data_offset = 0;  // the pixel-array offset
   ImageGeometry geometry;
   MediaContainer container = MediaContainer::bmp;
+  bool operator==(const ImageInfo&) const = default;
 };
 
-struct NoMedia {};
+struct NoMedia {
+  bool operator==(const NoMedia&) const = default;
+};
 
 using MediaInfo = std::variant<NoMedia, AudioInfo, ImageInfo>;
 
