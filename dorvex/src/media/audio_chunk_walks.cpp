@@ -15,14 +15,27 @@ constexpr std::uint64_t kFirstChunk = 12;
 constexpr std::uint16_t kWaveFormatPcm = 1;
 constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
 
-struct ChunkHeader {
-  std::array<std::uint8_t, 8> bytes{};
-  bool is(std::string_view id) const { return has_tag(bytes, 0, id); }
+struct Chunk {
+  std::array<std::uint8_t, 8> header{};
+  std::uint32_t size = 0;
+  std::uint64_t body = 0;  // file offset of the chunk's body
+  bool is(std::string_view id) const { return has_tag(header, 0, id); }
 };
 
-// Chunks are padded to an even length.
-std::uint64_t next_chunk(std::uint64_t position, std::uint64_t chunk_size) {
-  return position + 8 + chunk_size + (chunk_size & 1);
+// Visits the chunk headers from offset 12 on; `visit` returns the walk's result, or nullopt to go on with the next
+// chunk. Chunks are padded to an even length.
+template <typename Visit>
+MediaInfo walk_chunks(SeekableFile& file, std::uint64_t size, bool big_endian_sizes, Visit visit) {
+  std::uint64_t position = kFirstChunk;
+  for (unsigned examined = 0; examined < kMostChunkHeaders; ++examined) {
+    Chunk chunk;
+    if (position + 8 > size || !read_exact_at(file, position, chunk.header)) return NoMedia{};
+    chunk.size = static_cast<std::uint32_t>(big_endian_sizes ? field_be(chunk.header, 4, 4) : field_le(chunk.header, 4, 4));
+    chunk.body = position + 8;
+    if (std::optional<MediaInfo> result = visit(chunk)) return *result;
+    position = chunk.body + chunk.size + (chunk.size & 1);
+  }
+  return NoMedia{};
 }
 
 struct WaveFormat {
@@ -69,56 +82,45 @@ std::optional<AiffCommon> read_aiff_common(SeekableFile& file, std::uint64_t bod
 
 MediaInfo walk_wav_chunks(SeekableFile& file, std::uint64_t size) {
   std::optional<WaveFormat> format;
-  std::uint64_t position = kFirstChunk;
-  for (unsigned examined = 0; examined < kMostChunkHeaders; ++examined) {
-    ChunkHeader header;
-    if (position + 8 > size || !read_exact_at(file, position, header.bytes)) return NoMedia{};
-    const auto chunk_size = static_cast<std::uint32_t>(field_le(header.bytes, 4, 4));
-    const std::uint64_t body = position + 8;
-    if (header.is("fmt ")) {
-      format = read_wave_format(file, body, chunk_size);
+  return walk_chunks(file, size, false, [&](const Chunk& chunk) -> std::optional<MediaInfo> {
+    if (chunk.is("fmt ")) {
+      format = read_wave_format(file, chunk.body, chunk.size);
       if (!format) return NoMedia{};
-    } else if (header.is("data")) {
+    } else if (chunk.is("data")) {
       if (!format || format->tag != kWaveFormatPcm || format->bits % 8 != 0 ||
           std::uint32_t{format->channels} * format->bits / 8 != format->block_align) {
         return NoMedia{};
       }
-      const std::uint64_t available = size > body ? size - body : 0;
+      const std::uint64_t available = size > chunk.body ? size - chunk.body : 0;
       // a size of 0 is what streaming writers leave behind: the samples run to the end of the file
-      const std::uint64_t length = chunk_size == 0 ? available : std::min<std::uint64_t>(chunk_size, available);
+      const std::uint64_t length = chunk.size == 0 ? available : std::min<std::uint64_t>(chunk.size, available);
       // 8-bit WAV samples are unsigned
-      return pcm_layout(MediaContainer::wav, body, length, format->channels, format->bits, false, format->bits != 8);
+      return pcm_layout(MediaContainer::wav, chunk.body, length, format->channels, format->bits, false,
+                        format->bits != 8);
     }
-    position = next_chunk(position, chunk_size);
-  }
-  return NoMedia{};
+    return std::nullopt;
+  });
 }
 
 MediaInfo walk_aiff_chunks(SeekableFile& file, std::uint64_t size, bool aifc) {
   std::optional<AiffCommon> common;
-  std::uint64_t position = kFirstChunk;
-  for (unsigned examined = 0; examined < kMostChunkHeaders; ++examined) {
-    ChunkHeader header;
-    if (position + 8 > size || !read_exact_at(file, position, header.bytes)) return NoMedia{};
-    const auto chunk_size = static_cast<std::uint32_t>(field_be(header.bytes, 4, 4));
-    if (header.is("COMM")) {
-      common = read_aiff_common(file, position + 8, chunk_size, aifc);
+  return walk_chunks(file, size, true, [&](const Chunk& chunk) -> std::optional<MediaInfo> {
+    if (chunk.is("COMM")) {
+      common = read_aiff_common(file, chunk.body, chunk.size, aifc);
       if (!common) return NoMedia{};
-    } else if (header.is("SSND")) {
-      if (!common || chunk_size < 8) return NoMedia{};
+    } else if (chunk.is("SSND")) {
+      if (!common || chunk.size < 8) return NoMedia{};
       std::array<std::uint8_t, 8> prologue{};
-      if (!read_exact_at(file, position + 8, prologue)) return NoMedia{};
-      if (common->bits % 8 != 0) return NoMedia{};
-      const std::uint64_t start = position + 16 + field_be(prologue, 0, 4);
+      if (!read_exact_at(file, chunk.body, prologue) || common->bits % 8 != 0) return NoMedia{};
+      const std::uint64_t start = chunk.body + 8 + field_be(prologue, 0, 4);
       if (start > size) return NoMedia{};
       const std::uint64_t frame_bytes = std::uint64_t{common->bits} / 8 * common->channels;
       if (frame_bytes == 0) return NoMedia{};
       const std::uint64_t length = std::min(frame_bytes * common->frames, size - start);
       return pcm_layout(MediaContainer::aiff, start, length, common->channels, common->bits, true, true);
     }
-    position = next_chunk(position, chunk_size);
-  }
-  return NoMedia{};
+    return std::nullopt;
+  });
 }
 
 }  // namespace dorvex

@@ -9,9 +9,7 @@
 
 namespace dorvex {
 
-inline constexpr std::size_t kNacMaxBlockFrames = 4096;
 inline constexpr unsigned kNacMaxFixedOrder = 4;
-inline constexpr unsigned kNacMaxLpcOrder = 32;
 inline constexpr unsigned kNacMaxPartitionOrder = 8;
 
 enum class SubframeType : unsigned { constant = 0, verbatim = 1, fixed = 2, lpc = 3 };
