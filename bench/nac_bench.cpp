@@ -108,7 +108,7 @@ std::uint64_t best_pairing_bytes(const Pcm& pcm) {
   auto samples = dorvex::new_channel_buffers(2, 4096);
   std::uint64_t total = 0;
   const auto size = [](std::vector<std::int64_t> channel, unsigned width) {
-    return static_cast<std::uint64_t>(dorvex::nac_encode_block(dorvex::SampleChannels{std::move(channel)}, width, 2,
+    return static_cast<std::uint64_t>(dorvex::nac_encode_block(dorvex::ChannelSamples{std::move(channel)}, width, 2,
                                                                false).size());
   };
   for (std::uint64_t first = 0; first < pcm.audio.frame_count; first += 4096) {

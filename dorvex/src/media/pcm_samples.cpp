@@ -16,13 +16,13 @@ std::uint64_t stored_value(const std::uint8_t* bytes, unsigned size, bool big_en
 
 }  // namespace
 
-SampleChannels new_channel_buffers(unsigned channels, std::size_t frames) {
-  SampleChannels buffers(channels);
+ChannelSamples new_channel_buffers(unsigned channels, std::size_t frames) {
+  ChannelSamples buffers(channels);
   for (auto& buffer : buffers) buffer.reserve(frames);
   return buffers;
 }
 
-void pcm_to_samples(std::span<const std::uint8_t> pcm, const PcmFormat& format, SampleChannels& samples) {
+void pcm_to_samples(std::span<const std::uint8_t> pcm, const PcmFormat& format, ChannelSamples& samples) {
   const unsigned size = format.sample_bytes();
   const std::size_t frames = pcm.size() / format.frame_bytes();
   if (samples.size() != format.channels) throw std::invalid_argument("one sample list per channel is needed");
@@ -41,7 +41,7 @@ void pcm_to_samples(std::span<const std::uint8_t> pcm, const PcmFormat& format, 
   }
 }
 
-void samples_to_pcm(const SampleChannels& samples, const PcmFormat& format, std::vector<std::uint8_t>& out) {
+void samples_to_pcm(const ChannelSamples& samples, const PcmFormat& format, std::vector<std::uint8_t>& out) {
   const unsigned size = format.sample_bytes();
   const std::uint64_t flip = format.bits_per_sample == 8 && !format.signed_samples ? 0x80 : 0;
   const std::size_t frames = samples.empty() ? 0 : samples.front().size();

@@ -8,19 +8,18 @@
 #include <vector>
 
 #include "media/media_info.h"
+#include "nac/channel_samples.h"
 
 namespace dorvex {
 
-using SampleChannels = std::vector<std::vector<std::int64_t>>;
-
 // `channels` empty sample lists with room for `frames` samples each.
-SampleChannels new_channel_buffers(unsigned channels, std::size_t frames);
+ChannelSamples new_channel_buffers(unsigned channels, std::size_t frames);
 
 // `pcm` holds whole frames; each list of `samples` (one per channel) is emptied and refilled. 8-bit unsigned
 // samples are centred on 0; wider samples are sign-extended from their width.
-void pcm_to_samples(std::span<const std::uint8_t> pcm, const PcmFormat& format, SampleChannels& samples);
+void pcm_to_samples(std::span<const std::uint8_t> pcm, const PcmFormat& format, ChannelSamples& samples);
 
 // Appends the frames of `samples` (equal lengths) to `out`, in the file's byte order.
-void samples_to_pcm(const SampleChannels& samples, const PcmFormat& format, std::vector<std::uint8_t>& out);
+void samples_to_pcm(const ChannelSamples& samples, const PcmFormat& format, std::vector<std::uint8_t>& out);
 
 }  // namespace dorvex

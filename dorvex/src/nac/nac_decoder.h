@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "nac/channel_samples.h"
+
 namespace dorvex {
 
 // what() is one of the fixed texts: "audio block is truncated", "corrupt audio block (wasted bits)",
@@ -18,8 +20,6 @@ class AudioBlockError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-using ChannelSamples = std::vector<std::vector<std::int64_t>>;
 
 // Returns `channels` lists of `frames` samples; throws AudioBlockError when the block does not decode.
 ChannelSamples nac_decode_block(std::span<const std::uint8_t> block, unsigned channels, unsigned bits_per_sample,

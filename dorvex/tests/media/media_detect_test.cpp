@@ -115,6 +115,13 @@ TEST(DetectMedia, CraftedFiles) {
        NoMedia{}},
       {"another FORM type goes on to MOD", padded(testing::form_file("8SVX", {testing::aiff_chunk("BODY", Bytes(9000, 1))}), 9100),
        NoMedia{}},
+      {"another FORM type with a module signature", [] {
+         Bytes module = testing::module_file("M.K.", 0, {3000}, 4, 9000);
+         const std::string form = "FORM\x00\x00\x10\x00" "8SVX";
+         std::copy(form.begin(), form.end(), module.begin());
+         return module;
+       }(),
+       audio(2108, 6000, 1, 8, false, true, MediaContainer::mod)},
       {"BMP 24-bit bottom-up", testing::bmp_file({33, 100, 24}, 54 + 100 * 100), image(54, 33, 100, 100, 24)},
       {"BMP top-down", testing::bmp_file({128, -64, 8, 0, 40, 1078}, 1078 + 128 * 64), image(1078, 128, 64, 128, 8)},
       {"BMP 32-bit", testing::bmp_file({40, 60, 32}, 54 + 40 * 60 * 4), image(54, 40, 60, 160, 32)},

@@ -130,7 +130,7 @@ TEST(PcmSamples, Conversions) {
   const PcmFormat stereo{2, 16, false, true};
   auto channels = new_channel_buffers(2, 2);
   pcm_to_samples(Bytes{1, 0, 2, 0, 3, 0, 4, 0}, stereo, channels);
-  EXPECT_EQ(channels, (SampleChannels{{1, 3}, {2, 4}}));
+  EXPECT_EQ(channels, (ChannelSamples{{1, 3}, {2, 4}}));
 }
 
 TEST(ImageFilter, MedianEdgePredictor) {
