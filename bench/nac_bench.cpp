@@ -108,8 +108,8 @@ std::uint64_t best_pairing_bytes(const Pcm& pcm) {
   auto samples = dorvex::new_channel_buffers(2, 4096);
   std::uint64_t total = 0;
   const auto size = [](std::vector<std::int64_t> channel, unsigned width) {
-    return static_cast<std::uint64_t>(dorvex::nac_encode_block(dorvex::ChannelSamples{std::move(channel)}, width, 2,
-                                                               false).size());
+    return static_cast<std::uint64_t>(
+        dorvex::nac_encode_block(dorvex::ChannelSamples{std::move(channel)}, width, 2, false).size());
   };
   for (std::uint64_t first = 0; first < pcm.audio.frame_count; first += 4096) {
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(4096, pcm.audio.frame_count - first));
@@ -199,8 +199,9 @@ int main() {
                     wav.stem().c_str(), best, 100.0 * (best / flac_bytes - 1.0));
       }
     }
-    std::printf("goal: effort 2 within +5%% of flac -8 (flac's time includes starting the process and reading the "
-                "file)\n");
+    std::printf(
+        "goal: effort 2 within +5%% of flac -8 (flac's time includes starting the process and reading the "
+        "file)\n");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "nac_bench: %s\n", error.what());
     status = 1;

@@ -30,7 +30,8 @@ MediaInfo walk_chunks(SeekableFile& file, std::uint64_t size, bool big_endian_si
   for (unsigned examined = 0; examined < kMostChunkHeaders; ++examined) {
     Chunk chunk;
     if (position + 8 > size || !read_exact_at(file, position, chunk.header)) return NoMedia{};
-    chunk.size = static_cast<std::uint32_t>(big_endian_sizes ? field_be(chunk.header, 4, 4) : field_le(chunk.header, 4, 4));
+    chunk.size =
+        static_cast<std::uint32_t>(big_endian_sizes ? field_be(chunk.header, 4, 4) : field_le(chunk.header, 4, 4));
     chunk.body = position + 8;
     if (std::optional<MediaInfo> result = visit(chunk)) return *result;
     position = chunk.body + chunk.size + (chunk.size & 1);
@@ -50,8 +51,9 @@ std::optional<WaveFormat> read_wave_format(SeekableFile& file, std::uint64_t bod
   std::array<std::uint8_t, 40> bytes{};
   const std::span fields = std::span(bytes).first(std::min<std::size_t>(chunk_size, bytes.size()));
   if (!read_exact_at(file, body, fields)) return std::nullopt;
-  WaveFormat format{static_cast<std::uint16_t>(field_le(fields, 0, 2)), static_cast<std::uint16_t>(field_le(fields, 2, 2)),
-                    static_cast<std::uint16_t>(field_le(fields, 12, 2)), static_cast<std::uint16_t>(field_le(fields, 14, 2))};
+  WaveFormat format{
+      static_cast<std::uint16_t>(field_le(fields, 0, 2)), static_cast<std::uint16_t>(field_le(fields, 2, 2)),
+      static_cast<std::uint16_t>(field_le(fields, 12, 2)), static_cast<std::uint16_t>(field_le(fields, 14, 2))};
   if (format.tag == kWaveFormatExtensible) {
     // the sub-format identifier starts with the plain format tag
     if (chunk_size < 26) return std::nullopt;
@@ -74,7 +76,8 @@ std::optional<AiffCommon> read_aiff_common(SeekableFile& file, std::uint64_t bod
   if (!read_exact_at(file, body, fields)) return std::nullopt;
   // both are big-endian signed PCM; every other compression type is refused
   if (aifc && !has_tag(fields, 18, "NONE") && !has_tag(fields, 18, "twos")) return std::nullopt;
-  return AiffCommon{static_cast<std::uint16_t>(field_be(fields, 0, 2)), static_cast<std::uint32_t>(field_be(fields, 2, 4)),
+  return AiffCommon{static_cast<std::uint16_t>(field_be(fields, 0, 2)),
+                    static_cast<std::uint32_t>(field_be(fields, 2, 4)),
                     static_cast<std::uint16_t>(field_be(fields, 6, 2))};
 }
 

@@ -20,8 +20,7 @@ struct ModuleSignature {
 };
 
 constexpr ModuleSignature kModuleSignatures[] = {
-    {"M.K.", 4}, {"M!K!", 4}, {"4CHN", 4}, {"6CHN", 6}, {"8CHN", 8},
-    {"CD81", 8}, {"OCTA", 8}, {"FLT4", 4}, {"FLT8", 8},
+    {"M.K.", 4}, {"M!K!", 4}, {"4CHN", 4}, {"6CHN", 6}, {"8CHN", 8}, {"CD81", 8}, {"OCTA", 8}, {"FLT4", 4}, {"FLT8", 8},
 };
 
 }  // namespace
@@ -38,8 +37,9 @@ MediaInfo check_bmp(SeekableFile& file, std::uint64_t size) {
   if (info_size < 40 || width <= 0 || compression != 0 || signed_height == 0) return NoMedia{};
   if (bits != 8 && bits != 24 && bits != 32) return NoMedia{};
   // a negative height marks rows stored top-down, which the filter does not care about
-  const std::uint64_t height = signed_height < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(signed_height))
-                                                 : static_cast<std::uint64_t>(signed_height);
+  const std::uint64_t height = signed_height < 0
+                                   ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(signed_height))
+                                   : static_cast<std::uint64_t>(signed_height);
   const std::uint64_t row_bits = std::uint64_t{bits} * static_cast<std::uint64_t>(width);
   const std::uint64_t row_stride = (row_bits + 31) / 32 * 4;
   const std::uint64_t pixel_bytes = height * row_stride;

@@ -34,7 +34,8 @@ std::uint8_t prediction(const std::vector<std::uint8_t>& plane, PlaneShape shape
 void predict_plane(std::vector<std::uint8_t>& plane, PlaneShape shape) {
   for (std::size_t y = shape.height; y-- > 0;) {
     for (std::size_t x = shape.width; x-- > 0;) {
-      plane[y * shape.width + x] = static_cast<std::uint8_t>(plane[y * shape.width + x] - prediction(plane, shape, x, y));
+      plane[y * shape.width + x] =
+          static_cast<std::uint8_t>(plane[y * shape.width + x] - prediction(plane, shape, x, y));
     }
   }
 }
@@ -42,7 +43,8 @@ void predict_plane(std::vector<std::uint8_t>& plane, PlaneShape shape) {
 void unpredict_plane(std::vector<std::uint8_t>& plane, PlaneShape shape) {
   for (std::size_t y = 0; y < shape.height; ++y) {
     for (std::size_t x = 0; x < shape.width; ++x) {
-      plane[y * shape.width + x] = static_cast<std::uint8_t>(plane[y * shape.width + x] + prediction(plane, shape, x, y));
+      plane[y * shape.width + x] =
+          static_cast<std::uint8_t>(plane[y * shape.width + x] + prediction(plane, shape, x, y));
     }
   }
 }

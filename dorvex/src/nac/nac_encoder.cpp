@@ -44,8 +44,7 @@ struct Candidate {
 
 class SubframeSearch {
  public:
-  SubframeSearch(std::span<const std::int64_t> samples, unsigned width)
-      : samples_(samples), width_(width) {
+  SubframeSearch(std::span<const std::int64_t> samples, unsigned width) : samples_(samples), width_(width) {
     best_.bits = samples.size() * width + kVerbatimHeaderBits;
   }
 
@@ -125,8 +124,8 @@ void nac_encode_subframe(BitWriter& writer, std::span<const std::int64_t> input,
   }
   std::uint64_t ored = 0;
   for (const std::int64_t sample : input) ored |= as_bits(sample);
-  const unsigned wasted = ored == 0 ? 0
-                                    : std::min(static_cast<unsigned>(std::countr_zero(ored)), width > 0 ? width - 1 : 0);
+  const unsigned wasted =
+      ored == 0 ? 0 : std::min(static_cast<unsigned>(std::countr_zero(ored)), width > 0 ? width - 1 : 0);
   std::vector<std::int64_t> samples(input.begin(), input.end());
   if (wasted > 0) {
     for (auto& sample : samples) sample >>= wasted;

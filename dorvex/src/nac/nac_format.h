@@ -18,9 +18,7 @@ enum class StereoMode : unsigned { left_right = 0, left_side = 1, side_right = 2
 inline std::uint64_t as_bits(std::int64_t value) { return static_cast<std::uint64_t>(value); }
 inline std::int64_t as_sample(std::uint64_t bits) { return static_cast<std::int64_t>(bits); }
 
-inline std::uint64_t zigzag_encode(std::int64_t value) {
-  return (as_bits(value) << 1) ^ as_bits(value >> 63);
-}
+inline std::uint64_t zigzag_encode(std::int64_t value) { return (as_bits(value) << 1) ^ as_bits(value >> 63); }
 inline std::int64_t zigzag_decode(std::uint64_t code) { return as_sample((code >> 1) ^ (0 - (code & 1))); }
 
 // Prediction of s[i] from the `order` samples before it; `history` points at s[i].

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -199,16 +198,37 @@ TEST(DetectMedia, FilesMadeByTools) {
       made.push_back({name,
                       {"sox", "-R", "-r", "8000", "-n", "-b", std::to_string(bits), "-c", std::to_string(channels),
                        at(name), "synth", "9000s", "sine", "440"},
-                      static_cast<std::uint8_t>(channels), static_cast<std::uint8_t>(bits), false, bits != 8,
+                      static_cast<std::uint8_t>(channels),
+                      static_cast<std::uint8_t>(bits),
+                      false,
+                      bits != 8,
                       MediaContainer::wav});
     }
   }
-  made.push_back({"tone.aiff", {"sox", "-R", "-r", "8000", "-n", "-b", "16", "-c", "2", at("tone.aiff"), "synth", "9000s", "sine", "440"},
-                  2, 16, true, true, MediaContainer::aiff});
-  made.push_back({"tone8.aiff", {"sox", "-R", "-r", "8000", "-n", "-b", "8", "-c", "1", at("tone8.aiff"), "synth", "9000s", "sine", "440"},
-                  1, 8, true, true, MediaContainer::aiff});
-  made.push_back({"tone.aifc", {"sox", "-R", "-r", "8000", "-n", "-b", "16", "-c", "1", "-t", "aifc", at("tone.aifc"), "synth", "9000s", "sine", "440"},
-                  1, 16, true, true, MediaContainer::aiff});
+  made.push_back(
+      {"tone.aiff",
+       {"sox", "-R", "-r", "8000", "-n", "-b", "16", "-c", "2", at("tone.aiff"), "synth", "9000s", "sine", "440"},
+       2,
+       16,
+       true,
+       true,
+       MediaContainer::aiff});
+  made.push_back(
+      {"tone8.aiff",
+       {"sox", "-R", "-r", "8000", "-n", "-b", "8", "-c", "1", at("tone8.aiff"), "synth", "9000s", "sine", "440"},
+       1,
+       8,
+       true,
+       true,
+       MediaContainer::aiff});
+  made.push_back({"tone.aifc",
+                  {"sox", "-R", "-r", "8000", "-n", "-b", "16", "-c", "1", "-t", "aifc", at("tone.aifc"), "synth",
+                   "9000s", "sine", "440"},
+                  1,
+                  16,
+                  true,
+                  true,
+                  MediaContainer::aiff});
   for (const Made& m : made) {
     ASSERT_EQ(testing::run_tool(m.command), 0) << m.name;
     const MediaInfo info = detect_path(at(m.name));
@@ -228,12 +248,12 @@ TEST(DetectMedia, FilesMadeByTools) {
 
   ASSERT_EQ(testing::run_tool({"convert", "-size", "33x100", "gradient:red-blue", "BMP3:" + at("odd.bmp")}), 0);
   EXPECT_EQ(detect_path(at("odd.bmp")), MediaInfo{image(54, 33, 100, 100, 24)});
-  ASSERT_EQ(testing::run_tool({"convert", "-size", "100x90", "gradient:white-black", "-type", "Palette", "-colors", "64",
-                               "-compress", "None", "BMP3:" + at("palette.bmp")}),
+  ASSERT_EQ(testing::run_tool({"convert", "-size", "100x90", "gradient:white-black", "-type", "Palette", "-colors",
+                               "64", "-compress", "None", "BMP3:" + at("palette.bmp")}),
             0);
   EXPECT_EQ(detect_path(at("palette.bmp")), MediaInfo{image(1078, 100, 90, 100, 8)});
-  ASSERT_EQ(testing::run_tool({"convert", "-size", "100x90", "gradient:white-black", "-type", "Palette", "-colors", "64",
-                               "-compress", "RLE", "BMP3:" + at("rle.bmp")}),
+  ASSERT_EQ(testing::run_tool({"convert", "-size", "100x90", "gradient:white-black", "-type", "Palette", "-colors",
+                               "64", "-compress", "RLE", "BMP3:" + at("rle.bmp")}),
             0);
   EXPECT_EQ(detect_path(at("rle.bmp")), MediaInfo{NoMedia{}});
 }

@@ -46,7 +46,9 @@ TEST(PcmShuffle, Goldens) {
   const Wrap wraps[] = {
       {{1, 16, false, true}, {0xFF, 0xFF, 0x00, 0x00}, {0xFF, 0x01, 0xFF, 0x00}},
       {{1, 24, false, true}, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F}, {0x00, 0xFF, 0x00, 0xFF, 0x80, 0xFF}},
-      {{1, 32, true, true}, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x02}, {0xFF, 0x03, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
+      {{1, 32, true, true},
+       {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x02},
+       {0xFF, 0x03, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
   };
   for (const Wrap& w : wraps) EXPECT_EQ(shuffle(w.pcm, w.format, true), w.planes) << int{w.format.bits_per_sample};
 }
@@ -57,8 +59,10 @@ TEST(PcmShuffle, DeltaStateCarriesAcrossChunks) {
   const std::size_t frames = kShuffleChunkFrames + 1;
   const Bytes pcm = random_bytes(frames * format.frame_bytes(), random);
   DeltaState state{};
-  const Bytes first = shuffle_pcm(std::span(pcm).first(kShuffleChunkFrames * format.frame_bytes()), format, true, state);
-  const Bytes second = shuffle_pcm(std::span(pcm).subspan(kShuffleChunkFrames * format.frame_bytes()), format, true, state);
+  const Bytes first =
+      shuffle_pcm(std::span(pcm).first(kShuffleChunkFrames * format.frame_bytes()), format, true, state);
+  const Bytes second =
+      shuffle_pcm(std::span(pcm).subspan(kShuffleChunkFrames * format.frame_bytes()), format, true, state);
   // the lone frame of the second chunk is its difference to the first chunk's last frame
   for (unsigned channel = 0; channel < 3; ++channel) {
     std::uint32_t last = 0, now = 0;
@@ -67,7 +71,8 @@ TEST(PcmShuffle, DeltaStateCarriesAcrossChunks) {
       now |= std::uint32_t{pcm[kShuffleChunkFrames * 9 + channel * 3 + j]} << (8 * j);
     }
     const std::uint32_t difference = (now - last) & 0xFFFFFF;
-    for (unsigned j = 0; j < 3; ++j) EXPECT_EQ(second[channel * 3 + j], static_cast<std::uint8_t>(difference >> (8 * j)));
+    for (unsigned j = 0; j < 3; ++j)
+      EXPECT_EQ(second[channel * 3 + j], static_cast<std::uint8_t>(difference >> (8 * j)));
   }
   DeltaState restore_state{};
   Bytes restored;
@@ -82,7 +87,8 @@ TEST(PcmShuffle, RoundTripsEveryLayout) {
     for (const unsigned bits : {8u, 16u, 24u, 32u}) {
       for (const bool big_endian : {false, true}) {
         for (const bool delta : {false, true}) {
-          const PcmFormat format{static_cast<std::uint8_t>(channels), static_cast<std::uint8_t>(bits), big_endian, true};
+          const PcmFormat format{static_cast<std::uint8_t>(channels), static_cast<std::uint8_t>(bits), big_endian,
+                                 true};
           const std::size_t frames = 1 + random() % 300;
           const Bytes pcm = random_bytes(frames * format.frame_bytes(), random);
           DeltaState state{};
@@ -167,7 +173,7 @@ TEST(ImageFilter, Goldens) {
 
 TEST(ImageFilter, RoundTripsAnyPixelsAndPadding) {
   std::mt19937 random(6);
-  const ImageGeometry geometries[] = {{1, 1, 4, 24}, {3, 5, 12, 24}, {1, 7, 4, 8}, {9, 1, 12, 8},
+  const ImageGeometry geometries[] = {{1, 1, 4, 24},    {3, 5, 12, 24},    {1, 7, 4, 8}, {9, 1, 12, 8},
                                       {17, 13, 68, 32}, {33, 20, 100, 24}, {5, 4, 9, 8}};
   for (const ImageGeometry& g : geometries) {
     const Bytes pixels = random_bytes(std::size_t{g.height} * g.row_stride, random);

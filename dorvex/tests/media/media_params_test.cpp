@@ -1,8 +1,8 @@
+#include "media/media_params.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "media/media_params.h"
 
 namespace dorvex {
 namespace {
@@ -12,8 +12,8 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(MediaParams, AudioRecordLayout) {
   const AudioInfo audio{0x0102030405060708, 0x1122334455667788, PcmFormat{6, 24, true, true}, MediaContainer::aiff};
   const auto record = media_params_record(audio);
-  EXPECT_EQ(Bytes(record.begin(), record.end()),
-            (Bytes{0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 6, 24, 3}));
+  EXPECT_EQ(Bytes(record.begin(), record.end()), (Bytes{0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x88, 0x77,
+                                                        0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 6, 24, 3}));
   const struct {
     bool big_endian;
     bool signed_samples;

@@ -1,4 +1,6 @@
 // Blocks written out bit by bit from the block layout, and what a decoder must make of them.
+#include "nac/nac_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "nac/nac_decoder.h"
 #include "nac/nac_encoder.h"
 
 namespace dorvex {
@@ -53,7 +54,8 @@ std::string partition_order_8_with_ten_values() {
   for (unsigned partition = 0; partition < 256; ++partition) {
     bits += "00000 ";
     if (std::find(holding.begin(), holding.end(), partition) == holding.end()) continue;
-    const std::uint64_t code = next < 0 ? static_cast<std::uint64_t>(-2 * next - 1) : static_cast<std::uint64_t>(2 * next);
+    const std::uint64_t code =
+        next < 0 ? static_cast<std::uint64_t>(-2 * next - 1) : static_cast<std::uint64_t>(2 * next);
     bits += std::string(code, '0') + "1 ";
     ++next;
   }
@@ -67,7 +69,11 @@ std::vector<Golden> goldens() {
       {"verbatim with two wasted bits", "01 00010 000001 111111 100000", 1, 8, 3, {{4, -4, -128}}},
       {"wasted bits up to width - 1", "01 00111 0 1", 1, 8, 2, {{0, -128}}},
       // residuals 0, -1, 2 with Rice parameter 1: u = 0, 1, 4
-      {"fixed order 2", "10 00000 010 " + field(10, 16) + field(20, 16) + "0000 00001 1 0  1 1  001 0", 1, 16, 5,
+      {"fixed order 2",
+       "10 00000 010 " + field(10, 16) + field(20, 16) + "0000 00001 1 0  1 1  001 0",
+       1,
+       16,
+       5,
        {{10, 20, 30, 39, 50}}},
       {"fixed order 0 of one frame", "10 00000 000 0000 00000 0000001", 1, 8, 1, {{3}}},
       // c0 = 2, shift 1: the prediction is the previous sample; residuals 1, -1, 0 with parameter 0
@@ -79,11 +85,19 @@ std::vector<Golden> goldens() {
       {"side/right", "10 00 111111110 00 00000101", 2, 8, 2, {{3, 3}, {5, 5}}},
       {"mid/side with an odd side", "11 00 00000000 00 111111111", 2, 8, 1, {{0}, {1}}},
       // a 32-bit side channel is 33 bits wide: full-scale left minus full-scale negative right
-      {"32-bit left/side at full scale", "01 00 " + field(max32, 32) + "00 " + field(4294967295LL, 33), 2, 32, 1,
+      {"32-bit left/side at full scale",
+       "01 00 " + field(max32, 32) + "00 " + field(4294967295LL, 33),
+       2,
+       32,
+       1,
        {{max32}, {min32}}},
       {"31 wasted bits of a 33-bit side", "01 00 " + field(0, 32) + "01 11111 01", 2, 32, 1, {{0}, {min32}}},
       {"three channels, no mode field", "00 00000001 00 00000010 00 11111111", 3, 8, 1, {{1}, {2}, {-1}}},
-      {"partition order 8 with ten values", partition_order_8_with_ten_values(), 1, 8, 10,
+      {"partition order 8 with ten values",
+       partition_order_8_with_ten_values(),
+       1,
+       8,
+       10,
        {{-5, -4, -3, -2, -1, 0, 1, 2, 3, 4}}},
   };
 }
@@ -123,16 +137,18 @@ TEST(NacDecoder, RefusesDamagedBlocksWithTheirTexts) {
       {"empty mono block", {}, 1, 16, 4, "audio block is truncated"},
       {"constant cut short", block_from_bits("00 1111"), 1, 16, 4, "audio block is truncated"},
       {"wasted count equal to the width", block_from_bits("01 01000"), 1, 8, 4, "corrupt audio block (wasted bits)"},
-      {"fixed order 5", block_from_bits(std::string("10 00000 101 ") + zero_bytes(8)), 1, 8, 64, "corrupt audio block (fixed order)"},
-      {"fixed order 7", block_from_bits(std::string("10 00000 111 ") + zero_bytes(8)), 1, 8, 64, "corrupt audio block (fixed order)"},
+      {"fixed order 5", block_from_bits(std::string("10 00000 101 ") + zero_bytes(8)), 1, 8, 64,
+       "corrupt audio block (fixed order)"},
+      {"fixed order 7", block_from_bits(std::string("10 00000 111 ") + zero_bytes(8)), 1, 8, 64,
+       "corrupt audio block (fixed order)"},
       {"fixed order not below the frames", block_from_bits(std::string("10 00000 001 ") + zero_bytes(8)), 1, 8, 1,
        "corrupt audio block (fixed order)"},
       {"lpc precision field 0", block_from_bits(std::string("11 00000 00000 0000 00001 ") + zero_bytes(8)), 1, 8, 64,
        "corrupt audio block (lpc header)"},
-      {"lpc order not below the frames", block_from_bits(std::string("11 00000 00011 0011 00001 ") + zero_bytes(8)), 1, 8, 4,
-       "corrupt audio block (lpc header)"},
-      {"any lpc subframe of one frame", block_from_bits(std::string("11 00000 00000 0011 00001 ") + zero_bytes(8)), 1, 8, 1,
-       "corrupt audio block (lpc header)"},
+      {"lpc order not below the frames", block_from_bits(std::string("11 00000 00011 0011 00001 ") + zero_bytes(8)), 1,
+       8, 4, "corrupt audio block (lpc header)"},
+      {"any lpc subframe of one frame", block_from_bits(std::string("11 00000 00000 0011 00001 ") + zero_bytes(8)), 1,
+       8, 1, "corrupt audio block (lpc header)"},
       {"partition order 9", block_from_bits(std::string("10 00000 000 1001 ") + zero_bytes(8)), 1, 8, 4,
        "corrupt audio block (partition order)"},
       {"partition order 15", block_from_bits(std::string("10 00000 000 1111 ") + zero_bytes(8)), 1, 8, 4,
@@ -167,7 +183,8 @@ TEST(NacDecoder, EveryPrefixOfAValidBlockIsTruncated) {
         << golden.name;
     for (std::size_t length = 0; length < block.size(); ++length) {
       const Bytes prefix(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(length));
-      EXPECT_EQ(decode_error(prefix, golden.channels, golden.bits_per_sample, golden.frames), "audio block is truncated")
+      EXPECT_EQ(decode_error(prefix, golden.channels, golden.bits_per_sample, golden.frames),
+                "audio block is truncated")
           << golden.name << " cut to " << length << " bytes";
     }
   }

@@ -1,3 +1,5 @@
+#include "nac/nac_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include "bits/bit_reader.h"
 #include "bits/bit_writer.h"
 #include "nac/nac_decoder.h"
-#include "nac/nac_encoder.h"
 #include "nac/nac_rice.h"
 
 namespace dorvex {
@@ -25,9 +26,9 @@ std::vector<std::int64_t> signal(unsigned kind, unsigned bits, std::size_t frame
     const double t = static_cast<double>(i);
     switch (kind % 5) {
       case 0:  // loud tone with a little noise, clipped at full scale
-        x[i] = std::clamp<std::int64_t>(static_cast<std::int64_t>(1.1 * static_cast<double>(high) * std::sin(t * 0.031)) +
-                                            any(random) / 64,
-                                        low, high);
+        x[i] = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(1.1 * static_cast<double>(high) * std::sin(t * 0.031)) + any(random) / 64, low,
+            high);
         break;
       case 1:  // full-scale extremes
         x[i] = i % 3 == 0 ? low : (i % 3 == 1 ? high : any(random));
@@ -136,7 +137,7 @@ TEST(NacEncoder, ChoosesPredictorsThatPay) {
   for (unsigned effort = 0; effort <= 2; ++effort) {
     const Bytes block = nac_encode_block(ChannelSamples{sine}, 16, effort, false);
     EXPECT_LT(block.size(), sine.size()) << effort;  // under half of its 2 bytes per sample
-    EXPECT_EQ(mono_head(block).type, 3u) << effort;           // a tone predicts best linearly
+    EXPECT_EQ(mono_head(block).type, 3u) << effort;  // a tone predicts best linearly
   }
   const std::vector<std::int64_t> short_sine(sine.begin(), sine.begin() + 63);
   EXPECT_EQ(mono_head(nac_encode_block(ChannelSamples{short_sine}, 16, 2, false)).type, 2u);  // no LPC below 64
@@ -158,7 +159,8 @@ TEST(NacEncoder, VerbatimOnlyWritesRawSamplesInModeZero) {
 
 TEST(NacRice, EstimateBoundsTheSizeWritten) {
   std::mt19937_64 random(1);
-  for (const std::size_t count : {std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{1000}, std::size_t{4096}}) {
+  for (const std::size_t count :
+       {std::size_t{1}, std::size_t{31}, std::size_t{32}, std::size_t{1000}, std::size_t{4096}}) {
     std::vector<std::int64_t> residual(count);
     for (std::size_t i = 0; i < count; ++i) {
       // quiet first half, loud second half: partitions pay for long residuals

@@ -126,7 +126,7 @@ Bytes module_file(const std::string& signature, std::uint8_t highest_pattern, co
     file[42 + 30 * i] = static_cast<std::uint8_t>(words[i] >> 8);
     file[43 + 30 * i] = static_cast<std::uint8_t>(words[i]);
   }
-  file[950] = 1;                // song length: only the first order is played
+  file[950] = 1;                      // song length: only the first order is played
   file[952 + 100] = highest_pattern;  // beyond the song length, and still counted
   for (std::size_t i = 0; i < 4; ++i) file[1080 + i] = static_cast<std::uint8_t>(signature[i]);
   file.resize(file.size() + (highest_pattern + 1u) * 256u * channels, 0);

@@ -32,7 +32,8 @@ Bytes pcm_wave(std::uint16_t channels, std::uint16_t bits, std::size_t data_byte
 // "FORM", size, the form type and the chunks.
 Bytes form_file(const std::string& form_type, const std::vector<Bytes>& chunks);
 // The whole "COMM" chunk; a compression type makes it the AIFC form of the chunk.
-Bytes aiff_common(std::uint16_t channels, std::uint32_t frames, std::uint16_t bits, const std::string& compression = "");
+Bytes aiff_common(std::uint16_t channels, std::uint32_t frames, std::uint16_t bits,
+                  const std::string& compression = "");
 // "SSND" body: offset and block size, `offset` filler bytes, then the samples.
 Bytes aiff_sound(std::uint32_t offset, std::size_t sample_bytes);
 
