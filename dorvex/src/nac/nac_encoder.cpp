@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <stdexcept>
 
 #include "bits/bit_writer.h"
 #include "nac/nac_format.h"
@@ -209,6 +210,11 @@ void encode_stereo(BitWriter& writer, std::span<const std::int64_t> left, std::s
 
 std::vector<std::uint8_t> nac_encode_block(std::span<const std::vector<std::int64_t>> channels,
                                            unsigned bits_per_sample, unsigned effort, bool verbatim_only) {
+  for (const auto& channel : channels) {
+    if (channel.empty() || channel.size() != channels.front().size()) {
+      throw std::invalid_argument("every channel of a block needs the same, non-zero number of samples");
+    }
+  }
   BitWriter writer;
   if (channels.size() == 2) {
     encode_stereo(writer, channels[0], channels[1], bits_per_sample, effort, verbatim_only);

@@ -1,7 +1,8 @@
 // Encodes one block of the lossless audio codec: per block a stereo decorrelation for two channels, per
 // channel the cheapest of a constant, verbatim, fixed-predictor or LPC subframe by exact bit cost.
-// Pure function. Requires 1 to 4096 samples in every channel (all the same count) and samples that fit
-// `bits_per_sample`; out-of-range samples give a block that does not decode to the input.
+// Pure function. Requires 1 to 4096 samples in every channel, all the same count (std::invalid_argument
+// otherwise), and samples that fit `bits_per_sample`; out-of-range samples give a block that does not decode to
+// the input.
 #pragma once
 
 #include <cstdint>

@@ -157,6 +157,11 @@ TEST(NacEncoder, VerbatimOnlyWritesRawSamplesInModeZero) {
   EXPECT_EQ(nac_decode_block(stereo, 2, 8, 10), twins);
 }
 
+TEST(NacEncoder, RefusesEmptyOrUnevenChannels) {
+  EXPECT_THROW(nac_encode_block(ChannelSamples{{}}, 16, 2, false), std::invalid_argument);
+  EXPECT_THROW(nac_encode_block(ChannelSamples{{1, 2}, {3}}, 16, 2, false), std::invalid_argument);
+}
+
 TEST(NacRice, EstimateBoundsTheSizeWritten) {
   std::mt19937_64 random(1);
   for (const std::size_t count :
