@@ -21,6 +21,11 @@ struct PcmFormat {
 
   unsigned sample_bytes() const { return bits_per_sample / 8u; }
   unsigned frame_bytes() const { return sample_bytes() * channels; }
+  // 1 to 8 channels of 8, 16, 24 or 32 bits: what the filters and the codec handle.
+  bool supported() const {
+    return channels >= 1 && channels <= 8 && bits_per_sample % 8 == 0 && bits_per_sample >= 8 &&
+           bits_per_sample <= 32;
+  }
   bool operator==(const PcmFormat&) const = default;
 };
 

@@ -23,6 +23,7 @@ ChannelSamples new_channel_buffers(unsigned channels, std::size_t frames) {
 }
 
 void pcm_to_samples(std::span<const std::uint8_t> pcm, const PcmFormat& format, ChannelSamples& samples) {
+  if (!format.supported()) throw std::invalid_argument("unsupported PCM format");
   const unsigned size = format.sample_bytes();
   const std::size_t frames = pcm.size() / format.frame_bytes();
   if (samples.size() != format.channels) throw std::invalid_argument("one sample list per channel is needed");
@@ -42,9 +43,13 @@ void pcm_to_samples(std::span<const std::uint8_t> pcm, const PcmFormat& format, 
 }
 
 void samples_to_pcm(const ChannelSamples& samples, const PcmFormat& format, std::vector<std::uint8_t>& out) {
+  if (!format.supported() || samples.size() != format.channels) throw std::invalid_argument("unsupported PCM format");
   const unsigned size = format.sample_bytes();
   const std::uint64_t flip = format.bits_per_sample == 8 && !format.signed_samples ? 0x80 : 0;
-  const std::size_t frames = samples.empty() ? 0 : samples.front().size();
+  const std::size_t frames = samples.front().size();
+  for (const auto& channel : samples) {
+    if (channel.size() != frames) throw std::invalid_argument("channels of different lengths");
+  }
   out.reserve(out.size() + frames * format.frame_bytes());
   for (std::size_t frame = 0; frame < frames; ++frame) {
     for (const auto& channel : samples) {

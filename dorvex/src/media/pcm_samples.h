@@ -1,5 +1,6 @@
 // Conversion between stored PCM bytes and the signed integer samples the audio codec works on.
-// Pure functions on caller-owned buffers.
+// Pure functions on caller-owned buffers; a format that is not supported, or sample lists that do not match it,
+// are std::invalid_argument.
 #pragma once
 
 #include <cstddef>

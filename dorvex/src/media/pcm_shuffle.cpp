@@ -7,10 +7,7 @@ namespace {
 
 // Stored values wrap at the sample width.
 void check_format(const PcmFormat& format) {
-  if (format.channels < 1 || format.channels > DeltaState{}.size() || format.sample_bytes() < 1 ||
-      format.sample_bytes() > 4) {
-    throw std::invalid_argument("unsupported PCM format");
-  }
+  if (!format.supported()) throw std::invalid_argument("unsupported PCM format");
 }
 
 std::uint32_t width_mask(const PcmFormat& format) {

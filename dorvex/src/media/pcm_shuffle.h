@@ -1,6 +1,7 @@
 // The byte-shuffle audio filters: a chunk of n frames becomes channels x bytes-per-sample planes of n bytes
 // (plane c * b + j holds byte j, least significant first, of channel c), optionally of the differences to the
-// previous sample of the channel. Pure functions; the delta state belongs to one entry.
+// previous sample of the channel. Pure functions; the delta state belongs to one entry. A format that is not
+// supported is std::invalid_argument.
 #pragma once
 
 #include <array>

@@ -137,6 +137,10 @@ TEST(PcmSamples, Conversions) {
   auto channels = new_channel_buffers(2, 2);
   pcm_to_samples(Bytes{1, 0, 2, 0, 3, 0, 4, 0}, stereo, channels);
   EXPECT_EQ(channels, (ChannelSamples{{1, 3}, {2, 4}}));
+
+  Bytes out;
+  EXPECT_THROW(samples_to_pcm(ChannelSamples{{1, 2}, {3}}, stereo, out), std::invalid_argument);
+  EXPECT_THROW(pcm_to_samples(Bytes(4), PcmFormat{1, 12, false, true}, channels), std::invalid_argument);
 }
 
 TEST(ImageFilter, MedianEdgePredictor) {
