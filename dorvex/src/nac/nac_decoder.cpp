@@ -1,0 +1,143 @@
+#include "nac/nac_decoder.h"
+
+#include <algorithm>
+
+#include "bits/bit_reader.h"
+#include "nac/nac_format.h"
+
+namespace dorvex {
+namespace {
+
+constexpr std::uint64_t kMaxRiceQuotient = std::uint64_t{1} << 40;
+
+void nac_decode_residual(BitReader& reader, std::span<std::int64_t> residual) {
+  const auto order = static_cast<unsigned>(reader.read(4));
+  if (order > kNacMaxPartitionOrder) throw AudioBlockError("corrupt audio block (partition order)");
+  const std::size_t count = residual.size();
+  for (std::size_t partition = 0; partition < (std::size_t{1} << order); ++partition) {
+    const auto parameter = static_cast<unsigned>(reader.read(5));
+    const std::size_t end = partition_start(count, partition + 1, order);
+    for (std::size_t i = partition_start(count, partition, order); i < end; ++i) {
+      const auto quotient = reader.read_unary(kMaxRiceQuotient);
+      if (!quotient) throw AudioBlockError("corrupt audio block");
+      residual[i] = zigzag_decode((*quotient << parameter) | reader.read(parameter));
+    }
+  }
+}
+
+void read_samples(BitReader& reader, std::span<std::int64_t> samples, unsigned width) {
+  for (auto& sample : samples) sample = reader.read_signed(width);
+}
+
+void nac_restore_fixed(std::span<std::int64_t> samples, unsigned order) {
+  for (std::size_t i = order; i < samples.size(); ++i) {
+    samples[i] = as_sample(as_bits(samples[i]) + as_bits(fixed_prediction(&samples[i], order)));
+  }
+}
+
+void nac_restore_lpc(std::span<std::int64_t> samples, std::span<const std::int64_t> coefficients, unsigned shift) {
+  for (std::size_t i = coefficients.size(); i < samples.size(); ++i) {
+    samples[i] = as_sample(as_bits(samples[i]) + as_bits(lpc_prediction(&samples[i], coefficients, shift)));
+  }
+}
+
+// Residuals are read into the samples after the warm-up and turned into samples in place.
+std::vector<std::int64_t> nac_decode_subframe(BitReader& reader, unsigned width, std::size_t frames) {
+  std::vector<std::int64_t> samples(frames);
+  const auto type = static_cast<SubframeType>(reader.read(2));
+  if (type == SubframeType::constant) {
+    const std::int64_t value = reader.read_signed(width);
+    std::fill(samples.begin(), samples.end(), value);
+    return samples;
+  }
+  const auto wasted = static_cast<unsigned>(reader.read(5));
+  if (wasted >= width) throw AudioBlockError("corrupt audio block (wasted bits)");
+  const unsigned effective = width - wasted;
+  if (type == SubframeType::verbatim) {
+    read_samples(reader, samples, effective);
+  } else if (type == SubframeType::fixed) {
+    const auto order = static_cast<unsigned>(reader.read(3));
+    if (order > kNacMaxFixedOrder || order >= frames) throw AudioBlockError("corrupt audio block (fixed order)");
+    read_samples(reader, std::span(samples).first(order), effective);
+    nac_decode_residual(reader, std::span(samples).subspan(order));
+    nac_restore_fixed(samples, order);
+  } else {
+    const auto order = static_cast<unsigned>(reader.read(5)) + 1;
+    const auto precision = static_cast<unsigned>(reader.read(4)) + 1;
+    const auto shift = static_cast<unsigned>(reader.read(5));
+    if (precision == 1 || order >= frames) throw AudioBlockError("corrupt audio block (lpc header)");
+    std::vector<std::int64_t> coefficients(order);
+    read_samples(reader, coefficients, precision);
+    read_samples(reader, std::span(samples).first(order), effective);
+    nac_decode_residual(reader, std::span(samples).subspan(order));
+    nac_restore_lpc(samples, coefficients, shift);
+  }
+  if (wasted > 0) {
+    for (auto& sample : samples) sample = as_sample(as_bits(sample) << wasted);
+  }
+  return samples;
+}
+
+std::vector<std::int64_t> subtract_channels(std::span<const std::int64_t> a, std::span<const std::int64_t> b) {
+  std::vector<std::int64_t> result(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) result[i] = as_sample(as_bits(a[i]) - as_bits(b[i]));
+  return result;
+}
+
+std::vector<std::int64_t> add_channels(std::span<const std::int64_t> a, std::span<const std::int64_t> b) {
+  std::vector<std::int64_t> result(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) result[i] = as_sample(as_bits(a[i]) + as_bits(b[i]));
+  return result;
+}
+
+ChannelSamples decode_stereo(BitReader& reader, unsigned bits, std::size_t frames) {
+  const auto mode = static_cast<StereoMode>(reader.read(2));
+  const unsigned first_width = mode == StereoMode::side_right ? bits + 1 : bits;
+  const unsigned second_width = mode == StereoMode::left_right || mode == StereoMode::side_right ? bits : bits + 1;
+  auto first = nac_decode_subframe(reader, first_width, frames);
+  auto second = nac_decode_subframe(reader, second_width, frames);
+  switch (mode) {
+    case StereoMode::left_side: {
+      auto right = subtract_channels(first, second);
+      return {std::move(first), std::move(right)};
+    }
+    case StereoMode::side_right: {
+      auto left = add_channels(first, second);
+      return {std::move(left), std::move(second)};
+    }
+    case StereoMode::mid_side: {
+      // mid dropped the low bit of left + right; the side's parity, which equals that sum's, restores it
+      ChannelSamples result(2, std::vector<std::int64_t>(frames));
+      for (std::size_t i = 0; i < frames; ++i) {
+        const std::uint64_t side = as_bits(second[i]);
+        const std::uint64_t sum = (as_bits(first[i]) << 1) + (side & 1);
+        result[0][i] = as_sample(sum + side) >> 1;
+        result[1][i] = as_sample(sum - side) >> 1;
+      }
+      return result;
+    }
+    case StereoMode::left_right:
+      break;
+  }
+  return {std::move(first), std::move(second)};
+}
+
+}  // namespace
+
+ChannelSamples nac_decode_block(std::span<const std::uint8_t> block, unsigned channels, unsigned bits_per_sample,
+                                std::size_t frames) {
+  BitReader reader(block);
+  try {
+    if (channels == 2) return decode_stereo(reader, bits_per_sample, frames);
+    ChannelSamples result;
+    result.reserve(channels);
+    for (unsigned channel = 0; channel < channels; ++channel) {
+      result.push_back(nac_decode_subframe(reader, bits_per_sample, frames));
+    }
+    return result;
+  } catch (const BitReaderTruncated& truncated) {
+    throw AudioBlockError(truncated.what());
+  }
+}
+
+}  // namespace dorvex
