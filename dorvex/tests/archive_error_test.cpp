@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "archive/archive_error.h"
+#include "util/archive_error.h"
 #include "archive/archive_progress.h"
 
 namespace dorvex {

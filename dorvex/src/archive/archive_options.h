@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "util/secret_bytes.h"
+#include "crypto/password.h"
 
 namespace dorvex {
-
-struct PasswordOption {
-  enum class State { none, ask, given };
-  State state = State::none;
-  SecretBytes text;  // the given password; wiped when the option is dropped
-
-  static PasswordOption none() { return {}; }
-  static PasswordOption ask() { return {State::ask, {}}; }
-  static PasswordOption given(std::string_view password) { return {State::given, secret_from(password)}; }
-};
 
 struct ArchiveOptions {
   std::string archive_path;

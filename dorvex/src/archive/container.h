@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/body_method.h"
 #include "util/byte_stream.h"
 
 namespace dorvex {
@@ -22,8 +23,6 @@ inline constexpr std::size_t kMaxEntryNameLength = 4096;
 inline constexpr std::uint32_t kModeFile = 0644;
 inline constexpr std::uint32_t kModeReadOnlyFile = 0444;
 inline constexpr std::uint32_t kModeFolder = 0755;
-
-enum class BodyMethod : std::uint8_t { stored = 0, zstd_stream = 1, engine_blocks = 2 };
 
 enum class RecordType : std::uint8_t { end = 0, file = 1, folder = 2, filtered_file = 3 };
 

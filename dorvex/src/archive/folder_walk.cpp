@@ -21,7 +21,7 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string in_quotes(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::uint64_t mtime_seconds(const struct stat& info) {
   return info.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(info.st_mtim.tv_sec) : 0;
@@ -61,17 +61,17 @@ std::vector<std::string> list_folder(const fs::path& path, int& error) {
 void walk_folder(WalkState& state, const fs::path& path, const std::string& name) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    state.warnings.warn("Cannot access " + quoted(path) + ": " + os_error_text(errno));
+    state.warnings.warn("Cannot access " + in_quotes(path) + ": " + os_error_text(errno));
     return;
   }
   if (S_ISLNK(info.st_mode)) {
-    state.warnings.warn("Skipping symbolic link " + quoted(path));
+    state.warnings.warn("Skipping symbolic link " + in_quotes(path));
     return;
   }
   if (is_archive_itself(state, path)) return;
   if (!name.empty()) {
     if (name.size() > kMaxEntryNameLength) {
-      state.warnings.warn("Name too long, skipped: " + quoted(path));
+      state.warnings.warn("Name too long, skipped: " + in_quotes(path));
       return;
     }
     if (is_excluded(state, name)) return;
@@ -85,12 +85,12 @@ void walk_folder(WalkState& state, const fs::path& path, const std::string& name
   int error = 0;
   const std::vector<std::string> items = list_folder(path, error);
   if (error != 0) {
-    state.warnings.warn("Cannot read folder " + quoted(path) + ": " + os_error_text(error));
+    state.warnings.warn("Cannot read folder " + in_quotes(path) + ": " + os_error_text(error));
     return;
   }
   for (const std::string& item : items) {
     if (!is_valid_utf8(item)) {
-      state.warnings.warn("Skipping non-Unicode file name in " + quoted(path));
+      state.warnings.warn("Skipping non-Unicode file name in " + in_quotes(path));
       continue;
     }
     walk_folder(state, path / item, name.empty() ? item : name + "/" + item);

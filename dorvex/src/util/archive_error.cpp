@@ -1,4 +1,4 @@
-#include "archive/archive_error.h"
+#include "util/archive_error.h"
 
 namespace dorvex {
 
