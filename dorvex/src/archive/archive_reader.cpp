@@ -21,7 +21,11 @@ ArchiveError unsupported(const std::string& message) { return ArchiveError(Archi
 
 UniqueFd open_archive_file(const std::string& path) {
   try {
-    return open_for_reading(path);
+    UniqueFd fd = open_for_reading(path);
+    // Linux opens a folder for reading; refuse it here as the system refuses to read it later.
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) throw IoError::from_errno(EISDIR);
+    return fd;
   } catch (const IoError& error) {
     if (error.os_code() == ENOENT) {
       throw ArchiveError(ArchiveErrorKind::general, "Cannot open " + in_quotes(path) + ": file not found.");

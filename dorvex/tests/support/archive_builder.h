@@ -22,7 +22,7 @@ struct BuildOptions {
   BodyMethod method = BodyMethod::stored;
   std::int32_t zstd_level = 3;
   EngineSpec block = EngineSpec::lzma2(1 << 20, 3, 0, 2);
-  std::optional<std::string> password;
+  std::optional<std::string> password = std::nullopt;
   // Cheap costs keep the tests fast; the reader accepts any costs within its bounds.
   std::uint32_t m_cost = 256;
   std::uint32_t t_cost = 1;
