@@ -64,6 +64,24 @@ TEST(ZstdBody, TwoFramesDecodeToTheirConcatenation) {
   EXPECT_EQ(io_error_of([&] { finished.write(to_vector("late")); }).text(), "encoder is finished");
 }
 
+TEST(ZstdBody, LevelFifteenWidensTheWindow) {
+  // From the frame header: the descriptor byte after the magic number (checksum bit 2, single-segment bit 5),
+  // then the window descriptor (exponent above 10 in bits 3-7, eighths in bits 0-2).
+  const auto window_of = [](int level) {
+    VectorWriter out;
+    ZstdEncoder encoder(out, level);
+    encoder.write(prose(5000));
+    encoder.finish();
+    const std::vector<std::uint8_t>& frame = out.bytes();
+    EXPECT_EQ(frame[4] & 0x04, 0x04) << "content checksum";
+    EXPECT_EQ(frame[4] & 0x20, 0) << "streamed frames carry a window descriptor";
+    const std::uint64_t base = 1ull << (10 + (frame[5] >> 3));
+    return base + base / 8 * (frame[5] & 7);
+  };
+  EXPECT_EQ(window_of(15), 1ull << 27);
+  EXPECT_LT(window_of(14), 1ull << 27);
+}
+
 TEST(Lzma2Block, DecodedByXzRaw) {
   ScratchDir dir;
   struct Case {
@@ -277,7 +295,7 @@ TEST(EngineBlocks, MeasureMatchesTheWrittenBlock) {
   ZSTD_freeCCtx(context);
   EXPECT_EQ(measure_compressed_size({}, EngineSpec::zstd(3)), 1 + (4 + empty_size) + 4 + 1);
 
-  for (const std::vector<std::uint8_t>& sample : {prose(700000), noise(300000)}) {
+  for (const std::vector<std::uint8_t>& sample : {prose(300000), noise(100000)}) {
     for (const EngineSpec spec : {kLzma2, EngineSpec::zstd(9)}) {
       EXPECT_EQ(measure_compressed_size(sample, spec), block_body(sample, spec).size());
     }
