@@ -32,15 +32,10 @@ void write_records(ByteWriter& body, std::uint8_t seed) {
 
 std::vector<std::uint8_t> valid_body(BodyMethod method) {
   VectorWriter out;
-  std::unique_ptr<BodyWriter> body;
-  if (method == BodyMethod::stored) body = BodyWriter::stored(out);
-  if (method == BodyMethod::zstd_stream) body = BodyWriter::zstd_stream(out, 3);
-  if (method == BodyMethod::engine_blocks) {
-    body = BodyWriter::blocks(out);
-    body->start_block(EngineSpec::lzma2(1 << 16, 3, 0, 2), 1);
-  }
-  write_records(*body, 7);
-  body->finish();
+  BodyWriter body(out, method, 3);
+  if (method == BodyMethod::engine_blocks) body.start_block(EngineSpec::lzma2(1 << 16, 3, 0, 2), 1);
+  write_records(body, 7);
+  body.finish();
   return out.take();
 }
 

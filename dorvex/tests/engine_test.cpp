@@ -31,12 +31,11 @@ TEST(ZstdBody, DecodedByZstdToolEqualsStoredRecordStream) {
   ScratchDir dir;
   for (const int level : {1, 2, 3}) {
     VectorWriter out;
-    const auto body = BodyWriter::zstd_stream(out, level);
-    body->enable_workers(2);
-    const std::vector<std::uint8_t> stream = record_stream(kEntries);
-    body->write(std::span(stream).first(10));
-    body->write(std::span(stream).subspan(10));
-    body->finish();
+    BodyWriter body(out, BodyMethod::zstd_stream, level);
+    body.enable_workers(2);
+    body.write(std::span(records).first(10));
+    body.write(std::span(records).subspan(10));
+    body.finish();
     const auto file = dir / ("body" + std::to_string(level) + ".zst");
     write_file_bytes(file, out.bytes());
     const CommandResult decoded = run_command("zstd -q -dc " + file.string());
@@ -107,13 +106,13 @@ TEST(Lzma2Block, DecodedByXzRaw) {
 
 TEST(EngineBlocks, SeveralBlocksAndTheirDescriptors) {
   VectorWriter out;
-  const auto body = BodyWriter::blocks(out);
-  EXPECT_EQ(io_error_of([&] { body->write(to_vector("x")); }).text(), "no block started");
-  body->start_block(kLzma2, 1);
-  body->write(to_vector("lzma2 data "));
-  body->start_block(EngineSpec::zstd(3), 2);
-  body->write(to_vector("zstd data"));
-  body->finish();
+  BodyWriter body(out, BodyMethod::engine_blocks);
+  EXPECT_EQ(io_error_of([&] { body.write(to_vector("x")); }).text(), "no block started");
+  body.start_block(kLzma2, 1);
+  body.write(to_vector("lzma2 data "));
+  body.start_block(EngineSpec::zstd(3), 2);
+  body.write(to_vector("zstd data"));
+  body.finish();
 
   SpanReader source(out.bytes());
   BlockReader reader(BodyMethod::engine_blocks, source);
@@ -131,7 +130,7 @@ TEST(EngineBlocks, SeveralBlocksAndTheirDescriptors) {
 
 TEST(EngineBlocks, EmptyBodyAndEmptyBlock) {
   VectorWriter out;
-  BodyWriter::blocks(out)->finish();
+  BodyWriter(out, BodyMethod::engine_blocks).finish();
   EXPECT_EQ(out.bytes(), std::vector<std::uint8_t>{0x00});
   SpanReader source(out.bytes());
   BlockReader reader(BodyMethod::engine_blocks, source);
@@ -278,8 +277,8 @@ TEST(EngineBlocks, HeaderBounds) {
 
 TEST(EngineBlocks, PpmdBlocksAreRefusedWhenWriting) {
   VectorWriter out;
-  const auto body = BodyWriter::blocks(out);
-  const IoError wrong = io_error_of([&] { body->start_block(EngineSpec::ppmd(1, 1 << 20), 1); });
+  BodyWriter body(out, BodyMethod::engine_blocks);
+  const IoError wrong = io_error_of([&] { body.start_block(EngineSpec::ppmd(1, 1 << 20), 1); });
   EXPECT_EQ(wrong.kind(), IoErrorKind::Other);
   EXPECT_EQ(wrong.text(), "Wrong PPMd parameter");
   EXPECT_EQ(io_error_of([&] { measure_compressed_size({}, EngineSpec::ppmd(8, 2063)); }).text(), "Wrong PPMd parameter");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "crypto/auth_failed.h"
+#include "crypto/sodium_ready.h"
 #include "util/io_error.h"
 #include "util/little_endian.h"
 
@@ -20,7 +21,9 @@ DecryptReader::DecryptReader(ByteReader& source, const SecretKey& key, const Non
     : source_(source),
       decrypting_(true),
       decryptor_(Decryptor{key, prefix}),
-      associated_data_(associated_data.begin(), associated_data.end()) {}
+      associated_data_(associated_data.begin(), associated_data.end()) {
+  require_sodium();
+}
 
 void DecryptReader::open_next_chunk() {
   std::uint32_t length = 0;

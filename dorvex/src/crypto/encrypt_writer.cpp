@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "crypto/sodium_ready.h"
 #include "util/io_error.h"
 #include "util/little_endian.h"
 
@@ -20,6 +21,7 @@ EncryptWriter::EncryptWriter(std::unique_ptr<BufferedFileWriter> file, const Sec
       encryptor_(Encryptor{key, prefix}),
       encrypting_(true),
       associated_data_(associated_data.begin(), associated_data.end()) {
+  require_sodium();
   pending_.reserve(kChunkPlaintext + 1);
   sealed_.resize(4 + kMaxSealedChunk);
 }

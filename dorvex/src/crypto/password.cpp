@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "crypto/sodium_ready.h"
 #include "util/archive_error.h"
 #include "util/console_prompts.h"
 #include "util/io_error.h"
@@ -110,7 +111,7 @@ SecretBytes get_password(Console& console, const SecretBytes& given) {
 }
 
 SecretBytes generate_password() {
-  if (sodium_init() < 0) throw IoError(IoErrorKind::Other, "the system's random source is not available");
+  require_sodium();
   SecretBytes password;
   password.reserve(24);
   while (password.size() < 24) {

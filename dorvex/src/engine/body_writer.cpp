@@ -39,23 +39,11 @@ std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec
   }
 }
 
-BodyWriter::BodyWriter(BodyMethod method, ByteWriter& out) : method_(method), out_(out) {}
+BodyWriter::BodyWriter(ByteWriter& out, BodyMethod method, std::int32_t level) : method_(method), out_(out) {
+  if (method == BodyMethod::zstd_stream) stream_encoder_ = std::make_unique<ZstdEncoder>(out, level);
+}
 
 BodyWriter::~BodyWriter() = default;
-
-std::unique_ptr<BodyWriter> BodyWriter::stored(ByteWriter& out) {
-  return std::unique_ptr<BodyWriter>(new BodyWriter(BodyMethod::stored, out));
-}
-
-std::unique_ptr<BodyWriter> BodyWriter::zstd_stream(ByteWriter& out, std::int32_t level) {
-  std::unique_ptr<BodyWriter> writer(new BodyWriter(BodyMethod::zstd_stream, out));
-  writer->stream_encoder_ = std::make_unique<ZstdEncoder>(out, level);
-  return writer;
-}
-
-std::unique_ptr<BodyWriter> BodyWriter::blocks(ByteWriter& out) {
-  return std::unique_ptr<BodyWriter>(new BodyWriter(BodyMethod::engine_blocks, out));
-}
 
 void BodyWriter::enable_workers(std::uint32_t threads) {
   if (stream_encoder_) stream_encoder_->enable_workers(threads);

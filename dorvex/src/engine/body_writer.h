@@ -20,10 +20,9 @@ class ZstdEncoder;
 
 class BodyWriter final : public ByteWriter {
  public:
-  static std::unique_ptr<BodyWriter> stored(ByteWriter& out);
-  // Throws when the zstd context cannot be made ("Cannot start compressor" for the archive writer).
-  static std::unique_ptr<BodyWriter> zstd_stream(ByteWriter& out, std::int32_t level);
-  static std::unique_ptr<BodyWriter> blocks(ByteWriter& out);
+  // level is the zstd level of the zstd-stream form. Throws IoError when its zstd context cannot be made
+  // ("Cannot start compressor" for the archive writer).
+  BodyWriter(ByteWriter& out, BodyMethod method, std::int32_t level = 0);
   ~BodyWriter() override;
 
   // zstd-stream form only: worker threads when threads >= 2 ("Cannot enable multithreading").
@@ -36,8 +35,6 @@ class BodyWriter final : public ByteWriter {
   void finish();
 
  private:
-  explicit BodyWriter(BodyMethod method, ByteWriter& out);
-
   BodyMethod method_;
   ByteWriter& out_;
   std::unique_ptr<ZstdEncoder> stream_encoder_;

@@ -29,20 +29,6 @@ void write_records(ByteWriter& body, const std::vector<TestEntry>& entries) {
   write_end_record(body, entries.size());
 }
 
-std::unique_ptr<BodyWriter> make_body(ByteWriter& out, const BuildOptions& options) {
-  switch (options.method) {
-    case BodyMethod::zstd_stream:
-      return BodyWriter::zstd_stream(out, options.zstd_level);
-    case BodyMethod::engine_blocks: {
-      auto body = BodyWriter::blocks(out);
-      body->start_block(options.block, 1);
-      return body;
-    }
-    default:
-      return BodyWriter::stored(out);
-  }
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> record_stream(const std::vector<TestEntry>& entries) {
@@ -76,18 +62,19 @@ void build_archive(const std::filesystem::path& path, const std::vector<TestEntr
   } else {
     encrypt = std::make_unique<EncryptWriter>(std::move(file));
   }
-  const std::unique_ptr<BodyWriter> body = make_body(*encrypt, options);
-  write_records(*body, entries);
-  body->finish();
+  BodyWriter body(*encrypt, options.method, options.zstd_level);
+  if (options.method == BodyMethod::engine_blocks) body.start_block(options.block, 1);
+  write_records(body, entries);
+  body.finish();
   encrypt->finish();
 }
 
 std::vector<std::uint8_t> block_body(const std::vector<std::uint8_t>& data, EngineSpec spec) {
   VectorWriter out;
-  const auto body = BodyWriter::blocks(out);
-  body->start_block(spec, 1);
-  body->write(data);
-  body->finish();
+  BodyWriter body(out, BodyMethod::engine_blocks);
+  body.start_block(spec, 1);
+  body.write(data);
+  body.finish();
   return out.take();
 }
 
