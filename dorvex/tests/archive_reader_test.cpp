@@ -150,10 +150,13 @@ TEST(ArchiveReader, ReadsEveryBodyMethod) {
       {.method = BodyMethod::zstd_stream, .zstd_level = 1},
       {.method = BodyMethod::engine_blocks},
       {.method = BodyMethod::engine_blocks, .block = EngineSpec::zstd(3)},
+      {.method = BodyMethod::zstd_stream, .password = "password in the environment"},
+      {.method = BodyMethod::engine_blocks, .password = "password in the environment"},
   };
   for (const BuildOptions& form : forms) {
     build_archive(dir / "x.dvx", kEntries, form);
     FakeConsole console;
+    console.env["DORVEX_PASSWORD"] = "password in the environment";
     const Outcome outcome = read_everything(dir / "x.dvx", console);
     EXPECT_FALSE(outcome.error.has_value()) << (outcome.error ? outcome.error->message() : "");
     EXPECT_EQ(outcome.names, names);
