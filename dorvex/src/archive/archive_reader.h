@@ -1,0 +1,47 @@
+// Opening a .dvx archive: the header checks in their order, the password and key for an encrypted archive,
+// and the chain file -> decryption -> body method that yields the record stream. Used by one thread; dropping
+// the reader closes the file and wipes the password and key.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "archive/archive_options.h"
+#include "archive/progress_file_reader.h"
+#include "crypto/decrypt_reader.h"
+#include "engine/block_reader.h"
+#include "util/console.h"
+
+namespace dorvex {
+
+class ArchiveReader {
+ public:
+  ArchiveReader() = default;
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // The plain record stream.
+  BlockReader& body() { return *body_; }
+  std::uint8_t header_flags() const { return header_flags_; }
+  BodyMethod body_method() const { return body_method_; }
+
+ private:
+  friend std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Console& console);
+
+  SecretBytes password_;
+  std::unique_ptr<ProgressFileReader> file_;
+  std::unique_ptr<DecryptReader> source_;
+  std::unique_ptr<BlockReader> body_;
+  std::uint8_t header_flags_ = 0;
+  BodyMethod body_method_ = BodyMethod::stored;
+};
+
+// Throws ArchiveError. Resets the ArchiveProgress done cell and sets total to the file's size.
+std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Console& console = system_console());
+
+// Options for reading: quiet, overwrite 3 (keep both), path mode 1 (full paths); an empty password is none.
+ArchiveOptions reader_options(std::string_view archive_path, std::optional<std::string_view> password);
+
+}  // namespace dorvex

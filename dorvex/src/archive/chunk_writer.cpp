@@ -1,0 +1,38 @@
+#include "archive/chunk_writer.h"
+
+#include <algorithm>
+
+#include "archive/container.h"
+#include "util/io_error.h"
+
+namespace dorvex {
+
+ChunkWriter::ChunkWriter(ByteWriter& body) : body_(body) { pending_.reserve(128 * 1024); }
+
+void ChunkWriter::emit(std::span<const std::uint8_t> chunk) {
+  while (!chunk.empty()) {
+    const std::size_t piece = std::min(chunk.size(), kMaxChunk);
+    write_u32(body_, static_cast<std::uint32_t>(piece));
+    body_.write(chunk.first(piece));
+    chunk = chunk.subspan(piece);
+  }
+}
+
+void ChunkWriter::write(std::span<const std::uint8_t> bytes) {
+  if (finished_) throw IoError(IoErrorKind::Other, "chunk stream is finished");
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  if (pending_.size() >= kEmitThreshold) {
+    emit(pending_);
+    pending_.clear();
+  }
+}
+
+void ChunkWriter::finish() {
+  if (finished_) return;
+  finished_ = true;
+  emit(pending_);
+  write_u32(body_, 0);
+  pending_ = {};
+}
+
+}  // namespace dorvex

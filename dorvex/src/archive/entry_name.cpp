@@ -1,0 +1,26 @@
+#include "archive/entry_name.h"
+
+#include <vector>
+
+#include "util/utf8.h"
+
+namespace dorvex {
+
+std::string archive_entry_name(const std::filesystem::path& path, bool is_folder, std::uint8_t name_mode) {
+  std::vector<std::string> kept;
+  for (const std::filesystem::path& part : path) {
+    const std::string text = part.string();
+    if (text.empty() || text == "/" || text == "." || text == "..") continue;
+    if (is_valid_utf8(text)) kept.push_back(text);
+  }
+  if (kept.empty()) return {};
+  if (name_mode == 0) {
+    std::string joined;
+    for (const std::string& component : kept) joined += (joined.empty() ? "" : "/") + component;
+    return joined;
+  }
+  if (name_mode == 2 && is_folder) return {};
+  return kept.back();
+}
+
+}  // namespace dorvex

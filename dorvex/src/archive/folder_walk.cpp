@@ -1,0 +1,100 @@
+#include "archive/folder_walk.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "archive/container.h"
+#include "util/io_error.h"
+#include "util/utf8.h"
+#include "util/wildcard.h"
+
+namespace dorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+std::string in_quotes(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::uint64_t mtime_seconds(const struct stat& info) {
+  return info.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(info.st_mtim.tv_sec) : 0;
+}
+
+bool is_archive_itself(const WalkState& state, const fs::path& path) {
+  if (!state.self_path) return false;
+  std::error_code error;
+  const fs::path canonical = fs::canonical(path, error);
+  return !error && canonical == *state.self_path;
+}
+
+bool is_excluded(const WalkState& state, const std::string& name) {
+  return std::any_of(state.exclude.begin(), state.exclude.end(),
+                     [&](const std::string& pattern) { return name_matches_pattern(pattern, name); });
+}
+
+// The names in the folder, or the errno of a listing that cannot start. Items that fail while the listing
+// is read are left out, as readdir gives no way to tell them from the end.
+std::vector<std::string> list_folder(const fs::path& path, int& error) {
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+  if (!dir) {
+    error = errno;
+    return names;
+  }
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::string_view name = item->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+void walk_folder(WalkState& state, const fs::path& path, const std::string& name) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    state.warnings.warn("Cannot access " + in_quotes(path) + ": " + os_error_text(errno));
+    return;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    state.warnings.warn("Skipping symbolic link " + in_quotes(path));
+    return;
+  }
+  if (is_archive_itself(state, path)) return;
+  if (!name.empty()) {
+    if (name.size() > kMaxEntryNameLength) {
+      state.warnings.warn("Name too long, skipped: " + in_quotes(path));
+      return;
+    }
+    if (is_excluded(state, name)) return;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    const std::uint32_t mode = (info.st_mode & S_IWUSR) != 0 ? kModeFile : kModeReadOnlyFile;
+    state.entries.push_back({path, name, mtime_seconds(info), mode, false});
+    return;
+  }
+  if (!name.empty()) state.entries.push_back({path, name, mtime_seconds(info), kModeFolder, true});
+  int error = 0;
+  const std::vector<std::string> items = list_folder(path, error);
+  if (error != 0) {
+    state.warnings.warn("Cannot read folder " + in_quotes(path) + ": " + os_error_text(error));
+    return;
+  }
+  for (const std::string& item : items) {
+    if (!is_valid_utf8(item)) {
+      state.warnings.warn("Skipping non-Unicode file name in " + in_quotes(path));
+      continue;
+    }
+    walk_folder(state, path / item, name.empty() ? item : name + "/" + item);
+  }
+}
+
+}  // namespace dorvex

@@ -1,0 +1,25 @@
+// The recursive folder walk that turns one source into entries: depth first, every folder before its contents,
+// each folder's items in byte order of their names. Links are never followed; every problem only skips the
+// item, with a warning.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/source_entry.h"
+#include "util/warning_log.h"
+
+namespace dorvex {
+
+struct WalkState {
+  std::vector<SourceEntry> entries;
+  std::optional<std::filesystem::path> self_path;  // canonical path of the archive being made: never taken in
+  std::vector<std::string> exclude;                // entry-name patterns left out with everything below them
+  WarningLog& warnings;
+};
+
+void walk_folder(WalkState& state, const std::filesystem::path& path, const std::string& name);
+
+}  // namespace dorvex

@@ -1,0 +1,27 @@
+// The archive file behind a 256 KiB read buffer; every read that reaches the file adds its byte count to the
+// ArchiveProgress done cell. A request of at least the buffer's size made while the buffer is empty goes
+// straight to the file.
+#pragma once
+
+#include <vector>
+
+#include "util/byte_stream.h"
+#include "util/unique_fd.h"
+
+namespace dorvex {
+
+class ProgressFileReader final : public ByteReader {
+ public:
+  static constexpr std::size_t kCapacity = 262144;
+  explicit ProgressFileReader(UniqueFd fd);
+  std::size_t read(std::span<std::uint8_t> buffer) override;
+
+ private:
+  std::size_t read_file(std::span<std::uint8_t> buffer);
+  UniqueFd fd_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace dorvex

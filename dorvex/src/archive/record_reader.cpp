@@ -1,0 +1,120 @@
+#include "archive/record_reader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "archive/chunk_reader.h"
+#include "archive/container.h"
+#include "util/archive_error.h"
+#include "util/io_error.h"
+#include "util/little_endian.h"
+#include "util/utf8.h"
+
+namespace dorvex {
+namespace {
+
+constexpr const char* kReading = "Reading archive";
+
+ArchiveError damaged(const std::string& message) { return ArchiveError(ArchiveErrorKind::damaged, message); }
+
+template <typename T>
+T read_le(ByteReader& body) {
+  std::array<std::uint8_t, sizeof(T)> bytes{};
+  read_exact(body, bytes);
+  return load_le<T>(bytes);
+}
+
+std::uint8_t read_byte(ByteReader& body) { return read_le<std::uint8_t>(body); }
+
+EntryRecord read_entry(ByteReader& body, RecordType type) {
+  EntryRecord entry;
+  const auto name_length = read_le<std::uint16_t>(body);
+  if (name_length > kMaxEntryNameLength) throw damaged("Archive is damaged (bad name length).");
+  entry.name.resize(name_length);
+  read_exact(body, std::span(reinterpret_cast<std::uint8_t*>(entry.name.data()), name_length));
+  if (!is_valid_utf8(entry.name)) throw damaged("Archive is damaged (invalid file name encoding).");
+  entry.mtime = read_le<std::uint64_t>(body);
+  entry.mode = read_le<std::uint32_t>(body);
+  if (type == RecordType::folder) {
+    entry.no_data = true;
+    return entry;
+  }
+  entry.size = read_le<std::uint64_t>(body);
+  if (type == RecordType::filtered_file) {
+    EntryFilter filter;
+    filter.filter_class = read_byte(body);
+    filter.method_id = read_byte(body);
+    filter.parameters.resize(read_byte(body));
+    read_exact(body, filter.parameters);
+    entry.filter = std::move(filter);
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::uint64_t read_u64(ByteReader& body) { return read_le<std::uint64_t>(body); }
+
+ArchiveRecord read_next_record(ByteReader& body) {
+  try {
+    const std::uint8_t type = read_byte(body);
+    if (type == static_cast<std::uint8_t>(RecordType::end)) return EndMarker{read_u64(body)};
+    if (type > static_cast<std::uint8_t>(RecordType::filtered_file)) {
+      throw damaged("Archive is damaged (unknown record type).");
+    }
+    return read_entry(body, static_cast<RecordType>(type));
+  } catch (const IoError& error) {
+    throw map_io_error(error, kReading);
+  }
+}
+
+std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch) {
+  Crc32 crc;
+  while (count > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, std::min<std::size_t>(scratch.size(), 262144)));
+    std::size_t got = 0;
+    try {
+      got = body.read(scratch.first(want));
+    } catch (const IoError& error) {
+      throw map_io_error(error, kReading);
+    }
+    if (got == 0) throw damaged("Unexpected end of archive (file truncated?).");
+    crc.update(scratch.first(got));
+    count -= got;
+  }
+  return crc.value();
+}
+
+void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::uint8_t> scratch) {
+  if (!entry.filter) {
+    const std::uint32_t computed = skip_bytes_with_crc(body, entry.size, scratch);
+    std::uint32_t stored = 0;
+    try {
+      stored = read_le<std::uint32_t>(body);
+    } catch (const IoError& error) {
+      throw map_io_error(error, kReading);
+    }
+    if (stored != computed) throw damaged("CRC mismatch in '" + entry.name + "': archive is damaged.");
+    return;
+  }
+  try {
+    ChunkReader chunks(body);
+    chunks.skip_to_end();
+    // The CRC covers the unfiltered content, which is not rebuilt when skipping.
+    read_le<std::uint32_t>(body);
+  } catch (const IoError& error) {
+    throw map_io_error(error, kReading);
+  }
+}
+
+void verify_end_of_archive(ByteReader& body) {
+  std::vector<std::uint8_t> scratch(8192);
+  try {
+    while (body.read(scratch) != 0) {
+    }
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Verifying end of archive");
+  }
+}
+
+}  // namespace dorvex

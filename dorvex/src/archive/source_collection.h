@@ -1,0 +1,29 @@
+// From the writer's source names (paths or wildcard patterns) to the entries of the new archive.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/source_entry.h"
+#include "util/warning_log.h"
+
+namespace dorvex {
+
+// Each name as a path when it exists (or exists as a link), else its wildcard matches, else the name anyway.
+// The warnings of refused or matchless patterns are printed after all names are resolved.
+std::vector<std::filesystem::path> resolve_sources(const std::vector<std::string>& names, WarningLog& warnings);
+
+// Resolves the names and walks every source in order.
+std::vector<SourceEntry> collect_source_entries(const std::vector<std::string>& names,
+                                                const std::vector<std::string>& exclude, std::uint8_t name_mode,
+                                                const std::optional<std::filesystem::path>& self_path,
+                                                WarningLog& warnings);
+
+// The canonical form of the archive's folder (the current folder when it has none) joined with its file name;
+// nothing when it cannot be formed.
+std::optional<std::filesystem::path> archive_self_path(const std::filesystem::path& archive_path);
+
+}  // namespace dorvex

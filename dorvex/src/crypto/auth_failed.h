@@ -1,0 +1,18 @@
+// AuthFailed: a chunk of the encrypted body that does not authenticate (wrong password, damage, tampering,
+// truncation at a chunk boundary, reordering). It travels as an IoError of kind InvalidData that carries the flag.
+#pragma once
+
+#include <string_view>
+
+#include "util/io_error.h"
+
+namespace dorvex {
+
+inline constexpr std::string_view auth_failed_debug() { return "AuthFailed"; }
+inline constexpr std::string_view auth_failed_display() { return "authentication failed"; }
+
+inline IoError auth_failed_error() {
+  return IoError(IoErrorKind::InvalidData, std::string(auth_failed_display()), true);
+}
+
+}  // namespace dorvex

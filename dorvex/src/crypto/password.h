@@ -1,0 +1,40 @@
+// Where an archive's password comes from: given, the DORVEX_PASSWORD environment variable, the console
+// (a prompt without echo on a terminal, else one line of standard input), or a generated one.
+// Refusals are ArchiveError values; every password and unused answer is wiped over its whole capacity.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "util/console.h"
+#include "util/secret_bytes.h"
+
+namespace dorvex {
+
+inline constexpr std::size_t kMinPasswordLength = 8;
+
+// The password field of ArchiveOptions: none (not encrypted), ask, or a given text.
+struct PasswordOption {
+  enum class State { none, ask, given };
+  State state = State::none;
+  SecretBytes text;
+
+  static PasswordOption none() { return {}; }
+  static PasswordOption ask() { return {State::ask, {}}; }
+  static PasswordOption given(std::string_view password) { return {State::given, secret_from(password)}; }
+};
+
+// Kind 3 "Password too short: ..." for fewer than 8 Unicode scalar values.
+void check_password_length(const SecretBytes& password);
+
+// The password of a new archive, or nothing when it is not to be encrypted. Writes the console's prompts and,
+// for a generated password, its banner on standard output.
+std::optional<SecretBytes> choose_new_password(Console& console, const PasswordOption& option);
+
+// The password for opening an encrypted archive; given is used when not empty.
+SecretBytes get_password(Console& console, const SecretBytes& given);
+
+// 24 characters, each drawn evenly from 56 letters and digits that cannot be mistaken for one another.
+SecretBytes generate_password();
+
+}  // namespace dorvex

@@ -1,0 +1,13 @@
+#include "crypto/sodium_ready.h"
+
+#include <sodium.h>
+
+#include "util/io_error.h"
+
+namespace dorvex {
+
+void require_sodium() {
+  if (sodium_init() < 0) throw IoError(IoErrorKind::Other, "the cryptography library cannot start");
+}
+
+}  // namespace dorvex

@@ -1,0 +1,26 @@
+#include "util/archive_error.h"
+
+namespace dorvex {
+
+ArchiveError map_io_error(const IoError& error, const std::string& context) {
+  using enum ArchiveErrorKind;
+  if (error.carries_auth_failed()) {
+    return ArchiveError(password, "Wrong password, or the archive is damaged / has been tampered with.");
+  }
+  switch (error.kind()) {
+    case IoErrorKind::UnexpectedEof:
+      return ArchiveError(damaged, context + ": unexpected end of archive (file truncated?)");
+    case IoErrorKind::Other:
+      if (context.starts_with("Reading") || context.starts_with("Verifying")) {
+        return ArchiveError(damaged, "Archive is damaged: " + error.text());
+      }
+      break;
+    case IoErrorKind::InvalidData:
+      return ArchiveError(damaged, context + ": " + error.text());
+    default:
+      break;
+  }
+  return ArchiveError(general, context + ": " + error.text());
+}
+
+}  // namespace dorvex

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "util/archive_error.h"
+#include "archive/archive_progress.h"
+
+namespace dorvex {
+namespace {
+
+TEST(MapIoError, FirstMatchingRuleWins) {
+  struct Case {
+    IoError error;
+    std::string context;
+    ArchiveErrorKind kind;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {IoError(IoErrorKind::InvalidData, "authentication failed", true), "Write error", ArchiveErrorKind::password,
+       "Wrong password, or the archive is damaged / has been tampered with."},
+      {IoError(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"), "Reading archive",
+       ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)"},
+      {IoError(IoErrorKind::Other, "incomplete data"), "Verifying end of archive", ArchiveErrorKind::damaged,
+       "Archive is damaged: incomplete data"},
+      {IoError(IoErrorKind::Other, "Unknown frame descriptor"), "Reading archive", ArchiveErrorKind::damaged,
+       "Archive is damaged: Unknown frame descriptor"},
+      {IoError(IoErrorKind::Other, "memory"), "Cannot start decompressor", ArchiveErrorKind::general,
+       "Cannot start decompressor: memory"},
+      {IoError(IoErrorKind::InvalidData, "invalid audio parameters"), "Reading media data",
+       ArchiveErrorKind::damaged, "Reading media data: invalid audio parameters"},
+      {IoError::from_errno(ENOSPC), "Write error", ArchiveErrorKind::general,
+       "Write error: No space left on device (os error 28)"},
+      {IoError(IoErrorKind::InvalidInput, "invalid options"), "Reading archive", ArchiveErrorKind::general,
+       "Reading archive: invalid options"},
+  };
+  for (const Case& c : cases) {
+    const ArchiveError mapped = map_io_error(c.error, c.context);
+    EXPECT_EQ(mapped.kind(), c.kind) << c.message;
+    EXPECT_EQ(mapped.message(), c.message);
+  }
+}
+
+TEST(ArchiveProgress, ResetKeepsPhase) {
+  ArchiveProgress& cells = archive_progress();
+  cells.phase = 2;
+  cells.done = 5;
+  cells.cancel = 1;
+  cells.reset();
+  EXPECT_EQ(cells.done.load(), 0u);
+  EXPECT_FALSE(cells.cancel_requested());
+  EXPECT_EQ(cells.phase.load(), 2);
+  cells.phase = 0;
+}
+
+}  // namespace
+}  // namespace dorvex
