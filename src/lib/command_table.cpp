@@ -4,6 +4,8 @@
 
 #include "fsops/drive_information.h"
 #include "lib/control_commands.h"
+#include "lib/shell_commands.h"
+#include "lib/tree_commands.h"
 
 namespace qv {
 namespace {
@@ -17,6 +19,14 @@ constexpr CommandRow task(std::string_view name, TaskCommand command) { return {
 
 constexpr std::array kCommands = {
     task("fs_info", fs_info),
+    task("fs_remove", fs_remove),
+    task("fs_du", fs_du),
+    task("fs_hash", fs_hash),
+    task("fs_search", fs_search),
+    task("sys_open", sys_open),
+    task("sys_open_url", sys_open_url),
+    task("sys_run", sys_run),
+    task("sys_terminal", sys_terminal),
     direct("fs_cancel", fs_cancel),
     direct("fs_op_done", fs_op_done),
     direct("fs_abs", fs_abs),
