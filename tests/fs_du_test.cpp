@@ -3,28 +3,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/bridge_harness.h"
-#include "support/locations.h"
-#include "support/temp_dir.h"
+#include "support/command_test.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::location_of;
 
-class FsDu : public ::testing::Test {
+class FsDu : public testing::CommandTest {
  protected:
-  void SetUp() override { harness.platform.mountinfo_text = testing::mount_line("/", "ext4", "/dev/sda1"); }
-
-  Reply du(const fs::path& path, std::uint32_t op = 1) {
-    Json args = location_of(path);
-    args["op"] = op;
-    return harness.call("fs_du", args);
-  }
-
-  testing::BridgeHarness harness;
-  testing::TempDir dir;
+  Reply du(const fs::path& path, std::uint32_t op = 1) { return call_at("fs_du", path, {{"op", op}}); }
 };
 
 void write_bytes(const fs::path& path, std::size_t count) { std::ofstream(path) << std::string(count, 'x'); }

@@ -4,28 +4,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/bridge_harness.h"
-#include "support/locations.h"
-#include "support/temp_dir.h"
+#include "support/command_test.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::location_of;
 
-class FsHash : public ::testing::Test {
+class FsHash : public testing::CommandTest {
  protected:
-  void SetUp() override { harness.platform.mountinfo_text = testing::mount_line("/", "ext4", "/dev/sda1"); }
-
-  Reply hash(const fs::path& path, std::uint32_t op = 1) {
-    Json args = location_of(path);
-    args["op"] = op;
-    return harness.call("fs_hash", args);
-  }
-
-  testing::BridgeHarness harness;
-  testing::TempDir dir;
+  Reply hash(const fs::path& path, std::uint32_t op = 1) { return call_at("fs_hash", path, {{"op", op}}); }
 };
 
 TEST_F(FsHash, KnownDigests) {

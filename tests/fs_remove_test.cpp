@@ -3,30 +3,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/bridge_harness.h"
-#include "support/locations.h"
-#include "support/temp_dir.h"
+#include "support/command_test.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::location_of;
+using testing::outcome;
 
-std::string outcome(const Reply& reply) { return reply.ok() ? reply.body_text() : reply.error_message(); }
-
-class FsRemove : public ::testing::Test {
+class FsRemove : public testing::CommandTest {
  protected:
-  void SetUp() override { harness.platform.mountinfo_text = testing::mount_line("/", "ext4", "/dev/sda1"); }
-
-  Reply remove(const fs::path& path, bool trash) {
-    Json args = location_of(path);
-    args["trash"] = trash;
-    return harness.call("fs_remove", args);
-  }
-
-  testing::BridgeHarness harness;
-  testing::TempDir dir;
+  Reply remove(const fs::path& path, bool trash) { return call_at("fs_remove", path, {{"trash", trash}}); }
 };
 
 TEST_F(FsRemove, DriveRootsAreRefusedWithAndWithoutTrash) {

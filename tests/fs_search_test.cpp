@@ -6,31 +6,22 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/bridge_harness.h"
-#include "support/locations.h"
-#include "support/temp_dir.h"
+#include "support/command_test.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::components_of;
-using testing::location_of;
 
 constexpr std::uint32_t kChannel = 77;
 
-class FsSearch : public ::testing::Test {
+class FsSearch : public testing::CommandTest {
  protected:
-  void SetUp() override { harness.platform.mountinfo_text = testing::mount_line("/", "ext4", "/dev/sda1"); }
-
   Reply search(const fs::path& start, const std::string& pattern, const Json& needle = nullptr, std::uint32_t op = 1) {
-    Json args = location_of(start);
-    args["pattern"] = pattern;
-    args["needle"] = needle;
-    args["op"] = op;
-    args["progress"] = {{kChannelKey, kChannel}};
     harness.received.clear();
-    return harness.call("fs_search", args);
+    return call_at("fs_search", start,
+                   {{"pattern", pattern}, {"needle", needle}, {"op", op}, {"progress", {{kChannelKey, kChannel}}}});
   }
 
   // The hits as paths below the temporary folder, "name/" for folders.
@@ -57,9 +48,6 @@ class FsSearch : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << content;
   }
-
-  testing::BridgeHarness harness;
-  testing::TempDir dir;
 };
 
 TEST_F(FsSearch, WalkOrderIsSortedDepthFirstWithGreaterNamesFirst) {

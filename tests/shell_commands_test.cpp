@@ -6,9 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "support/bridge_harness.h"
-#include "support/locations.h"
-#include "support/temp_dir.h"
+#include "support/command_test.h"
 
 namespace qv {
 namespace {
@@ -17,14 +15,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::location_of;
 
-std::string outcome(const Reply& reply) { return reply.ok() ? reply.body_text() : reply.error_message(); }
+using testing::outcome;
 
-class ShellCommands : public ::testing::Test {
- protected:
-  void SetUp() override { harness.platform.mountinfo_text = testing::mount_line("/", "ext4", "/dev/sda1"); }
-  testing::BridgeHarness harness;
-  testing::TempDir dir;
-};
+using ShellCommands = testing::CommandTest;
 
 TEST_F(ShellCommands, OnlyPlainWebLinksAreOpened) {
   const struct {

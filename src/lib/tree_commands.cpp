@@ -40,6 +40,18 @@ class OpEntry {
   std::uint32_t op_;
 };
 
+// Runs `work` (path, cancel flag) -> Json on the blocking pool. The flag is taken before the location is
+// resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends.
+template <typename Work>
+BlockingJob cancellable_job(const CoreContext& core, Location location, std::uint32_t op, Work work) {
+  return [state = core.state, &platform = core.platform, location = std::move(location), op, work = std::move(work)] {
+    const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
+    const std::string path = location.resolve(*state, platform);
+    const OpEntry entry(state->op_registry, op);
+    return Reply::value(work(path, cancel));
+  };
+}
+
 constexpr const char* kRootRefusal = "Refusing to delete a drive root";
 
 std::string trash_failure(const std::string& description) {
@@ -104,24 +116,16 @@ BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob fs_du(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
-  const std::uint32_t op = args.op("op");
-  return [state = core.state, &platform = core.platform, location = std::move(location), op] {
-    const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
-    const std::string path = location.resolve(*state, platform);
-    const OpEntry entry(state->op_registry, op);
-    return Reply::value(folder_size_json(folder_size(path, cancel)));
-  };
+  return cancellable_job(core, std::move(location), args.op("op"), [](const std::string& path, const CancelFlag& cancel) {
+    return folder_size_json(folder_size(path, cancel));
+  });
 }
 
 BlockingJob fs_hash(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
-  const std::uint32_t op = args.op("op");
-  return [state = core.state, &platform = core.platform, location = std::move(location), op] {
-    const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
-    const std::string path = location.resolve(*state, platform);
-    const OpEntry entry(state->op_registry, op);
-    return Reply::value(file_hashes_json(hash_file(path, cancel)));
-  };
+  return cancellable_job(core, std::move(location), args.op("op"), [](const std::string& path, const CancelFlag& cancel) {
+    return file_hashes_json(hash_file(path, cancel));
+  });
 }
 
 BlockingJob fs_search(const CoreContext& core, const CommandArgs& args) {
@@ -129,14 +133,13 @@ BlockingJob fs_search(const CoreContext& core, const CommandArgs& args) {
   std::string pattern = args.text("pattern");
   std::string needle = args.optional_text("needle").value_or("");
   const std::uint32_t op = args.op("op");
-  ChannelSender progress = args.channel("progress");
-  return [state = core.state, &platform = core.platform, location = std::move(location), pattern = std::move(pattern),
-          needle = std::move(needle), op, progress = std::move(progress)] {
-    const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
-    SearchRequest request{location.resolve(*state, platform), location.path, NamePatterns(pattern), needle};
-    const OpEntry entry(state->op_registry, op);
-    return Reply::value(search_tree(request, cancel, [&](Json message) { progress.send(std::move(message)); }));
-  };
+  const std::vector<std::string> start = location.path;
+  return cancellable_job(core, std::move(location), op,
+                         [start, pattern = std::move(pattern), needle = std::move(needle),
+                          progress = args.channel("progress")](const std::string& path, const CancelFlag& cancel) {
+                           const SearchRequest request{path, start, NamePatterns(pattern), needle};
+                           return search_tree(request, cancel, [&](Json message) { progress.send(std::move(message)); });
+                         });
 }
 
 }  // namespace qv
