@@ -19,6 +19,12 @@ constexpr CommandRow task(std::string_view name, TaskCommand command) { return {
 
 constexpr std::array kCommands = {
     task("fs_info", fs_info),
+    direct("fs_cancel", fs_cancel),
+    direct("fs_op_done", fs_op_done),
+    direct("fs_abs", fs_abs),
+    direct("fs_locate", fs_locate),
+    direct("dvx_progress", dvx_progress),
+    direct("dvx_cancel", dvx_cancel),
     task("fs_remove", fs_remove),
     task("fs_du", fs_du),
     task("fs_hash", fs_hash),
@@ -27,12 +33,6 @@ constexpr std::array kCommands = {
     task("sys_open_url", sys_open_url),
     task("sys_run", sys_run),
     task("sys_terminal", sys_terminal),
-    direct("fs_cancel", fs_cancel),
-    direct("fs_op_done", fs_op_done),
-    direct("fs_abs", fs_abs),
-    direct("fs_locate", fs_locate),
-    direct("dvx_progress", dvx_progress),
-    direct("dvx_cancel", dvx_cancel),
 };
 
 }  // namespace

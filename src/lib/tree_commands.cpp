@@ -27,7 +27,7 @@ struct Location {
   }
 };
 
-// Once its location is resolved, an operation drops its registry entry however it ends.
+// Drops the registry entry of an operation when it goes out of scope.
 class OpEntry {
  public:
   OpEntry(OpRegistry& registry, std::uint32_t op) : registry_(registry), op_(op) {}
@@ -66,7 +66,7 @@ std::string parent_of(const std::string& path) {
 std::string name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 // The parent folder with its links resolved and the item's own name unchanged, so the item itself is never followed.
-void move_to_trash(Platform& platform, const std::string& path) {
+void send_to_trash(Platform& platform, const std::string& path) {
   const std::unique_ptr<char, decltype(&::free)> parent(::realpath(parent_of(path).c_str(), nullptr), &::free);
   if (!parent) throw CommandError(trash_failure(os_error_text(errno)));
   const std::string canonical_parent(parent.get());
@@ -81,7 +81,7 @@ Reply fs_remove_blocking(AppState& state, Platform& platform, const Location& lo
     throw CommandError(kRootRefusal);
   }
   if (trash) {
-    move_to_trash(platform, path);
+    send_to_trash(platform, path);
   } else {
     delete_permanently(parent_of(path), name_of(path));
   }
