@@ -32,10 +32,10 @@ std::string delete_error(const fs::path& parent, const std::string& name) {
   }
 }
 
-// Runs only inside the namespace that the test below sets up.
-TEST(MountPointWalkInNamespace, MountsAreCountedAsLinksAndNeverEntered) {
+// Disabled in ordinary runs: the test below runs it inside the namespace it sets up.
+TEST(MountPointWalkInNamespace, DISABLED_MountsAreCountedAsLinksAndNeverEntered) {
   const char* folder = std::getenv(kFolderVariable);
-  if (folder == nullptr) GTEST_SKIP() << "run by MountPointWalk";
+  ASSERT_NE(folder, nullptr) << "run by MountPointWalk";
   const fs::path dir(folder);
   const CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
 
@@ -50,6 +50,7 @@ TEST(MountPointWalkInNamespace, MountsAreCountedAsLinksAndNeverEntered) {
   EXPECT_EQ(delete_error(dir / "tree", "mnt"), "The file is in use by another program");
   EXPECT_EQ(delete_error(dir, "tree"), "The file is in use by another program");
   EXPECT_TRUE(fs::exists(dir / "tree" / "mnt" / "secret.txt"));
+  std::ofstream(dir / "checked") << "yes";  // tells the outer test that these checks really ran
 }
 
 TEST(MountPointWalk, BindMountsInsideATreeStopTheWalks) {
@@ -68,12 +69,13 @@ TEST(MountPointWalk, BindMountsInsideATreeStopTheWalks) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string script = "mount --make-rprivate / && mount --bind \"$1\"/outside \"$1\"/tree/mnt && " +
                              std::string(kFolderVariable) + "=\"$1\" exec \"$0\" --gtest_brief=1 " +
-                             "--gtest_filter=MountPointWalkInNamespace.*";
+                             "--gtest_also_run_disabled_tests --gtest_filter=MountPointWalkInNamespace.*";
   const auto run = spawn_process(SpawnSpec{{"unshare", "-m", "sh", "-c", script, self, dir.path().string()}, ""});
   ASSERT_TRUE(std::holds_alternative<StartedProcess>(run));
   const auto status = std::get<StartedProcess>(run).wait_status_for(60s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(fs::exists(dir.path() / "checked"));
   EXPECT_TRUE(fs::exists(dir.path() / "outside" / "secret.txt"));
 }
 
