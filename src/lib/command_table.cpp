@@ -4,6 +4,8 @@
 
 #include "fsops/drive_information.h"
 #include "lib/control_commands.h"
+#include "lib/shell_commands.h"
+#include "lib/tree_commands.h"
 
 namespace qv {
 namespace {
@@ -23,6 +25,14 @@ constexpr std::array kCommands = {
     direct("fs_locate", fs_locate),
     direct("dvx_progress", dvx_progress),
     direct("dvx_cancel", dvx_cancel),
+    task("fs_remove", fs_remove),
+    task("fs_du", fs_du),
+    task("fs_hash", fs_hash),
+    task("fs_search", fs_search),
+    task("sys_open", sys_open),
+    task("sys_open_url", sys_open_url),
+    task("sys_run", sys_run),
+    task("sys_terminal", sys_terminal),
 };
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/gio_trash.h"
 #include "platform/mountinfo.h"
+#include "platform/process_launch.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -91,6 +93,19 @@ std::optional<std::string> LinuxPlatform::home_folder() {
     return std::nullopt;
   }
   return std::string(found->pw_dir);
+}
+
+std::optional<std::string> LinuxPlatform::move_to_trash(const std::string& path) { return gio_move_to_trash(path); }
+
+std::error_code LinuxPlatform::start_process(const SpawnSpec& spec) {
+  auto started = spawn_process(spec);
+  if (const auto* error = std::get_if<std::error_code>(&started)) return *error;
+  return {};
+}
+
+std::optional<std::string> LinuxPlatform::open_with_default_program(const std::string& target) {
+  const std::vector<std::vector<std::string>> openers = {{"xdg-open", target}, {"gio", "open", target}};
+  return launch_first(openers);
 }
 
 }  // namespace qv

@@ -1,4 +1,5 @@
-// The Platform of a Linux machine: /proc/self/mountinfo, /dev/disk/by-label, sysfs, the environment.
+// The Platform of a Linux machine: /proc/self/mountinfo, /dev/disk/by-label, sysfs, the environment, GIO's
+// trash, posix_spawn, and xdg-open then gio open as the default program.
 #pragma once
 
 #include "platform/platform.h"
@@ -13,6 +14,9 @@ class LinuxPlatform final : public Platform {
   bool is_directory(const std::string& path) override;
   std::optional<std::string> env(const std::string& name) override;
   std::optional<std::string> home_folder() override;
+  std::optional<std::string> move_to_trash(const std::string& path) override;
+  std::error_code start_process(const SpawnSpec& spec) override;
+  std::optional<std::string> open_with_default_program(const std::string& target) override;
 };
 
 }  // namespace qv

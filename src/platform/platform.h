@@ -1,9 +1,10 @@
 // What the core needs from the operating system beyond plain file calls: mounts, volume facts, the user's
-// environment. Implemented by LinuxPlatform; tests give the core a FakePlatform.
+// environment, the trash and starting programs. Implemented by LinuxPlatform; tests give the core a FakePlatform.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qv {
@@ -14,6 +15,12 @@ struct MountEntry {
   std::string root;        // the folder of the file system that is mounted there ("/" for a whole one)
   std::string fs_type;     // with its subtype, as in "fuse.sshfs"
   std::string source;      // "/dev/sda1", "server:/export", ...
+};
+
+// A program to start: an argument list only, never a shell string.
+struct SpawnSpec {
+  std::vector<std::string> argv;  // argv[0] is looked up on PATH
+  std::string working_folder;     // empty: the core's own
 };
 
 class Platform {
@@ -31,6 +38,14 @@ class Platform {
   virtual std::optional<std::string> env(const std::string& name) = 0;
   // The user's home folder: $HOME, else the passwd entry; nullopt when neither is known.
   virtual std::optional<std::string> home_folder() = 0;
+  // Moves a file or folder (a link itself, never its target) to the user's trash. nullopt when it is there;
+  // else the trash facility's description of the failure. Never deletes instead.
+  virtual std::optional<std::string> move_to_trash(const std::string& path) = 0;
+  // Starts a program and returns at once; a detached waiter reaps it. The error when it cannot be started.
+  virtual std::error_code start_process(const SpawnSpec& spec) = 0;
+  // Opens a file, folder or web link with the user's default program. nullopt when the opener started and did
+  // not fail within its first 250 ms; else a description of the failure.
+  virtual std::optional<std::string> open_with_default_program(const std::string& target) = 0;
 };
 
 }  // namespace qv

@@ -1,12 +1,16 @@
-// A Platform whose mounts, labels and environment are set by the test.
+// A Platform whose mounts, labels and environment are set by the test; trash and program starts are recorded
+// (and processes really started when the test asks for it).
 #pragma once
 
 #include <map>
 #include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "platform/mountinfo.h"
 #include "platform/platform.h"
+#include "platform/process_launch.h"
 
 namespace qv::testing {
 
@@ -19,6 +23,13 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> environment;
   std::optional<std::string> home;
   int mount_reads = 0;
+  std::vector<std::string> trashed;                 // paths handed to move_to_trash
+  std::optional<std::string> trash_failure;         // the description move_to_trash answers, when set
+  std::vector<SpawnSpec> started;                   // specs handed to start_process
+  std::set<std::string> unstartable;                // programs (argv[0]) that cannot be started
+  bool run_processes = false;                       // start the recorded specs for real
+  std::vector<std::string> opened;                  // targets handed to open_with_default_program
+  std::optional<std::string> open_failure;
 
   std::vector<MountEntry> mounts() override {
     ++mount_reads;
@@ -36,6 +47,22 @@ class FakePlatform : public Platform {
     return it->second;
   }
   std::optional<std::string> home_folder() override { return home; }
+  std::optional<std::string> move_to_trash(const std::string& path) override {
+    trashed.push_back(path);
+    return trash_failure;
+  }
+  std::error_code start_process(const SpawnSpec& spec) override {
+    started.push_back(spec);
+    if (unstartable.contains(spec.argv.front())) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!run_processes) return {};
+    auto result = spawn_process(spec);
+    if (const auto* error = std::get_if<std::error_code>(&result)) return *error;
+    return {};
+  }
+  std::optional<std::string> open_with_default_program(const std::string& target) override {
+    opened.push_back(target);
+    return open_failure;
+  }
 };
 
 // One mountinfo line for a mount of `source` (type `type`) on `path`.

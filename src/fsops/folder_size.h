@@ -1,0 +1,22 @@
+// The total size of the files below a folder, with its file and folder counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lib/op_registry.h"
+
+namespace qv {
+
+struct FolderSize {
+  std::uint64_t size = 0;   // bytes of all files counted (links count with their own size)
+  std::uint64_t files = 0;  // links and mount points count as files and are never entered
+  std::uint64_t dirs = 0;   // folders below the given one
+};
+
+// A file or link answers its own size as one file. A folder is walked without recursion; folders and entries
+// below it that cannot be read are left out silently. A cancel (tested before each folder is listed) answers
+// what was counted so far. Throws CommandError with io_error_text when the item itself cannot be read.
+FolderSize folder_size(const std::string& path, const CancelFlag& cancel);
+
+}  // namespace qv

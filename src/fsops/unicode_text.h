@@ -1,0 +1,22 @@
+// Unicode helpers of search and link checks: full lower-casing (ICU, root locale) and white space.
+// Invalid UTF-8 is read with every bad sequence as U+FFFD. Thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Tab, line feed, vertical tab, form feed, carriage return, blank, U+0085, U+00A0, U+1680, U+2000 to U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_unicode_white_space(char32_t c);
+
+// The characters (code points) of a UTF-8 text.
+std::u32string utf8_chars(std::string_view utf8);
+
+// Full Unicode lower-casing, as characters and as UTF-8.
+std::u32string lower_case_chars(std::string_view utf8);
+std::u32string lower_case_chars(std::u32string_view chars);
+std::string lower_case_utf8(std::string_view utf8);
+
+}  // namespace qv

@@ -1,0 +1,145 @@
+#include "lib/tree_commands.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "drives/drives.h"
+#include "fsops/checksums.h"
+#include "fsops/folder_size.h"
+#include "fsops/search.h"
+#include "fsops/tree_delete.h"
+#include "platform/os_error_text.h"
+
+namespace qv {
+namespace {
+
+// The arguments every command here starts with.
+struct Location {
+  std::string drive;
+  std::vector<std::string> path;
+
+  static Location read(const CommandArgs& args) { return {args.text("drive"), args.components("path")}; }
+  std::string resolve(AppState& state, Platform& platform) const {
+    return resolve_drive_path(state.drive_table, platform, drive, path);
+  }
+};
+
+// Drops the registry entry of an operation when it goes out of scope.
+class OpEntry {
+ public:
+  OpEntry(OpRegistry& registry, std::uint32_t op) : registry_(registry), op_(op) {}
+  ~OpEntry() { registry_.remove_op(op_); }
+  OpEntry(const OpEntry&) = delete;
+  OpEntry& operator=(const OpEntry&) = delete;
+
+ private:
+  OpRegistry& registry_;
+  std::uint32_t op_;
+};
+
+// Runs `work` (path, cancel flag) -> Json on the blocking pool. The flag is taken before the location is
+// resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends.
+template <typename Work>
+BlockingJob cancellable_job(const CoreContext& core, Location location, std::uint32_t op, Work work) {
+  return [state = core.state, &platform = core.platform, location = std::move(location), op, work = std::move(work)] {
+    const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
+    const std::string path = location.resolve(*state, platform);
+    const OpEntry entry(state->op_registry, op);
+    return Reply::value(work(path, cancel));
+  };
+}
+
+constexpr const char* kRootRefusal = "Refusing to delete a drive root";
+
+std::string trash_failure(const std::string& description) {
+  return "Cannot move to the recycle bin: " + description + ". Use Shift+Delete to delete permanently.";
+}
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The parent folder with its links resolved and the item's own name unchanged, so the item itself is never followed.
+void send_to_trash(Platform& platform, const std::string& path) {
+  const std::unique_ptr<char, decltype(&::free)> parent(::realpath(parent_of(path).c_str(), nullptr), &::free);
+  if (!parent) throw CommandError(trash_failure(os_error_text(errno)));
+  const std::string canonical_parent(parent.get());
+  const std::string full = (canonical_parent == "/" ? "" : canonical_parent) + "/" + name_of(path);
+  if (const auto failure = platform.move_to_trash(full)) throw CommandError(trash_failure(*failure));
+}
+
+Reply fs_remove_blocking(AppState& state, Platform& platform, const Location& location, bool trash) {
+  if (location.path.empty()) throw CommandError(kRootRefusal);
+  const std::string path = location.resolve(state, platform);
+  if (std::all_of(location.path.begin(), location.path.end(), [](const std::string& c) { return c == "."; })) {
+    throw CommandError(kRootRefusal);
+  }
+  if (trash) {
+    send_to_trash(platform, path);
+  } else {
+    delete_permanently(parent_of(path), name_of(path));
+  }
+  return Reply::value(nullptr);
+}
+
+Json folder_size_json(const FolderSize& totals) {
+  Json reply = Json::object();
+  reply["size"] = totals.size;
+  reply["files"] = totals.files;
+  reply["dirs"] = totals.dirs;
+  return reply;
+}
+
+Json file_hashes_json(const FileHashes& hashes) {
+  Json reply = Json::object();
+  reply["sha256"] = hashes.sha256;
+  reply["sha1"] = hashes.sha1;
+  reply["size"] = hashes.size;
+  return reply;
+}
+
+}  // namespace
+
+BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
+  Location location = Location::read(args);
+  const bool trash = args.flag("trash");
+  return [state = core.state, &platform = core.platform, location = std::move(location), trash] {
+    return fs_remove_blocking(*state, platform, location, trash);
+  };
+}
+
+BlockingJob fs_du(const CoreContext& core, const CommandArgs& args) {
+  Location location = Location::read(args);
+  return cancellable_job(core, std::move(location), args.op("op"), [](const std::string& path, const CancelFlag& cancel) {
+    return folder_size_json(folder_size(path, cancel));
+  });
+}
+
+BlockingJob fs_hash(const CoreContext& core, const CommandArgs& args) {
+  Location location = Location::read(args);
+  return cancellable_job(core, std::move(location), args.op("op"), [](const std::string& path, const CancelFlag& cancel) {
+    return file_hashes_json(hash_file(path, cancel));
+  });
+}
+
+BlockingJob fs_search(const CoreContext& core, const CommandArgs& args) {
+  Location location = Location::read(args);
+  std::string pattern = args.text("pattern");
+  std::string needle = args.optional_text("needle").value_or("");
+  const std::uint32_t op = args.op("op");
+  const std::vector<std::string> start = location.path;
+  return cancellable_job(core, std::move(location), op,
+                         [start, pattern = std::move(pattern), needle = std::move(needle),
+                          progress = args.channel("progress")](const std::string& path, const CancelFlag& cancel) {
+                           const SearchRequest request{path, start, NamePatterns(pattern), needle};
+                           return search_tree(request, cancel, [&](Json message) { progress.send(std::move(message)); });
+                         });
+}
+
+}  // namespace qv

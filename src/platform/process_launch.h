@@ -1,0 +1,44 @@
+// Starting programs without waiting for them and without leaving zombies: every started process is reaped by a
+// small detached waiter thread of its own. Argument lists only; nothing goes through a shell unless argv says so.
+// Thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace qv {
+
+// A process that was started. Copies share one waiter; the process is reaped whether or not anyone asks.
+class StartedProcess {
+ public:
+  struct Watch;
+  StartedProcess(pid_t pid, std::shared_ptr<Watch> watch) : pid_(pid), watch_(std::move(watch)) {}
+  pid_t pid() const { return pid_; }
+  // The raw wait status once the process has ended and been reaped; nullopt while it still runs after `limit`.
+  std::optional<int> wait_status_for(std::chrono::milliseconds limit) const;
+
+ private:
+  pid_t pid_;
+  std::shared_ptr<Watch> watch_;
+};
+
+// Starts argv[0] (looked up on PATH) in the spec's folder, standard input from /dev/null, in a process group of
+// its own, with no descriptor of the core beyond standard output and error.
+std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spec);
+
+// Tries each candidate in turn; one that cannot be started is passed over. A started one that ends with a
+// failure within 250 ms fails the launch. nullopt on success; else a description (the last start error when
+// none could be started).
+std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates);
+
+}  // namespace qv

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::outcome;
+
+class FsRemove : public testing::CommandTest {
+ protected:
+  Reply remove(const fs::path& path, bool trash) { return call_at("fs_remove", path, {{"trash", trash}}); }
+};
+
+TEST_F(FsRemove, DriveRootsAreRefusedWithAndWithoutTrash) {
+  for (const bool trash : {false, true}) {
+    for (const Json& path : {Json::array(), Json::array({"."}), Json::array({".", "."})}) {
+      EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", path}, {"trash", trash}})),
+                "Refusing to delete a drive root")
+          << path << trash;
+    }
+  }
+  EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", {".."}}, {"trash", false}})), "Invalid name: ..");
+  EXPECT_TRUE(harness.platform.trashed.empty());
+}
+
+TEST_F(FsRemove, PermanentDeleteRemovesLinksButNeverWhatIsBehindThem) {
+  fs::create_directories(dir.path() / "outside" / "kept");
+  std::ofstream(dir.path() / "outside" / "kept" / "file.txt") << "outside";
+  fs::create_directories(dir.path() / "tree" / "a" / "b");
+  std::ofstream(dir.path() / "tree" / "a" / "b" / "leaf.txt") << "leaf";
+  std::ofstream(dir.path() / "tree" / "top.txt") << "top";
+  fs::create_directory_symlink(dir.path() / "outside", dir.path() / "tree" / "a" / "to-outside");
+  fs::create_symlink(dir.path() / "outside" / "kept" / "file.txt", dir.path() / "tree" / "file-link");
+  fs::create_directory_symlink(dir.path() / "outside", dir.path() / "folder-link");
+  ASSERT_EQ(::mkfifo((dir.path() / "tree" / "fifo").c_str(), 0600), 0);
+
+  EXPECT_EQ(outcome(remove(dir.path() / "tree", false)), "null");
+  EXPECT_EQ(outcome(remove(dir.path() / "folder-link", false)), "null");
+
+  EXPECT_FALSE(fs::exists(dir.path() / "tree"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "folder-link")));
+  EXPECT_TRUE(fs::exists(dir.path() / "outside" / "kept" / "file.txt"));
+}
+
+TEST_F(FsRemove, PermanentDeleteOfFilesAndItsErrors) {
+  std::ofstream(dir.path() / "plain.txt") << "x";
+  std::ofstream(dir.path() / "file") << "not a folder";
+  EXPECT_EQ(outcome(remove(dir.path() / "plain.txt", false)), "null");
+  EXPECT_FALSE(fs::exists(dir.path() / "plain.txt"));
+  EXPECT_EQ(outcome(remove(dir.path() / "plain.txt", false)), "Not found");
+  EXPECT_EQ(outcome(remove(dir.path() / "missing" / "x", false)), "Not found");
+  EXPECT_EQ(outcome(remove(dir.path() / "file" / "x", false)), "Not found");
+}
+
+TEST_F(FsRemove, TrashGetsTheItemUnderItsCanonicalParentAndReportsFailures) {
+  fs::create_directory(dir.path() / "real");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "via");
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "real" / "item");
+  const fs::path canonical_dir = fs::canonical(dir.path());
+
+  EXPECT_EQ(outcome(remove(dir.path() / "via" / "item", true)), "null");
+  ASSERT_EQ(harness.platform.trashed.size(), 1u);
+  EXPECT_EQ(harness.platform.trashed[0], (canonical_dir / "real" / "item").string());
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "real" / "item"));  // the fake trash moves nothing
+
+  harness.platform.trash_failure = "the trash is full";
+  EXPECT_EQ(outcome(remove(dir.path() / "real" / "item", true)),
+            "Cannot move to the recycle bin: the trash is full. Use Shift+Delete to delete permanently.");
+  EXPECT_EQ(outcome(remove(dir.path() / "gone" / "item", true)),
+            "Cannot move to the recycle bin: No such file or directory (os error 2). Use Shift+Delete to delete "
+            "permanently.");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "real" / "item"));
+}
+
+}  // namespace
+}  // namespace qv

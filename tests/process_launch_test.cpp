@@ -1,0 +1,83 @@
+#include "platform/process_launch.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Children of this process that have ended but were never reaped.
+int zombie_children() {
+  int zombies = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid() && state == 'Z') {
+      ++zombies;
+    }
+  }
+  return zombies;
+}
+
+TEST(ProcessLaunch, SpawnedProcessesRunInTheirFolderAndAreReaped) {
+  testing::TempDir dir;
+  auto started = spawn_process(SpawnSpec{{"sh", "-c", "pwd > where; read line; echo \"[$line]\" >> where; exit 3"},
+                                         dir.path().string()});
+  ASSERT_TRUE(std::holds_alternative<StartedProcess>(started));
+  const auto status = std::get<StartedProcess>(started).wait_status_for(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  std::ifstream where(dir.path() / "where");
+  std::string folder, line;
+  std::getline(where, folder);
+  std::getline(where, line);
+  EXPECT_EQ(fs::path(folder), fs::canonical(dir.path()));
+  EXPECT_EQ(line, "[]");  // standard input is empty, never the core's own
+
+  auto missing = spawn_process(SpawnSpec{{"qv-no-such-program-here"}, ""});
+  ASSERT_TRUE(std::holds_alternative<std::error_code>(missing));
+  EXPECT_EQ(std::get<std::error_code>(missing).value(), ENOENT);
+  auto no_folder = spawn_process(SpawnSpec{{"true"}, (dir.path() / "missing").string()});
+  ASSERT_TRUE(std::holds_alternative<std::error_code>(no_folder));
+  EXPECT_EQ(std::get<std::error_code>(no_folder).value(), ENOENT);
+}
+
+TEST(ProcessLaunch, TheFirstStartableOpenerDecidesWithinItsFirstMoments) {
+  using Argv = std::vector<std::string>;
+  const struct {
+    const char* name;
+    std::vector<Argv> candidates;
+    std::optional<std::string> outcome;
+  } cases[] = {
+      {"a missing program is passed over", {{"qv-missing-opener", "x"}, {"true", "x"}}, std::nullopt},
+      {"no opener at all", {{"qv-missing-opener", "x"}, {"qv-also-missing"}},
+       "No such file or directory (os error 2)"},
+      {"a failing opener fails the launch", {{"false", "x"}, {"true"}}, "false exited with status 1"},
+      {"a signal ends it", {{"sh", "-c", "kill -9 $$"}}, "sh was stopped by signal 9"},
+      {"a long-running opener has succeeded", {{"sleep", "1"}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(launch_first(c.candidates), c.outcome) << c.name;
+  }
+  // The long-running one ends after the launch returned; its waiter reaps it.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(zombie_children(), 0);
+}
+
+}  // namespace
+}  // namespace qv
