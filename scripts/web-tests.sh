@@ -4,7 +4,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-export QV_BUILD_DIR="$root/${QV_BUILD_DIR:-build}"
+build_dir=${QV_BUILD_DIR:-build}
+[[ "$build_dir" = /* ]] || build_dir="$root/$build_dir"
+export QV_BUILD_DIR="$build_dir"
 cd web
 [ -d node_modules ] || npm ci --no-audit --no-fund >/dev/null || { echo "npm ci failed"; echo "0 passed, 1 failed"; exit 1; }
 
