@@ -42,8 +42,6 @@ export function progressDialog(title: string, cancellable = true): ProgressContr
   );
   const buttons = cancellable ? [{ label: translateText('Cancel (Esc)'), value: null, primary: true }] : [];
   const dialog = showDialog<null>(title, body, { cls: 'wide-ish', buttons });
-  let ended = false;
-  void dialog.then(() => (ended = true));
   let lastPaint = -Infinity;
 
   const paint = (p: JobProgress) => {
@@ -71,8 +69,9 @@ export function progressDialog(title: string, cancellable = true): ProgressContr
     close() {
       dialog.close(null);
     },
+    // The body leaves the document the moment the dialog closes, however it was closed.
     cancelled() {
-      return ended;
+      return !body.isConnected;
     },
   };
 }
