@@ -53,14 +53,14 @@ export function launchChromium(): Promise<Browser> {
   });
 }
 
-// The harness module as one classic script.
-export async function harnessScript(): Promise<string> {
+// A harness module (harness.ts unless another file of this folder is named) as one classic script.
+export async function harnessScript(entry = 'harness.ts'): Promise<string> {
   const result = await build({
     configFile: false,
     logLevel: 'silent',
     build: {
       write: false,
-      lib: { entry: join(__dirname, 'harness.ts'), formats: ['iife'], name: 'qvHarnessBundle' },
+      lib: { entry: join(__dirname, entry), formats: ['iife'], name: 'qvHarnessBundle' },
       minify: false,
     },
   });

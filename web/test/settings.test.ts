@@ -10,7 +10,7 @@ describe('settings store', () => {
   it('round-trips JSON values under the prefix and returns a fresh copy on every read', () => {
     setSetting('panels', { left: { mount: 'C', path: ['home'] } });
     expect(localStorage.getItem('tolbrenix.panels')).toBe('{"left":{"mount":"C","path":["home"]}}');
-    const first = getSetting<{ left: { path: string[] } }>('panels', null)!;
+    const first = getSetting<{ left: { path: string[] } } | null>('panels', null)!;
     first.left.path.push('changed');
     expect(getSetting('panels', null)).toEqual({ left: { mount: 'C', path: ['home'] } });
   });

@@ -25,8 +25,10 @@ export interface DialogOptions<T = unknown> {
 
 export type DialogPromise<T> = Promise<T | null> & { close(value: T | null): void };
 
-const FOCUSABLE =
-  'input:not([disabled]), button:not([disabled]), textarea, select, [tabindex]:not([tabindex="-1"])';
+// An element taken out of the tab order with tabindex -1 stays out of the dialog's order too.
+const FOCUSABLE = ['input:not([disabled])', 'button:not([disabled])', 'textarea', 'select', '[tabindex]']
+  .map((s) => `${s}:not([tabindex="-1"])`)
+  .join(', ');
 
 export function focusableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE));
