@@ -34,7 +34,11 @@ export async function confirmBox(
   return answer === true;
 }
 
-export function buttonBox<T>(title: string, content: string | HTMLElement, buttons: readonly DialogButton<T>[]): Promise<T | null> {
+export function buttonBox<T>(
+  title: string,
+  content: string | HTMLElement,
+  buttons: readonly DialogButton<T>[],
+): Promise<T | null> {
   const body = typeof content === 'string' ? messageEl(content) : content;
   return showDialog(title, body, { buttons });
 }

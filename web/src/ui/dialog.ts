@@ -30,7 +30,7 @@ const FOCUSABLE = ['input:not([disabled])', 'button:not([disabled])', 'textarea'
   .map((s) => `${s}:not([tabindex="-1"])`)
   .join(', ');
 
-export function focusableIn(root: HTMLElement): HTMLElement[] {
+function focusableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE));
 }
 
@@ -92,7 +92,10 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
 
   const dialog = createEl(
     'div',
-    { cls: options.cls ? `dialog ${options.cls}` : 'dialog', attrs: { role: 'dialog', 'aria-modal': 'true', 'aria-label': title } },
+    {
+      cls: options.cls ? `dialog ${options.cls}` : 'dialog',
+      attrs: { role: 'dialog', 'aria-modal': 'true', 'aria-label': title },
+    },
     titleBar,
     createEl('div', { cls: 'dlg-body' }, body),
     buttonEls.length > 0 && createEl('div', { cls: 'dlg-btns' }, buttonEls),
