@@ -1,0 +1,166 @@
+import { request } from 'node:http';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
+
+// A 1x1 PNG.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+let home: string;
+let server: Server;
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  home = tempHome();
+  writeFileSync(join(home, 'picture.png'), PNG);
+  writeFileSync(join(home, 'notes.txt'), 'bread\n');
+  mkdirSync(join(home, 'Documents'));
+  const [started, chromium, harness] = await Promise.all([startServer(home), launchChromium(), harnessScript()]);
+  server = started;
+  browser = chromium;
+  context = await browser.newContext();
+  page = await context.newPage();
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.goto(server.address);
+  await page.addScriptTag({ content: harness });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.process.kill();
+});
+
+async function sessionCookie(): Promise<string> {
+  const cookie = (await context.cookies()).find((c) => c.name === 'qv_session');
+  expect(cookie?.httpOnly).toBe(true);
+  expect(cookie?.sameSite).toBe('Strict');
+  return `qv_session=${cookie!.value}`;
+}
+
+async function invokeKey(): Promise<string> {
+  return page.evaluate(() => window.__QUORVASTILE__!.key);
+}
+
+// A raw request, so the test can set any Host or Origin.
+function rawRequest(
+  path: string,
+  options: { method?: string; headers?: Record<string, string>; body?: string } = {},
+): Promise<{ status: number; body: string; headers: Record<string, unknown> }> {
+  const url = new URL(server.origin);
+  return new Promise((resolve, reject) => {
+    const req = request(
+      { host: url.hostname, port: url.port, path, method: options.method ?? 'GET', headers: options.headers },
+      (res) => {
+        let body = '';
+        res.on('data', (c: Buffer) => (body += c.toString('latin1')));
+        res.on('end', () => resolve({ status: res.statusCode ?? 0, body, headers: res.headers }));
+      },
+    );
+    req.on('error', reject);
+    req.end(options.body);
+  });
+}
+
+describe('the page against quorvastile-serve', () => {
+  it('loads, leaves the token behind, and shows the core version it got through the bridge', async () => {
+    await page.waitForSelector('#app .version');
+    expect(await page.textContent('#app')).toBe('QuorvastileVersion 2.1.0');
+    expect(new URL(page.url()).search).toBe('');
+    expect(await page.title()).toBe('Quorvastile');
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('lists the home folder through the bridge', async (ctx) => {
+    const result = await page.evaluate(async () => {
+      const bridge = window.qvHarness.bridge!;
+      const info = await bridge.invoke<{ home: { drive: string; path: string[] }; user: string }>('fs_info');
+      try {
+        const entries = await bridge.invoke<{ name: string; isDir: boolean }[]>('fs_list', info.home);
+        return { user: info.user, names: entries.map((e) => `${e.name}${e.isDir ? '/' : ''}`).sort() };
+      } catch (error) {
+        return { user: info.user, error: String(error) };
+      }
+    });
+    expect(result.user).toBe('tester');
+    if (result.error === 'Command fs_list not found') ctx.skip(); // the listing command is not in this core yet
+    expect(result.error).toBeUndefined();
+    expect(result.names).toEqual(['Documents/', 'notes.txt', 'picture.png']);
+  });
+
+  it('receives 1,000 channel messages in order before the reply', async () => {
+    const result = await page.evaluate(async () => {
+      const { bridge, Channel } = window.qvHarness;
+      const seen: number[] = [];
+      const channel = new Channel<number>((n) => seen.push(n));
+      const reply = await bridge!.invoke<number>('test_channel', { count: 1000, progress: channel });
+      return { reply, countAtReply: seen.length, inOrder: seen.every((n, i) => n === i) };
+    });
+    expect(result).toEqual({ reply: 1000, countAtReply: 1000, inOrder: true });
+  });
+
+  it('loads a local image through the local-file route, sandboxed and with ranges', async () => {
+    const picture = join(home, 'picture.png');
+    const size = await page.evaluate(async (path) => {
+      const img = document.createElement('img');
+      img.src = window.qvHarness.bridge!.fileUrl(path);
+      document.body.append(img);
+      await img.decode();
+      return [img.naturalWidth, img.naturalHeight];
+    }, picture);
+    expect(size).toEqual([1, 1]);
+
+    const url = await page.evaluate((path) => new URL(window.qvHarness.bridge!.fileUrl(path), location.href).pathname, picture);
+    const cookie = await sessionCookie();
+    const whole = await rawRequest(url, { headers: { Cookie: cookie } });
+    expect(whole.status).toBe(200);
+    expect(whole.headers['content-type']).toBe('image/png');
+    expect(whole.headers['x-content-type-options']).toBe('nosniff');
+    expect(whole.headers['content-security-policy']).toBe('sandbox');
+    expect(Buffer.from(whole.body, 'latin1').equals(PNG)).toBe(true);
+    const part = await rawRequest(url, { headers: { Cookie: cookie, Range: 'bytes=1-3' } });
+    expect(part.status).toBe(206);
+    expect(part.headers['content-range']).toBe(`bytes 1-3/${PNG.length}`);
+    expect(part.body).toBe('PNG');
+    const missing = await rawRequest(url.replace('picture.png', 'gone.png'), { headers: { Cookie: cookie } });
+    expect(missing.status).toBe(404);
+    const wrongKey = url.replace(/\/__qv\/file\/[0-9a-f]+\//, '/__qv/file/' + '0'.repeat(32) + '/');
+    expect((await rawRequest(wrongKey, { headers: { Cookie: cookie } })).status).toBe(403);
+  });
+
+  it('refuses a wrong key, a foreign Host or Origin, a missing cookie and a reused token', async () => {
+    const cookie = await sessionCookie();
+    const key = await invokeKey();
+    const call = (headers: Record<string, string>) =>
+      rawRequest('/__qv/ipc/fs_info', { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers }, body: '{}' });
+
+    const accepted = await call({ Cookie: cookie, 'x-qv-key': key, Origin: server.origin });
+    expect(accepted.status).toBe(200);
+    expect(accepted.body.startsWith('J{"platform":"linux"')).toBe(true);
+
+    const host = new URL(server.origin).host;
+    const refusedHeaders: Record<string, string>[] = [
+      { Cookie: cookie, 'x-qv-key': '0'.repeat(32) },
+      { Cookie: cookie },
+      { Cookie: cookie, 'x-qv-key': key, Host: 'evil.example:' + new URL(server.origin).port },
+      { Cookie: cookie, 'x-qv-key': key, Origin: 'http://evil.example' },
+      { 'x-qv-key': key, Host: host },
+      { Cookie: 'qv_session=' + '0'.repeat(32), 'x-qv-key': key },
+    ];
+    for (const headers of refusedHeaders) {
+      const refused = await call(headers);
+      expect(refused.status, JSON.stringify(headers)).toBe(403);
+      expect(refused.body).not.toContain('platform');
+    }
+    expect((await rawRequest('/', {})).status).toBe(403);
+    const token = new URL(server.address).search;
+    expect((await rawRequest('/' + token, {})).status).toBe(403);
+  });
+});

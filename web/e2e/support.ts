@@ -1,0 +1,75 @@
+// Starts the loopback server (with its test command) and Debian's Chromium for the end-to-end tests.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium, type Browser } from 'playwright-core';
+import { build } from 'vite';
+
+export interface Server {
+  process: ChildProcess;
+  address: string; // with the launch token
+  origin: string;
+}
+
+export function tempHome(): string {
+  return mkdtempSync(join(tmpdir(), 'qv-e2e-'));
+}
+
+export async function startServer(home: string): Promise<Server> {
+  const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, USER: 'tester' };
+  delete env.USERNAME;
+  const child = spawn(join(buildDir, 'tests', 'serve_test_host'), [], {
+    env,
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const address = await new Promise<string>((resolve, reject) => {
+    let out = '';
+    child.stdout!.on('data', (chunk: Buffer) => {
+      out += chunk.toString();
+      const found = /http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/.exec(out);
+      if (found) resolve(found[0]);
+    });
+    child.on('exit', (code) => reject(new Error(`the server ended with ${code} before printing its address`)));
+    setTimeout(() => reject(new Error('the server printed no address')), 15_000);
+  });
+  return { process: child, address, origin: new URL(address).origin };
+}
+
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+// A harness module (harness.ts unless another file of this folder is named) as one classic script.
+export async function harnessScript(entry = 'harness.ts'): Promise<string> {
+  const result = await build({
+    configFile: false,
+    logLevel: 'silent',
+    build: {
+      write: false,
+      lib: { entry: join(__dirname, entry), formats: ['iife'], name: 'qvHarnessBundle' },
+      minify: false,
+    },
+  });
+  const outputs = Array.isArray(result) ? result : [result];
+  for (const output of outputs) {
+    if ('output' in output) {
+      const chunk = output.output.find((o) => o.type === 'chunk');
+      if (chunk && chunk.type === 'chunk') return chunk.code;
+    }
+  }
+  throw new Error('the harness did not build');
+}

@@ -1,0 +1,37 @@
+// Channels: the core streams messages to the page on them, in the order it sends them.
+
+let nextChannelId = 1;
+const openChannels = new Map<number, Channel<never>>();
+
+// A channel passed among a command's arguments; the core's messages on it reach `onmessage` in order.
+export class Channel<T> {
+  readonly id = nextChannelId++;
+  onmessage: (message: T) => void;
+
+  constructor(onmessage: (message: T) => void = () => {}) {
+    this.onmessage = onmessage;
+    openChannels.set(this.id, this as Channel<never>);
+  }
+
+  toJSON(): { __channel__: number } {
+    return { __channel__: this.id };
+  }
+
+  close(): void {
+    openChannels.delete(this.id);
+  }
+}
+
+export function deliverToChannel(id: number, message: unknown): void {
+  openChannels.get(id)?.onmessage(message as never);
+}
+
+// The channels among a call's top-level arguments; they close when the call settles.
+export function channelsOf(args: unknown): Channel<unknown>[] {
+  if (args === null || typeof args !== 'object' || args instanceof Uint8Array) return [];
+  return Object.values(args).filter((v): v is Channel<unknown> => v instanceof Channel);
+}
+
+export function isRawBody(args: unknown): args is Uint8Array {
+  return args instanceof Uint8Array;
+}

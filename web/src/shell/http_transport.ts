@@ -1,0 +1,46 @@
+// The loopback server's transport: commands are POSTs to the page's own origin (the session cookie
+// travels with them), and each answer is one stream of channel frames followed by the reply.
+
+import type { Bridge, ShellGlobal } from './bridge';
+import { channelsOf, deliverToChannel } from './channel';
+import { commandRequest, errorValue, replyValue } from './request';
+import { FrameReader } from './stream_frames';
+
+const NOT_HERE = 'not available in a browser tab';
+
+export function createHttpBridge(shell: ShellGlobal): Bridge {
+  let nextCall = 1;
+
+  async function invoke<T>(command: string, args?: unknown, options = {}): Promise<T> {
+    const request = commandRequest(shell.key, nextCall++, args, options);
+    try {
+      const response = await fetch(shell.ipc + encodeURIComponent(command), {
+        method: 'POST',
+        credentials: 'same-origin',
+        ...request,
+      });
+      if (!response.ok || !response.body) throw new Error(`the core refused the call (${response.status})`);
+      const reader = new FrameReader(deliverToChannel);
+      const body = response.body.getReader();
+      for (;;) {
+        const { done, value } = await body.read();
+        if (done) break;
+        reader.push(value);
+      }
+      const reply = reader.finish();
+      if (reply.kind === 'E') throw errorValue(reply.body);
+      return (reply.kind === 'B' ? reply.body : replyValue('application/json', reply.body)) as T;
+    } finally {
+      for (const channel of channelsOf(args)) channel.close();
+    }
+  }
+
+  return {
+    transport: 'http',
+    invoke,
+    fileUrl: (path) => shell.files + encodeURIComponent(path),
+    closeWindow: () => Promise.reject(new Error(NOT_HERE)),
+    setZoom: () => Promise.reject(new Error(NOT_HERE)),
+    onDragDrop: () => Promise.reject(new Error(NOT_HERE)),
+  };
+}

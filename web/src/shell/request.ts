@@ -1,0 +1,40 @@
+// What both transports send with a command: the body, its content type and the shell's headers.
+
+import { isRawBody } from './channel';
+import type { InvokeOptions } from './bridge';
+
+export interface CommandRequest {
+  body: BodyInit;
+  headers: Record<string, string>;
+}
+
+export function commandRequest(key: string, call: number, args: unknown, options: InvokeOptions): CommandRequest {
+  const raw = isRawBody(args);
+  return {
+    body: raw ? (args as Uint8Array<ArrayBuffer>) : JSON.stringify(args ?? {}),
+    headers: {
+      ...options.headers,
+      'Content-Type': raw ? 'application/octet-stream' : 'application/json',
+      'x-qv-key': key,
+      'x-qv-call': String(call),
+    },
+  };
+}
+
+// A reply body as the page receives it: bytes for a raw reply, else the JSON value.
+export function replyValue(contentType: string | null, body: Uint8Array): unknown {
+  if (contentType?.startsWith('application/octet-stream')) return body;
+  const text = new TextDecoder().decode(body);
+  return text === '' ? null : JSON.parse(text);
+}
+
+// The core's error arrives as one JSON string; anything else is shown as it came.
+export function errorValue(body: Uint8Array): string {
+  const text = new TextDecoder().decode(body);
+  try {
+    const value: unknown = JSON.parse(text);
+    return typeof value === 'string' ? value : text;
+  } catch {
+    return text;
+  }
+}

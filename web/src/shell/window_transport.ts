@@ -1,0 +1,75 @@
+// The desktop window's transport: commands are POSTs on the shell's command scheme; the shell delivers
+// channel messages and events by calling `deliver` and `emit` on its bootstrap object. A reply names
+// how many channel messages of its call came before it, and waits for them, so order holds.
+
+import type { Bridge, DragDropEvent, ShellGlobal } from './bridge';
+import { channelsOf, deliverToChannel } from './channel';
+import { commandRequest, errorValue, replyValue } from './request';
+
+interface PendingCall {
+  received: number;
+  wake: (() => void) | null;
+}
+
+export function createWindowBridge(shell: ShellGlobal): Bridge {
+  let nextCall = 1;
+  const pending = new Map<number, PendingCall>();
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+
+  shell.deliver = (call, channel, message) => {
+    const waiting = pending.get(call);
+    deliverToChannel(channel, message);
+    if (waiting) {
+      waiting.received++;
+      waiting.wake?.();
+    }
+  };
+  shell.emit = (event, payload) => {
+    for (const listener of listeners.get(event) ?? []) listener(payload);
+  };
+
+  async function untilReceived(call: PendingCall, count: number): Promise<void> {
+    while (call.received < count) await new Promise<void>((resolve) => (call.wake = resolve));
+    call.wake = null;
+  }
+
+  async function invoke<T>(command: string, args?: unknown, options = {}): Promise<T> {
+    const id = nextCall++;
+    const call: PendingCall = { received: 0, wake: null };
+    pending.set(id, call);
+    try {
+      const response = await fetch(shell.ipc + encodeURIComponent(command), {
+        method: 'POST',
+        ...commandRequest(shell.key, id, args, options),
+      });
+      const body = new Uint8Array(await response.arrayBuffer());
+      await untilReceived(call, Number(response.headers.get('x-qv-messages') ?? 0));
+      if (response.headers.get('x-qv-status') !== 'ok') throw errorValue(body);
+      return replyValue(response.headers.get('content-type'), body) as T;
+    } finally {
+      pending.delete(id);
+      for (const channel of channelsOf(args)) channel.close();
+    }
+  }
+
+  async function onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void> {
+    const listener = (payload: unknown) => handler(payload as DragDropEvent);
+    await invoke('shell:event.listen', { event: 'drag-drop' });
+    const set = listeners.get('drag-drop') ?? new Set();
+    set.add(listener);
+    listeners.set('drag-drop', set);
+    return () => {
+      set.delete(listener);
+      if (set.size === 0) void invoke('shell:event.unlisten', { event: 'drag-drop' }).catch(() => {});
+    };
+  }
+
+  return {
+    transport: 'window',
+    invoke,
+    fileUrl: (path) => shell.files + encodeURIComponent(path),
+    closeWindow: () => invoke('shell:window.close'),
+    setZoom: (factor) => invoke('shell:webview.set_zoom', { factor }),
+    onDragDrop,
+  };
+}

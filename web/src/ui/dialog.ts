@@ -1,0 +1,204 @@
+// The one modal primitive: a dialog over a dimming overlay that takes the keys, keeps the focus inside
+// itself, answers button letters and fulfils a promise once with the user's choice (null for Esc or
+// the cross). Dialogs may stack; only the topmost takes input.
+
+import { createEl } from './dom';
+import { holdModal } from './modal';
+import { translateText } from './translate';
+
+export interface DialogButton<T = unknown> {
+  label: string;
+  value: T;
+  primary?: boolean;
+  danger?: boolean;
+  key?: string;
+}
+
+export interface DialogOptions<T = unknown> {
+  buttons?: readonly DialogButton<T>[];
+  cls?: string;
+  closeX?: boolean;
+  // Runs before the dialog's own keys; true means the key is handled.
+  keys?: (event: KeyboardEvent, close: (value: T | null) => void) => boolean;
+  focus?: () => HTMLElement | null | undefined;
+}
+
+export type DialogPromise<T> = Promise<T | null> & { close(value: T | null): void };
+
+// An element taken out of the tab order with tabindex -1 stays out of the dialog's order too.
+const FOCUSABLE = ['input:not([disabled])', 'button:not([disabled])', 'textarea', 'select', '[tabindex]']
+  .map((s) => `${s}:not([tabindex="-1"])`)
+  .join(', ');
+
+function focusableIn(root: HTMLElement): HTMLElement[] {
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE));
+}
+
+function isVisible(el: HTMLElement): boolean {
+  return el.getClientRects().length > 0;
+}
+
+function buttonLabel(label: string, key: string | undefined): (Node | string)[] {
+  const at = key ? label.toLowerCase().indexOf(key.toLowerCase()) : -1;
+  if (at < 0) return [label];
+  return [label.slice(0, at), createEl('u', { text: label.charAt(at) }), label.slice(at + 1)];
+}
+
+// Enter in these belongs to the element itself (a focused button presses itself).
+function ownsEnter(el: Element | null): boolean {
+  return el instanceof HTMLButtonElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement;
+}
+
+function typesText(el: Element | null): boolean {
+  return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement;
+}
+
+const UNSELECTABLE_INPUTS = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'file', 'range', 'color']);
+
+function selectAllText(el: Element | null): void {
+  if (el instanceof HTMLInputElement && !UNSELECTABLE_INPUTS.has(el.type)) el.select();
+}
+
+export function showDialog<T>(title: string, body: HTMLElement, options: DialogOptions<T> = {}): DialogPromise<T> {
+  const opener = document.activeElement;
+  const buttons = options.buttons ?? [];
+  let resolve!: (value: T | null) => void;
+  const promise = new Promise<T | null>((r) => (resolve = r));
+  let closed = false;
+
+  const buttonEls = buttons.map((b) => {
+    const cls = 'btn' + (b.primary ? ' primary' : '') + (b.danger ? ' danger' : '');
+    return createEl(
+      'button',
+      { cls, attrs: { type: 'button' }, on: { click: () => close(b.value) } },
+      buttonLabel(b.label, b.key),
+    );
+  });
+
+  const closeLabel = translateText('Close');
+  const titleBar = options.closeX
+    ? createEl(
+        'div',
+        { cls: 'dlg-title has-x' },
+        createEl('span', { cls: 'dlg-title-text', text: title }),
+        createEl('button', {
+          cls: 'dlg-x',
+          text: '×',
+          attrs: { type: 'button', title: closeLabel, 'aria-label': closeLabel },
+          on: { click: () => close(null) },
+        }),
+      )
+    : createEl('div', { cls: 'dlg-title', text: title });
+
+  const dialog = createEl(
+    'div',
+    {
+      cls: options.cls ? `dialog ${options.cls}` : 'dialog',
+      attrs: { role: 'dialog', 'aria-modal': 'true', 'aria-label': title },
+    },
+    titleBar,
+    createEl('div', { cls: 'dlg-body' }, body),
+    buttonEls.length > 0 && createEl('div', { cls: 'dlg-btns' }, buttonEls),
+  );
+  const overlay = createEl('div', { cls: 'overlay' }, dialog);
+
+  const isTopmost = () => {
+    const overlays = document.querySelectorAll('.overlay');
+    return overlays[overlays.length - 1] === overlay;
+  };
+
+  const trapFocus = (event: FocusEvent) => {
+    const target = event.target;
+    if (!(target instanceof Node) || dialog.contains(target) || !isTopmost()) return;
+    focusableIn(dialog)[0]?.focus();
+  };
+
+  const moveFocus = (event: KeyboardEvent): boolean => {
+    const visible = focusableIn(dialog).filter(isVisible);
+    if (visible.length === 0) return false;
+    const at = visible.indexOf(document.activeElement as HTMLElement);
+    const step = event.shiftKey ? -1 : 1;
+    const next = at < 0 ? (step > 0 ? 0 : visible.length - 1) : (at + step + visible.length) % visible.length;
+    visible[next].focus();
+    return true;
+  };
+
+  const onKey = (event: KeyboardEvent) => {
+    event.stopPropagation();
+    const focused = document.activeElement;
+    if (options.keys?.(event, close)) {
+      event.preventDefault();
+      return;
+    }
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      close(null);
+      return;
+    }
+    if (event.key === 'Enter') {
+      const primary = buttons.find((b) => b.primary);
+      if (primary && !ownsEnter(focused)) {
+        event.preventDefault();
+        close(primary.value);
+      }
+      return;
+    }
+    const onButton = buttonEls.indexOf(focused as HTMLButtonElement);
+    if ((event.key === 'ArrowLeft' || event.key === 'ArrowRight') && onButton >= 0) {
+      event.preventDefault();
+      const step = event.key === 'ArrowLeft' ? -1 : 1;
+      buttonEls[(onButton + step + buttonEls.length) % buttonEls.length].focus();
+      return;
+    }
+    if (event.key === 'Tab') {
+      if (moveFocus(event)) event.preventDefault();
+      return;
+    }
+    if (buttons.length === 0 || event.ctrlKey || event.altKey || event.metaKey || typesText(focused)) return;
+    const pressed = event.key.toLowerCase();
+    const chosen = buttons.find((b) => b.key !== undefined && b.key.toLowerCase() === pressed);
+    if (chosen) {
+      event.preventDefault();
+      close(chosen.value);
+    }
+  };
+
+  // Other key events must not reach the page's handlers either.
+  const stopKey = (event: KeyboardEvent) => event.stopPropagation();
+  overlay.addEventListener('keydown', onKey);
+  overlay.addEventListener('keyup', stopKey);
+  overlay.addEventListener('keypress', stopKey);
+  // A press on the dimmed area would otherwise move the focus out of the dialog, and with it the keys.
+  overlay.addEventListener('mousedown', (event) => {
+    if (event.target === overlay) event.preventDefault();
+  });
+
+  const release = holdModal();
+  document.body.append(overlay);
+  document.addEventListener('focus', trapFocus, true);
+
+  function close(value: T | null): void {
+    if (closed) return;
+    closed = true;
+    release();
+    overlay.remove();
+    document.removeEventListener('focus', trapFocus, true);
+    const back =
+      opener instanceof HTMLElement && opener !== document.body && opener.isConnected
+        ? opener
+        : document.getElementById('app');
+    back?.focus();
+    resolve(value);
+  }
+
+  const first =
+    options.focus?.() ?? buttonEls[buttons.findIndex((b) => b.primary)] ?? focusableIn(dialog)[0] ?? dialog;
+  first.focus();
+  if (!dialog.contains(document.activeElement)) {
+    dialog.tabIndex = -1;
+    dialog.focus();
+  }
+  selectAllText(document.activeElement);
+
+  return Object.assign(promise, { close });
+}

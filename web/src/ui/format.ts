@@ -1,0 +1,46 @@
+// Formatting of sizes, numbers, dates and bytes for the page.
+
+const SIZE_UNITS = ['KB', 'MB', 'GB', 'TB'] as const;
+
+// The decimals are chosen from the value before rounding, so 1,048,575 bytes read 1024 KB.
+export function humanSize(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`;
+  let value = bytes / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < SIZE_UNITS.length - 1) {
+    value /= 1024;
+    unit++;
+  }
+  const decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
+  return `${value.toFixed(decimals)} ${SIZE_UNITS[unit]}`;
+}
+
+export function groupDigits(n: number): string {
+  return n.toLocaleString('en-US', { maximumFractionDigits: 3 }).replace(/,/g, ' ');
+}
+
+function twoDigits(n: number): string {
+  return String(n).padStart(2, '0');
+}
+
+// Local time as 2024-03-05  14:07; 0 means "no time known".
+export function formatDate(ms?: number): string {
+  if (!ms) return '';
+  const d = new Date(ms);
+  const day = `${d.getFullYear()}-${twoDigits(d.getMonth() + 1)}-${twoDigits(d.getDate())}`;
+  return `${day}  ${twoDigits(d.getHours())}:${twoDigits(d.getMinutes())}`;
+}
+
+// A leading dot starts a hidden name, not an extension.
+export function extOf(name: string): string {
+  const dot = name.lastIndexOf('.');
+  if (dot <= 0 || dot === name.length - 1) return '';
+  return name.slice(dot + 1).toLowerCase();
+}
+
+export function toHex(bytes: ArrayBuffer | Uint8Array): string {
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  let text = '';
+  for (const byte of view) text += byte.toString(16).padStart(2, '0');
+  return text;
+}

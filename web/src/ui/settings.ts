@@ -1,0 +1,53 @@
+// The page's settings: JSON values in the origin's local storage under "tolbrenix.". No cache and no
+// events: every read goes to storage and returns a fresh copy. Storage failures never reach the caller.
+
+const PREFIX = 'tolbrenix.';
+
+export type SettingKey =
+  | 'lang'
+  | 'skin'
+  | 'customSkins'
+  | 'zoom'
+  | 'showHidden'
+  | 'panels'
+  | 'hotlist'
+  | 'cmdHistory'
+  | 'seeded'
+  | 'keymap'
+  | 'dvxLevel'
+  | 'renameUndo'
+  | 'renameLast'
+  | 'renamePresets';
+
+// A stored JSON null comes back as null, not as the default: the owner stored it on purpose.
+export function getSetting<T>(key: SettingKey, fallback: T): T | null {
+  try {
+    const text = localStorage.getItem(PREFIX + key);
+    if (text === null) return fallback;
+    return JSON.parse(text) as T | null;
+  } catch {
+    return fallback;
+  }
+}
+
+export function setSetting(key: SettingKey, value: unknown): void {
+  try {
+    localStorage.setItem(PREFIX + key, JSON.stringify(value));
+  } catch {
+    // A full or disabled storage loses the value; the page keeps working with what it has in memory.
+  }
+}
+
+// Removes only the page's own items; other items of the origin stay.
+export function resetSettings(): void {
+  try {
+    const ours: string[] = [];
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (key !== null && key.startsWith(PREFIX)) ours.push(key);
+    }
+    for (const key of ours) localStorage.removeItem(key);
+  } catch {
+    // The reset is followed by a reload; whatever could not be removed is read again as stored.
+  }
+}

@@ -1,0 +1,44 @@
+// A bridge for unit tests: each command is answered by a handler; channels among the arguments stay
+// objects, so a handler can send on them with `onmessage`.
+
+import type { Bridge, DragDropEvent } from '../../src/shell/bridge';
+
+export type FakeHandler = (args: unknown) => unknown;
+
+export class FakeBridge implements Bridge {
+  readonly transport = 'fake' as const;
+  readonly calls: { command: string; args: unknown }[] = [];
+  zoom = 1;
+  closed = false;
+  private dropHandlers = new Set<(event: DragDropEvent) => void>();
+
+  constructor(private readonly handlers: Record<string, FakeHandler> = {}) {}
+
+  async invoke<T>(command: string, args?: unknown): Promise<T> {
+    this.calls.push({ command, args });
+    const handler = this.handlers[command];
+    if (!handler) throw `Command ${command} not found`;
+    return (await handler(args)) as T;
+  }
+
+  fileUrl(path: string): string {
+    return 'fake-file://' + encodeURIComponent(path);
+  }
+
+  async closeWindow(): Promise<void> {
+    this.closed = true;
+  }
+
+  async setZoom(factor: number): Promise<void> {
+    this.zoom = factor;
+  }
+
+  async onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void> {
+    this.dropHandlers.add(handler);
+    return () => this.dropHandlers.delete(handler);
+  }
+
+  drop(event: DragDropEvent): void {
+    for (const handler of this.dropHandlers) handler(event);
+  }
+}

@@ -1,0 +1,13 @@
+import { defineConfig } from 'vite';
+
+// Relative addresses, so the same dist works embedded in the program and from any folder of a server.
+export default defineConfig({
+  base: './',
+  build: {
+    outDir: 'dist',
+    assetsDir: 'assets',
+    emptyOutDir: true,
+    target: 'es2022',
+  },
+  server: { port: 5173, strictPort: true },
+});
