@@ -305,6 +305,7 @@ void WindowShell::on_file_request(WebKitURISchemeRequest* request, gpointer) {
       answer_range(range_header.empty() ? std::nullopt : std::optional<std::string_view>(range_header), file.size);
   HeaderList headers = local_file_headers(file.content_type, range, file.size);
   headers.emplace_back("Access-Control-Allow-Origin", kPageOrigin);
+  headers.emplace_back("Access-Control-Expose-Headers", "Content-Range, Content-Security-Policy, X-Content-Type-Options");
   headers.emplace_back("Content-Length", std::to_string(range.length));
   if (range.status == 200) {
     GInputStream* stream = g_unix_input_stream_new(file.fd.release(), TRUE);

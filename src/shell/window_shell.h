@@ -27,6 +27,7 @@ class WindowShell {
 
   // Restores the saved state, shows the window and loads the page.
   void open();
+  WebKitWebView* view() const { return view_; }
 
  private:
   struct PendingCall {
