@@ -265,7 +265,9 @@ void LoopbackServer::deliver(Outgoing item) {
     soup_message_body_complete(soup_server_message_get_response_body(message));
     pending_.erase(found);
     g_signal_handlers_disconnect_by_data(message, this);
+    soup_server_message_unpause(message);
     g_object_unref(message);
+    return;
   }
   soup_server_message_unpause(message);
 }

@@ -8,9 +8,9 @@ namespace qv {
 namespace {
 
 [[noreturn]] void run() {
-  // The builder's defaults: the per-run invoke key is drawn with the core host.
-  WindowStateKeeper keeper(window_state_path("com.talvern.quorvastile"));
+  // The per-run invoke key, the one AppState and dispatch_command come with the core host.
   CoreHost core;
+  WindowStateKeeper keeper(window_state_path("com.talvern.quorvastile"));
   const AppContext context = build_context_on_own_thread(embedded_assets());
   if (!gtk_init_check(nullptr, nullptr)) fail_running("cannot open the display");
   try {
