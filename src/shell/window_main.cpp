@@ -10,7 +10,7 @@ namespace {
 [[noreturn]] void run() {
   // The per-run invoke key, the one AppState and dispatch_command come with the core host.
   CoreHost core;
-  WindowStateKeeper keeper(window_state_path("com.talvern.quorvastile"));
+  WindowStateKeeper keeper(window_state_path(kAppIdentifier));
   const AppContext context = build_context_on_own_thread(embedded_assets());
   if (!gtk_init_check(nullptr, nullptr)) fail_running("cannot open the display");
   try {
