@@ -47,6 +47,18 @@ async function checksInTheWindow(picture: string): Promise<void> {
       refused,
       version: info.version,
     });
+    // Then files dropped from outside, while the test's XDND source drags them in.
+    const events: unknown[] = [];
+    await new Promise<void>((resolve, reject) => {
+      setTimeout(() => reject(new Error('no drop arrived')), 15_000);
+      void bridge!
+        .onDragDrop((event) => {
+          events.push(event);
+          if (event.type === 'drop') resolve();
+        })
+        .then(() => report({ listening: true }), reject);
+    });
+    await report({ drops: events });
   } catch (error) {
     await report({ error: String(error) });
   }
@@ -62,7 +74,7 @@ let xvfb: ChildProcess;
 let display: string;
 
 beforeAll(async () => {
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   display = await new Promise<string>((resolve, reject) => {
@@ -77,7 +89,7 @@ afterAll(() => {
 });
 
 describe('the page in the desktop window', () => {
-  it('streams channels in order, loads local files, refuses a wrong key and closes', async () => {
+  it('streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
@@ -97,7 +109,18 @@ describe('the page in the desktop window', () => {
       stdio: ['ignore', 'pipe', 'inherit'],
     });
     let out = '';
-    host.stdout!.on('data', (chunk: Buffer) => (out += chunk.toString()));
+    let dropper: Promise<number | null> | null = null;
+    host.stdout!.on('data', (chunk: Buffer) => {
+      out += chunk.toString();
+      if (!dropper && out.includes('REPORT {"listening":true}')) {
+        // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
+        const drop = spawn(join(buildDir, 'tests', 'xdnd_drop'), ['Quorvastile', '580', '310', picture], {
+          env: { ...process.env, DISPLAY: display },
+          stdio: 'inherit',
+        });
+        dropper = new Promise((resolve) => drop.on('exit', resolve));
+      }
+    });
     const code = await new Promise<number | null>((resolve) => {
       const timer = setTimeout(() => host.kill(), 25_000);
       host.on('exit', (c) => {
@@ -105,9 +128,8 @@ describe('the page in the desktop window', () => {
         resolve(c);
       });
     });
-    const line = /^REPORT (.*)$/m.exec(out);
-    expect(line, out).not.toBeNull();
-    expect(JSON.parse(line![1]!)).toEqual({
+    const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
+    expect(reports[0]).toEqual({
       channel: { reply: 1000, countAtReply: 1000, inOrder: true },
       image: [1, 1],
       part: { status: 206, text: 'PNG', sandbox: 'sandbox', nosniff: 'nosniff' },
@@ -115,6 +137,12 @@ describe('the page in the desktop window', () => {
       refused: 'shell:window.set_size not allowed on window main',
       version: '2.1.0',
     });
+    expect(reports[1]).toEqual({ listening: true });
+    expect(await dropper).toBe(0);
+    const drops = reports[2].drops as { type: string; position: { x: number; y: number }; paths?: string[] }[];
+    expect(drops[0]).toEqual({ type: 'enter', position: { x: 300, y: 200 }, paths: [picture] });
+    expect(drops.at(-1)).toEqual({ type: 'drop', position: { x: 301, y: 201 }, paths: [picture] });
+    expect(drops.slice(1, -1).every((e) => e.type === 'over')).toBe(true);
     expect(code).toBe(0);
   });
 });
