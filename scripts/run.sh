@@ -11,5 +11,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build_dir/src/shell/quorv
 elif [ -x "$build_dir/src/shell/quorvastile-serve" ]; then
   exec "$build_dir/src/shell/quorvastile-serve" "$@"
 fi
-echo "The program is not built yet: this checkout has the core and its tests, but no window or server." >&2
+echo "The build did not produce build/src/shell/quorvastile or quorvastile-serve." >&2
 exit 1

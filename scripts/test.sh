@@ -35,7 +35,10 @@ rm -f "$ctest_log"
 
 # The page's unit and end-to-end tests report their counts through scripts/web-tests.sh.
 if [ -f scripts/web-tests.sh ]; then
-  counts=$(bash scripts/web-tests.sh | tee /dev/stderr | tail -1)
+  web_log=$(mktemp)
+  bash scripts/web-tests.sh 2>&1 | tee "$web_log"
+  counts=$(tail -1 "$web_log")
+  rm -f "$web_log"
   if [[ "$counts" =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
     tally "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
   else

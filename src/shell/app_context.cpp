@@ -47,7 +47,7 @@ SemanticVersion parse_semantic_version(std::string_view text) {
 AppContext build_context(const AssetTable& assets) {
   constexpr std::string_view kVersion = "2.1.0";
   return AppContext{
-      PackageInfo{"Quorvastile", kVersion, parse_semantic_version(kVersion), "com.talvern.quorvastile", "quorvastile",
+      PackageInfo{"Quorvastile", kVersion, parse_semantic_version(kVersion), kAppIdentifier, "quorvastile",
                   "Talvern", "Keyboard-first two-panel file manager with its own archive format"},
       WindowConfig{"main", "index.html", "Quorvastile", 1360, 860, 760, 480, true, Rgba{0x04, 0x09, 0x1c, 0xff}},
       &assets,

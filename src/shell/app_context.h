@@ -55,6 +55,9 @@ struct AppContext {
   bool permits(std::string_view command, std::string_view window_label) const;
 };
 
+// Names the per-user folders of the window state and the web view's data.
+inline constexpr std::string_view kAppIdentifier = "com.talvern.quorvastile";
+
 // The built-in shell commands start with this prefix; every other name goes to the core's dispatcher
 // without a permission check.
 inline constexpr std::string_view kShellCommandPrefix = "shell:";

@@ -1,7 +1,6 @@
 // Start-up steps shared by the window program and the loopback server.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 #include "shell/app_context.h"

@@ -40,6 +40,7 @@ RangeAnswer answer_range(std::optional<std::string_view> header, std::uint64_t s
   if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
   const auto start = number(spec.substr(0, dash));
   const auto end = number(spec.substr(dash + 1));
+  if (!start && dash != 0) return whole;
   std::uint64_t first = 0;
   std::uint64_t last = 0;
   if (start) {

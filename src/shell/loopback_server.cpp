@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -265,7 +266,9 @@ void LoopbackServer::deliver(Outgoing item) {
     soup_message_body_complete(soup_server_message_get_response_body(message));
     pending_.erase(found);
     g_signal_handlers_disconnect_by_data(message, this);
+    soup_server_message_unpause(message);
     g_object_unref(message);
+    return;
   }
   soup_server_message_unpause(message);
 }

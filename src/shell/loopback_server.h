@@ -29,7 +29,6 @@ class LoopbackServer {
   std::string launch_address() const;
 
  private:
-  struct PendingCall;
   struct FilePump;
 
   static void handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self);

@@ -65,6 +65,20 @@ TEST(AssetTable, EveryFileOfATableRoundTripsAndOnlyExactKeysMatch) {
   }
 }
 
+TEST(AssetTable, APageSizedTablePlacesEveryKey) {
+  std::vector<assetgen::SourceFile> files;
+  for (int i = 0; i < 455; ++i) {
+    files.push_back({"/assets/Family-" + std::to_string(i * 7) + "-latin-400-normal.woff2", text_bytes(std::to_string(i))});
+  }
+  OwnedTable table(files);
+  EXPECT_EQ(table.built.displacements.size(), 91u);
+  for (const auto& file : files) {
+    const auto found = find_asset(table.view(), file.key);
+    ASSERT_TRUE(found) << file.key;
+    EXPECT_EQ(*found, Bytes(file.content.begin(), file.content.end()));
+  }
+}
+
 TEST(AssetTable, RequestsMapToKeysWithFallbacksToThePageDocument) {
   OwnedTable table(sample_files());
   struct Case {

@@ -1,0 +1,410 @@
+#include "shell/window_shell.h"
+
+#include <gio/gunixinputstream.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "shell/local_file.h"
+#include "shell/url_text.h"
+#include "shell/window_icon.h"
+
+
+namespace qv {
+namespace {
+
+constexpr const char* kPageScheme = "quorvastile";
+constexpr const char* kCommandScheme = "quorvastile-ipc";
+constexpr const char* kFileScheme = "quorvastile-asset";
+constexpr const char* kPageOrigin = "quorvastile://app";
+constexpr const char* kCommandBase = "quorvastile-ipc://localhost/";
+constexpr const char* kFileBase = "quorvastile-asset://localhost/";
+constexpr const char* kDropEvent = "drag-drop";
+
+std::string header_value(SoupMessageHeaders* headers, const char* name) {
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value ? value : "";
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  std::string body;
+  if (stream == nullptr) return body;
+  char piece[65536];
+  gsize got = 0;
+  while (g_input_stream_read_all(stream, piece, sizeof piece, &got, nullptr, nullptr) && got > 0) {
+    body.append(piece, got);
+    if (got < sizeof piece) break;
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+// Finishes a scheme request with a status, headers and a body stream of `length` bytes.
+void finish(WebKitURISchemeRequest* request, int status, const HeaderList& headers, GInputStream* body,
+            gint64 length) {
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, length);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers) {
+    if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    soup_message_headers_append(list, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, list);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void finish_bytes(WebKitURISchemeRequest* request, int status, const HeaderList& headers, std::string_view data) {
+  GBytes* bytes = g_bytes_new(data.data(), data.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  finish(request, status, headers, stream, static_cast<gint64>(data.size()));
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+HeaderList command_headers(bool ok, std::string_view content_type, std::uint64_t messages) {
+  return {{"Content-Type", std::string(content_type)},
+          {"x-qv-status", ok ? "ok" : "error"},
+          {"x-qv-messages", std::to_string(messages)},
+          {"Access-Control-Allow-Origin", kPageOrigin},
+          {"Access-Control-Expose-Headers", "x-qv-status, x-qv-messages"},
+          {"Cache-Control", "no-store"}};
+}
+
+void answer_reply(WebKitURISchemeRequest* request, const Reply& reply, std::uint64_t messages) {
+  const std::string_view type = reply.ok() && reply.is_bytes() ? "application/octet-stream" : "application/json";
+  finish_bytes(request, 200, command_headers(reply.ok(), type, messages), reply.body_text());
+}
+
+std::string bootstrap_script(std::string_view key) {
+  Json shell;
+  shell["transport"] = "window";
+  shell["key"] = key;
+  shell["ipc"] = kCommandBase;
+  shell["files"] = kFileBase;
+  return "window.__QUORVASTILE__=" + json_text(shell) + ";";
+}
+
+std::filesystem::path app_folder(const gchar* base, std::string_view identifier) {
+  return std::filesystem::path(base) / std::string(identifier);
+}
+
+bool external_file_drag(GdkDragContext* drag) {
+  if (gtk_drag_get_source_widget(drag) != nullptr) return false;
+  for (GList* target = gdk_drag_context_list_targets(drag); target != nullptr; target = target->next) {
+    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
+    const bool uris = g_strcmp0(name, "text/uri-list") == 0;
+    g_free(name);
+    if (uris) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateKeeper& keeper)
+    : context_(context), core_(core), keeper_(keeper) {
+  const auto data = app_folder(g_get_user_data_dir(), context.package.identifier);
+  const auto cache = app_folder(g_get_user_cache_dir(), context.package.identifier);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_register_uri_scheme(web_context_, kPageScheme, &WindowShell::on_page_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web_context_, kCommandScheme, &WindowShell::on_command_request, this,
+                                         nullptr);
+  webkit_web_context_register_uri_scheme(web_context_, kFileScheme, &WindowShell::on_file_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  for (const char* scheme : {kPageScheme, kCommandScheme, kFileScheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+  }
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kCommandScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kFileScheme);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string script = bootstrap_script(core_.bridge().key().text());
+  const std::string page_pattern = std::string(kPageOrigin) + "/*";
+  const gchar* allowed[] = {page_pattern.c_str(), nullptr};
+  WebKitUserScript* bootstrap =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+  webkit_user_content_manager_add_script(content, bootstrap);
+  webkit_user_script_unref(bootstrap);
+
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  configure_window();
+  core_.set_deliver([this](Outgoing item) { deliver(std::move(item)); });
+}
+
+WindowShell::~WindowShell() {
+  core_.set_deliver(nullptr);
+  if (leave_source_ != 0) g_source_remove(leave_source_);
+  for (auto& [id, call] : pending_) g_object_unref(call.request);
+  g_object_unref(web_context_);
+}
+
+void WindowShell::configure_window() {
+  const WindowConfig& config = context_.window;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(config.title).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (config.centred) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  if (GdkPixbuf* icon = window_icon()) {
+    gtk_window_set_icon(GTK_WINDOW(window_), icon);
+    g_object_unref(icon);
+  }
+  const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
+                           config.background.blue / 255.0, config.background.alpha / 255.0};
+  webkit_web_view_set_background_color(view_, &background);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  GtkWidget* view = GTK_WIDGET(view_);
+  g_signal_connect(view, "drag-motion", G_CALLBACK(&WindowShell::on_drag_motion), this);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(&WindowShell::on_drag_drop), this);
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(&WindowShell::on_drag_data), this);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(&WindowShell::on_drag_leave), this);
+}
+
+void WindowShell::open() {
+  const WindowConfig& config = context_.window;
+  keeper_.restore(GTK_WINDOW(window_), std::string(config.label), config.min_width, config.min_height);
+  gtk_widget_show_all(window_);
+  keeper_.track(GTK_WINDOW(window_), std::string(config.label));
+  const std::string start = std::string(kPageOrigin) + "/" + std::string(config.page);
+  webkit_web_view_load_uri(view_, start.c_str());
+}
+
+void WindowShell::on_page_request(WebKitURISchemeRequest* request, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  const auto asset = serve_asset(*self->context_.assets, webkit_uri_scheme_request_get_path(request));
+  if (!asset) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const std::string_view body(reinterpret_cast<const char*>(asset->body.data()), asset->body.size());
+  finish_bytes(request, 200, {{"Content-Type", std::string(asset->content_type)}, {"X-Content-Type-Options", "nosniff"}},
+               body);
+}
+
+void WindowShell::on_command_request(WebKitURISchemeRequest* request, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  const std::string method = webkit_uri_scheme_request_get_http_method(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (method == "OPTIONS") {
+    const std::string asked = header_value(headers, "Access-Control-Request-Headers");
+    return finish_bytes(request, 204,
+                        {{"Access-Control-Allow-Origin", kPageOrigin},
+                         {"Access-Control-Allow-Methods", "POST"},
+                         {"Access-Control-Allow-Headers", asked.empty() ? "*" : asked},
+                         {"Access-Control-Max-Age", "600"}},
+                        {});
+  }
+  const std::string key = header_value(headers, "x-qv-key");
+  if (method != "POST" || !self->core_.bridge().key().matches(key)) {
+    return finish_bytes(request, 403, {{"Access-Control-Allow-Origin", kPageOrigin}}, {});
+  }
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  const std::string name = percent_decode(std::string_view(path).substr(path.starts_with('/') ? 1 : 0)).value_or("");
+  std::string body = read_body(request);
+  if (name.starts_with(kShellCommandPrefix)) return self->run_shell_command(request, name, body);
+
+  IncomingCall call;
+  call.call_id = ++self->next_call_;
+  call.name = name;
+  call.key = key;
+  call.content_type = header_value(headers, "Content-Type");
+  call.body = std::move(body);
+  if (headers != nullptr) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* header_name, const char* value, gpointer list) {
+          std::string lower(header_name);
+          for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+          (*static_cast<Headers*>(list))[lower] = value;
+        },
+        &call.headers);
+  }
+  const std::string page_call = header_value(headers, "x-qv-call");
+  std::uint64_t page_number = 0;
+  std::from_chars(page_call.data(), page_call.data() + page_call.size(), page_number);
+  g_debug("command %s", name.c_str());
+  self->pending_[call.call_id] =
+      PendingCall{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), page_number, 0};
+  self->core_.bridge().receive(std::move(call));
+}
+
+void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::string& name, const std::string& body) {
+  const Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
+  const auto answer = [&](Reply reply) { answer_reply(request, reply, 0); };
+  if (!context_.permits(name, context_.window.label)) {
+    return answer(Reply::error(name + " not allowed on window " + std::string(context_.window.label)));
+  }
+  if (name == "shell:window.close") {
+    answer(Reply::value(nullptr));
+    // Closing after the answer lets the page's call settle first.
+    g_idle_add([](gpointer window) { gtk_window_close(GTK_WINDOW(window)); return G_SOURCE_REMOVE; }, window_);
+  } else if (name == "shell:webview.set_zoom") {
+    const auto factor = args.is_object() && args.contains("factor") && args["factor"].is_number()
+                            ? args["factor"].get<double>()
+                            : 0.0;
+    if (!std::isfinite(factor) || factor <= 0) return answer(Reply::error("invalid zoom factor"));
+    webkit_web_view_set_zoom_level(view_, factor);
+    answer(Reply::value(nullptr));
+  } else {
+    const bool listen = name == "shell:event.listen";
+    if (!args.is_object() || args.value("event", "") != kDropEvent) return answer(Reply::error("unknown event"));
+    drops_wanted_ = listen;
+    answer(Reply::value(nullptr));
+  }
+}
+
+void WindowShell::deliver(Outgoing item) {
+  const auto found = pending_.find(item.call_id);
+  if (found == pending_.end()) return;
+  PendingCall& call = found->second;
+  if (!item.reply) {
+    ++call.messages;
+    run_script("window.__QUORVASTILE__.deliver(" + std::to_string(call.page_call) + "," +
+               std::to_string(item.channel) + "," + item.message + ");");
+    return;
+  }
+  g_debug("answered %s", item.reply->ok() ? "ok" : "error");
+  answer_reply(call.request, *item.reply, call.messages);
+  g_object_unref(call.request);
+  pending_.erase(found);
+}
+
+void WindowShell::run_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void WindowShell::on_file_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  const auto decoded = percent_decode(std::string_view(path).substr(path.starts_with('/') ? 1 : 0));
+  auto opened = open_local_file(decoded.value_or(""));
+  if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) {
+    return finish_bytes(request, refusal->status,
+                        {{"Content-Type", "text/plain; charset=utf-8"}, {"Access-Control-Allow-Origin", kPageOrigin}},
+                        refusal->text);
+  }
+  auto& file = std::get<LocalFile>(opened);
+  const std::string range_header = header_value(webkit_uri_scheme_request_get_http_headers(request), "Range");
+  const RangeAnswer range =
+      answer_range(range_header.empty() ? std::nullopt : std::optional<std::string_view>(range_header), file.size);
+  HeaderList headers = local_file_headers(file.content_type, range, file.size);
+  headers.emplace_back("Access-Control-Allow-Origin", kPageOrigin);
+  headers.emplace_back("Access-Control-Expose-Headers", "Content-Range, Content-Security-Policy, X-Content-Type-Options");
+  headers.emplace_back("Content-Length", std::to_string(range.length));
+  if (range.status == 200) {
+    GInputStream* stream = g_unix_input_stream_new(file.fd.release(), TRUE);
+    finish(request, 200, headers, stream, static_cast<gint64>(range.length));
+    g_object_unref(stream);
+    return;
+  }
+  const Bytes part = read_file_part(file.fd.get(), range.first, range.length);
+  finish_bytes(request, range.status, headers, {reinterpret_cast<const char*>(part.data()), part.size()});
+}
+
+gboolean WindowShell::on_drag_motion(GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time,
+                                     gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  if (!external_file_drag(drag)) return FALSE;
+  const int scale = gtk_widget_get_scale_factor(widget);
+  self->drag_x_ = x * scale;
+  self->drag_y_ = y * scale;
+  if (self->leave_source_ != 0) {
+    g_source_remove(self->leave_source_);
+    self->leave_source_ = 0;
+  }
+  if (!self->dragging_) {
+    self->dragging_ = true;
+    self->awaited_data_ = DropPhase::enter;
+    gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
+  } else {
+    self->emit_drop("over", {});
+  }
+  gdk_drag_status(drag, GDK_ACTION_COPY, time);
+  return TRUE;
+}
+
+gboolean WindowShell::on_drag_drop(GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time,
+                                   gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  if (!external_file_drag(drag)) return FALSE;
+  if (self->leave_source_ != 0) {
+    g_source_remove(self->leave_source_);
+    self->leave_source_ = 0;
+  }
+  const int scale = gtk_widget_get_scale_factor(widget);
+  self->drag_x_ = x * scale;
+  self->drag_y_ = y * scale;
+  self->awaited_data_ = DropPhase::drop;
+  gtk_drag_get_data(widget, drag, gdk_atom_intern_static_string("text/uri-list"), time);
+  return TRUE;
+}
+
+void WindowShell::on_drag_data(GtkWidget* widget, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
+                               guint time, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  const DropPhase phase = std::exchange(self->awaited_data_, DropPhase::none);
+  if (phase == DropPhase::none) return;
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  std::vector<std::string> paths;
+  if (gchar** uris = gtk_selection_data_get_uris(data)) {
+    for (gchar** uri = uris; *uri != nullptr; ++uri) {
+      if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+        paths.emplace_back(path);
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+  if (phase == DropPhase::enter) {
+    self->emit_drop("enter", paths);
+    return;
+  }
+  self->dragging_ = false;
+  self->emit_drop("drop", paths);
+  gtk_drag_finish(drag, TRUE, FALSE, time);
+}
+
+void WindowShell::on_drag_leave(GtkWidget* widget, GdkDragContext* drag, guint, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  if (!self->dragging_ || !external_file_drag(drag)) return;
+  g_signal_stop_emission_by_name(widget, "drag-leave");
+  // GTK sends a leave right before a drop; only a leave that no drop follows is one.
+  if (self->leave_source_ == 0) self->leave_source_ = g_idle_add(&WindowShell::on_leave_settled, self);
+}
+
+gboolean WindowShell::on_leave_settled(gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  self->leave_source_ = 0;
+  if (self->dragging_ && self->awaited_data_ != DropPhase::drop) {
+    self->dragging_ = false;
+    self->emit_drop("leave", {});
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void WindowShell::emit_drop(std::string_view type, const std::vector<std::string>& paths) {
+  if (!drops_wanted_) return;
+  Json payload;
+  payload["type"] = type;
+  payload["position"] = {{"x", drag_x_}, {"y", drag_y_}};
+  if (type == "enter" || type == "drop") payload["paths"] = paths;
+  run_script(std::string("window.__QUORVASTILE__.emit(\"") + kDropEvent + "\"," + json_text(payload) + ");");
+}
+
+}  // namespace qv

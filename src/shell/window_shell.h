@@ -1,0 +1,72 @@
+// The desktop window: GTK 3 with one WebKitGTK web view showing the embedded page on its own scheme.
+// Commands arrive as POSTs on a second scheme and go to the bridge (or, for the "shell:" names the
+// configuration permits, to the window itself); channel messages and drop events reach the page as
+// script calls; local files come from a third scheme. Nothing listens on a port. Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/app_context.h"
+#include "shell/core_host.h"
+#include "shell/window_state_keeper.h"
+
+namespace qv {
+
+class WindowShell {
+ public:
+  WindowShell(const AppContext& context, CoreHost& core, WindowStateKeeper& keeper);
+  ~WindowShell();
+  WindowShell(const WindowShell&) = delete;
+  WindowShell& operator=(const WindowShell&) = delete;
+
+  // Restores the saved state, shows the window and loads the page.
+  void open();
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  struct PendingCall {
+    WebKitURISchemeRequest* request;  // referenced until answered
+    std::uint64_t page_call;
+    std::uint64_t messages = 0;  // channel messages sent before the reply
+  };
+  enum class DropPhase { none, enter, drop };
+
+  static void on_page_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_command_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_file_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*, guint, guint time,
+                           gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
+  static gboolean on_leave_settled(gpointer self);
+
+  void configure_window();
+  void run_shell_command(WebKitURISchemeRequest* request, const std::string& name, const std::string& body);
+  void deliver(Outgoing item);
+  void run_script(const std::string& script);
+  void emit_drop(std::string_view type, const std::vector<std::string>& paths);
+
+  const AppContext& context_;
+  CoreHost& core_;
+  WindowStateKeeper& keeper_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::uint64_t next_call_ = 0;
+  std::map<std::uint64_t, PendingCall> pending_;
+  bool drops_wanted_ = false;
+  bool dragging_ = false;
+  DropPhase awaited_data_ = DropPhase::none;
+  guint leave_source_ = 0;
+  int drag_x_ = 0;  // physical pixels
+  int drag_y_ = 0;
+};
+
+}  // namespace qv

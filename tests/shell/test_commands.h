@@ -1,0 +1,35 @@
+// Commands that only the test hosts add to the core's table.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "lib/command_table.h"
+
+namespace qv::testing {
+
+// `test_channel` {count, progress}: sends `count` numbered messages on the channel, then answers `count`.
+inline BlockingJob test_channel(const CoreContext&, const CommandArgs& args) {
+  const std::uint64_t count = args.optional_count("count").value_or(0);
+  const ChannelSender progress = args.channel("progress");
+  return [count, progress] {
+    for (std::uint64_t i = 0; i < count; ++i) progress.send(Json(i));
+    return Reply::value(Json(count));
+  };
+}
+
+// `test_report` {result}: prints "REPORT <result>" on standard output for the test driving the host.
+inline Reply test_report(const CoreContext&, const CommandArgs& args) {
+  std::printf("REPORT %s\n", args.text("result").c_str());
+  std::fflush(stdout);
+  return Reply::value(nullptr);
+}
+
+inline std::vector<CommandRow> table_with_test_commands() {
+  std::vector<CommandRow> table(command_table().begin(), command_table().end());
+  table.push_back({"test_channel", nullptr, test_channel});
+  table.push_back({"test_report", test_report, nullptr});
+  return table;
+}
+
+}  // namespace qv::testing

@@ -1,0 +1,148 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Readable } from 'node:stream';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { harnessScript, tempHome } from './support';
+
+// Runs inside the window's page, after the harness, and reports through the test command.
+async function checksInTheWindow(picture: string): Promise<void> {
+  const { bridge, Channel } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  try {
+    const seen: number[] = [];
+    const channel = new Channel<number>((n) => seen.push(n));
+    const reply = await bridge!.invoke<number>('test_channel', { count: 1000, progress: channel });
+    const channelResult = { reply, countAtReply: seen.length, inOrder: seen.every((n, i) => n === i) };
+
+    const img = document.createElement('img');
+    img.src = bridge!.fileUrl(picture);
+    document.body.append(img);
+    await img.decode();
+    const part = await fetch(bridge!.fileUrl(picture), { headers: { Range: 'bytes=1-3' } });
+    const partResult = {
+      status: part.status,
+      text: await part.text(),
+      sandbox: part.headers.get('content-security-policy'),
+      nosniff: part.headers.get('x-content-type-options'),
+    };
+
+    const shell = window.__QUORVASTILE__!;
+    const wrongKey = await fetch(shell.ipc + 'fs_info', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'x-qv-key': '0'.repeat(32) },
+      body: '{}',
+    });
+    const refused = await bridge!.invoke('shell:window.set_size', {}).then(
+      () => 'allowed',
+      (e: unknown) => String(e),
+    );
+    await bridge!.setZoom(1.5);
+    const info = await bridge!.invoke<{ version: string }>('fs_info');
+    await report({
+      channel: channelResult,
+      image: [img.naturalWidth, img.naturalHeight],
+      part: partResult,
+      wrongKey: wrongKey.status,
+      refused,
+      version: info.version,
+    });
+    // Then files dropped from outside, while the test's XDND source drags them in.
+    const events: unknown[] = [];
+    await new Promise<void>((resolve, reject) => {
+      setTimeout(() => reject(new Error('no drop arrived')), 15_000);
+      void bridge!
+        .onDragDrop((event) => {
+          events.push(event);
+          if (event.type === 'drop') resolve();
+        })
+        .then(() => report({ listening: true }), reject);
+    });
+    await report({ drops: events });
+  } catch (error) {
+    await report({ error: String(error) });
+  }
+  await bridge!.closeWindow();
+}
+
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+let xvfb: ChildProcess;
+let display: string;
+
+beforeAll(async () => {
+  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  display = await new Promise<string>((resolve, reject) => {
+    (xvfb.stdio[3] as Readable).on('data', (chunk: Buffer) => resolve(':' + chunk.toString().trim()));
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+    setTimeout(() => reject(new Error('Xvfb did not start')), 15_000);
+  });
+});
+
+afterAll(() => {
+  xvfb?.kill();
+});
+
+describe('the page in the desktop window', () => {
+  it('streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
+    const home = tempHome();
+    const picture = join(home, 'picture.png');
+    writeFileSync(picture, PNG);
+    const script = join(home, 'checks.js');
+    writeFileSync(script, `${await harnessScript()}\n(${checksInTheWindow.toString()})(${JSON.stringify(picture)});\n`);
+
+    const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
+    const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
+      env: {
+        ...process.env,
+        DISPLAY: display,
+        HOME: home,
+        XDG_CONFIG_HOME: join(home, 'config'),
+        XDG_DATA_HOME: join(home, 'data'),
+        XDG_CACHE_HOME: join(home, 'cache'),
+      },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    let out = '';
+    let dropper: Promise<number | null> | null = null;
+    host.stdout!.on('data', (chunk: Buffer) => {
+      out += chunk.toString();
+      if (!dropper && out.includes('REPORT {"listening":true}')) {
+        // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
+        const drop = spawn(join(buildDir, 'tests', 'xdnd_drop'), ['Quorvastile', '580', '310', picture], {
+          env: { ...process.env, DISPLAY: display },
+          stdio: 'inherit',
+        });
+        dropper = new Promise((resolve) => drop.on('exit', resolve));
+      }
+    });
+    const code = await new Promise<number | null>((resolve) => {
+      const timer = setTimeout(() => host.kill(), 25_000);
+      host.on('exit', (c) => {
+        clearTimeout(timer);
+        resolve(c);
+      });
+    });
+    const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
+    expect(reports[0]).toEqual({
+      channel: { reply: 1000, countAtReply: 1000, inOrder: true },
+      image: [1, 1],
+      part: { status: 206, text: 'PNG', sandbox: 'sandbox', nosniff: 'nosniff' },
+      wrongKey: 403,
+      refused: 'shell:window.set_size not allowed on window main',
+      version: '2.1.0',
+    });
+    expect(reports[1]).toEqual({ listening: true });
+    expect(await dropper).toBe(0);
+    const drops = reports[2].drops as { type: string; position: { x: number; y: number }; paths?: string[] }[];
+    expect(drops[0]).toEqual({ type: 'enter', position: { x: 300, y: 200 }, paths: [picture] });
+    expect(drops.at(-1)).toEqual({ type: 'drop', position: { x: 301, y: 201 }, paths: [picture] });
+    expect(drops.slice(1, -1).every((e) => e.type === 'over')).toBe(true);
+    expect(code).toBe(0);
+  });
+});
