@@ -4,6 +4,7 @@
 
 #include "fsops/drive_information.h"
 #include "lib/control_commands.h"
+#include "lib/file_commands.h"
 
 namespace qv {
 namespace {
@@ -17,6 +18,14 @@ constexpr CommandRow task(std::string_view name, TaskCommand command) { return {
 
 constexpr std::array kCommands = {
     task("fs_info", fs_info),
+    task("fs_list", fs_list),
+    task("fs_stat", fs_stat),
+    task("fs_read", fs_read),
+    task("fs_write", fs_write),
+    task("fs_abort_write", fs_abort_write),
+    task("fs_mkdir", fs_mkdir),
+    task("fs_copy", fs_copy),
+    task("fs_rename", fs_rename),
     direct("fs_cancel", fs_cancel),
     direct("fs_op_done", fs_op_done),
     direct("fs_abs", fs_abs),
