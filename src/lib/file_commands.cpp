@@ -80,8 +80,8 @@ BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
   WriteHeader header = read_write_header(args.call());
-  const auto body = write_body(args.call());
-  return [locate = Locator(core), header = std::move(header), data = Bytes(body.begin(), body.end())] {
+  // The call, and with it the body, outlives the job: the piece goes to disk without a copy.
+  return [locate = Locator(core), header = std::move(header), data = write_body(args.call())] {
     if (header.path.empty()) throw CommandError("Invalid path");
     write_piece(locate(header.drive, header.path), header.tag, header.piece, data);
     return Reply::value(nullptr);
