@@ -131,6 +131,34 @@ TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
 
+TEST_F(FileCopy, AcrossFileSystemsThroughTheBuffer) {
+  const testing::MemoryFolder memory;
+  if (!memory.on_other_device_than(dir.path())) {
+    GTEST_SKIP() << "needs /dev/shm on a file system other than " << dir.path();
+  }
+  for (const std::uint64_t size : {std::uint64_t{100'000}, kThreshold + 3}) {
+    make_source(memory.path / "source", size);
+    const auto id = send_copy(components_of(memory.path / "source"), below("target"));
+    ASSERT_EQ(error_of(harness.wait_reply(id)), "<ok: null>");
+    std::uint64_t reported = 0;
+    for (const Json& message : messages_of(id)) reported += message.get<std::uint64_t>();
+    EXPECT_EQ(reported, size);
+    EXPECT_TRUE(same_contents(memory.path / "source", dir.path() / "target")) << size;
+  }
+}
+
+TEST_F(FileCopy, AFailedWriteLeavesTheTargetAndNoPartFile) {
+  make_source(dir.path() / "source", 2 << 20);
+  write_text(dir.path() / "target", "untouched");
+  const Reply reply = [&] {
+    const testing::FileSizeLimit limit(1 << 20);
+    return copy("source", "target");
+  }();
+  EXPECT_EQ(error_of(reply), "File too large");
+  EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
+  EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
 TEST_F(FileCopy, RefusalsTouchNothing) {
   write_text(dir.path() / "file", "precious");
   fs::create_hard_link(dir.path() / "file", dir.path() / "hard");

@@ -1,6 +1,3 @@
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include "support/file_command_test.h"
 
 namespace qv {
@@ -50,25 +47,9 @@ TEST_F(FileRename, Errors) {
   EXPECT_TRUE(fs::exists(dir.path() / "file"));
 }
 
-// A folder on the memory file system, removed with its contents at the end.
-struct MemoryFolder {
-  MemoryFolder() {
-    std::string pattern = "/dev/shm/qv-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~MemoryFolder() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
 TEST_F(FileRename, AcrossDevicesAnswersFalseAndMovesNothing) {
-  MemoryFolder memory;
-  struct stat memory_info {};
-  struct stat temp_info {};
-  if (memory.path.empty() || ::stat(memory.path.c_str(), &memory_info) != 0 ||
-      ::stat(dir.path().c_str(), &temp_info) != 0 || memory_info.st_dev == temp_info.st_dev) {
+  const testing::MemoryFolder memory;
+  if (!memory.on_other_device_than(dir.path())) {
     GTEST_SKIP() << "needs /dev/shm on a file system other than " << dir.path();
   }
   write_text(memory.path / "file", "stays");

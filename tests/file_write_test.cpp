@@ -1,7 +1,4 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include "support/file_command_test.h"
 
@@ -112,15 +109,10 @@ TEST_F(FileWrite, AnAppendedPieceWithoutItsPartFileIsNotFound) {
 
 TEST_F(FileWrite, AFailedWriteDeletesThePartFile) {
   write_text(dir.path() / "big", "old");
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1 << 20;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Reply reply = write(header("big", "t", false, true), std::string(2 << 20, 'x'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
+  const Reply reply = [&] {
+    const testing::FileSizeLimit limit(1 << 20);
+    return write(header("big", "t", false, true), std::string(2 << 20, 'x'));
+  }();
   EXPECT_EQ(error_of(reply), "File too large");
   EXPECT_EQ(read_text(dir.path() / "big"), "old");
   EXPECT_TRUE(parts().empty());

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +19,51 @@
 #include "support/temp_dir.h"
 
 namespace qv::testing {
+
+// A folder on the memory file system (/dev/shm), removed with its contents when dropped; `path` is empty
+// when there is none.
+struct MemoryFolder {
+  MemoryFolder() {
+    std::string pattern = "/dev/shm/qv-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~MemoryFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+  // Whether it lies on another device than `other`.
+  bool on_other_device_than(const std::filesystem::path& other) const {
+    struct stat mine {};
+    struct stat theirs {};
+    return !path.empty() && ::stat(path.c_str(), &mine) == 0 && ::stat(other.c_str(), &theirs) == 0 &&
+           mine.st_dev != theirs.st_dev;
+  }
+  std::filesystem::path path;
+};
+
+// Lowers this process's file size limit while it lives, so writes past `bytes` fail with EFBIG instead of
+// raising SIGXFSZ: a write error without filling a disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+  void (*old_handler_)(int);
+};
 
 class FileCommandTest : public ::testing::Test {
  protected:
