@@ -72,7 +72,7 @@ void copy_file(const std::string& source, const std::string& target, const std::
   if (::stat(source.c_str(), &source_info) != 0) fail(errno);
   if (S_ISDIR(source_info.st_mode)) throw CommandError("Is a folder");
   struct stat target_info {};
-  // Writing a file over itself would empty it before it is read.
+  // Never onto itself, also not through a hard link or a link to it: the page means two files.
   if (::stat(target.c_str(), &target_info) == 0 && same_file(source_info, target_info)) {
     throw CommandError("The source and the target are the same file");
   }

@@ -47,15 +47,16 @@ std::string next_copy_tag() {
 
 PartFile::PartFile(std::string path, Start start) : path_(std::move(path)) {
   const int how = start == Start::afresh ? O_CREAT | O_TRUNC : O_APPEND;
+  // What cannot be opened as a regular file is not our part file, so it is left alone.
   fd_.reset(::open(path_.c_str(), O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!fd_) {
-    keep_on_disk_ = true;  // whatever is there is not ours
-    fail(errno);
-  }
+  if (!fd_) fail(errno);
   struct stat info {};
-  if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    keep_on_disk_ = true;
-    fail(EACCES);
+  if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) fail(EACCES);
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::unlink(path_.c_str());  // ours, but unusable
+    fail(error);
   }
 }
 
