@@ -118,6 +118,18 @@ TEST_F(FileWrite, AFailedWriteDeletesThePartFile) {
   EXPECT_TRUE(parts().empty());
 }
 
+TEST_F(FileWrite, APartFileNameTakenByAFifoOrALinkIsLeftAlone) {
+  ASSERT_EQ(::mkfifo((dir.path() / "p.tbrx-part-t").c_str(), 0600), 0);
+  write_text(dir.path() / "elsewhere", "untouched");
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "l.tbrx-part-t");
+  EXPECT_EQ(error_of(write(header("p", "t", false, true), "data")), "No such device or address");  // no reader
+  EXPECT_EQ(error_of(write(header("l", "t", false, true), "data")), "Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "p.tbrx-part-t"));
+  EXPECT_EQ(read_text(dir.path() / "elsewhere"), "untouched");
+  EXPECT_FALSE(fs::exists(dir.path() / "p"));
+  EXPECT_FALSE(fs::exists(dir.path() / "l"));
+}
+
 TEST_F(FileWrite, HeaderErrorsInTheirOrder) {
   const std::string good = uri_component(json_text(header("h", "t", false, true)));
   const auto with = [&](const std::string& json) { return uri_component(json); };
