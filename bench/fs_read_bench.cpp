@@ -1,4 +1,6 @@
 // fs_read of a 256 MiB file through the bridge, against cat into /dev/null; both from the page cache.
+#include <sys/mman.h>
+
 #include <fstream>
 
 #include "bench_support.h"
@@ -24,7 +26,18 @@ int main() {
     if (!reply.ok() || reply.data().size() != kSize) throw std::runtime_error("fs_read failed");
   });
   const double theirs = best_of(10, [&] { run_peer({"cat", file.string()}); });
+  // The floor of any reply held in fresh memory: a zeroed buffer of the file's size, huge pages allowed.
+  const double buffer_alone = best_of(10, [&] {
+    qv::Bytes buffer;
+    buffer.reserve(kSize);
+    const std::uintptr_t page = 2u << 20;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(buffer.data()) + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(first), kSize - page, MADV_HUGEPAGE);
+    buffer.resize(kSize);
+  });
   std::printf("fs_read: %zu bytes, %.0f MiB/s\n", kSize, kSize / ours / (1 << 20));
   print_ratio("fs_read", ours, "cat > /dev/null", theirs, 1.5);
+  std::printf("a fresh zeroed %zu MiB buffer alone: %.3f s (%.2fx cat)\n", kSize >> 20, buffer_alone,
+              buffer_alone / theirs);
   return 0;
 }
