@@ -1,6 +1,7 @@
 // fs_write and fs_abort_write: a file arrives in pieces into its part file, and the last piece puts it in
 // place of the target in one rename. Failures throw CommandError; after any failure no part file is left
-// and the target is unchanged.
+// and the target is unchanged. The pieces of one write come one after another; writes under other tags,
+// of the same target too, use other part files and may run at once.
 #pragma once
 
 #include <cstdint>
