@@ -3,7 +3,7 @@
 
 int main() {
   using namespace qv::bench;
-  CommandRunner runner;
+  BridgeRunner runner;
   qv::Json args = location_of("/usr");
   args["op"] = 1;
   std::string answer;
@@ -13,8 +13,8 @@ int main() {
     answer = reply.body_text();
   };
   ours();  // warms the inode caches for both sides
-  const double ours_best = best_seconds(3, ours);
-  const double du_best = best_seconds(3, [] { run_peer("du -sb /usr > /dev/null"); });
+  const double ours_best = best_of(3, ours);
+  const double du_best = best_of(3, [] { run_shell_peer("du -sb /usr > /dev/null"); });
   std::printf("fs_du /usr: %s\n", answer.c_str());
   print_ratio("fs_du", ours_best, "du -sb", du_best, 1.5);
   return 0;

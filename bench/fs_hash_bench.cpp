@@ -43,7 +43,7 @@ class BigFile {
 int main() {
   using namespace qv::bench;
   const BigFile file(std::size_t{1} << 30);
-  CommandRunner runner;
+  BridgeRunner runner;
   qv::Json args = location_of(file.path());
   args["op"] = 1;
   std::string answer;
@@ -53,12 +53,12 @@ int main() {
     answer = reply.body_text();
   };
   const auto peers = [&] {
-    run_peer("sha256sum '" + file.path() + "' > /dev/null");
-    run_peer("sha1sum '" + file.path() + "' > /dev/null");
+    run_shell_peer("sha256sum '" + file.path() + "' > /dev/null");
+    run_shell_peer("sha1sum '" + file.path() + "' > /dev/null");
   };
   ours();  // brings the file into the page cache
-  const double ours_best = best_seconds(3, ours);
-  const double peers_best = best_seconds(3, peers);
+  const double ours_best = best_of(3, ours);
+  const double peers_best = best_of(3, peers);
   std::printf("fs_hash 1 GiB: %s\n", answer.c_str());
   print_ratio("fs_hash (SHA-256 + SHA-1, one pass)", ours_best, "sha256sum then sha1sum", peers_best, 0.8);
   return 0;

@@ -4,7 +4,7 @@
 
 int main() {
   using namespace qv::bench;
-  CommandRunner runner;
+  BridgeRunner runner;
   const auto search = [&](const std::string& pattern, std::size_t& hits) {
     qv::Json args = location_of("/usr");
     args["pattern"] = pattern;
@@ -18,14 +18,14 @@ int main() {
   std::size_t hits = 0;
   std::size_t none = 0;
   search("*.h", hits);  // warms the folder caches for both sides
-  run_peer("find /usr -iname '*.h' > /dev/null");
+  run_shell_peer("find /usr -iname '*.h' > /dev/null");
 
-  const double capped = best_seconds(3, [&] { search("*.h", hits); });
-  const double find_h = best_seconds(3, [&] { run_peer("find /usr -iname '*.h' > /dev/null"); });
-  const double whole = best_seconds(3, [&] { search("*.qv-none", none); });
-  const double find_none = best_seconds(3, [&] { run_peer("find /usr -iname '*.qv-none' > /dev/null"); });
+  const double capped = best_of(3, [&] { search("*.h", hits); });
+  const double find_h = best_of(3, [&] { run_shell_peer("find /usr -iname '*.h' > /dev/null"); });
+  const double whole = best_of(3, [&] { search("*.qv-none", none); });
+  const double find_none = best_of(3, [&] { run_shell_peer("find /usr -iname '*.qv-none' > /dev/null"); });
   std::printf("fs_search \"*.h\" over /usr: %zu hits (the cap is 3000), %zu progress messages in all runs\n", hits,
-              runner.channel_messages);
+              runner.messages());
   print_ratio("fs_search \"*.h\" (ends at the cap)", capped, "find -iname '*.h'", find_h, 1.5);
   print_ratio("fs_search whole tree, no hits", whole, "find -iname '*.qv-none'", find_none, 1.5);
   return 0;

@@ -4,6 +4,7 @@
 
 #include "fsops/drive_information.h"
 #include "lib/control_commands.h"
+#include "lib/file_commands.h"
 #include "lib/shell_commands.h"
 #include "lib/tree_commands.h"
 
@@ -19,20 +20,28 @@ constexpr CommandRow task(std::string_view name, TaskCommand command) { return {
 
 constexpr std::array kCommands = {
     task("fs_info", fs_info),
-    direct("fs_cancel", fs_cancel),
-    direct("fs_op_done", fs_op_done),
-    direct("fs_abs", fs_abs),
-    direct("fs_locate", fs_locate),
-    direct("dvx_progress", dvx_progress),
-    direct("dvx_cancel", dvx_cancel),
+    task("fs_list", fs_list),
+    task("fs_stat", fs_stat),
+    task("fs_read", fs_read),
+    task("fs_write", fs_write),
+    task("fs_abort_write", fs_abort_write),
+    task("fs_mkdir", fs_mkdir),
+    task("fs_copy", fs_copy),
+    task("fs_rename", fs_rename),
     task("fs_remove", fs_remove),
     task("fs_du", fs_du),
     task("fs_hash", fs_hash),
     task("fs_search", fs_search),
+    direct("fs_cancel", fs_cancel),
+    direct("fs_op_done", fs_op_done),
+    direct("fs_abs", fs_abs),
+    direct("fs_locate", fs_locate),
     task("sys_open", sys_open),
-    task("sys_open_url", sys_open_url),
     task("sys_run", sys_run),
     task("sys_terminal", sys_terminal),
+    task("sys_open_url", sys_open_url),
+    direct("dvx_progress", dvx_progress),
+    direct("dvx_cancel", dvx_cancel),
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ using BlockingJob = std::function<Reply()>;
 // A direct command runs on the main thread and replies at once.
 using DirectCommand = Reply (*)(const CoreContext& core, const CommandArgs& args);
 // A task command reads its arguments on a task thread and returns its disk work; throwing CommandError
-// there replies with the error before anything is touched.
+// there replies with the error before anything is touched. The call outlives its job.
 using TaskCommand = BlockingJob (*)(const CoreContext& core, const CommandArgs& args);
 
 struct CommandRow {

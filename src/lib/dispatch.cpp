@@ -42,9 +42,8 @@ void run_task(const CommandRow& row, const CoreContext& core, const std::shared_
     call->responder.reply(Reply::error(error.message()));
     return;
   }
-  core.runtime.spawn_blocking([job = std::move(job), responder = call->responder, task] {
-    responder.reply(run_job(job, task));
-  });
+  // The call stays alive until its job has replied, so a job may read a raw body without copying it.
+  core.runtime.spawn_blocking([job = std::move(job), call, task] { call->responder.reply(run_job(job, task)); });
 }
 
 }  // namespace

@@ -17,13 +17,15 @@ BridgeHarness::BridgeHarness(std::size_t blocking_threads, std::span<const Comma
   bridge_ = std::make_unique<Bridge>(InvokeKey::generate(), core, wake, table.empty() ? command_table() : table);
 }
 
-std::uint64_t BridgeHarness::send(const std::string& name, const std::string& body, const std::string& content_type) {
+std::uint64_t BridgeHarness::send(const std::string& name, const std::string& body, const std::string& content_type,
+                                  Headers headers) {
   IncomingCall call;
   call.call_id = ++next_id_;
   call.name = name;
   call.key = bridge_->key().text();
   call.content_type = content_type;
   call.body = body;
+  call.headers = std::move(headers);
   if (!bridge_->receive(std::move(call))) throw std::logic_error("the harness's own key was refused");
   return next_id_;
 }

@@ -22,7 +22,8 @@ class BridgeHarness {
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
 
   // Sends a call and returns its id; the reply arrives through drain or wait_reply.
-  std::uint64_t send(const std::string& name, const std::string& body, const std::string& content_type = "application/json");
+  std::uint64_t send(const std::string& name, const std::string& body, const std::string& content_type = "application/json",
+                     Headers headers = {});
   std::uint64_t send_json(const std::string& name, const Json& args) { return send(name, json_text(args)); }
   // Waits for the reply of one call, collecting everything that arrives on the way.
   Reply wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -1,0 +1,102 @@
+#include "fsops/file_copy.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <memory>
+
+#include "fsops/folders.h"
+#include "fsops/io_error_text.h"
+#include "fsops/part_file.h"
+#include "fsops/regular_file.h"
+#include "lib/command_error.h"
+
+namespace qv {
+namespace {
+
+// The kernel caps one copy call far below this.
+constexpr std::size_t kRestOfFile = std::numeric_limits<ssize_t>::max();
+
+[[noreturn]] void fail(int error) { throw CommandError(io_error_text(error)); }
+
+bool copy_range_unsupported(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Moves bytes from the source to the part file at both files' current positions: in the kernel where the
+// file systems allow it, else through one buffer allocated on first need.
+class ByteMover {
+ public:
+  ByteMover(int from, PartFile& to) : from_(from), to_(to) {}
+
+  // Up to `most` bytes; 0 at the end of the source.
+  std::size_t move(std::size_t most) {
+    while (in_kernel_) {
+      const ssize_t moved = ::copy_file_range(from_, nullptr, to_.fd(), nullptr, most, 0);
+      if (moved >= 0) return static_cast<std::size_t>(moved);
+      if (errno == EINTR) continue;
+      if (!copy_range_unsupported(errno)) fail(errno);
+      in_kernel_ = false;
+    }
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyPiece);
+    const std::size_t wanted = std::min(most, kCopyPiece);
+    for (;;) {
+      const ssize_t got = ::read(from_, buffer_.get(), wanted);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) fail(errno);
+      to_.write({buffer_.get(), static_cast<std::size_t>(got)});
+      return static_cast<std::size_t>(got);
+    }
+  }
+
+ private:
+  int from_;
+  PartFile& to_;
+  bool in_kernel_ = true;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void check_cancel(const std::atomic<bool>& cancel) {
+  if (cancel.load(std::memory_order_relaxed)) throw CommandError("Cancelled");
+}
+
+}  // namespace
+
+void copy_file(const std::string& source, const std::string& target, const std::atomic<bool>& cancel,
+               const CopyProgress& progress) {
+  struct stat source_info {};
+  if (::stat(source.c_str(), &source_info) != 0) fail(errno);
+  if (S_ISDIR(source_info.st_mode)) throw CommandError("Is a folder");
+  struct stat target_info {};
+  // Never onto itself, also not through a hard link or a link to it: the page means two files.
+  if (::stat(target.c_str(), &target_info) == 0 && same_file(source_info, target_info)) {
+    throw CommandError("The source and the target are the same file");
+  }
+  create_parent_folders(target);
+
+  const OpenedFile from = open_regular_file(source);
+  const bool piecewise = static_cast<std::uint64_t>(source_info.st_size) >= kPiecewiseCopyFrom;
+  PartFile part(part_file_path(target, next_copy_tag()), PartFile::Start::afresh);
+  ByteMover mover(from.fd.get(), part);
+  if (piecewise) {
+    check_cancel(cancel);
+    while (const std::size_t moved = mover.move(kCopyPiece)) {
+      progress(moved);
+      check_cancel(cancel);
+    }
+  } else {
+    // Below the threshold the copy is one uninterrupted job with one message.
+    while (mover.move(kRestOfFile) != 0) {
+    }
+    progress(static_cast<std::uint64_t>(source_info.st_size));
+  }
+  part.set_mode(from.info.st_mode);
+  part.set_times(from.info.st_atim, from.info.st_mtim);
+  part.commit(target);
+}
+
+}  // namespace qv

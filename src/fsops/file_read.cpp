@@ -1,0 +1,78 @@
+#include "fsops/file_read.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+
+#include "fsops/io_error_text.h"
+#include "fsops/regular_file.h"
+#include "lib/command_error.h"
+
+namespace qv {
+namespace {
+
+// Bytes of one read call, retried when interrupted; 0 at the end of the file.
+std::size_t read_some(int fd, std::uint8_t* into, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, into, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw CommandError(io_error_text(errno));
+  }
+}
+
+constexpr std::size_t kHugePage = 2u << 20;
+
+// A zeroed buffer whose whole 2 MiB stretches may be backed by huge pages. The advice matters on virtual
+// machines, where faulting in 4 KiB pages one by one can cost far more than reading the file.
+Bytes reply_buffer(std::size_t size) {
+  Bytes buffer;
+  buffer.reserve(size);
+  if (size >= 2 * kHugePage) {
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    // Advice only: where it is refused the buffer just takes ordinary pages.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  buffer.resize(size);
+  return buffer;
+}
+
+}  // namespace
+
+Bytes read_file(const std::string& path, std::optional<std::uint64_t> limit) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw CommandError("Is a folder");
+  const OpenedFile file = open_regular_file(path);
+  const std::uint64_t wanted = limit.value_or(std::numeric_limits<std::uint64_t>::max());
+
+  // Sized from the reported length, so a file that does not change is read into one allocation.
+  Bytes data = reply_buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(file.info.st_size))));
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    if (filled == data.size()) {
+      // Full: the file may have grown. Look with a small read before enlarging the buffer.
+      std::array<std::uint8_t, 64 * 1024> probe;
+      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - filled, probe.size()));
+      const std::size_t got = read_some(file.fd.get(), probe.data(), room);
+      if (got == 0) break;
+      data.insert(data.end(), probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(got));
+      filled += got;
+      continue;
+    }
+    const std::size_t got = read_some(file.fd.get(), data.data() + filled, data.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  data.resize(filled);
+  return data;
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#include "fsops/file_write.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <optional>
+
+#include "fsops/folders.h"
+#include "fsops/part_file.h"
+#include "lib/command_error.h"
+
+namespace qv {
+namespace {
+
+// Far beyond any file system's range, and still safe to hold in a time_t.
+constexpr double kLatestSeconds = 1e15;
+
+// The instant `millis` after 1970, or nullopt when the file should keep the time of its writing.
+std::optional<struct timespec> instant_of(double millis) {
+  if (!(millis > 0)) return std::nullopt;
+  const double seconds = std::floor(millis / 1000);
+  if (seconds > kLatestSeconds) return std::nullopt;
+  const double nanos = std::floor(std::fmod(millis, 1000.0) * 1e6);
+  struct timespec instant {};
+  instant.tv_sec = static_cast<time_t>(seconds);
+  instant.tv_nsec = static_cast<long>(std::min(nanos, 999'999'999.0));
+  return instant;
+}
+
+}  // namespace
+
+void write_piece(const std::string& target, std::string_view tag, const WritePiece& piece,
+                 std::span<const std::uint8_t> data) {
+  if (!is_write_tag(tag)) throw CommandError("Bad write tag");
+  struct stat existing {};
+  const bool target_exists = ::stat(target.c_str(), &existing) == 0;
+  if (target_exists && S_ISDIR(existing.st_mode)) throw CommandError("A folder with this name exists");
+  create_parent_folders(target);
+
+  PartFile part(part_file_path(target, tag), piece.append ? PartFile::Start::append : PartFile::Start::afresh);
+  part.write(data);
+  if (!piece.last) {
+    part.keep();
+    return;
+  }
+  if (target_exists && S_ISREG(existing.st_mode)) part.set_mode(existing.st_mode);
+  if (const auto instant = instant_of(piece.mtime)) part.set_times({0, UTIME_OMIT}, *instant);
+  part.commit(target);
+}
+
+void abort_write(const std::string& target, std::string_view tag) {
+  if (!is_abort_tag(tag)) return;
+  ::unlink(part_file_path(target, tag).c_str());  // a part file that is already gone is what we want
+}
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+#include "fsops/folders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "fsops/io_error_text.h"
+#include "lib/command_error.h"
+
+namespace qv {
+namespace {
+
+bool is_folder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+enum class Made { yes, parent_missing };
+
+Made make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return Made::yes;
+  const int error = errno;
+  if (error == ENOENT) return Made::parent_missing;
+  if (error == EEXIST && is_folder(path)) return Made::yes;
+  throw CommandError(io_error_text(error));
+}
+
+}  // namespace
+
+std::string parent_folder(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  const std::size_t slash = path.rfind('/', end - 1);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void create_folders(const std::string& path) {
+  // Climb until a level can be made or exists, then make the missing ones below it from the top down.
+  std::vector<std::string> missing;
+  std::string level = path;
+  while (make_folder(level) == Made::parent_missing) {
+    const std::string parent = parent_folder(level);
+    if (parent == level) throw CommandError(io_error_text(ENOENT));
+    missing.push_back(std::move(level));
+    level = parent;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (make_folder(*it) == Made::parent_missing) throw CommandError(io_error_text(ENOENT));
+  }
+}
+
+void create_parent_folders(const std::string& path) { create_folders(parent_folder(path)); }
+
+}  // namespace qv

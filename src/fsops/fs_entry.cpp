@@ -1,0 +1,26 @@
+#include "fsops/fs_entry.h"
+
+#include <cstdint>
+
+#include "lib/utf8_problems.h"
+
+namespace qv {
+
+double mtime_millis(const struct timespec& mtime) {
+  if (mtime.tv_sec < 0 || (mtime.tv_sec == 0 && mtime.tv_nsec == 0)) return 0.0;
+  const std::int64_t millis = static_cast<std::int64_t>(mtime.tv_sec) * 1000 + mtime.tv_nsec / 1'000'000;
+  return static_cast<double>(millis);
+}
+
+Json write_fs_entry(std::string_view name, const struct stat& info) {
+  const bool is_dir = S_ISDIR(info.st_mode);
+  Json entry = Json::object();
+  entry["name"] = lossy_utf8(name);
+  entry["isDir"] = is_dir;
+  entry["size"] = is_dir ? std::uint64_t{0} : static_cast<std::uint64_t>(info.st_size);
+  entry["mtime"] = mtime_millis(info.st_mtim);
+  entry["hidden"] = name.starts_with('.');
+  return entry;
+}
+
+}  // namespace qv

@@ -1,0 +1,19 @@
+// The one description of a file or folder that fs_list and fs_stat answer (FsEntry).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "lib/reply.h"
+
+namespace qv {
+
+// Whole milliseconds since 1970-01-01 UTC; 0 for times at or before 1970.
+double mtime_millis(const struct timespec& mtime);
+
+// {name, isDir, size, mtime, hidden} in this order. `info` is the information the entry is built from (a
+// link's target when it could be read, else the link itself); a name that is not UTF-8 shows U+FFFD.
+Json write_fs_entry(std::string_view name, const struct stat& info);
+
+}  // namespace qv

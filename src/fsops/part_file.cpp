@@ -1,0 +1,99 @@
+#include "fsops/part_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "fsops/io_error_text.h"
+#include "lib/command_error.h"
+
+namespace qv {
+namespace {
+
+constexpr std::size_t kLongestWriteTag = 32;
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool all_alnum(std::string_view tag) { return std::all_of(tag.begin(), tag.end(), is_ascii_alnum); }
+
+[[noreturn]] void fail(int error) { throw CommandError(io_error_text(error)); }
+
+// The only shared state of the copy path: every piece-wise copy takes its own number.
+std::atomic<std::uint64_t> g_copy_counter{1};
+
+}  // namespace
+
+std::string part_file_path(const std::string& target, std::string_view tag) {
+  return target + ".tbrx-part-" + std::string(tag);
+}
+
+bool is_write_tag(std::string_view tag) {
+  return !tag.empty() && tag.size() <= kLongestWriteTag && all_alnum(tag);
+}
+
+bool is_abort_tag(std::string_view tag) { return !tag.empty() && all_alnum(tag); }
+
+std::string next_copy_tag() {
+  const std::uint64_t number = g_copy_counter.fetch_add(1, std::memory_order_relaxed);
+  char tag[40];
+  std::snprintf(tag, sizeof tag, "c%llx%llx", static_cast<unsigned long long>(::getpid()),
+                static_cast<unsigned long long>(number));
+  return tag;
+}
+
+PartFile::PartFile(std::string path, Start start) : path_(std::move(path)) {
+  const int how = start == Start::afresh ? O_CREAT | O_TRUNC : O_APPEND;
+  // What cannot be opened as a regular file is not our part file, so it is left alone.
+  fd_.reset(::open(path_.c_str(), O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!fd_) fail(errno);
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) fail(EACCES);
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::unlink(path_.c_str());  // ours, but unusable
+    fail(error);
+  }
+}
+
+PartFile::~PartFile() {
+  if (keep_on_disk_) return;
+  fd_.reset();
+  ::unlink(path_.c_str());  // cleanup on a path that already failed; its own error would hide the first
+}
+
+void PartFile::write(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+}
+
+void PartFile::set_mode(mode_t mode) { ::fchmod(fd_.get(), mode & 0777); }
+
+void PartFile::set_times(const struct timespec& access, const struct timespec& modification) {
+  const struct timespec times[2] = {access, modification};
+  ::futimens(fd_.get(), times);
+}
+
+void PartFile::keep() {
+  fd_.reset();
+  keep_on_disk_ = true;
+}
+
+void PartFile::commit(const std::string& target) {
+  ::fdatasync(fd_.get());
+  fd_.reset();
+  if (::rename(path_.c_str(), target.c_str()) != 0) fail(errno);  // the destructor deletes the part file
+  keep_on_disk_ = true;
+}
+
+}  // namespace qv

@@ -1,0 +1,64 @@
+// Part files: a file being written or copied grows beside its target under "<target name>.tbrx-part-<tag>"
+// and replaces the target in one rename once complete, so the target is never seen half written.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "fsops/unique_fd.h"
+
+namespace qv {
+
+// The part file of `target` under `tag`. A target that ends in "/" (a drive root) has no name of its own,
+// so its part file is ".tbrx-part-<tag>" inside it.
+std::string part_file_path(const std::string& target, std::string_view tag);
+
+// fs_write accepts 1 to 32 ASCII letters and digits.
+bool is_write_tag(std::string_view tag);
+// fs_abort_write acts on any non-empty run of ASCII letters and digits.
+bool is_abort_tag(std::string_view tag);
+
+// "c", the process id and a process-wide counter (from 1), both in lower-case hex. Thread-safe.
+std::string next_copy_tag();
+
+// One part file opened for writing; deleted when dropped unless kept for the next piece or committed.
+// Not thread-safe; one owner at a time.
+class PartFile {
+ public:
+  enum class Start {
+    afresh,  // created, or emptied when it exists
+    append,  // must exist: a missing part file means the earlier pieces are gone ("Not found")
+  };
+
+  // Only a regular file is written: a link is not followed, a FIFO never blocks, and anything else is
+  // "Access denied". Throws CommandError with io_error_text; nothing is deleted when the open fails.
+  PartFile(std::string path, Start start);
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  ~PartFile();
+
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_.get(); }
+  // Writes every byte at the file's end. Throws CommandError.
+  void write(std::span<const std::uint8_t> bytes);
+  // Permission bits and times the file takes before it replaces its target; failures are ignored, since
+  // they never make the contents wrong.
+  void set_mode(mode_t mode);
+  void set_times(const struct timespec& access, const struct timespec& modification);
+  // Closes it and leaves it on disk for the next piece.
+  void keep();
+  // Flushes the data to the disk (a failure is ignored), closes it and renames it over `target`.
+  // Throws CommandError when the rename fails.
+  void commit(const std::string& target);
+
+ private:
+  std::string path_;
+  UniqueFd fd_;
+  bool keep_on_disk_ = false;
+};
+
+}  // namespace qv

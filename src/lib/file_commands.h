@@ -1,0 +1,18 @@
+// The core's commands on files and folders of the desktop drives: reading their arguments, and the disk
+// work they hand to the blocking pool.
+#pragma once
+
+#include "lib/command_table.h"
+
+namespace qv {
+
+BlockingJob fs_list(const CoreContext& core, const CommandArgs& args);
+BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args);
+BlockingJob fs_read(const CoreContext& core, const CommandArgs& args);
+BlockingJob fs_write(const CoreContext& core, const CommandArgs& args);
+BlockingJob fs_abort_write(const CoreContext& core, const CommandArgs& args);
+BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args);
+BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args);
+BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args);
+
+}  // namespace qv

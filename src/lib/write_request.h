@@ -1,0 +1,30 @@
+// The raw write request of fs_write: the piece's bytes as the body and its WriteHdr as percent-encoded
+// JSON in the header "x-tbrx".
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fsops/file_write.h"
+#include "lib/command_call.h"
+
+namespace qv {
+
+struct WriteHeader {
+  std::string drive;
+  std::vector<std::string> path;
+  std::string tag;
+  WritePiece piece;
+};
+
+// Checks the request in this order and throws CommandError at the first problem: "Expected raw bytes",
+// "Missing x-tbrx header", "failed to convert header to a str" (anything but visible ASCII and tabs),
+// the UTF-8 decoder's text after percent-decoding, then the JSON reader's text (syntax with line and
+// column, a missing, duplicated or mistyped member, anything but white space after the object).
+WriteHeader read_write_header(const CommandCall& call);
+
+// The piece's bytes; valid while `call` lives. Only after read_write_header accepted the call.
+std::span<const std::uint8_t> write_body(const CommandCall& call);
+
+}  // namespace qv

@@ -1,0 +1,204 @@
+#include "fsops/file_copy.h"
+#include "fsops/part_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/file_command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kThreshold = 64ull << 20;
+
+// A sparse file with a few marks, so a copy that loses or moves bytes shows.
+void make_source(const fs::path& path, std::uint64_t size) {
+  ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::uint64_t marks[] = {0, size / 3, (8ull << 20) - 2, size - 4};
+  for (const std::uint64_t at : marks) {
+    if (size < 4 || at > size - 4) continue;
+    ASSERT_EQ(::pwrite(fd, "mark", 4, static_cast<off_t>(at)), 4);
+  }
+  ::close(fd);
+}
+
+class FileCopy : public testing::FileCommandTest {
+ protected:
+  static bool same_contents(const fs::path& a, const fs::path& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::vector<char> one(1 << 20);
+    std::vector<char> two(1 << 20);
+    while (first && second) {
+      first.read(one.data(), static_cast<std::streamsize>(one.size()));
+      second.read(two.data(), static_cast<std::streamsize>(two.size()));
+      if (first.gcount() != second.gcount() || !std::equal(one.begin(), one.begin() + first.gcount(), two.begin())) {
+        return false;
+      }
+    }
+    return !first && !second;
+  }
+
+  // Sends fs_copy and returns its call id; the reply and messages are read from the harness.
+  std::uint64_t send_copy(const Json& from, const Json& to, std::uint32_t op = 1) {
+    return harness.send_json("fs_copy", {{"fd", "C"}, {"fp", from}, {"td", "C"}, {"tp", to}, {"op", op},
+                                         {"progress", {{"__channel__", 5}}}});
+  }
+  Reply copy(const std::string& from, const std::string& to, std::vector<Json>* messages = nullptr) {
+    const auto id = send_copy(below(from), below(to));
+    Reply reply = harness.wait_reply(id);
+    if (messages != nullptr) *messages = messages_of(id);
+    return reply;
+  }
+};
+
+TEST_F(FileCopy, OneSystemCopyBelowTheThresholdAndPiecesFromIt) {
+  const struct {
+    std::uint64_t size;
+    std::vector<Json> messages;
+  } cases[] = {
+      {kThreshold - 1, {kThreshold - 1}},
+      {kThreshold, std::vector<Json>(8, Json(8u << 20))},
+      {0, {0}},
+  };
+  for (const auto& c : cases) {
+    make_source(dir.path() / "source", c.size);
+    write_text(dir.path() / "target", "replaced");
+    std::vector<Json> messages;
+    ASSERT_EQ(error_of(copy("source", "target", &messages)), "<ok: null>") << c.size;
+    EXPECT_EQ(messages, c.messages) << c.size;
+    EXPECT_EQ(fs::file_size(dir.path() / "target"), c.size);
+    EXPECT_TRUE(same_contents(dir.path() / "source", dir.path() / "target")) << c.size;
+    EXPECT_TRUE(part_files(dir.path()).empty());
+  }
+}
+
+TEST_F(FileCopy, ModeAndTimesComeAlong) {
+  write_text(dir.path() / "source", "abc");
+  fs::permissions(dir.path() / "source", fs::perms(04751));
+  const struct timespec times[2] = {{1'500'000'000, 250'000'000}, {1'600'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() / "source").c_str(), times, 0), 0);
+  ASSERT_TRUE(copy("source", "deep/er/target").ok());
+  struct stat info {};
+  ASSERT_EQ(::stat((dir.path() / "deep/er/target").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0751u);  // never the set-id bits
+  EXPECT_EQ(info.st_atim.tv_sec, times[0].tv_sec);
+  EXPECT_EQ(info.st_atim.tv_nsec, times[0].tv_nsec);
+  EXPECT_EQ(info.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(info.st_mtim.tv_nsec, times[1].tv_nsec);
+}
+
+TEST_F(FileCopy, ACancelBeforeTheStartCopiesNothing) {
+  make_source(dir.path() / "source", kThreshold);
+  write_text(dir.path() / "target", "untouched");
+  ASSERT_TRUE(call("fs_cancel", {{"op", 77}}).ok());
+  const auto id = send_copy(below("source"), below("target"), 77);
+  EXPECT_EQ(error_of(harness.wait_reply(id)), "Cancelled");
+  EXPECT_TRUE(messages_of(id).empty());
+  EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
+  EXPECT_TRUE(part_files(dir.path()).empty());
+
+  // A copy below the threshold is one uninterrupted job: the same cancel does not stop it.
+  make_source(dir.path() / "small", 1000);
+  const auto small = send_copy(below("small"), below("target"), 77);
+  EXPECT_EQ(error_of(harness.wait_reply(small)), "<ok: null>");
+  EXPECT_EQ(fs::file_size(dir.path() / "target"), 1000u);
+}
+
+TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
+  make_source(dir.path() / "source", kThreshold + 5);
+  write_text(dir.path() / "target", "untouched");
+  std::atomic<bool> cancel{false};
+  std::vector<std::uint64_t> messages;
+  const auto cancel_after_first = [&](std::uint64_t bytes) {
+    messages.push_back(bytes);
+    cancel = true;
+  };
+  try {
+    copy_file(dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);
+    ADD_FAILURE() << "the copy was not cancelled";
+  } catch (const CommandError& error) {
+    EXPECT_EQ(error.message(), "Cancelled");
+  }
+  EXPECT_EQ(messages, std::vector<std::uint64_t>{8u << 20});
+  EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
+  EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
+TEST_F(FileCopy, AcrossFileSystemsThroughTheBuffer) {
+  const testing::MemoryFolder memory;
+  if (!memory.on_other_device_than(dir.path())) {
+    GTEST_SKIP() << "needs /dev/shm on a file system other than " << dir.path();
+  }
+  for (const std::uint64_t size : {std::uint64_t{100'000}, kThreshold + 3}) {
+    make_source(memory.path / "source", size);
+    const auto id = send_copy(components_of(memory.path / "source"), below("target"));
+    ASSERT_EQ(error_of(harness.wait_reply(id)), "<ok: null>");
+    std::uint64_t reported = 0;
+    for (const Json& message : messages_of(id)) reported += message.get<std::uint64_t>();
+    EXPECT_EQ(reported, size);
+    EXPECT_TRUE(same_contents(memory.path / "source", dir.path() / "target")) << size;
+  }
+}
+
+TEST_F(FileCopy, AFailedWriteLeavesTheTargetAndNoPartFile) {
+  make_source(dir.path() / "source", 2 << 20);
+  write_text(dir.path() / "target", "untouched");
+  const Reply reply = [&] {
+    const testing::FileSizeLimit limit(1 << 20);
+    return copy("source", "target");
+  }();
+  EXPECT_EQ(error_of(reply), "File too large");
+  EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
+  EXPECT_TRUE(part_files(dir.path()).empty());
+}
+
+TEST_F(FileCopy, RefusalsTouchNothing) {
+  write_text(dir.path() / "file", "precious");
+  fs::create_hard_link(dir.path() / "file", dir.path() / "hard");
+  fs::create_symlink(dir.path() / "file", dir.path() / "soft");
+  fs::create_directory(dir.path() / "folder");
+  fs::create_directory_symlink(dir.path() / "folder", dir.path() / "folder-link");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string from;
+    std::string to;
+    std::string error;
+  } cases[] = {
+      {"file", "file", "The source and the target are the same file"},
+      {"file", "hard", "The source and the target are the same file"},
+      {"soft", "file", "The source and the target are the same file"},
+      {"folder", "x", "Is a folder"},
+      {"folder-link", "x", "Is a folder"},
+      {"fifo", "x", "Access denied"},
+      {"missing", "x", "Not found"},
+      {"file", "file/x", "Already exists"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(copy(c.from, c.to)), c.error) << c.from << " -> " << c.to;
+  EXPECT_EQ(read_text(dir.path() / "file"), "precious");
+  EXPECT_FALSE(fs::exists(dir.path() / "x"));
+  EXPECT_TRUE(part_files(dir.path()).empty());
+
+  // The target is checked before the source is looked at.
+  const Reply root = harness.wait_reply(send_copy(below("missing"), Json::array()));
+  EXPECT_EQ(error_of(root), "Invalid path");
+}
+
+TEST(CopyTags, ProcessIdAndCounterInHex) {
+  char pid[20];
+  std::snprintf(pid, sizeof pid, "c%x", static_cast<unsigned>(::getpid()));
+  const std::string first = next_copy_tag();
+  const std::string second = next_copy_tag();
+  EXPECT_TRUE(first.starts_with(pid)) << first;
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(is_write_tag(first));
+}
+
+}  // namespace
+}  // namespace qv

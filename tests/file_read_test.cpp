@@ -1,0 +1,69 @@
+#include <sys/stat.h>
+
+#include "support/file_command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileRead : public testing::FileCommandTest {
+ protected:
+  Reply read(const std::string& name, const Json& limit) {
+    Json args = {{"drive", "C"}, {"path", below(name)}};
+    if (!limit.is_discarded()) args["limit"] = limit;
+    return call("fs_read", args);
+  }
+};
+
+const Json kAbsent = Json(Json::value_t::discarded);
+
+TEST_F(FileRead, LimitsGiveTheFirstBytes) {
+  std::string content(10 << 20, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 4096);
+  write_text(dir.path() / "ten", content);
+  write_text(dir.path() / "empty", "");
+
+  const struct {
+    std::string name;
+    Json limit;
+    std::size_t expected_size;
+  } cases[] = {
+      {"ten", 4'194'305, 4'194'305}, {"ten", 0, 0},        {"ten", 20 << 20, 10 << 20},
+      {"ten", nullptr, 10 << 20},    {"ten", kAbsent, 10 << 20}, {"empty", kAbsent, 0},
+      {"empty", 5, 0},
+  };
+  for (const auto& c : cases) {
+    const Reply reply = read(c.name, c.limit);
+    ASSERT_TRUE(reply.ok() && reply.is_bytes()) << error_of(reply);
+    const Bytes& data = reply.data();
+    EXPECT_EQ(data.size(), c.expected_size) << c.name << " " << c.limit;
+    EXPECT_TRUE(std::string(data.begin(), data.end()) == content.substr(0, data.size())) << c.name << " " << c.limit;
+  }
+}
+
+TEST_F(FileRead, FoldersDevicesAndMissingFiles) {
+  fs::create_directory(dir.path() / "folder");
+  fs::create_directory_symlink(dir.path() / "folder", dir.path() / "folder-link");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const struct {
+    Json path;
+    std::string error;
+  } cases[] = {
+      {below("folder"), "Is a folder"},
+      {below("folder-link"), "Is a folder"},
+      {below("fifo"), "Access denied"},  // and it returns at once instead of waiting for a writer
+      {components_of("/dev/null"), "Access denied"},
+      {below("missing"), "Not found"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", c.path}})), c.error) << c.path;
+  }
+  EXPECT_EQ(error_of(read("missing", -1)),
+            "invalid args `limit` for command `fs_read`: invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(error_of(read("missing", 1.5)),
+            "invalid args `limit` for command `fs_read`: invalid type: floating point `1.5`, expected u64");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,196 @@
+#include <sys/stat.h>
+
+#include "support/file_command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page's encoding of the header: every byte but letters, digits and -_.!~*'() becomes %XX.
+std::string uri_component(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("-_.!~*'()").find(c) != std::string_view::npos) {
+      out.push_back(c);
+    } else {
+      out += {'%', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return out;
+}
+
+class FileWrite : public testing::FileCommandTest {
+ protected:
+  Json header(const std::string& name, const std::string& tag, bool append, bool last, double mtime = 0) const {
+    return {{"drive", "C"}, {"path", below(name)}, {"tag", tag}, {"append", append}, {"last", last}, {"mtime", mtime}};
+  }
+  Reply write_raw(const std::string& header_value, const std::string& body) {
+    return harness.wait_reply(harness.send("fs_write", body, "application/octet-stream", {{"x-tbrx", header_value}}));
+  }
+  Reply write(const Json& hdr, const std::string& body) { return write_raw(uri_component(json_text(hdr)), body); }
+  std::vector<std::string> parts() const { return part_files(dir.path()); }
+};
+
+TEST_F(FileWrite, OnePieceLandsWithItsTime) {
+  ASSERT_TRUE(write(header("one.txt", "t1", false, true, 1'700'000'000'123.5), "content").ok());
+  EXPECT_EQ(read_text(dir.path() / "one.txt"), "content");
+  struct stat info {};
+  ASSERT_EQ(::stat((dir.path() / "one.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1'700'000'000);
+  EXPECT_EQ(info.st_mtim.tv_nsec, 123'500'000);
+  EXPECT_TRUE(parts().empty());
+
+  // An empty body empties an existing file; mtime 0 keeps the time of the writing.
+  ASSERT_TRUE(write(header("one.txt", "t2", false, true, 0), "").ok());
+  EXPECT_EQ(read_text(dir.path() / "one.txt"), "");
+  ASSERT_EQ(::stat((dir.path() / "one.txt").c_str(), &info), 0);
+  EXPECT_GT(info.st_mtim.tv_sec, 1'700'000'000);
+}
+
+TEST_F(FileWrite, ThreePiecesReplaceTheTargetOnlyAtTheLast) {
+  const fs::path target = dir.path() / "doc.txt";
+  write_text(target, "old");
+  fs::permissions(target, fs::perms(0640));
+  const auto read_target = [&] { return call("fs_read", {{"drive", "C"}, {"path", below("doc.txt")}}).body_text(); };
+
+  ASSERT_TRUE(write(header("doc.txt", "abc", false, false), "one ").ok());
+  EXPECT_EQ(read_target(), "old");
+  EXPECT_EQ(parts(), std::vector<std::string>{"doc.txt.tbrx-part-abc"});
+  ASSERT_TRUE(write(header("doc.txt", "abc", true, false), "two ").ok());
+  EXPECT_EQ(read_target(), "old");
+  ASSERT_TRUE(write(header("doc.txt", "abc", true, true), "three").ok());
+  EXPECT_EQ(read_target(), "one two three");
+  EXPECT_TRUE(parts().empty());
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+}
+
+TEST_F(FileWrite, AFirstPieceAgainStartsAfreshAndLeavesOtherTagsAlone) {
+  ASSERT_TRUE(write(header("f", "A1", false, false), "stale").ok());
+  ASSERT_TRUE(write(header("f", "B2", false, false), "other").ok());
+  ASSERT_TRUE(write(header("f", "A1", false, false), "fresh").ok());
+  ASSERT_TRUE(write(header("f", "A1", true, true), "!").ok());
+  EXPECT_EQ(read_text(dir.path() / "f"), "fresh!");
+  EXPECT_EQ(parts(), std::vector<std::string>{"f.tbrx-part-B2"});
+  EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below("f")}, {"tag", "B2"}}).json().is_null());
+  EXPECT_TRUE(parts().empty());
+}
+
+TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
+  fs::create_directory(dir.path() / "folder");
+  write_text(dir.path() / "file", "keep");
+  const struct {
+    Json header;
+    std::string error;
+  } cases[] = {
+      {header("sub/x", std::string(33, 'a'), false, true), "Bad write tag"},
+      {header("sub/x", "a-b", false, true), "Bad write tag"},
+      {header("sub/x", "", false, true), "Bad write tag"},
+      {header("folder", "t", false, true), "A folder with this name exists"},
+      {header("file/x", "t", false, true), "Already exists"},
+      {{{"drive", "C"}, {"path", Json::array()}, {"tag", "t"}, {"append", false}, {"last", true}, {"mtime", 0}},
+       "Invalid path"},
+      {header(std::string(250, 'n'), "t", false, true), "File name too long"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(write(c.header, "data")), c.error) << c.header;
+  EXPECT_FALSE(fs::exists(dir.path() / "sub"));  // the tag is checked before any folder is made
+  EXPECT_EQ(read_text(dir.path() / "file"), "keep");
+  EXPECT_TRUE(parts().empty());
+}
+
+TEST_F(FileWrite, AnAppendedPieceWithoutItsPartFileIsNotFound) {
+  EXPECT_EQ(error_of(write(header("new/deeper/f", "t", true, true), "tail")), "Not found");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "new/deeper"));  // made before the failure, and kept
+  EXPECT_FALSE(fs::exists(dir.path() / "new/deeper/f"));
+  EXPECT_TRUE(part_files(dir.path() / "new/deeper").empty());
+}
+
+TEST_F(FileWrite, AFailedWriteDeletesThePartFile) {
+  write_text(dir.path() / "big", "old");
+  const Reply reply = [&] {
+    const testing::FileSizeLimit limit(1 << 20);
+    return write(header("big", "t", false, true), std::string(2 << 20, 'x'));
+  }();
+  EXPECT_EQ(error_of(reply), "File too large");
+  EXPECT_EQ(read_text(dir.path() / "big"), "old");
+  EXPECT_TRUE(parts().empty());
+}
+
+TEST_F(FileWrite, APartFileNameTakenByAFifoOrALinkIsLeftAlone) {
+  ASSERT_EQ(::mkfifo((dir.path() / "p.tbrx-part-t").c_str(), 0600), 0);
+  write_text(dir.path() / "elsewhere", "untouched");
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "l.tbrx-part-t");
+  EXPECT_EQ(error_of(write(header("p", "t", false, true), "data")), "No such device or address");  // no reader
+  EXPECT_EQ(error_of(write(header("l", "t", false, true), "data")), "Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "p.tbrx-part-t"));
+  EXPECT_EQ(read_text(dir.path() / "elsewhere"), "untouched");
+  EXPECT_FALSE(fs::exists(dir.path() / "p"));
+  EXPECT_FALSE(fs::exists(dir.path() / "l"));
+}
+
+TEST_F(FileWrite, HeaderErrorsInTheirOrder) {
+  const std::string good = uri_component(json_text(header("h", "t", false, true)));
+  const auto with = [&](const std::string& json) { return uri_component(json); };
+  const struct {
+    std::string header;
+    std::string error;
+  } cases[] = {
+      {"caf\xC3\xA9", "failed to convert header to a str"},
+      {"%7B%FF", "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"%E2%82", "incomplete utf-8 byte sequence from index 0"},
+      {with("{\"drive\": tru}"), "parse error at line 1, column 14: syntax error while parsing value - invalid "
+                                 "literal; last read: '\"drive\": tru}'"},
+      {good + "%20x", "parse error at line 1, column "},
+      {with("[]"), "invalid type: expected struct WriteHdr"},
+      {with(R"({"drive":"C","path":[],"tag":"t","append":false,"last":true})"), "missing field `mtime`"},
+      {with(R"({"drive":"C","path":[],"tag":"t","append":false,"last":true,"mtime":null})"),
+       "invalid type for field `mtime`: expected a number"},
+      {with(R"({"drive":"C","path":[1],"tag":"t","append":false,"last":true,"mtime":0})"),
+       "invalid type for field `path`: expected a sequence of strings"},
+      {with(R"({"drive":"C","path":[],"tag":"t","tag":"u","append":false,"last":true,"mtime":0})"),
+       "duplicate field `tag`"},
+      {with(R"({"drive":"C","path":[],"tag":"t","append":0,"last":true,"mtime":0})"),
+       "invalid type for field `append`: expected a boolean"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = error_of(write_raw(c.header, "x"));
+    EXPECT_TRUE(error.starts_with(c.error)) << c.header << "\n" << error;
+  }
+  EXPECT_EQ(error_of(harness.wait_reply(harness.send("fs_write", "{}", "application/json", {{"x-tbrx", good}}))),
+            "Expected raw bytes");
+  EXPECT_EQ(error_of(harness.wait_reply(harness.send("fs_write", "x", "application/octet-stream"))),
+            "Missing x-tbrx header");
+  // Members the header does not know are ignored.
+  const std::string extra = uri_component(R"({"x":1,"x":2,"drive":"C","path":)" + json_text(below("h")) +
+                                          R"(,"tag":"t","append":false,"last":true,"mtime":0.5})");
+  EXPECT_TRUE(write_raw(extra, "x").ok());
+  EXPECT_TRUE(parts().empty());
+}
+
+TEST_F(FileWrite, AbortIgnoresTagsThatAreNotLettersAndDigits) {
+  write_text(dir.path() / "f.tbrx-part-a-b", "not ours");
+  write_text(dir.path() / "f.tbrx-part-", "not ours");
+  write_text(dir.path() / ".tbrx-part-x", "root part");
+  const std::string long_tag(40, 'z');
+  write_text(dir.path() / ("f.tbrx-part-" + long_tag), "ours");
+  for (const std::string tag : {"a-b", "", "gone", long_tag.c_str()}) {
+    EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below("f")}, {"tag", tag}}).json().is_null());
+  }
+  EXPECT_EQ(parts().size(), 3u);
+  EXPECT_FALSE(fs::exists(dir.path() / ("f.tbrx-part-" + long_tag)));
+
+  // A drive root has no name of its own: its part file lies inside it, never beside it.
+  harness.platform.mountinfo_text += testing::mount_line(dir.path(), "ext4", "/dev/sdb1");
+  const fs::path beside = dir.path().string() + ".tbrx-part-x";
+  write_text(beside, "");
+  EXPECT_TRUE(call("fs_abort_write", {{"drive", "D"}, {"path", Json::array()}, {"tag", "x"}}).json().is_null());
+  EXPECT_FALSE(fs::exists(dir.path() / ".tbrx-part-x"));
+  EXPECT_TRUE(fs::exists(beside));
+  fs::remove(beside);
+  EXPECT_EQ(error_of(call("fs_abort_write", {{"drive", "C"}, {"path", {".."}}, {"tag", "x"}})), "Invalid name: ..");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,40 @@
+#include "fsops/folders.h"
+
+#include "support/file_command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folders : public testing::FileCommandTest {
+ protected:
+  std::string mkdir(const Json& path) { return error_of(call("fs_mkdir", {{"drive", "C"}, {"path", path}})); }
+};
+
+TEST_F(Folders, MakesEveryMissingLevelAndAcceptsExistingOnes) {
+  EXPECT_EQ(mkdir(below("a/b/c")), "<ok: null>");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "a/b/c"));
+  EXPECT_EQ(mkdir(below("a/b/c")), "<ok: null>");
+  EXPECT_EQ(mkdir(below("a")), "<ok: null>");
+  EXPECT_EQ(mkdir(Json::array()), "<ok: null>");
+}
+
+TEST_F(Folders, AFileInTheWay) {
+  write_text(dir.path() / "file", "x");
+  EXPECT_EQ(mkdir(below("file")), "Already exists");
+  EXPECT_EQ(mkdir(below("file/sub")), "Not found");
+  EXPECT_EQ(mkdir(below("new/file\\ok/" + std::string(300, 'n'))), "File name too long");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "new/file\\ok"));  // levels made before a failure stay
+  EXPECT_EQ(read_text(dir.path() / "file"), "x");
+}
+
+TEST(ParentFolder, OfAbsolutePaths) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/a/b", "/a"}, {"/a", "/"}, {"/", "/"}, {"/a/b/", "/a"},
+  };
+  for (const auto& [path, parent] : cases) EXPECT_EQ(parent_folder(path), parent) << path;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,114 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "support/file_command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+void set_mtime(const fs::path& path, time_t seconds, long nanos) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanos}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class Listing : public testing::FileCommandTest {
+ protected:
+  void SetUp() override {
+    const fs::path& d = dir.path();
+    write_text(d / "file.txt", "hello");
+    set_mtime(d / "file.txt", 1'700'000'000, 123'456'789);
+    write_text(d / ".dot", "");
+    set_mtime(d / ".dot", 1'700'000'000, 999'999'900);
+    write_text(d / "old", "x");
+    set_mtime(d / "old", -86'400, 0);
+    write_text(d / "epoch", "");
+    set_mtime(d / "epoch", 0, 0);
+    write_text(d / "bad\xffname", "abc");
+    set_mtime(d / "bad\xffname", 1'600'000'000, 0);
+    {
+      std::ofstream(d / "big").close();
+      ASSERT_EQ(::truncate((d / "big").c_str(), 5'000'000'000), 0);
+      set_mtime(d / "big", 1'600'000'000, 0);
+    }
+    fs::create_directory(d / "empty");
+    fs::create_directory_symlink(d / "empty", d / "link-to-folder");
+    fs::create_symlink("nowhere", d / "dangling");
+    set_mtime(d / "dangling", 1'500'000'000, 500'000'000);
+    set_mtime(d / "link-to-folder", 1'300'000'000, 0);  // ignored: the target's time is shown
+    set_mtime(d / "empty", 1'400'000'000, 0);
+  }
+};
+
+const std::vector<std::pair<std::string, std::string>> kExpectedEntries = {
+    {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true})"},
+    {"bad\xffname", "{\"name\":\"bad\xEF\xBF\xBDname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false}"},
+    {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false})"},
+    {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false})"},
+    {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false})"},
+    {"epoch", R"({"name":"epoch","isDir":false,"size":0,"mtime":0.0,"hidden":false})"},
+    {"file.txt", R"({"name":"file.txt","isDir":false,"size":5,"mtime":1700000000123.0,"hidden":false})"},
+    {"link-to-folder", R"({"name":"link-to-folder","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false})"},
+    {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false})"},
+};
+
+TEST_F(Listing, EveryEntryExactlyAsThePageReadsIt) {
+  const Reply reply = call("fs_list", {{"drive", "C"}, {"path", below()}});
+  ASSERT_TRUE(reply.ok()) << reply.error_message();
+  std::vector<std::string> listed;
+  for (const Json& entry : reply.json()) listed.push_back(json_text(entry));
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> expected;
+  for (const auto& [name, text] : kExpectedEntries) expected.push_back(text);
+  EXPECT_EQ(listed, expected);
+}
+
+TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
+  for (const auto& [name, text] : kExpectedEntries) {
+    if (name.starts_with("bad")) continue;  // a name that is not UTF-8 cannot be sent back in JSON
+    EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below(name)}}).body_text(), text) << name;
+  }
+  Json with_dot = below("empty");
+  with_dot.push_back(".");
+  EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", with_dot}}).json()["name"], "empty");
+  EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below("missing")}}).body_text(), "null");
+  EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below("file.txt/below")}}).body_text(), "null");
+
+  const Json root = call("fs_stat", {{"drive", "C"}, {"path", Json::array()}}).json();
+  EXPECT_EQ(root["name"], "");
+  EXPECT_EQ(root["isDir"], true);
+  EXPECT_EQ(root["size"], 0);
+}
+
+TEST_F(Listing, EmptyFoldersAndErrors) {
+  EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).body_text(), "[]");
+  const struct {
+    Json path;
+    std::string error;
+  } cases[] = {
+      {below("missing"), "Not found"},
+      {below("file.txt"), "Not found"},
+      {below("dangling"), "Not found"},
+      {Json::array({"a", ".."}), "Invalid name: .."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(call("fs_list", {{"drive", "C"}, {"path", c.path}})), c.error) << c.path;
+  }
+  EXPECT_EQ(error_of(call("fs_list", {{"drive", "5"}, {"path", below()}})), "Bad drive");
+  EXPECT_EQ(error_of(call("fs_stat", {{"drive", "C"}})),
+            "invalid args `path` for command `fs_stat`: command fs_stat missing required key path");
+}
+
+TEST_F(Listing, ALinkThatLoopsIsDescribedByItself) {
+  fs::create_symlink("loop", dir.path() / "loop");
+  const Json entry = call("fs_stat", {{"drive", "C"}, {"path", below("loop")}}).json();
+  EXPECT_EQ(entry["isDir"], false);
+  EXPECT_EQ(entry["size"], 4);
+}
+
+}  // namespace
+}  // namespace qv
