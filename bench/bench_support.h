@@ -20,10 +20,18 @@
 
 #include "platform/linux_platform.h"
 #include "shell/bridge.h"
+#include "support/locations.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace qv::bench {
+
+using ScratchDir = qv::testing::TempDir;
+using qv::testing::location_of;
+
+// Path components as a JSON array, for arguments such as `tp`.
+inline Json components_of(const std::filesystem::path& path) { return Json(qv::testing::components_of(path)); }
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,24 +68,6 @@ inline void run_peer(const std::vector<std::string>& argv, const std::string& ou
 
 // Runs one shell line (for its redirections) and waits for it.
 inline void run_shell_peer(const std::string& line) { run_peer({"/bin/sh", "-c", line}); }
-
-// A scratch folder under $TMPDIR (else /tmp), removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Sends calls through the bridge and waits for their replies, as the window's main thread would.
 class BridgeRunner {
@@ -120,21 +110,6 @@ class BridgeRunner {
   std::uint64_t next_id_ = 0;
   std::size_t messages_ = 0;
 };
-
-// The components of an absolute path on drive C ("/").
-inline Json components_of(const std::filesystem::path& path) {
-  Json components = Json::array();
-  for (const auto& part : path.relative_path()) components.push_back(part.string());
-  return components;
-}
-
-// {"drive": "C", "path": [...]} for an absolute path.
-inline Json location_of(const std::filesystem::path& path) {
-  Json args = Json::object();
-  args["drive"] = "C";
-  args["path"] = components_of(path);
-  return args;
-}
 
 inline void print_ratio(const char* what, double ours, const char* peer, double theirs, double goal) {
   const double ratio = ours / theirs;

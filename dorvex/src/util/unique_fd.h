@@ -1,4 +1,4 @@
-// Owns one file descriptor of the archiver and closes it when dropped.
+// Owns one file descriptor and closes it when dropped.
 #pragma once
 
 #include <unistd.h>
