@@ -32,7 +32,7 @@ class StartedProcess {
   std::shared_ptr<Watch> watch_;
 };
 
-// Starts argv[0] (looked up on PATH) in the spec's folder, standard input from /dev/null, in a process group of
+// Starts argv[0] (looked up on PATH) in the requested working folder, standard input from /dev/null, in a process group of
 // its own, with no descriptor of the core beyond standard output and error.
 std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spec);
 
