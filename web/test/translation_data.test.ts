@@ -12,12 +12,14 @@ const keys: string[] = JSON.parse(readFileSync(join(LANG_DIR, 'keys.json'), 'utf
 const aboutTexts: string[] = Object.values(aboutLines);
 const tableKeys = [...keys, ...aboutTexts];
 
-// The only texts a table may leave as they are in English: names.
+// The only texts a table may leave as they are in English: names, and words the language writes
+// exactly as English does and has no other for.
 const SAME_AS_ENGLISH: Readonly<Record<string, readonly string[]>> = {
   Quorvastile: ['*'],
   'CD / DVD': ['*'],
-  // Indonesian writes the word as English does and has no other in use.
   Folder: ['id'],
+  '{n} bytes': ['es', 'pt'],
+  '{done} / {total} bytes': ['es', 'pt'],
 };
 
 function mayStayEnglish(key: string, code: string): boolean {
