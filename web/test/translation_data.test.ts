@@ -20,7 +20,7 @@ const SAME_AS_ENGLISH: Readonly<Record<string, readonly string[]>> = {
   Folder: ['id'],
   '{n} bytes': ['es', 'pt'],
   '{done} / {total} bytes': ['es', 'pt'],
-  '{verb}: {n} item': ['pt'],
+  '{verb}: {n} item': ['pt', 'id'],
 };
 
 function mayStayEnglish(key: string, code: string): boolean {
