@@ -32,6 +32,11 @@ function placeholders(text: string): string[] {
   return (text.match(/\{\w+\}/g) ?? []).sort();
 }
 
+// Key names are shown as they are written on the keyboard, whatever the language.
+function keyNames(text: string): string[] {
+  return (text.match(/\b(?:(?:Ctrl|Alt|Shift)\+)*(?:F\d{1,2}|Esc|Enter|Del|Up\/Down)\b|\b(?:(?:Ctrl|Alt|Shift)\+)+\w+|\bTab(?= )/g) ?? []).sort();
+}
+
 function lineBreaks(text: string): number {
   return text.split('\n').length - 1;
 }
@@ -99,9 +104,14 @@ describe.each(tableFiles)('translation table %s', (file) => {
     }
   });
 
-  it.runIf(filled)('translates every text but names', () => {
+  it.runIf(filled)('translates every text but names, and keeps the key names', () => {
     const untranslated = tableKeys.filter((k) => table[k] === k && !mayStayEnglish(k, code));
     expect(untranslated).toEqual([]);
+    const lostKeyNames = keys.filter((k) => {
+      const kept = keyNames(table[k] as string);
+      return keyNames(k).some((name) => !kept.includes(name));
+    });
+    expect(lostKeyNames).toEqual([]);
   });
 });
 
