@@ -75,6 +75,7 @@ function look(): Promise<Seen> {
       { name: 'path', type: 'text', label: translateText('Path inside {drive}:', { drive: 'C' }), value: '/' },
     ]);
     const app = document.getElementById('app')!;
+    // The help view and the about box are not built yet: elements with their classes stand in.
     app.append(createEl('div', { cls: 'help', text: 'help' }), createEl('div', { cls: 'about', text: 'about' }));
     const [conflictEl, formEl] = Array.from(document.querySelectorAll<HTMLElement>('.dialog'));
     const text = (el: Element | null) => el?.textContent ?? '';
