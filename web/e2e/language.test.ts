@@ -1,0 +1,145 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { languageList } from '../src/ui/languages';
+import { harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
+
+let server: Server;
+let browser: Browser;
+let page: Page;
+let harness: string;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  const [started, chromium, script] = await Promise.all([
+    startServer(tempHome()),
+    launchChromium(),
+    harnessScript('language_harness.ts'),
+  ]);
+  server = started;
+  browser = chromium;
+  harness = script;
+  page = await browser.newPage({ locale: 'en-US' });
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.goto(server.address);
+  await page.addScriptTag({ content: harness });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.process.kill();
+});
+
+function tableOf(code: string): Record<string, string> {
+  if (code === 'en') return {};
+  return JSON.parse(readFileSync(join(__dirname, '..', 'src', 'ui', 'lang', 'tables', `${code}.json`), 'utf8'));
+}
+
+// What the page shows for a key in a language: the table's text, English without a table.
+function shown(code: string, key: string, params: Record<string, string> = {}): string {
+  const text = tableOf(code)[key] ?? key;
+  return text.replace(/\{(\w+)\}/g, (whole, word: string) => params[word] ?? whole);
+}
+
+interface Seen {
+  language: string;
+  documentLang: string;
+  reloaded: boolean;
+  title: string;
+  message: string;
+  keysLine: string;
+  rows: string[];
+  buttons: string[];
+  formTitle: string;
+  formLabel: string;
+  direction: Record<string, string>;
+}
+
+// Switches through the page's own switchLanguage, which stores the choice and reloads.
+async function switchTo(code: string): Promise<void> {
+  await page.evaluate(() => ((window as unknown as { beforeSwitch: boolean }).beforeSwitch = true));
+  const loaded = page.waitForEvent('load');
+  await page.evaluate((c) => window.qvLanguages.switchLanguage(c), code);
+  await loaded;
+  await page.addScriptTag({ content: harness });
+}
+
+// Opens the file-exists dialog and a form over it, and reads them the way a user sees them.
+function look(): Promise<Seen> {
+  return page.evaluate(() => {
+    const { createEl, fileExistsDialog, formDialog, currentLanguage, translateText } = window.qvLanguages;
+    const day = 86_400_000;
+    void fileExistsDialog('report.txt', { size: 2048, mtime: 3 * day }, { size: 1024, mtime: day });
+    void formDialog(translateText('Go to path'), null, [
+      { name: 'path', type: 'text', label: translateText('Path inside {drive}:', { drive: 'C' }), value: '/' },
+    ]);
+    const app = document.getElementById('app')!;
+    // The help view and the about box are not built yet: elements with their classes stand in.
+    app.append(createEl('div', { cls: 'help', text: 'help' }), createEl('div', { cls: 'about', text: 'about' }));
+    const [conflictEl, formEl] = Array.from(document.querySelectorAll<HTMLElement>('.dialog'));
+    const text = (el: Element | null) => el?.textContent ?? '';
+    const dir = (el: Element | null) => (el ? getComputedStyle(el).direction : 'missing');
+    const seen = {
+      language: currentLanguage(),
+      documentLang: document.documentElement.lang,
+      reloaded: !(window as unknown as { beforeSwitch?: boolean }).beforeSwitch,
+      title: text(conflictEl.querySelector('.dlg-title')),
+      message: text(conflictEl.querySelector('.msg > p')),
+      keysLine: text(conflictEl.querySelector('.msg > p.muted')),
+      rows: Array.from(conflictEl.querySelectorAll('.cmp th'), text),
+      buttons: Array.from(conflictEl.querySelectorAll('.dlg-btns button'), text),
+      formTitle: text(formEl.querySelector('.dlg-title')),
+      formLabel: text(formEl.querySelector('.form .lbl')),
+      direction: {
+        'dlg-title': dir(conflictEl.querySelector('.dlg-title')),
+        msg: dir(conflictEl.querySelector('.msg')),
+        form: dir(formEl.querySelector('.form')),
+        help: dir(app.querySelector('.help')),
+        about: dir(app.querySelector('.about')),
+        'dlg-btns': dir(conflictEl.querySelector('.dlg-btns')),
+        app: dir(app),
+      },
+    };
+    app.querySelectorAll('.help, .about').forEach((el) => el.remove());
+    return seen;
+  });
+}
+
+function expected(code: string, rtl: boolean): Seen {
+  const turned = rtl ? 'rtl' : 'ltr';
+  return {
+    language: code,
+    documentLang: code,
+    reloaded: true,
+    title: shown(code, 'File exists'),
+    message: shown(code, '"{name}" already exists.', { name: 'report.txt' }),
+    keysLine: shown(
+      code,
+      'Keys: Enter/O overwrite, S skip, A overwrite all, K skip all, R overwrite older only ({newer}), B keep both (the new copy gets a number), F keep both for all, Esc cancel.',
+      { newer: shown(code, 'source is newer') },
+    ),
+    rows: ['New', 'Existing'].map((k) => shown(code, k)),
+    buttons: ['Overwrite', 'Skip', 'All', 'sKip all', 'Older only', 'Keep both', 'Keep both for all', 'Cancel'].map((k) => shown(code, k)),
+    formTitle: shown(code, 'Go to path'),
+    formLabel: shown(code, 'Path inside {drive}:', { drive: 'C' }),
+    direction: { 'dlg-title': turned, msg: turned, form: turned, help: turned, about: turned, 'dlg-btns': 'ltr', app: 'ltr' },
+  };
+}
+
+describe('languages in Chromium', () => {
+  it('reloads the page in each chosen language; Arabic turns running text right to left, and back to English', async () => {
+    const order = [...languageList.slice(1), languageList[0]];
+    for (const { code, rtl } of order) {
+      await switchTo(code);
+      const seen = await look();
+      expect(seen, code).toEqual(expected(code, rtl));
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Escape');
+      expect(await page.locator('.overlay').count()).toBe(0);
+      if (code !== 'en') expect(seen.title, code).not.toBe('File exists');
+      expect(await page.evaluate(() => localStorage.getItem('tolbrenix.lang'))).toBe(JSON.stringify(code));
+    }
+    expect(pageErrors).toEqual([]);
+  });
+});
