@@ -2,6 +2,6 @@
 // the key of its translation in each table.
 export const aboutLines = {
   description: 'A keyboard-first two-panel file manager with an archive format of its own.',
-  builtWith: 'Built with C++ and web technology; runs on Windows and Linux.',
+  builtWith: 'Built with a C++ core, WebKitGTK and a TypeScript page; runs on Linux and in the browser.',
   distributor: 'Distributed by Talvern.',
 } as const;
