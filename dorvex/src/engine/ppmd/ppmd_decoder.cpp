@@ -1,0 +1,151 @@
+#include "engine/ppmd/ppmd_decoder.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "engine/ppmd/ppmd_coding.h"
+#include "engine/ppmd/ppmd_model.h"
+
+namespace dorvex {
+
+using ppmd::Context;
+using ppmd::See;
+using ppmd::State;
+
+namespace {
+constexpr int kEndSymbol = -1;
+
+std::unique_ptr<ppmd::Model> checked_model(const PpmdParams& params) {
+  if (!ppmd_params_valid(params)) throw PpmdError("Wrong PPMd parameter");
+  return std::make_unique<ppmd::Model>(params.order, params.memory_size);
+}
+
+[[noreturn]] void damaged() { throw PpmdError("Error during PPMd decoding"); }
+}  // namespace
+
+PpmdDecoder::PpmdDecoder(const PpmdParams& params, PpmdInput& input)
+    : model_(checked_model(params)), coder_(input) {}
+
+PpmdDecoder::~PpmdDecoder() = default;
+
+void PpmdDecoder::start() {
+  bool started;
+  try {
+    started = coder_.start();
+  } catch (const std::exception& error) {
+    throw PpmdError(std::string("Io error: ") + error.what());
+  }
+  if (!started) throw PpmdError("Could not initialize the range decoder");
+  started_ = true;
+}
+
+std::size_t PpmdDecoder::decode(std::span<std::uint8_t> out) {
+  if (!started_) throw std::logic_error("PPMd decoder used before start");
+  std::size_t produced = 0;
+  while (produced < out.size() && !finished_) {
+    const int symbol = decode_symbol();
+    if (symbol == kEndSymbol) {
+      if (!coder_.at_stream_end()) damaged();
+      finished_ = true;
+    } else {
+      out[produced++] = static_cast<std::uint8_t>(symbol);
+    }
+  }
+  return produced;
+}
+
+int PpmdDecoder::decode_symbol() {
+  ppmd::Model& model = *model_;
+  ppmd::SymbolMask mask;
+  Context* first = model.min_context;
+  if (first->num_stats != 0) {
+    State* s = model.stats(first);
+    const std::uint32_t total = first->summ_freq;
+    const std::uint32_t count = coder_.threshold(total);
+    std::uint32_t high = s->freq;
+    if (count < high) {
+      coder_.decode(0, s->freq);
+      model.found_state = s;
+      const int symbol = s->symbol;
+      model.update_first();
+      return symbol;
+    }
+    model.prev_success = 0;
+    for (unsigned i = first->num_stats; i != 0; --i) {
+      if ((high += (++s)->freq) > count) {
+        coder_.decode(high - s->freq, s->freq);
+        model.found_state = s;
+        const int symbol = s->symbol;
+        model.update_later();
+        return symbol;
+      }
+    }
+    if (count >= total) damaged();
+    coder_.decode(high, total - high);
+    mask.open_all();
+    const State* listed = model.stats(first);
+    for (unsigned i = 0; i <= first->num_stats; ++i) mask.open[listed[i].symbol] = 0;
+  } else {
+    std::uint16_t& probability = model.binary_probability();
+    State* s = first->one_state();
+    if (coder_.threshold_binary(ppmd::kBinTotalBits) < probability) {
+      coder_.decode(0, probability);
+      probability = ppmd::binary_probability_after_hit(probability);
+      model.found_state = s;
+      const int symbol = s->symbol;
+      model.update_binary();
+      return symbol;
+    }
+    coder_.decode(probability, ppmd::kBinScale - probability);
+    probability = ppmd::binary_probability_after_escape(probability);
+    model.escaped_binary(probability);
+    mask.open_all();
+    mask.open[s->symbol] = 0;
+  }
+
+  State* open_states[256];
+  for (;;) {
+    const unsigned num_masked = model.min_context->num_stats;
+    do {
+      ++model.order_fall;
+      if (model.min_context->suffix == 0) return kEndSymbol;
+      model.min_context = model.suffix(model.min_context);
+    } while (model.min_context->num_stats == num_masked);
+
+    // The masked symbols all occur here too, so exactly this many are still open.
+    const unsigned open_count = model.min_context->num_stats - num_masked;
+    unsigned found = 0;
+    std::uint32_t high = 0;
+    State* s = model.stats(model.min_context);
+    for (const State* end = s + model.min_context->num_stats + 1; s != end && found != open_count; ++s) {
+      if (mask.open[s->symbol] != 0) {
+        high += s->freq;
+        open_states[found++] = s;
+      }
+    }
+
+    std::uint32_t escape_freq;
+    See* see = model.escape_estimate(num_masked, escape_freq);
+    const std::uint32_t total = high + escape_freq;
+    const std::uint32_t count = coder_.threshold(total);
+    if (count < high) {
+      unsigned k = 0;
+      std::uint32_t upper = open_states[0]->freq;
+      while (upper <= count) upper += open_states[++k]->freq;
+      s = open_states[k];
+      coder_.decode(upper - s->freq, s->freq);
+      see->update();
+      model.found_state = s;
+      const int symbol = s->symbol;
+      model.update_after_escape();
+      return symbol;
+    }
+    if (count >= total) damaged();
+    coder_.decode(high, total - high);
+    see->summ = static_cast<std::uint16_t>(see->summ + total);
+    for (unsigned k = 0; k < found; ++k) mask.open[open_states[k]->symbol] = 0;
+  }
+}
+
+}  // namespace dorvex

@@ -1,0 +1,445 @@
+#include "engine/ppmd/ppmd_model.h"
+
+#include "engine/ppmd/ppmd_coding.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace dorvex::ppmd {
+namespace {
+
+constexpr unsigned kMaxOrder = 16;
+constexpr std::uint16_t kInitBinEscape[8] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x64A1, 0x5ABC, 0x6632, 0x6051};
+constexpr std::uint8_t kExpEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
+// Contexts and symbols at or above this byte value carry their own flag bits.
+constexpr std::uint8_t kHighSymbol = 0x40;
+constexpr std::uint8_t kFlagRescaled = 0x04;
+constexpr std::uint8_t kFlagHighSymbol = 0x08;
+constexpr std::uint8_t kFlagHighPrevious = 0x10;
+
+std::uint8_t high_symbol_flag(std::uint8_t symbol) { return symbol >= kHighSymbol ? kFlagHighSymbol : 0; }
+
+}  // namespace
+
+Model::Model(unsigned max_order, std::uint32_t memory_size) : heap_(memory_size), max_order_(max_order) {
+  unsigned i = 0;
+  for (; i < 5; ++i) size_class_[i] = static_cast<std::uint8_t>(i);
+  for (unsigned row = i, left = 1; i < std::size(size_class_); ++i) {
+    size_class_[i] = static_cast<std::uint8_t>(row);
+    if (--left == 0) left = ++row - 4;
+  }
+  suffix_class_[0] = 0;
+  suffix_class_[1] = 2;
+  std::fill(suffix_class_ + 2, suffix_class_ + 11, 4);
+  std::fill(suffix_class_ + 11, std::end(suffix_class_), 6);
+  dummy_see_.shift = kPeriodBits;
+  dummy_see_.count = 64;
+  restart();
+}
+
+void Model::restart() {
+  heap_.restart();
+  order_fall = max_order_;
+  run_length_ = init_run_length_ = -static_cast<std::int32_t>(std::min(max_order_, 12u)) - 1;
+  prev_success = 0;
+
+  auto* root = static_cast<Context*>(heap_.take_top_unit());
+  root->suffix = 0;
+  root->num_stats = 255;
+  root->flags = 0;
+  root->summ_freq = 256 + 1;
+  auto* symbols = static_cast<State*>(heap_.take_low_units(256 / 2));
+  root->stats = heap_.ref(symbols);
+  for (unsigned symbol = 0; symbol < 256; ++symbol) {
+    symbols[symbol].symbol = static_cast<std::uint8_t>(symbol);
+    symbols[symbol].freq = 1;
+    symbols[symbol].set_successor(0);
+  }
+  found_state = symbols;
+  min_context = max_context_ = root;
+
+  unsigned i = 0;
+  for (unsigned row = 0; row < std::size(bin_summ_); ++row) {
+    while (size_class_[i] == row) ++i;
+    for (unsigned k = 0; k < 8; ++k) {
+      bin_summ_[row][k] = static_cast<std::uint16_t>(kBinScale - kInitBinEscape[k] / (i + 1));
+    }
+    for (unsigned k = 8; k < 64; k += 8) std::copy_n(bin_summ_[row], 8, bin_summ_[row] + k);
+  }
+  i = 0;
+  for (unsigned row = 0; row < std::size(see_); ++row) {
+    while (i + 3 < std::size(size_class_) && size_class_[i + 3] == row + 3) ++i;
+    for (See& see : see_[row]) {
+      see.shift = kPeriodBits - 4;
+      see.summ = static_cast<std::uint16_t>((2 * i + 5) << see.shift);
+      see.count = 7;
+    }
+  }
+}
+
+std::uint16_t& Model::binary_probability() {
+  Context* c = min_context;
+  const unsigned row = size_class_[c->one_state()->freq - 1];
+  const unsigned column = suffix_class_[suffix(c)->num_stats] + prev_success + c->flags +
+                          ((run_length_ >> 26) & 0x20);
+  return bin_summ_[row][column];
+}
+
+See* Model::escape_estimate(unsigned num_masked, std::uint32_t& escape_freq) {
+  const Context* c = min_context;
+  const unsigned num_stats = c->num_stats;
+  if (num_stats == 255) {
+    escape_freq = 1;
+    return &dummy_see_;
+  }
+  See* see = see_[size_class_[num_stats + 2] - 3] + (c->summ_freq > 11 * (num_stats + 1)) +
+             2 * (2 * num_stats < suffix(c)->num_stats + num_masked) + c->flags;
+  const unsigned mean = see->summ >> see->shift;
+  see->summ = static_cast<std::uint16_t>(see->summ - mean);
+  escape_freq = mean + (mean == 0);
+  return see;
+}
+
+void Model::update_first() {
+  prev_success = 2 * found_state->freq >= min_context->summ_freq;
+  run_length_ += static_cast<std::int32_t>(prev_success);
+  min_context->summ_freq = static_cast<std::uint16_t>(min_context->summ_freq + 4);
+  found_state->freq = static_cast<std::uint8_t>(found_state->freq + 4);
+  if (found_state->freq > kMaxFreq) rescale();
+  next_context();
+}
+
+void Model::update_later() {
+  State* s = found_state;
+  s->freq = static_cast<std::uint8_t>(s->freq + 4);
+  min_context->summ_freq = static_cast<std::uint16_t>(min_context->summ_freq + 4);
+  if (s[0].freq > s[-1].freq) {
+    swap_states(&s[0], &s[-1]);
+    found_state = --s;
+    if (s->freq > kMaxFreq) rescale();
+  }
+  next_context();
+}
+
+void Model::update_after_escape() {
+  min_context->summ_freq = static_cast<std::uint16_t>(min_context->summ_freq + 4);
+  found_state->freq = static_cast<std::uint8_t>(found_state->freq + 4);
+  if (found_state->freq > kMaxFreq) rescale();
+  run_length_ = init_run_length_;
+  update_model();
+  min_context = max_context_;
+}
+
+void Model::update_binary() {
+  found_state->freq = static_cast<std::uint8_t>(found_state->freq + (found_state->freq < 196));
+  prev_success = 1;
+  ++run_length_;
+  next_context();
+}
+
+void Model::escaped_binary(std::uint16_t probability) {
+  init_esc_ = kExpEscape[probability >> 10];
+  prev_success = 0;
+}
+
+void Model::next_context() {
+  const std::uint32_t successor = found_state->successor();
+  if (order_fall == 0 && heap_.at(successor) >= heap_.units_start) {
+    min_context = max_context_ = context(successor);
+  } else {
+    update_model();
+    min_context = max_context_;
+  }
+}
+
+State* Model::find_symbol(Context* c, std::uint8_t symbol) const {
+  State* s = stats(c);
+  for (const State* end = s + c->num_stats + 1; s != end; ++s) {
+    if (s->symbol == symbol) return s;
+  }
+  return nullptr;
+}
+
+void Model::rescale() {
+  Context* c = min_context;
+  State* first = stats(c);
+  State* s = found_state;
+  if (s != first) {
+    State held;
+    copy_state(&held, s);
+    do {
+      copy_state(s, s - 1);
+    } while (--s != first);
+    copy_state(s, &held);
+  }
+  unsigned escape_freq = c->summ_freq - s->freq;
+  s->freq = static_cast<std::uint8_t>(s->freq + 4);
+  // The top order keeps rare symbols only while the model has not settled there.
+  const unsigned adder = order_fall != 0;
+  s->freq = static_cast<std::uint8_t>((s->freq + adder) >> 1);
+  unsigned sum_freq = s->freq;
+
+  unsigned i = c->num_stats;
+  do {
+    escape_freq -= (++s)->freq;
+    s->freq = static_cast<std::uint8_t>((s->freq + adder) >> 1);
+    sum_freq += s->freq;
+    if (s[0].freq > s[-1].freq) {
+      State* slot = s;
+      State held;
+      copy_state(&held, slot);
+      do {
+        copy_state(slot, slot - 1);
+      } while (--slot != first && held.freq > slot[-1].freq);
+      copy_state(slot, &held);
+    }
+  } while (--i != 0);
+
+  if (s->freq == 0) {
+    const unsigned old_num_stats = c->num_stats;
+    do {
+      ++i;
+    } while ((--s)->freq == 0);
+    escape_freq += i;
+    c->num_stats = static_cast<std::uint8_t>(c->num_stats - i);
+    if (c->num_stats == 0) {
+      State held;
+      copy_state(&held, first);
+      held.freq = static_cast<std::uint8_t>((2 * held.freq + escape_freq - 1) / escape_freq);
+      if (held.freq > kMaxFreq / 3) held.freq = kMaxFreq / 3;
+      heap_.insert_node(first, heap_.index_of((old_num_stats + 2) >> 1));
+      c->flags = static_cast<std::uint8_t>((c->flags & kFlagHighPrevious) + high_symbol_flag(held.symbol));
+      found_state = c->one_state();
+      copy_state(found_state, &held);
+      return;
+    }
+    const unsigned old_units = (old_num_stats + 2) >> 1;
+    const unsigned new_units = (c->num_stats + 2) >> 1;
+    if (old_units != new_units) c->stats = heap_.ref(heap_.shrink_units(first, old_units, new_units));
+    std::uint8_t flags = c->flags & static_cast<std::uint8_t>(~kFlagHighSymbol);
+    const State* kept = stats(c);
+    for (unsigned n = 0; n <= c->num_stats; ++n) flags |= high_symbol_flag(kept[n].symbol);
+    c->flags = flags;
+  }
+  c->summ_freq = static_cast<std::uint16_t>(sum_freq + escape_freq - (escape_freq >> 1));
+  c->flags |= kFlagRescaled;
+  found_state = stats(c);
+}
+
+Context* Model::create_successors(bool skip, State* s1, Context* c) {
+  const std::uint32_t up_branch = found_state->successor();
+  const std::uint8_t symbol = found_state->symbol;
+  State* pending[kMaxOrder + 1];
+  unsigned num_pending = 0;
+  if (!skip) pending[num_pending++] = found_state;
+
+  while (c->suffix != 0) {
+    c = suffix(c);
+    State* s;
+    if (s1 != nullptr) {
+      s = s1;
+      s1 = nullptr;
+    } else if (c->num_stats != 0) {
+      s = find_symbol(c, symbol);
+      if (s == nullptr) return nullptr;
+      if (s->freq < kMaxFreq - 9) {
+        ++s->freq;
+        ++c->summ_freq;
+      }
+    } else {
+      s = c->one_state();
+      s->freq = static_cast<std::uint8_t>(s->freq + ((suffix(c)->num_stats == 0) & (s->freq < 24)));
+    }
+    const std::uint32_t successor = s->successor();
+    if (successor != up_branch) {
+      c = context(successor);
+      if (num_pending == 0) return c;
+      break;
+    }
+    if (num_pending == std::size(pending)) return nullptr;
+    pending[num_pending++] = s;
+  }
+  if (num_pending == 0) return c;
+
+  State up_state;
+  up_state.symbol = *heap_.at(up_branch);
+  up_state.set_successor(up_branch + 1);
+  const auto flags = static_cast<std::uint8_t>((symbol >= kHighSymbol ? kFlagHighPrevious : 0) +
+                                               high_symbol_flag(up_state.symbol));
+  if (c->num_stats == 0) {
+    up_state.freq = c->one_state()->freq;
+  } else {
+    const State* s = find_symbol(c, up_state.symbol);
+    if (s == nullptr) return nullptr;
+    const std::uint32_t cf = s->freq - 1u;
+    const std::uint32_t s0 = c->summ_freq - c->num_stats - cf;
+    up_state.freq = static_cast<std::uint8_t>(
+        1 + (2 * cf <= s0 ? (5 * cf > s0) : (cf + 2 * s0 - 3) / std::max<std::uint32_t>(s0, 1)));
+  }
+
+  do {
+    auto* child = static_cast<Context*>(heap_.alloc_context());
+    if (child == nullptr) return nullptr;
+    child->num_stats = 0;
+    child->flags = flags;
+    copy_state(child->one_state(), &up_state);
+    child->suffix = heap_.ref(c);
+    pending[--num_pending]->set_successor(heap_.ref(child));
+    c = child;
+  } while (num_pending != 0);
+  return c;
+}
+
+Context* Model::reduce_order(State* s1, Context* c) {
+  const Context* const start = c;
+  const std::uint32_t up_branch = heap_.ref(heap_.text);
+  const std::uint8_t symbol = found_state->symbol;
+  State* s = nullptr;
+  found_state->set_successor(up_branch);
+  ++order_fall;
+
+  for (;;) {
+    if (s1 != nullptr) {
+      c = suffix(c);
+      s = s1;
+      s1 = nullptr;
+    } else {
+      if (c->suffix == 0) return c;
+      c = suffix(c);
+      if (c->num_stats != 0) {
+        s = find_symbol(c, symbol);
+        if (s == nullptr) return nullptr;
+        if (s->freq < kMaxFreq - 9) {
+          s->freq = static_cast<std::uint8_t>(s->freq + 2);
+          c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + 2);
+        }
+      } else {
+        s = c->one_state();
+        s->freq = static_cast<std::uint8_t>(s->freq + (s->freq < 32));
+      }
+    }
+    if (s->successor() != 0) break;
+    s->set_successor(up_branch);
+    ++order_fall;
+  }
+
+  if (s->successor() <= up_branch) {
+    State* const found = found_state;
+    found_state = s;
+    Context* successor = create_successors(false, nullptr, c);
+    s->set_successor(successor != nullptr ? heap_.ref(successor) : 0);
+    found_state = found;
+  }
+  if (order_fall == 1 && start == max_context_) {
+    found_state->set_successor(s->successor());
+    --heap_.text;
+  }
+  if (s->successor() == 0) return nullptr;
+  return context(s->successor());
+}
+
+void Model::update_model() {
+  State* const found = found_state;
+  std::uint32_t found_successor = found->successor();
+  const unsigned found_freq = found->freq;
+  const std::uint8_t found_symbol = found->symbol;
+  State* s = nullptr;
+
+  if (found_freq < kMaxFreq / 4 && min_context->suffix != 0) {
+    Context* c = suffix(min_context);
+    if (c->num_stats == 0) {
+      s = c->one_state();
+      if (s->freq < 32) ++s->freq;
+    } else {
+      s = stats(c);
+      if (s->symbol != found_symbol) {
+        s = find_symbol(c, found_symbol);
+        if (s == nullptr) return restart();
+        if (s[0].freq >= s[-1].freq) {
+          swap_states(&s[0], &s[-1]);
+          --s;
+        }
+      }
+      if (s->freq < kMaxFreq - 9) {
+        s->freq = static_cast<std::uint8_t>(s->freq + 2);
+        c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + 2);
+      }
+    }
+  }
+
+  if (order_fall == 0 && found_successor != 0) {
+    Context* successor = create_successors(true, s, min_context);
+    if (successor == nullptr) return restart();
+    found->set_successor(heap_.ref(successor));
+    max_context_ = successor;
+    return;
+  }
+
+  *heap_.text++ = found_symbol;
+  std::uint32_t successor = heap_.ref(heap_.text);
+  if (heap_.text >= heap_.units_start) return restart();
+
+  if (found_successor == 0) {
+    Context* reduced = reduce_order(s, min_context);
+    if (reduced == nullptr) return restart();
+    found_successor = heap_.ref(reduced);
+  } else if (heap_.at(found_successor) < heap_.units_start) {
+    Context* created = create_successors(false, s, min_context);
+    if (created == nullptr) return restart();
+    found_successor = heap_.ref(created);
+  }
+
+  if (--order_fall == 0) {
+    successor = found_successor;
+    heap_.text -= (max_context_ != min_context);
+  }
+
+  const unsigned num_stats = min_context->num_stats;
+  const unsigned s0 = min_context->summ_freq - num_stats - found_freq;
+  const std::uint8_t flag = high_symbol_flag(found_symbol);
+
+  for (Context* c = max_context_; c != min_context; c = suffix(c)) {
+    const unsigned ns1 = c->num_stats;
+    if (ns1 != 0) {
+      if ((ns1 & 1) != 0) {
+        const unsigned old_units = (ns1 + 1) >> 1;
+        const unsigned index = heap_.index_of(old_units);
+        if (index != heap_.index_of(old_units + 1)) {
+          void* grown = heap_.alloc_units(index + 1);
+          if (grown == nullptr) return restart();
+          void* old = stats(c);
+          std::memcpy(grown, old, std::size_t{old_units} * kUnitSize);
+          heap_.insert_node(old, index);
+          c->stats = heap_.ref(grown);
+        }
+      }
+      c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + (3 * ns1 + 1 < num_stats));
+    } else {
+      auto* list = static_cast<State*>(heap_.alloc_units(0));
+      if (list == nullptr) return restart();
+      copy_state(list, c->one_state());
+      c->stats = heap_.ref(list);
+      list->freq = list->freq < kMaxFreq / 4 - 1 ? static_cast<std::uint8_t>(list->freq << 1)
+                                                  : static_cast<std::uint8_t>(kMaxFreq - 4);
+      c->summ_freq = static_cast<std::uint16_t>(list->freq + init_esc_ + (num_stats > 2));
+    }
+    std::uint32_t cf = 2 * found_freq * (c->summ_freq + 6u);
+    const std::uint32_t sf = s0 + c->summ_freq;
+    if (cf < 6 * sf) {
+      cf = 1 + (cf > sf) + (cf >= 4 * sf);
+      c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + 4);
+    } else {
+      cf = 4 + (cf > 9 * sf) + (cf > 12 * sf) + (cf > 15 * sf);
+      c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + cf);
+    }
+    State* added = stats(c) + ns1 + 1;
+    added->set_successor(successor);
+    added->symbol = found_symbol;
+    added->freq = static_cast<std::uint8_t>(cf);
+    c->flags |= flag;
+    c->num_stats = static_cast<std::uint8_t>(ns1 + 1);
+  }
+  max_context_ = min_context = context(found_successor);
+}
+
+}  // namespace dorvex::ppmd

@@ -1,0 +1,117 @@
+// The context model of PPMd variant I with restart on exhausted memory: contexts up to the model order,
+// symbol statistics, secondary escape estimation and the binary-context probabilities. The encoder and the
+// decoder drive it symbol by symbol through the same calls, so both keep identical models. Not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/ppmd/ppmd_heap.h"
+
+namespace dorvex::ppmd {
+
+inline constexpr unsigned kMaxFreq = 124;
+inline constexpr unsigned kPeriodBits = 7;
+inline constexpr unsigned kBinTotalBits = 14;  // binary contexts code against 1 << 14
+
+// A symbol of a context, six bytes in the heap. Byte fields only, so it may overlay any heap unit.
+struct State {
+  std::uint8_t symbol;
+  std::uint8_t freq;
+  std::uint8_t successor_bytes[4];
+
+  std::uint32_t successor() const {
+    std::uint32_t ref;
+    std::memcpy(&ref, successor_bytes, 4);
+    return ref;
+  }
+  void set_successor(std::uint32_t ref) { std::memcpy(successor_bytes, &ref, 4); }
+};
+static_assert(sizeof(State) == 6);
+
+inline void copy_state(State* to, const State* from) { std::memcpy(to, from, sizeof(State)); }
+
+inline void swap_states(State* a, State* b) {
+  State held;
+  copy_state(&held, a);
+  copy_state(a, b);
+  copy_state(b, &held);
+}
+
+// One heap unit. A context with one symbol keeps that symbol where summ_freq and stats would be.
+struct Context {
+  std::uint8_t num_stats;  // number of symbols minus one
+  std::uint8_t flags;
+  std::uint16_t summ_freq;
+  std::uint32_t stats;
+  std::uint32_t suffix;
+
+  State* one_state() { return reinterpret_cast<State*>(&summ_freq); }
+};
+static_assert(sizeof(Context) == kUnitSize);
+
+// Adaptive escape estimate for contexts with several symbols.
+struct See {
+  std::uint16_t summ;
+  std::uint8_t shift;
+  std::uint8_t count;
+
+  void update() {
+    if (shift < kPeriodBits && --count == 0) {
+      summ = static_cast<std::uint16_t>(summ << 1);
+      count = static_cast<std::uint8_t>(3 << shift++);
+    }
+  }
+};
+
+class Model {
+ public:
+  Model(unsigned max_order, std::uint32_t memory_size);
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  Context* context(std::uint32_t ref) const { return reinterpret_cast<Context*>(heap_.at(ref)); }
+  State* stats(const Context* c) const { return reinterpret_cast<State*>(heap_.at(c->stats)); }
+  Context* suffix(const Context* c) const { return context(c->suffix); }
+
+  // Probability (of 1 << 14) that the current binary context's symbol follows.
+  std::uint16_t& binary_probability();
+  // Escape estimate of the current context after num_masked + 1 symbols were masked by the one before.
+  See* escape_estimate(unsigned num_masked, std::uint32_t& escape_freq);
+
+  // Model updates after found_state was coded in min_context:
+  void update_first();         // the most probable symbol of the first context tried
+  void update_later();         // another symbol of the first context tried
+  void update_after_escape();  // a symbol of a context reached by escapes
+  void update_binary();        // the symbol of a binary first context
+  // A binary first context escaped with the given updated probability.
+  void escaped_binary(std::uint16_t probability);
+
+  Context* min_context = nullptr;
+  State* found_state = nullptr;
+  unsigned order_fall = 0;
+  unsigned prev_success = 0;
+
+ private:
+  void restart();
+  void next_context();
+  State* find_symbol(Context* c, std::uint8_t symbol) const;
+  void rescale();
+  void update_model();
+  Context* create_successors(bool skip, State* s1, Context* c);
+  Context* reduce_order(State* s1, Context* c);
+
+  Heap heap_;
+  unsigned max_order_;
+  Context* max_context_ = nullptr;
+  unsigned init_esc_ = 0;
+  std::int32_t run_length_ = 0;
+  std::int32_t init_run_length_ = 0;
+  std::uint8_t size_class_[260];     // symbol count (and binary frequency) to estimate row
+  std::uint8_t suffix_class_[256];   // suffix symbol count to binary column
+  See dummy_see_{};
+  See see_[24][32];
+  std::uint16_t bin_summ_[25][64];
+};
+
+}  // namespace dorvex::ppmd
