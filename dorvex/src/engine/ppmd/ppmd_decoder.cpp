@@ -57,7 +57,6 @@ std::size_t PpmdDecoder::decode(std::span<std::uint8_t> out) {
 
 int PpmdDecoder::decode_symbol() {
   ppmd::Model& model = *model_;
-  ppmd::SymbolMask mask;
   Context* first = model.min_context;
   if (first->num_stats != 0) {
     State* s = model.stats(first);
@@ -83,9 +82,9 @@ int PpmdDecoder::decode_symbol() {
     }
     if (count >= total) damaged();
     coder_.decode(high, total - high);
-    mask.open_all();
+    mask_.start_round();
     const State* listed = model.stats(first);
-    for (unsigned i = 0; i <= first->num_stats; ++i) mask.open[listed[i].symbol] = 0;
+    for (unsigned i = 0; i <= first->num_stats; ++i) mask_.exclude(listed[i].symbol);
   } else {
     std::uint16_t& probability = model.binary_probability();
     State* s = first->one_state();
@@ -100,8 +99,8 @@ int PpmdDecoder::decode_symbol() {
     coder_.decode(probability, ppmd::kBinScale - probability);
     probability = ppmd::binary_probability_after_escape(probability);
     model.escaped_binary(probability);
-    mask.open_all();
-    mask.open[s->symbol] = 0;
+    mask_.start_round();
+    mask_.exclude(s->symbol);
   }
 
   State* open_states[256];
@@ -119,7 +118,7 @@ int PpmdDecoder::decode_symbol() {
     std::uint32_t high = 0;
     State* s = model.stats(model.min_context);
     for (const State* end = s + model.min_context->num_stats + 1; s != end && found != open_count; ++s) {
-      if (mask.open[s->symbol] != 0) {
+      if (mask_.is_open(s->symbol)) {
         high += s->freq;
         open_states[found++] = s;
       }
@@ -144,7 +143,7 @@ int PpmdDecoder::decode_symbol() {
     if (count >= total) damaged();
     coder_.decode(high, total - high);
     see->summ = static_cast<std::uint16_t>(see->summ + total);
-    for (unsigned k = 0; k < found; ++k) mask.open[open_states[k]->symbol] = 0;
+    for (unsigned k = 0; k < found; ++k) mask_.exclude(open_states[k]->symbol);
   }
 }
 

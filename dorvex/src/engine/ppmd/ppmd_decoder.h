@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "engine/ppmd/ppmd_coding.h"
 #include "engine/ppmd/ppmd_range_coder.h"
 #include "engine/ppmd/ppmd_stream.h"
 
@@ -43,6 +44,7 @@ class PpmdDecoder {
 
   std::unique_ptr<ppmd::Model> model_;
   ppmd::RangeDecoder coder_;
+  ppmd::SymbolMask mask_;
   bool started_ = false;
   bool finished_ = false;
 };

@@ -35,7 +35,6 @@ void PpmdEncoder::finish() {
 
 void PpmdEncoder::encode_symbol(int symbol) {
   ppmd::Model& model = *model_;
-  ppmd::SymbolMask mask;
   Context* first = model.min_context;
   if (first->num_stats != 0) {
     State* s = model.stats(first);
@@ -57,9 +56,9 @@ void PpmdEncoder::encode_symbol(int symbol) {
       sum += s->freq;
     }
     coder_.encode(sum, first->summ_freq - sum, first->summ_freq);
-    mask.open_all();
+    mask_.start_round();
     const State* listed = model.stats(first);
-    for (unsigned i = 0; i <= first->num_stats; ++i) mask.open[listed[i].symbol] = 0;
+    for (unsigned i = 0; i <= first->num_stats; ++i) mask_.exclude(listed[i].symbol);
   } else {
     std::uint16_t& probability = model.binary_probability();
     State* s = first->one_state();
@@ -73,8 +72,8 @@ void PpmdEncoder::encode_symbol(int symbol) {
     coder_.encode_binary(probability, ppmd::kBinScale - probability, ppmd::kBinTotalBits);
     probability = ppmd::binary_probability_after_escape(probability);
     model.escaped_binary(probability);
-    mask.open_all();
-    mask.open[s->symbol] = 0;
+    mask_.start_round();
+    mask_.exclude(s->symbol);
   }
 
   for (;;) {
@@ -94,15 +93,15 @@ void PpmdEncoder::encode_symbol(int symbol) {
       if (s->symbol == symbol) {
         const std::uint32_t low = sum;
         State* const found = s;
-        for (; s != end; ++s) sum += s->freq & mask.open[s->symbol];
+        for (; s != end; ++s) sum += mask_.open_freq(s->symbol, s->freq);
         coder_.encode(low, found->freq, sum + escape_freq);
         see->update();
         model.found_state = found;
         model.update_after_escape();
         return;
       }
-      sum += s->freq & mask.open[s->symbol];
-      mask.open[s->symbol] = 0;
+      sum += mask_.open_freq(s->symbol, s->freq);
+      mask_.exclude(s->symbol);
     }
     coder_.encode(sum, escape_freq, sum + escape_freq);
     see->summ = static_cast<std::uint16_t>(see->summ + sum + escape_freq);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "engine/ppmd/ppmd_coding.h"
 #include "engine/ppmd/ppmd_range_coder.h"
 #include "engine/ppmd/ppmd_stream.h"
 
@@ -34,6 +35,7 @@ class PpmdEncoder {
 
   std::unique_ptr<ppmd::Model> model_;
   ppmd::RangeEncoder coder_;
+  ppmd::SymbolMask mask_;
 };
 
 }  // namespace dorvex

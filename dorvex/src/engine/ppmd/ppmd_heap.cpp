@@ -28,7 +28,8 @@ std::uint8_t* unit_after(void* block, std::uint32_t units) {
 Heap::Heap(std::uint32_t size)
     : size_(size),
       align_offset_(4 - (size & 3)),
-      // One spare unit past the end keeps the glue scan inside the block.
+      // Zeroed, so no path can ever pick up stale bytes; one spare unit past the end keeps the glue scan
+      // inside the block.
       memory_(std::make_unique<std::uint8_t[]>(std::size_t{align_offset_} + size + kUnitSize)),
       base_(memory_.get()) {
   unsigned units = 0;

@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/ppmd/ppmd_coding.h"
 #include "engine/ppmd/ppmd_heap.h"
+#include "engine/ppmd/ppmd_stream.h"
 
 namespace dorvex::ppmd {
 
-inline constexpr unsigned kMaxFreq = 124;
-inline constexpr unsigned kPeriodBits = 7;
-inline constexpr unsigned kBinTotalBits = 14;  // binary contexts code against 1 << 14
+// Context flags: rescaled at least once; holds a symbol of 0x40 or above; follows such a symbol.
+inline constexpr std::uint8_t kFlagRescaled = 0x04;
+inline constexpr std::uint8_t kFlagHighSymbol = 0x08;
+inline constexpr std::uint8_t kFlagHighPrevious = 0x10;
+inline std::uint8_t high_symbol_flag(std::uint8_t symbol) { return symbol >= 0x40 ? kFlagHighSymbol : 0; }
 
 // A symbol of a context, six bytes in the heap. Byte fields only, so it may overlay any heap unit.
 struct State {
@@ -97,6 +101,7 @@ class Model {
   void next_context();
   State* find_symbol(Context* c, std::uint8_t symbol) const;
   void rescale();
+  // Context growth after a symbol, in ppmd_model_growth.cpp:
   void update_model();
   Context* create_successors(bool skip, State* s1, Context* c);
   Context* reduce_order(State* s1, Context* c);
