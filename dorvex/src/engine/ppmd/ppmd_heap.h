@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -53,9 +54,13 @@ class Heap {
   void glue_free_blocks();
   void* alloc_units_rare(unsigned index);
 
+  struct FreeMemory {
+    void operator()(std::uint8_t* memory) const { std::free(memory); }
+  };
+
   std::uint32_t size_;
   std::uint32_t align_offset_;
-  std::unique_ptr<std::uint8_t[]> memory_;
+  std::unique_ptr<std::uint8_t, FreeMemory> memory_;
   std::uint8_t* base_;
   std::uint8_t* lo_unit_ = nullptr;
   std::uint8_t* hi_unit_ = nullptr;
