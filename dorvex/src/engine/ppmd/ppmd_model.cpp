@@ -67,14 +67,6 @@ void Model::restart() {
   }
 }
 
-std::uint16_t& Model::binary_probability() {
-  Context* c = min_context;
-  const unsigned row = size_class_[c->one_state()->freq - 1];
-  const unsigned column = suffix_class_[suffix(c)->num_stats] + prev_success + c->flags +
-                          ((run_length_ >> 26) & 0x20);
-  return bin_summ_[row][column];
-}
-
 See* Model::escape_estimate(unsigned num_masked, std::uint32_t& escape_freq) {
   const Context* c = min_context;
   const unsigned num_stats = c->num_stats;
@@ -120,26 +112,9 @@ void Model::update_after_escape() {
   min_context = max_context_;
 }
 
-void Model::update_binary() {
-  found_state->freq = static_cast<std::uint8_t>(found_state->freq + (found_state->freq < 196));
-  prev_success = 1;
-  ++run_length_;
-  next_context();
-}
-
 void Model::escaped_binary(std::uint16_t probability) {
   init_esc_ = kExpEscape[probability >> 10];
   prev_success = 0;
-}
-
-void Model::next_context() {
-  const std::uint32_t successor = found_state->successor();
-  if (order_fall == 0 && heap_.at(successor) >= heap_.units_start) {
-    min_context = max_context_ = context(successor);
-  } else {
-    update_model();
-    min_context = max_context_;
-  }
 }
 
 State* Model::find_symbol(Context* c, std::uint8_t symbol) const {

@@ -79,7 +79,13 @@ class Model {
   Context* suffix(const Context* c) const { return context(c->suffix); }
 
   // Probability (of 1 << 14) that the current binary context's symbol follows.
-  std::uint16_t& binary_probability();
+  std::uint16_t& binary_probability() {
+    Context* c = min_context;
+    const unsigned row = size_class_[c->one_state()->freq - 1];
+    const unsigned column =
+        suffix_class_[suffix(c)->num_stats] + prev_success + c->flags + ((run_length_ >> 26) & 0x20);
+    return bin_summ_[row][column];
+  }
   // Escape estimate of the current context after num_masked + 1 symbols were masked by the one before.
   See* escape_estimate(unsigned num_masked, std::uint32_t& escape_freq);
 
@@ -87,7 +93,12 @@ class Model {
   void update_first();         // the most probable symbol of the first context tried
   void update_later();         // another symbol of the first context tried
   void update_after_escape();  // a symbol of a context reached by escapes
-  void update_binary();        // the symbol of a binary first context
+  void update_binary() {  // the symbol of a binary first context
+    found_state->freq = static_cast<std::uint8_t>(found_state->freq + (found_state->freq < 196));
+    prev_success = 1;
+    ++run_length_;
+    next_context();
+  }
   // A binary first context escaped with the given updated probability.
   void escaped_binary(std::uint16_t probability);
 
@@ -98,7 +109,15 @@ class Model {
 
  private:
   void restart();
-  void next_context();
+  void next_context() {
+    const std::uint32_t successor = found_state->successor();
+    if (order_fall == 0 && heap_.at(successor) >= heap_.units_start) {
+      min_context = max_context_ = context(successor);
+    } else {
+      update_model();
+      min_context = max_context_;
+    }
+  }
   State* find_symbol(Context* c, std::uint8_t symbol) const;
   void rescale();
   // Context growth after a symbol, in ppmd_model_growth.cpp:
