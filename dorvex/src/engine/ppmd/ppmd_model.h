@@ -18,6 +18,9 @@ inline constexpr std::uint8_t kFlagHighSymbol = 0x08;
 inline constexpr std::uint8_t kFlagHighPrevious = 0x10;
 inline std::uint8_t high_symbol_flag(std::uint8_t symbol) { return symbol >= 0x40 ? kFlagHighSymbol : 0; }
 
+// A binary context's frequency stops here, the last value whose size class still has a probability row.
+inline constexpr std::uint8_t kMaxBinaryFreq = 196;
+
 // A symbol of a context, six bytes in the heap. Byte fields only, so it may overlay any heap unit.
 struct State {
   std::uint8_t symbol;
@@ -94,7 +97,7 @@ class Model {
   void update_later();         // another symbol of the first context tried
   void update_after_escape();  // a symbol of a context reached by escapes
   void update_binary() {  // the symbol of a binary first context
-    found_state->freq = static_cast<std::uint8_t>(found_state->freq + (found_state->freq < 196));
+    found_state->freq = static_cast<std::uint8_t>(found_state->freq + (found_state->freq < kMaxBinaryFreq));
     prev_success = 1;
     ++run_length_;
     next_context();
