@@ -1,7 +1,5 @@
 #include "engine/ppmd/ppmd_heap.h"
 
-#include <new>
-
 namespace dorvex::ppmd {
 namespace {
 
@@ -30,11 +28,10 @@ std::uint8_t* unit_after(void* block, std::uint32_t units) {
 Heap::Heap(std::uint32_t size)
     : size_(size),
       align_offset_(4 - (size & 3)),
-      // Zeroed, so no path can ever pick up stale bytes, and by calloc, so untouched pages cost nothing;
-      // one spare unit past the end keeps the glue scan inside the block.
-      memory_(static_cast<std::uint8_t*>(std::calloc(std::size_t{align_offset_} + size + kUnitSize, 1))),
-      base_(memory_.get()) {
-  if (base_ == nullptr) throw std::bad_alloc();
+      // Zeroed, so no path can ever pick up stale bytes; one spare unit past the end keeps the glue scan
+      // inside the block.
+      memory_(std::size_t{align_offset_} + size + kUnitSize),
+      base_(memory_.data()) {
   unsigned units = 0;
   for (unsigned i = 0; i < kIndexCount; ++i) {
     unsigned step = i >= 12 ? 4 : (i >> 2) + 1;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "engine/ppmd/ppmd_model_memory.h"
 
 namespace dorvex::ppmd {
 
@@ -54,13 +54,9 @@ class Heap {
   void glue_free_blocks();
   void* alloc_units_rare(unsigned index);
 
-  struct FreeMemory {
-    void operator()(std::uint8_t* memory) const { std::free(memory); }
-  };
-
   std::uint32_t size_;
   std::uint32_t align_offset_;
-  std::unique_ptr<std::uint8_t, FreeMemory> memory_;
+  ModelMemory memory_;
   std::uint8_t* base_;
   std::uint8_t* lo_unit_ = nullptr;
   std::uint8_t* hi_unit_ = nullptr;
