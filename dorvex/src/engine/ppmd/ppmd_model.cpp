@@ -83,6 +83,7 @@ See* Model::escape_estimate(unsigned num_masked, std::uint32_t& escape_freq) {
 }
 
 void Model::update_first() {
+  prefetch_successor();
   prev_success = 2 * found_state->freq >= min_context->summ_freq;
   run_length_ += static_cast<std::int32_t>(prev_success);
   min_context->summ_freq = static_cast<std::uint16_t>(min_context->summ_freq + 4);
@@ -92,6 +93,7 @@ void Model::update_first() {
 }
 
 void Model::update_later() {
+  prefetch_successor();
   State* s = found_state;
   s->freq = static_cast<std::uint8_t>(s->freq + 4);
   min_context->summ_freq = static_cast<std::uint16_t>(min_context->summ_freq + 4);

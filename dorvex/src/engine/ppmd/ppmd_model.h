@@ -97,6 +97,7 @@ class Model {
   void update_later();         // another symbol of the first context tried
   void update_after_escape();  // a symbol of a context reached by escapes
   void update_binary() {  // the symbol of a binary first context
+    prefetch_successor();
     found_state->freq = static_cast<std::uint8_t>(found_state->freq + (found_state->freq < kMaxBinaryFreq));
     prev_success = 1;
     ++run_length_;
@@ -112,6 +113,8 @@ class Model {
 
  private:
   void restart();
+  // The next context is usually the found symbol's successor; start loading it while the counts update.
+  void prefetch_successor() const { __builtin_prefetch(heap_.at(found_state->successor())); }
   void next_context() {
     const std::uint32_t successor = found_state->successor();
     if (order_fall == 0 && heap_.at(successor) >= heap_.units_start) {
