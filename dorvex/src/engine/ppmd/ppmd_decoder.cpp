@@ -88,15 +88,13 @@ int PpmdDecoder::decode_symbol() {
   } else {
     std::uint16_t& probability = model.binary_probability();
     State* s = first->one_state();
-    if (coder_.threshold_binary(ppmd::kBinTotalBits) < probability) {
-      coder_.decode(0, probability);
+    if (coder_.decode_binary(probability, ppmd::kBinTotalBits)) {
       probability = ppmd::binary_probability_after_hit(probability);
       model.found_state = s;
       const int symbol = s->symbol;
       model.update_binary();
       return symbol;
     }
-    coder_.decode(probability, ppmd::kBinScale - probability);
     probability = ppmd::binary_probability_after_escape(probability);
     model.escaped_binary(probability);
     mask_.start_round();

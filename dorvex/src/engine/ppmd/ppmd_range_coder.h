@@ -64,9 +64,21 @@ class RangeDecoder {
     range_ /= total;
     return range_ == 0 ? total : code_ / range_;
   }
-  std::uint32_t threshold_binary(unsigned total_bits) {
+  // Decodes one binary decision whose first outcome has size0 of 1 << total_bits; true for that outcome.
+  // Compares against the scaled size instead of dividing the code, with the same result.
+  bool decode_binary(std::uint32_t size0, unsigned total_bits) {
     range_ >>= total_bits;
-    return code_ / range_;
+    const std::uint32_t bound = range_ * size0;
+    if (code_ < bound) {
+      range_ = bound;
+      normalize();
+      return true;
+    }
+    low_ += bound;
+    code_ -= bound;
+    range_ *= (1u << total_bits) - size0;
+    normalize();
+    return false;
   }
   // Consumes the part [start, start + size) of the range divided by the last threshold call.
   void decode(std::uint32_t start, std::uint32_t size) {
