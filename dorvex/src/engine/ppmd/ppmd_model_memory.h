@@ -20,7 +20,7 @@ class ModelMemory {
 
  private:
   void* mapping_;
-  std::size_t mapping_size_;
+  [[maybe_unused]] std::size_t mapping_size_;  // unused when the checked heap supplies the block
   std::uint8_t* data_;
 };
 
