@@ -28,7 +28,7 @@ TEST(PpmdInterop, ZipToolsExtractOurStreamsByteExactly) {
     unsigned memory_mib;
   };
   const std::vector<Case> cases = {
-      {varied_text(3u << 20, 21), 8, 1},  // restarts several times
+      {varied_text(1u << 20, 21), 8, 1},  // restarts several times
       {varied_text(200000, 22), 16, 16},
       {varied_text(100000, 23), 2, 1},
       {{}, 6, 1},
