@@ -51,33 +51,42 @@ TEST(PpmdInterop, ZipToolsExtractOurStreamsByteExactly) {
 
 // 7-Zip at level 5 restarts the model when its memory runs out, as ours does.
 std::vector<std::uint8_t> zip_by_7zip(const qv::testing::TempDir& folder, const std::vector<std::uint8_t>& plain,
-                                      const std::string& memory) {
+                                      unsigned order, const std::string& memory) {
   const auto source = folder.path() / "plain.txt";
-  const auto zip = folder.path() / ("theirs-" + memory + ".zip");
+  const auto zip = folder.path() / ("theirs-" + std::to_string(order) + "-" + memory + ".zip");
   write_file(source, plain);
-  command_output("7zz a -bso0 -bsp0 -tzip -mx=5 -mm=PPMd -mo=8 -mmem=" + memory + " " + quoted(zip) + " " +
-                 quoted(source));
+  command_output("7zz a -bso0 -bsp0 -tzip -mx=5 -mm=PPMd -mo=" + std::to_string(order) + " -mmem=" + memory +
+                 " " + quoted(zip) + " " + quoted(source));
   return read_file(zip);
 }
 
-TEST(PpmdInterop, DecodesAndReproducesA7ZipStream) {
+TEST(PpmdInterop, DecodesAndReproduces7ZipStreams) {
+  struct Case {
+    unsigned order;
+    const char* memory;
+    std::size_t size;
+  };
+  const Case cases[] = {{8, "16m", 2u << 20}, {2, "1m", 300000}, {5, "2m", 400000}, {16, "1m", 500000}};
   qv::testing::TempDir folder;
-  const std::vector<std::uint8_t> plain = varied_text(2u << 20, 31);
-  const testing::ZipPpmdMember member = first_ppmd_member(zip_by_7zip(folder, plain, "16m"));
-  ASSERT_EQ(member.order, 8u);
-  ASSERT_EQ(member.memory_mib, 16u);
-  ASSERT_EQ(member.restore_method, 0u);
-  ASSERT_EQ(member.plain_size, plain.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("order " + std::to_string(c.order) + ", memory " + c.memory);
+    const std::vector<std::uint8_t> plain = varied_text(c.size, 30 + c.order);
+    const testing::ZipPpmdMember member = first_ppmd_member(zip_by_7zip(folder, plain, c.order, c.memory));
+    ASSERT_EQ(member.order, c.order);
+    ASSERT_EQ(member.memory_mib, std::stoul(c.memory)) << "7-Zip shrank the model for this input";
+    ASSERT_EQ(member.restore_method, 0u);
+    ASSERT_EQ(member.plain_size, plain.size());
 
-  const PpmdParams params{member.order, member.memory_mib << 20};
-  EXPECT_EQ(ppmd_decode_all(params, member.stream), plain);
-  EXPECT_EQ(ppmd_encode_all(params, plain), member.stream);
+    const PpmdParams params{member.order, member.memory_mib << 20};
+    EXPECT_TRUE(ppmd_decode_all(params, member.stream) == plain);
+    EXPECT_TRUE(ppmd_encode_all(params, plain) == member.stream);
+  }
 }
 
 TEST(PpmdInterop, RestartsExactlyWhere7ZipRestarts) {
   qv::testing::TempDir folder;
   const std::vector<std::uint8_t> plain = varied_text((8u << 20) + (256u << 10), 41);
-  const testing::ZipPpmdMember member = first_ppmd_member(zip_by_7zip(folder, plain, "1m"));
+  const testing::ZipPpmdMember member = first_ppmd_member(zip_by_7zip(folder, plain, 8, "1m"));
   ASSERT_EQ(member.memory_mib, 1u);
   ASSERT_EQ(member.restore_method, 0u);
 
