@@ -1,7 +1,7 @@
 // Size and speed of the PPMd variant I engine against 7-Zip's PPMd zip method (7zz, same order, memory and
 // restart method; goal: the same size, at most 1.2x the time) and against xz -9 (size only), all on one
 // text corpus gathered from /usr/share/doc and /usr/share/common-licenses, side by side in one run.
-// Usage: ppmd_bench [corpus size in MiB, default 24]
+// Usage: ppmd_bench [corpus size in MiB, default 24] [rounds, default 3]
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -103,16 +103,20 @@ Bytes first_member_stream(const Bytes& zip) {
                zip.begin() + static_cast<std::ptrdiff_t>(data + packed));
 }
 
-void compare(const Bytes& corpus, const fs::path& corpus_file, const fs::path& folder, unsigned order,
-             unsigned memory_mib) {
-  const dorvex::PpmdParams params{order, memory_mib << 20};
+struct Figures {
+  Bytes stream;
+  double encode = 1e9;
+  double decode = 1e9;
+};
 
+Figures ours(const Bytes& corpus, const dorvex::PpmdParams& params) {
+  Figures figures;
   auto start = Clock::now();
   CollectOutput packed;
   dorvex::PpmdEncoder encoder(params, packed);
   encoder.encode(corpus);
   encoder.finish();
-  const double our_encode = seconds_since(start);
+  figures.encode = seconds_since(start);
 
   start = Clock::now();
   BufferInput input(packed.bytes);
@@ -120,31 +124,56 @@ void compare(const Bytes& corpus, const fs::path& corpus_file, const fs::path& f
   decoder.start();
   Bytes plain(corpus.size() + 1);
   const std::size_t decoded = decoder.decode(plain);
-  const double our_decode = seconds_since(start);
+  figures.decode = seconds_since(start);
   plain.resize(decoded);
   if (plain != corpus) throw std::runtime_error("round trip failed");
+  figures.stream = std::move(packed.bytes);
+  return figures;
+}
 
+Figures theirs(const fs::path& corpus_file, const fs::path& folder, unsigned order, unsigned memory_mib) {
   const fs::path zip = folder / ("ppmd" + std::to_string(memory_mib) + ".zip");
+  fs::remove(zip);
   const std::string settings = "-mm=PPMd -mo=" + std::to_string(order) + " -mmem=" + std::to_string(memory_mib) + "m";
-  const double their_encode = run("7zz a -bso0 -bsp0 -tzip -mx=5 -mmt=1 " + settings + " '" + zip.string() +
-                                  "' '" + corpus_file.string() + "'");
-  const double their_decode = run("7zz t -bso0 -bsp0 '" + zip.string() + "'");
-  const Bytes theirs = first_member_stream(read_file(zip));
+  Figures figures;
+  figures.encode = run("7zz a -bso0 -bsp0 -tzip -mx=5 -mmt=1 " + settings + " '" + zip.string() + "' '" +
+                       corpus_file.string() + "'");
+  figures.decode = run("7zz t -bso0 -bsp0 '" + zip.string() + "'");
+  figures.stream = first_member_stream(read_file(zip));
+  return figures;
+}
 
-  std::printf("order %u, %u MiB model memory\n", order, memory_mib);
-  std::printf("  ours: %10zu bytes  encode %6.2f s  decode %6.2f s\n", packed.bytes.size(), our_encode, our_decode);
-  std::printf("  7zz:  %10zu bytes  encode %6.2f s  test   %6.2f s  (whole process, with CRC)\n", theirs.size(),
-              their_encode, their_decode);
+// Best of several interleaved rounds, so that both sides see the same share of a busy machine.
+void compare(const Bytes& corpus, const fs::path& corpus_file, const fs::path& folder, unsigned order,
+             unsigned memory_mib, int rounds) {
+  Figures our_best;
+  Figures their_best;
+  for (int round = 0; round < rounds; ++round) {
+    Figures our_round = ours(corpus, {order, memory_mib << 20});
+    Figures their_round = theirs(corpus_file, folder, order, memory_mib);
+    our_best.encode = std::min(our_best.encode, our_round.encode);
+    our_best.decode = std::min(our_best.decode, our_round.decode);
+    their_best.encode = std::min(their_best.encode, their_round.encode);
+    their_best.decode = std::min(their_best.decode, their_round.decode);
+    our_best.stream = std::move(our_round.stream);
+    their_best.stream = std::move(their_round.stream);
+  }
+  std::printf("order %u, %u MiB model memory (best of %d)\n", order, memory_mib, rounds);
+  std::printf("  ours: %10zu bytes  encode %6.2f s  decode %6.2f s\n", our_best.stream.size(), our_best.encode,
+              our_best.decode);
+  std::printf("  7zz:  %10zu bytes  encode %6.2f s  test   %6.2f s  (whole process, with CRC)\n",
+              their_best.stream.size(), their_best.encode, their_best.decode);
   std::printf("  size ratio %.4f (%s), encode time ratio %.2f, decode time ratio %.2f\n",
-              static_cast<double>(packed.bytes.size()) / static_cast<double>(theirs.size()),
-              packed.bytes == theirs ? "identical bytes" : "bytes differ", our_encode / their_encode,
-              our_decode / their_decode);
+              static_cast<double>(our_best.stream.size()) / static_cast<double>(their_best.stream.size()),
+              our_best.stream == their_best.stream ? "identical bytes" : "bytes differ",
+              our_best.encode / their_best.encode, our_best.decode / their_best.decode);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::size_t mebibytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 24;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   const Bytes corpus = gather_corpus(mebibytes << 20);
   char pattern[] = "/tmp/ppmd-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
@@ -156,8 +185,8 @@ int main(int argc, char** argv) {
   std::printf("corpus: %zu bytes of text from /usr/share/doc and /usr/share/common-licenses\n", corpus.size());
   int status = 0;
   try {
-    compare(corpus, corpus_file, folder, 8, 16);
-    compare(corpus, corpus_file, folder, 8, 192);
+    compare(corpus, corpus_file, folder, 8, 16, rounds);
+    compare(corpus, corpus_file, folder, 8, 192, rounds);
     const std::size_t xz_size = output_size("xz -9 -T1 -c '" + corpus_file.string() + "'");
     std::printf("xz -9: %zu bytes\n", xz_size);
   } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 // Our PPMd streams against independent zip tools: 7-Zip (7zz) and libarchive (bsdtar).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

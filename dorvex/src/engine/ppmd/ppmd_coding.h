@@ -7,6 +7,9 @@
 
 namespace dorvex::ppmd {
 
+// Beyond every byte value: escapes down through the order-0 context, which the decoder reads as the end.
+inline constexpr int kEndSymbol = -1;
+
 inline constexpr unsigned kMaxFreq = 124;
 inline constexpr unsigned kPeriodBits = 7;
 inline constexpr unsigned kBinTotalBits = 14;  // binary contexts code against 1 << 14

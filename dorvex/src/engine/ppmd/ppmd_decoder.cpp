@@ -14,18 +14,12 @@ using ppmd::See;
 using ppmd::State;
 
 namespace {
-constexpr int kEndSymbol = -1;
-
-std::unique_ptr<ppmd::Model> checked_model(const PpmdParams& params) {
-  if (!ppmd_params_valid(params)) throw PpmdError("Wrong PPMd parameter");
-  return std::make_unique<ppmd::Model>(params.order, params.memory_size);
-}
 
 [[noreturn]] void damaged() { throw PpmdError("Error during PPMd decoding"); }
 }  // namespace
 
 PpmdDecoder::PpmdDecoder(const PpmdParams& params, PpmdInput& input)
-    : model_(checked_model(params)), coder_(input) {}
+    : model_(ppmd::make_checked_model(params)), coder_(input) {}
 
 PpmdDecoder::~PpmdDecoder() = default;
 
@@ -45,7 +39,7 @@ std::size_t PpmdDecoder::decode(std::span<std::uint8_t> out) {
   std::size_t produced = 0;
   while (produced < out.size() && !finished_) {
     const int symbol = decode_symbol();
-    if (symbol == kEndSymbol) {
+    if (symbol == ppmd::kEndSymbol) {
       if (!coder_.at_stream_end()) damaged();
       finished_ = true;
     } else {
@@ -106,7 +100,7 @@ int PpmdDecoder::decode_symbol() {
     const unsigned num_masked = model.min_context->num_stats;
     do {
       ++model.order_fall;
-      if (model.min_context->suffix == 0) return kEndSymbol;
+      if (model.min_context->suffix == 0) return ppmd::kEndSymbol;
       model.min_context = model.suffix(model.min_context);
     } while (model.min_context->num_stats == num_masked);
 

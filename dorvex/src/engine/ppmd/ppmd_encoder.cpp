@@ -9,18 +9,8 @@ using ppmd::Context;
 using ppmd::See;
 using ppmd::State;
 
-namespace {
-// Beyond every byte value: escapes down through the order-0 context, which the decoder reads as the end.
-constexpr int kEndSymbol = -1;
-
-std::unique_ptr<ppmd::Model> checked_model(const PpmdParams& params) {
-  if (!ppmd_params_valid(params)) throw PpmdError("Wrong PPMd parameter");
-  return std::make_unique<ppmd::Model>(params.order, params.memory_size);
-}
-}  // namespace
-
 PpmdEncoder::PpmdEncoder(const PpmdParams& params, PpmdOutput& output)
-    : model_(checked_model(params)), coder_(output) {}
+    : model_(ppmd::make_checked_model(params)), coder_(output) {}
 
 PpmdEncoder::~PpmdEncoder() = default;
 
@@ -29,7 +19,7 @@ void PpmdEncoder::encode(std::span<const std::uint8_t> bytes) {
 }
 
 void PpmdEncoder::finish() {
-  encode_symbol(kEndSymbol);
+  encode_symbol(ppmd::kEndSymbol);
   coder_.flush();
 }
 

@@ -11,6 +11,11 @@ constexpr std::uint8_t kExpEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2
 
 }  // namespace
 
+std::unique_ptr<Model> make_checked_model(const PpmdParams& params) {
+  if (!ppmd_params_valid(params)) throw PpmdError("Wrong PPMd parameter");
+  return std::make_unique<Model>(params.order, params.memory_size);
+}
+
 Model::Model(unsigned max_order, std::uint32_t memory_size) : heap_(memory_size), max_order_(max_order) {
   unsigned i = 0;
   for (; i < 5; ++i) size_class_[i] = static_cast<std::uint8_t>(i);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "engine/ppmd/ppmd_coding.h"
 #include "engine/ppmd/ppmd_heap.h"
@@ -143,5 +144,8 @@ class Model {
   See see_[24][32];
   std::uint16_t bin_summ_[25][64];
 };
+
+// A model for the given parameters; throws PpmdError "Wrong PPMd parameter" when they are out of range.
+std::unique_ptr<Model> make_checked_model(const PpmdParams& params);
 
 }  // namespace dorvex::ppmd
