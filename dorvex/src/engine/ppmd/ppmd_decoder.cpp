@@ -55,9 +55,9 @@ int PpmdDecoder::decode_symbol() {
   if (first->num_stats != 0) {
     State* s = model.stats(first);
     const std::uint32_t total = first->summ_freq;
-    const std::uint32_t count = coder_.threshold(total);
-    std::uint32_t high = s->freq;
-    if (count < high) {
+    coder_.split(total);
+    // The most probable symbol is the common case, and needs no division to recognise.
+    if (coder_.within(s->freq)) {
       coder_.decode(0, s->freq);
       model.found_state = s;
       const int symbol = s->symbol;
@@ -65,6 +65,8 @@ int PpmdDecoder::decode_symbol() {
       return symbol;
     }
     model.prev_success = 0;
+    const std::uint32_t count = coder_.part(total);
+    std::uint32_t high = s->freq;
     for (unsigned i = first->num_stats; i != 0; --i) {
       if ((high += (++s)->freq) > count) {
         coder_.decode(high - s->freq, s->freq);

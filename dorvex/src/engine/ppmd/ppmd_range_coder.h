@@ -59,10 +59,15 @@ class RangeDecoder {
     for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | input_.read_byte();
     return code_ != 0xFFFFFFFF;
   }
-  // The position of the code within total equal parts of the range, or total and above when damaged.
+  // Cuts the range into total equal parts; decode() then takes parts of that size.
+  void split(std::uint32_t total) { range_ /= total; }
+  // Whether the code lies within the first `parts` parts of the last split, without dividing.
+  bool within(std::uint32_t parts) const { return code_ < range_ * parts; }
+  // The part of the last split that holds the code, or total and above when damaged.
+  std::uint32_t part(std::uint32_t total) const { return range_ == 0 ? total : code_ / range_; }
   std::uint32_t threshold(std::uint32_t total) {
-    range_ /= total;
-    return range_ == 0 ? total : code_ / range_;
+    split(total);
+    return part(total);
   }
   // Decodes one binary decision whose first outcome has size0 of 1 << total_bits; true for that outcome.
   // Compares against the scaled size instead of dividing the code, with the same result.
