@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../tests/support/temp_dir.h"
+#include "support/scratch_dir.h"
 #include "support/ppmd_test_data.h"
 #include "support/ppmd_zip.h"
 
@@ -34,7 +34,7 @@ TEST(PpmdInterop, ZipToolsExtractOurStreamsByteExactly) {
       {varied_text(100000, 23), 2, 1},
       {{}, 6, 1},
   };
-  qv::testing::TempDir folder;
+  dorvex::testing::ScratchDir folder;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i));
@@ -51,7 +51,7 @@ TEST(PpmdInterop, ZipToolsExtractOurStreamsByteExactly) {
 }
 
 // 7-Zip at level 5 restarts the model when its memory runs out, as ours does.
-std::vector<std::uint8_t> zip_by_7zip(const qv::testing::TempDir& folder, const std::vector<std::uint8_t>& plain,
+std::vector<std::uint8_t> zip_by_7zip(const dorvex::testing::ScratchDir& folder, const std::vector<std::uint8_t>& plain,
                                       unsigned order, const std::string& memory) {
   const auto source = folder.path() / "plain.txt";
   const auto zip = folder.path() / ("theirs-" + std::to_string(order) + "-" + memory + ".zip");
@@ -68,7 +68,7 @@ TEST(PpmdInterop, DecodesAndReproduces7ZipStreams) {
     std::size_t size;
   };
   const Case cases[] = {{8, "16m", 2u << 20}, {2, "1m", 300000}, {5, "2m", 400000}, {16, "1m", 500000}};
-  qv::testing::TempDir folder;
+  dorvex::testing::ScratchDir folder;
   for (const Case& c : cases) {
     SCOPED_TRACE("order " + std::to_string(c.order) + ", memory " + c.memory);
     const std::vector<std::uint8_t> plain = varied_text(c.size, 30 + c.order);
@@ -85,7 +85,7 @@ TEST(PpmdInterop, DecodesAndReproduces7ZipStreams) {
 }
 
 TEST(PpmdInterop, RestartsExactlyWhere7ZipRestarts) {
-  qv::testing::TempDir folder;
+  dorvex::testing::ScratchDir folder;
   const std::vector<std::uint8_t> plain = varied_text((8u << 20) + (256u << 10), 41);
   const testing::ZipPpmdMember member = first_ppmd_member(zip_by_7zip(folder, plain, 8, "1m"));
   ASSERT_EQ(member.memory_mib, 1u);
