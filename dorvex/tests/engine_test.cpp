@@ -236,7 +236,8 @@ std::vector<std::uint8_t> ppmd_header(std::uint8_t order, std::uint32_t memory, 
 TEST(EngineBlocks, HeaderBounds) {
   const std::string bad_lzma2 = "invalid LZMA2 parameters (damaged archive)";
   const std::string bad_ppmd = "invalid PPMd parameters (damaged archive)";
-  const std::string no_ppmd = "PPMd blocks are not supported by this build of dorvex";
+  // An accepted PPMd header reaches the decoder, which finds no input to start from.
+  const std::string ppmd_without_input = "Io error: failed to fill whole buffer";
   struct Case {
     std::vector<std::uint8_t> header;
     std::string text;  // empty: accepted
@@ -255,8 +256,8 @@ TEST(EngineBlocks, HeaderBounds) {
       {ppmd_header(2, 65535, 0), bad_ppmd},
       {ppmd_header(8, 1073741825, 0), bad_ppmd},
       {ppmd_header(8, 65536, 1), bad_ppmd},
-      {ppmd_header(2, 65536, 0), no_ppmd},
-      {ppmd_header(16, 1073741824, 0), no_ppmd},
+      {ppmd_header(2, 65536, 0), ppmd_without_input},
+      {ppmd_header(16, 1073741824, 0), ppmd_without_input},
       {{0x04}, "unknown compression engine (archive made by a newer dorvex?)"},
   };
   for (const Case& c : cases) {
@@ -275,15 +276,40 @@ TEST(EngineBlocks, HeaderBounds) {
   }
 }
 
-TEST(EngineBlocks, PpmdBlocksAreRefusedWhenWriting) {
+TEST(EngineBlocks, PpmdParametersWhenWriting) {
   VectorWriter out;
   BodyWriter body(out, BodyMethod::engine_blocks);
   const IoError wrong = io_error_of([&] { body.start_block(EngineSpec::ppmd(1, 1 << 20), 1); });
   EXPECT_EQ(wrong.kind(), IoErrorKind::Other);
   EXPECT_EQ(wrong.text(), "Wrong PPMd parameter");
   EXPECT_EQ(io_error_of([&] { measure_compressed_size({}, EngineSpec::ppmd(8, 2063)); }).text(), "Wrong PPMd parameter");
-  const IoError missing = io_error_of([&] { measure_compressed_size({}, EngineSpec::ppmd(8, 1 << 24)); });
-  EXPECT_EQ(missing.kind(), IoErrorKind::Unsupported);
+}
+
+TEST(EngineBlocks, PpmdBlockBetweenOthersAndItsDamage) {
+  const EngineSpec ppmd = EngineSpec::ppmd(8, 1 << 20);
+  const std::vector<std::uint8_t> text = prose(300000);
+  VectorWriter out;
+  BodyWriter body(out, BodyMethod::engine_blocks);
+  body.start_block(kLzma2, 1);
+  body.write(to_vector("before "));
+  body.start_block(ppmd, 2);
+  body.write(text);
+  body.start_block(EngineSpec::zstd(3), 3);
+  body.write(to_vector(" after"));
+  body.finish();
+
+  std::vector<std::uint8_t> expected = to_vector("before ");
+  expected.insert(expected.end(), text.begin(), text.end());
+  const std::vector<std::uint8_t> after = to_vector(" after");
+  expected.insert(expected.end(), after.begin(), after.end());
+  EXPECT_EQ(decode_body(BodyMethod::engine_blocks, out.bytes()), expected);
+  EXPECT_EQ(measure_compressed_size(text, ppmd), block_body(text, ppmd).size());
+
+  std::vector<std::uint8_t> damaged = block_body(text, ppmd);
+  damaged[damaged.size() / 2] ^= 0x5A;
+  const IoError error = io_error_of([&] { decode_body(BodyMethod::engine_blocks, damaged); });
+  EXPECT_EQ(error.kind(), IoErrorKind::InvalidData);
+  EXPECT_EQ(error.text(), "Error during PPMd decoding");
 }
 
 TEST(EngineBlocks, MeasureMatchesTheWrittenBlock) {

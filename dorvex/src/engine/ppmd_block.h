@@ -1,5 +1,4 @@
-// The PPMd variant I engine of method-2 blocks. Its coder is plugged in here, and only here: until then
-// its blocks are refused with a clear error (the block header's bounds are still checked before).
+// The PPMd variant I engine of method-2 blocks: the coder of engine/ppmd behind the block interfaces.
 #pragma once
 
 #include <cstdint>
