@@ -7,6 +7,7 @@
 
 #include "stream_processor.h"
 #include "support/known_parameters.h"
+#include "support/stream_builder.h"
 #include "support/zlib_streams.h"
 #include "vellomar_error.h"
 
@@ -58,6 +59,86 @@ TEST(StreamRebuild, ZlibLevelsRebuildBitForBitWithTheirOwnParameters) {
                   static_cast<unsigned long long>(recorded.corrections.total_nonzero()), recorded.record.size());
       expect_rebuilt(stream, recorded);
     }
+  }
+}
+
+// The parameters the analysis gives a stream without matches.
+PredictorParameters literal_parameters(MatchMode mode, TreeMode tree_mode) {
+  PredictorParameters p;
+  p.match_mode = mode;
+  p.max_tokens = 16386;
+  p.zlib_compatible = true;
+  p.tree_mode = tree_mode;
+  return p;
+}
+
+TEST(StreamRebuild, FlushedStoredAndCutStreamsRebuildExactly) {
+  auto mixed = sample_text(60000, 8);
+  std::mt19937 random(3);
+  for (std::size_t i = 20000; i < 30000; ++i) mixed[i] = static_cast<std::uint8_t>(random());
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    std::size_t keep;  // bytes of the stream handed over; the rest is cut off
+  };
+  const auto flushed = zlib_deflate(sample_text(20000, 2), {6, 15, 8, 0, 3000});
+  const Case cases[] = {
+      // An incompressible stretch makes zlib choose stored blocks.
+      {"stored blocks", zlib_deflate(mixed, {6, 15, 8, 0, 0}), 0},
+      // Each sync flush ends with an empty stored block; the stream ends with an empty final block.
+      {"sync flushes", flushed, 0},
+      // Cut inside a later block: the complete blocks rebuild, without the last partly used byte.
+      {"cut stream", flushed, flushed.size() / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::span<const std::uint8_t> stream(c.stream.data(), c.keep != 0 ? c.keep : c.stream.size());
+    const RecordedStream recorded = record_with_parameters(stream, zlib_parameters(6));
+    EXPECT_LE(recorded.corrections.total_nonzero(), 3 * recorded.blocks.size());
+    expect_rebuilt(stream, recorded);
+  }
+}
+
+TEST(StreamRebuild, SyncFlushBeforeTheEndUsesEndOfStream) {
+  // The plain text is used up two blocks before the end: an empty stored block, then an empty final block.
+  const auto stream = write_blocks({fixed_block(literals("flushed"), false), stored_block("", false),
+                                    fixed_block({}, true)});
+  const auto recorded =
+      record_with_parameters(stream, literal_parameters(MatchMode::LiteralsOnly, TreeMode::SomeFixed));
+  EXPECT_TRUE(recorded.corrections.used(CorrectionKind::EndOfStream));
+  expect_rebuilt(stream, recorded);
+  EXPECT_EQ(std::vector<std::uint8_t>(stream.end() - 6, stream.end()),
+            (std::vector<std::uint8_t>{0x00, 0x00, 0xFF, 0xFF, 0x03, 0x00}));
+}
+
+TEST(StreamRebuild, StreamsWithoutMatches) {
+  // One empty final fixed block.
+  const std::vector<std::uint8_t> empty_fixed{0x03, 0x00};
+  const auto empty = record_with_parameters(empty_fixed, literal_parameters(MatchMode::LiteralsOnly, TreeMode::FixedOnly));
+  EXPECT_TRUE(empty.plain.empty());
+  EXPECT_EQ(recreate_deflate_stream({}, empty.record, unlimited), empty_fixed);
+
+  // Literals only, no hash chain: nothing to correct, and the coder writes its six zero bytes.
+  const std::vector<std::uint8_t> text{'d', 'e', 'f', 'l', 'a', 't', 'e'};
+  const auto literal_stream = zlib_deflate(text, {6, 15, 8, 2 /* Z_HUFFMAN_ONLY */, 0});
+  const auto literals =
+      record_with_parameters(literal_stream, literal_parameters(MatchMode::LiteralsOnly, TreeMode::FixedOnly));
+  EXPECT_EQ(literals.corrections.total_nonzero(), 0u);
+  EXPECT_EQ(read_reconstruction_record(literals.record).corrections, std::vector<std::uint8_t>(6, 0));
+  expect_rebuilt(literal_stream, literals);
+
+  // Stored only.
+  const auto stored_stream = zlib_deflate(text, {0, 15, 8, 0, 0});
+  expect_rebuilt(stored_stream,
+                 record_with_parameters(stored_stream, literal_parameters(MatchMode::StoredOnly, TreeMode::StoredOnly)));
+}
+
+TEST(StreamRebuild, MalformedRecordFailsWithItsCode) {
+  try {
+    recreate_deflate_stream({}, {}, unlimited);
+    FAIL() << "an empty record was accepted";
+  } catch (const VellomarErrorInternal& error) {
+    EXPECT_EQ(error.exit_code(), ExitCode::InvalidCompressedWrapper);
   }
 }
 
