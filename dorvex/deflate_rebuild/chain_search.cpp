@@ -40,6 +40,10 @@ class CandidateCursor {
   bool in_first_;
 };
 
+bool too_short(const SearchSpot& spot, std::uint32_t prev_len, std::uint32_t k) {
+  return spot.max_len() < std::max<std::uint64_t>(std::uint64_t{prev_len} + 1, k);
+}
+
 std::uint32_t distance_to(const SearchSpot& spot, std::uint16_t candidate) {
   check_internal(candidate < spot.stored, "chain candidate at or after the searched position");
   const std::uint32_t distance = spot.stored - candidate;
@@ -164,13 +168,29 @@ MatchResult ChainHolderBase::search(const CandidateWalk& walk, const SearchSpot&
   return {MatchResult::Kind::Success, *best};
 }
 
-std::optional<std::uint32_t> ChainHolderBase::count_hops(const CandidateWalk& walk, const SearchSpot& spot,
-                                                         const DeflateTokenReference& target) const {
+MatchResult ChainHolderBase::match_token(std::uint32_t prev_len, std::uint32_t max_depth,
+                                         const VellomarInput& cursor) {
+  const SearchSpot spot = spot_at(cursor, 0);
+  if (too_short(spot, prev_len, search_bytes())) return {MatchResult::Kind::NoInput, {}};
+  return search(candidates_at(spot), spot, prev_len, max_depth);
+}
+
+MatchResult ChainHolderBase::match_token_next(std::uint32_t prev_len, std::uint32_t max_depth,
+                                              const VellomarInput& cursor) {
+  if (cursor.at_end()) return {MatchResult::Kind::NoInput, {}};
+  const SearchSpot next = spot_at(cursor, 1);
+  if (too_short(next, prev_len, look_ahead_bytes())) return {MatchResult::Kind::NoInput, {}};
+  return search(look_ahead_candidates(next), next, prev_len, max_depth);
+}
+
+std::uint32_t ChainHolderBase::calculate_hops(const DeflateTokenReference& target, const VellomarInput& cursor) {
+  const SearchSpot spot = spot_at(cursor, 0);
   const std::uint32_t length = target.length();
+  if (spot.max_len() < length) throw vellomar_error(ExitCode::InvalidDeflate, "max_len < target_reference.len()");
   const std::uint32_t limit = std::min(spot.position, window_size_);
   std::uint32_t count = 0;
   std::uint32_t steps = 0;
-  for (CandidateCursor candidates(walk); candidates.current() != 0; candidates.advance()) {
+  for (CandidateCursor candidates(candidates_at(spot)); candidates.current() != 0; candidates.advance()) {
     const std::uint32_t distance = distance_to(spot, candidates.current());
     if (distance > limit) break;
     if (match_length(length, spot.bytes - distance, spot.bytes) >= length) ++count;
@@ -180,34 +200,39 @@ std::optional<std::uint32_t> ChainHolderBase::count_hops(const CandidateWalk& wa
     }
     if (++steps == max_hop_walk) break;
   }
-  return std::nullopt;
+  report_missed_target(target, cursor, spot);
+  throw vellomar_error(ExitCode::MatchNotFound, "no match found");
 }
 
-std::optional<std::uint32_t> ChainHolderBase::find_hop(const CandidateWalk& walk, const SearchSpot& spot,
-                                                       std::uint32_t length, std::uint32_t hops) const {
-  if (length < 3) return std::nullopt;
-  const std::uint32_t limit = std::min(spot.position, window_size_);
-  std::uint32_t count = 0;
-  for (CandidateCursor candidates(walk); candidates.current() != 0; candidates.advance()) {
-    const std::uint32_t distance = distance_to(spot, candidates.current());
-    if (distance > limit) break;
-    if (match_length(length, spot.bytes - distance, spot.bytes) >= length && ++count == hops) return distance;
+std::uint32_t ChainHolderBase::hop_match(std::uint32_t length, std::uint32_t hops, const VellomarInput& cursor) {
+  const SearchSpot spot = spot_at(cursor, 0);
+  if (spot.max_len() < length) throw vellomar_error(ExitCode::RecompressFailed, "not enough data left to match");
+  if (length >= 3) {
+    const std::uint32_t limit = std::min(spot.position, window_size_);
+    std::uint32_t count = 0;
+    for (CandidateCursor candidates(candidates_at(spot)); candidates.current() != 0; candidates.advance()) {
+      const std::uint32_t distance = distance_to(spot, candidates.current());
+      if (distance > limit) break;
+      if (match_length(length, spot.bytes - distance, spot.bytes) >= length && ++count == hops) return distance;
+    }
   }
-  return std::nullopt;
+  throw vellomar_error(ExitCode::RecompressFailed, "no match found");
 }
 
 void ChainHolderBase::report_missed_target(const DeflateTokenReference& target, const VellomarInput& cursor,
-                                           const SearchSpot& spot, const HashChain* chain,
-                                           std::uint32_t hash) const {
+                                           const SearchSpot& spot) const {
+  const std::optional<DiagnosticHead> head = diagnostic_head(spot);
+  if (!head) return;
   diagnostics_("tried to match " + target_text(target) + " at input: " + cursor.debug_form() + "\n");
   const std::uint32_t length = target.length();
   if (target.dist == 0 || target.dist > spot.index ||
       !bytes_equal(spot.bytes, spot.bytes - target.dist, 0, length)) {
     throw vellomar_error(ExitCode::MatchNotFound, "dictionary out of sync for " + target_text(target));
   }
-  if (chain == nullptr) return;
-  diagnostics_("hash " + std::to_string(hash) + "\n");
-  for (CandidateCursor candidates({0, chain, chain->head(hash)}); candidates.current() != 0; candidates.advance()) {
+  if (head->chain == nullptr) return;
+  diagnostics_("hash " + std::to_string(head->hash) + "\n");
+  const CandidateWalk walk{0, head->chain, head->chain->head(head->hash)};
+  for (CandidateCursor candidates(walk); candidates.current() != 0; candidates.advance()) {
     const std::uint32_t distance = distance_to(spot, candidates.current());
     diagnostics_(" dist = " + std::to_string(distance) + "\n");
     if (distance > target.dist) break;

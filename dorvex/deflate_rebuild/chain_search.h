@@ -30,37 +30,49 @@ struct SearchSpot {
   std::uint32_t max_len() const { return remaining < max_match_length ? remaining : max_match_length; }
 };
 
+// A chain head the diagnostics walk: the chain and the hash of the bytes at the cursor.
+struct DiagnosticHead {
+  const HashChain* chain = nullptr;
+  std::uint32_t hash = 0;
+};
+
 class ChainHolderBase : public HashChainHolder {
  public:
   void update_hash_with_policy(std::uint32_t length, const VellomarInput& cursor) final;
+  MatchResult match_token(std::uint32_t prev_len, std::uint32_t max_depth, const VellomarInput& cursor) final;
+  MatchResult match_token_next(std::uint32_t prev_len, std::uint32_t max_depth, const VellomarInput& cursor) final;
+  std::uint32_t calculate_hops(const DeflateTokenReference& target, const VellomarInput& cursor) final;
+  std::uint32_t hop_match(std::uint32_t length, std::uint32_t hops, const VellomarInput& cursor) final;
 
  protected:
   ChainHolderBase(const PredictorParameters& parameters, DiagnosticsOutput diagnostics);
 
-  // The position `ahead` bytes after the cursor.
-  SearchSpot spot_at(const VellomarInput& cursor, std::uint32_t ahead) const;
-
-  MatchResult search(const CandidateWalk& walk, const SearchSpot& spot, std::uint32_t prev_len,
-                     std::uint32_t max_depth) const;
-  // The hop count of the target, or nothing when the walk does not reach it.
-  std::optional<std::uint32_t> count_hops(const CandidateWalk& walk, const SearchSpot& spot,
-                                          const DeflateTokenReference& target) const;
-  // The distance of the hops-th candidate matching `length` bytes, or nothing.
-  std::optional<std::uint32_t> find_hop(const CandidateWalk& walk, const SearchSpot& spot, std::uint32_t length,
-                                        std::uint32_t hops) const;
-
-  // Writes the diagnostics of a target that count_hops missed, walking `chain` from the head of
-  // `hash` when there is one; throws when the text at the target's distance does not even hold the target.
-  void report_missed_target(const DeflateTokenReference& target, const VellomarInput& cursor,
-                            const SearchSpot& spot, const HashChain* chain, std::uint32_t hash) const;
-
  private:
+  // The bytes a search at the cursor and the look-ahead one position further need.
+  virtual std::uint32_t search_bytes() const = 0;
+  virtual std::uint32_t look_ahead_bytes() const = 0;
+  // The candidates at a spot; none when fewer bytes remain than the hashes read.
+  virtual CandidateWalk candidates_at(const SearchSpot& spot) const = 0;
+  // The look-ahead's candidates at the position after the cursor: the cursor's own position first when it
+  // hashes alike, since the compressor would already hold it.
+  virtual CandidateWalk look_ahead_candidates(const SearchSpot& next) const = 0;
+  // Where the diagnostics of a missed hop target walk, if anywhere.
+  virtual std::optional<DiagnosticHead> diagnostic_head(const SearchSpot& spot) const = 0;
   // Inserts n positions from index `index` of the text, the first stored as `stored`, clamped so that
   // every inserted position has the bytes its hash reads.
   virtual void insert_run(const PlainText& text, std::uint32_t index, std::uint16_t stored, std::uint32_t n) = 0;
   virtual void rebase_chains() = 0;
 
+  // The position `ahead` bytes after the cursor.
+  SearchSpot spot_at(const VellomarInput& cursor, std::uint32_t ahead) const;
   std::uint16_t stored_position(std::uint32_t position) const;
+
+  MatchResult search(const CandidateWalk& walk, const SearchSpot& spot, std::uint32_t prev_len,
+                     std::uint32_t max_depth) const;
+  // Writes the diagnostics of a target that the hop count missed; throws when the text at the target's
+  // distance does not even hold the target.
+  void report_missed_target(const DeflateTokenReference& target, const VellomarInput& cursor,
+                            const SearchSpot& spot) const;
 
   PredictorParameters parameters_;
   std::uint32_t window_size_;

@@ -46,12 +46,6 @@ void insert_positions(HashChain& chain, const Hash& hash, const PlainText& text,
   for (std::uint32_t j = 0; j < count; ++j) chain.insert(hash(bytes + j), static_cast<std::uint16_t>(stored + j));
 }
 
-MatchResult no_input() { return {MatchResult::Kind::NoInput, {}}; }
-
-bool too_short(const SearchSpot& spot, std::uint32_t prev_len, std::uint32_t k) {
-  return spot.max_len() < std::max<std::uint64_t>(std::uint64_t{prev_len} + 1, k);
-}
-
 // One chain over a hash of k bytes.
 template <class Hash>
 class SingleChainHolder final : public ChainHolderBase {
@@ -59,46 +53,27 @@ class SingleChainHolder final : public ChainHolderBase {
   SingleChainHolder(const PredictorParameters& parameters, DiagnosticsOutput diagnostics, Hash hash)
       : ChainHolderBase(parameters, std::move(diagnostics)), hash_(hash) {}
 
-  MatchResult match_token(std::uint32_t prev_len, std::uint32_t max_depth, const VellomarInput& cursor) override {
-    const SearchSpot spot = spot_at(cursor, 0);
-    if (too_short(spot, prev_len, Hash::bytes)) return no_input();
-    return search({0, &chain_, chain_.head(hash_(spot.bytes))}, spot, prev_len, max_depth);
-  }
-
-  MatchResult match_token_next(std::uint32_t prev_len, std::uint32_t max_depth,
-                               const VellomarInput& cursor) override {
-    if (cursor.at_end()) return no_input();
-    const SearchSpot spot = spot_at(cursor, 1);
-    if (too_short(spot, prev_len, Hash::bytes)) return no_input();
-    const std::uint32_t next_hash = hash_(spot.bytes);
-    // The compressor would already hold the cursor's own position; the chain does not yet.
-    const std::uint16_t own = hash_(spot.bytes - 1) == next_hash ? static_cast<std::uint16_t>(spot.stored - 1) : 0;
-    return search({own, &chain_, chain_.head(next_hash)}, spot, prev_len, max_depth);
-  }
-
-  std::uint32_t calculate_hops(const DeflateTokenReference& target, const VellomarInput& cursor) override {
-    const SearchSpot spot = spot_at(cursor, 0);
-    if (spot.max_len() < target.length()) {
-      throw vellomar_error(ExitCode::InvalidDeflate, "max_len < target_reference.len()");
-    }
-    const bool hashable = spot.remaining >= Hash::bytes;
-    const std::uint32_t hash = hashable ? hash_(spot.bytes) : 0;
-    const CandidateWalk walk = hashable ? CandidateWalk{0, &chain_, chain_.head(hash)} : CandidateWalk{};
-    if (const auto hops = count_hops(walk, spot, target)) return *hops;
-    report_missed_target(target, cursor, spot, hashable ? &chain_ : nullptr, hash);
-    throw vellomar_error(ExitCode::MatchNotFound, "no match found");
-  }
-
-  std::uint32_t hop_match(std::uint32_t length, std::uint32_t hops, const VellomarInput& cursor) override {
-    const SearchSpot spot = spot_at(cursor, 0);
-    if (spot.max_len() < length) throw vellomar_error(ExitCode::RecompressFailed, "not enough data left to match");
-    const CandidateWalk walk =
-        spot.remaining >= Hash::bytes ? CandidateWalk{0, &chain_, chain_.head(hash_(spot.bytes))} : CandidateWalk{};
-    if (const auto distance = find_hop(walk, spot, length, hops)) return *distance;
-    throw vellomar_error(ExitCode::RecompressFailed, "no match found");
-  }
-
  private:
+  std::uint32_t search_bytes() const override { return Hash::bytes; }
+  std::uint32_t look_ahead_bytes() const override { return Hash::bytes; }
+
+  CandidateWalk candidates_at(const SearchSpot& spot) const override {
+    if (spot.remaining < Hash::bytes) return {};
+    return {0, &chain_, chain_.head(hash_(spot.bytes))};
+  }
+
+  CandidateWalk look_ahead_candidates(const SearchSpot& next) const override {
+    const std::uint32_t next_hash = hash_(next.bytes);
+    const bool own_alike = hash_(next.bytes - 1) == next_hash;
+    return {own_alike ? static_cast<std::uint16_t>(next.stored - 1) : std::uint16_t{0}, &chain_,
+            chain_.head(next_hash)};
+  }
+
+  std::optional<DiagnosticHead> diagnostic_head(const SearchSpot& spot) const override {
+    if (spot.remaining < Hash::bytes) return DiagnosticHead{};
+    return DiagnosticHead{&chain_, hash_(spot.bytes)};
+  }
+
   void insert_run(const PlainText& text, std::uint32_t index, std::uint16_t stored, std::uint32_t n) override {
     insert_positions(chain_, hash_, text, index, stored, n);
   }
@@ -113,52 +88,32 @@ class SingleChainHolder final : public ChainHolderBase {
 //
 // A search at the cursor needs only 3 bytes: with exactly 3 left the 3-byte head is still a candidate and
 // the 4-byte chain is not walked. The stored format depends on this choice (a 3-byte match in the last
-// three bytes of a stream is predicted, never a failed reference search).
+// three bytes of a stream is predicted, never a failed reference search). The look-ahead uses the 4-byte
+// chain alone and so needs its 4 bytes.
 class DualChainHolder final : public ChainHolderBase {
  public:
   DualChainHolder(const PredictorParameters& parameters, DiagnosticsOutput diagnostics)
       : ChainHolderBase(parameters, std::move(diagnostics)) {}
 
-  MatchResult match_token(std::uint32_t prev_len, std::uint32_t max_depth, const VellomarInput& cursor) override {
-    const SearchSpot spot = spot_at(cursor, 0);
-    if (too_short(spot, prev_len, Mul3ByteHash::bytes)) return no_input();
-    return search(candidates_at(spot), spot, prev_len, max_depth);
-  }
-
-  // The look-ahead uses the 4-byte chain alone, so it needs the 4 bytes that chain hashes.
-  MatchResult match_token_next(std::uint32_t prev_len, std::uint32_t max_depth,
-                               const VellomarInput& cursor) override {
-    if (cursor.at_end()) return no_input();
-    const SearchSpot spot = spot_at(cursor, 1);
-    if (too_short(spot, prev_len, Mul4ByteHash::bytes)) return no_input();
-    const std::uint32_t next_hash = hash4_(spot.bytes);
-    const std::uint16_t own = hash4_(spot.bytes - 1) == next_hash ? static_cast<std::uint16_t>(spot.stored - 1) : 0;
-    return search({own, &chain4_, chain4_.head(next_hash)}, spot, prev_len, max_depth);
-  }
-
-  std::uint32_t calculate_hops(const DeflateTokenReference& target, const VellomarInput& cursor) override {
-    const SearchSpot spot = spot_at(cursor, 0);
-    if (spot.max_len() < target.length()) {
-      throw vellomar_error(ExitCode::InvalidDeflate, "max_len < target_reference.len()");
-    }
-    if (const auto hops = count_hops(candidates_at(spot), spot, target)) return *hops;
-    throw vellomar_error(ExitCode::MatchNotFound, "no match found");
-  }
-
-  std::uint32_t hop_match(std::uint32_t length, std::uint32_t hops, const VellomarInput& cursor) override {
-    const SearchSpot spot = spot_at(cursor, 0);
-    if (spot.max_len() < length) throw vellomar_error(ExitCode::RecompressFailed, "not enough data left to match");
-    const CandidateWalk walk = spot.remaining >= Mul3ByteHash::bytes ? candidates_at(spot) : CandidateWalk{};
-    if (const auto distance = find_hop(walk, spot, length, hops)) return *distance;
-    throw vellomar_error(ExitCode::RecompressFailed, "no match found");
-  }
-
  private:
-  // Requires 3 bytes at the spot.
-  CandidateWalk candidates_at(const SearchSpot& spot) const {
+  std::uint32_t search_bytes() const override { return Mul3ByteHash::bytes; }
+  std::uint32_t look_ahead_bytes() const override { return Mul4ByteHash::bytes; }
+
+  CandidateWalk candidates_at(const SearchSpot& spot) const override {
+    if (spot.remaining < Mul3ByteHash::bytes) return {};
     const std::uint16_t chain_start = spot.remaining >= Mul4ByteHash::bytes ? chain4_.head(hash4_(spot.bytes)) : 0;
     return {chain3_.head(hash3_(spot.bytes)), &chain4_, chain_start};
   }
+
+  CandidateWalk look_ahead_candidates(const SearchSpot& next) const override {
+    const std::uint32_t next_hash = hash4_(next.bytes);
+    const bool own_alike = hash4_(next.bytes - 1) == next_hash;
+    return {own_alike ? static_cast<std::uint16_t>(next.stored - 1) : std::uint16_t{0}, &chain4_,
+            chain4_.head(next_hash)};
+  }
+
+  // This kind writes no diagnostics.
+  std::optional<DiagnosticHead> diagnostic_head(const SearchSpot&) const override { return std::nullopt; }
 
   void insert_run(const PlainText& text, std::uint32_t index, std::uint16_t stored, std::uint32_t n) override {
     insert_positions(chain4_, hash4_, text, index, stored, n);
