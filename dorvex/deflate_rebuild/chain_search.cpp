@@ -10,7 +10,7 @@
 namespace deflate_rebuild {
 namespace {
 
-// Distances limits are one lower for candidates after the first, as in the compressor being replayed.
+// Distance limits below the window: one lower for candidates after the first, as in the compressor replayed.
 constexpr std::uint32_t first_candidate_margin = 261;
 constexpr std::uint32_t later_candidate_margin = 262;
 constexpr std::uint32_t max_hop_walk = 65535;

@@ -117,6 +117,16 @@ TEST(HashChainHolder, LookAheadSeesTheCursorsOwnPositionFirst) {
   EXPECT_EQ(result_text(chain.holder().match_token_next(18, 0, chain.at(2))), "NoInput");
 }
 
+TEST(HashChainHolder, HopsCountEquallyLongCandidatesUpToTheTarget) {
+  ChainOver chain("x" + std::string(600, 'a'), chain_parameters());
+  chain.insert_until(300);
+  // Every nearer candidate matches all 258 bytes too.
+  const std::uint32_t hops = chain.holder().calculate_hops({255, 10}, chain.at(300));
+  EXPECT_EQ(hops, 10u);
+  EXPECT_EQ(chain.holder().hop_match(258, hops, chain.at(300)), 10u);
+  EXPECT_EQ(chain.holder().hop_match(258, 299, chain.at(300)), 299u);
+}
+
 // The dual chain searches with 3 bytes: a 3-byte match in the last three bytes comes from the 3-byte head.
 // Stored reconstruction data depends on this rule.
 TEST(HashChainHolder, DualChainSearchesTheLastThreeBytes) {
