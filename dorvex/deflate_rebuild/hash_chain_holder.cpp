@@ -28,7 +28,9 @@ struct ShiftXorHash {
 template <std::uint32_t Bytes, auto Function>
 struct FixedHash {
   static constexpr std::uint32_t bytes = Bytes;
-  std::uint32_t operator()(const std::uint8_t* p) const { return Function(std::span<const std::uint8_t, Bytes>(p, Bytes)); }
+  std::uint32_t operator()(const std::uint8_t* p) const {
+    return Function(std::span<const std::uint8_t, Bytes>(p, Bytes));
+  }
 };
 
 using Hash12Bit = FixedHash<3, hash_12bit>;

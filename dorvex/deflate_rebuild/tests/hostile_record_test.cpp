@@ -20,15 +20,6 @@ using namespace deflate_rebuild::testing;
 
 constexpr std::uint64_t unlimited = ~std::uint64_t{0};
 
-PredictorParameters literal_parameters(TreeMode tree_mode) {
-  PredictorParameters p;
-  p.match_mode = MatchMode::LiteralsOnly;
-  p.max_tokens = 16386;
-  p.zlib_compatible = true;
-  p.tree_mode = tree_mode;
-  return p;
-}
-
 std::vector<std::uint8_t> record_of(const PredictorParameters& parameters,
                                     const std::vector<std::pair<CorrectionKind, std::uint32_t>>& corrections) {
   CorrectionBuffer buffer;
@@ -56,13 +47,13 @@ std::string outcome(std::span<const std::uint8_t> plain, std::span<const std::ui
 
 TEST(HostileRecord, EachLimitFailsWithItsError) {
   const std::vector<std::uint8_t> abc = bytes_of("abc");
-  PredictorParameters wide_window = literal_parameters(TreeMode::FixedOnly);
+  PredictorParameters wide_window = parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::FixedOnly);
   wide_window.window_bits = 16;
-  PredictorParameters long_chain = literal_parameters(TreeMode::FixedOnly);
+  PredictorParameters long_chain = parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::FixedOnly);
   long_chain.max_chain = 4097;
-  const auto dynamic = literal_parameters(TreeMode::DynamicOnly);
-  const auto stored = literal_parameters(TreeMode::StoredOnly);
-  const auto fixed = literal_parameters(TreeMode::FixedOnly);
+  const auto dynamic = parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::DynamicOnly);
+  const auto stored = parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::StoredOnly);
+  const auto fixed = parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::FixedOnly);
   using K = CorrectionKind;
   struct Case {
     const char* name;

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> sample_binary(std::size_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> out;
   for (std::uint32_t record = 0; out.size() < size; ++record) {
     const std::uint32_t fields[] = {record, record * 16 + 0x400000, static_cast<std::uint32_t>(random() % 300), 0,
-                                     static_cast<std::uint32_t>(random())};
+                                    static_cast<std::uint32_t>(random())};
     for (const auto field : fields) {
       for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(field >> (8 * b)));
     }
@@ -62,16 +62,6 @@ TEST(StreamRebuild, ZlibLevelsRebuildBitForBitWithTheirOwnParameters) {
   }
 }
 
-// The parameters the analysis gives a stream without matches.
-PredictorParameters literal_parameters(MatchMode mode, TreeMode tree_mode) {
-  PredictorParameters p;
-  p.match_mode = mode;
-  p.max_tokens = 16386;
-  p.zlib_compatible = true;
-  p.tree_mode = tree_mode;
-  return p;
-}
-
 TEST(StreamRebuild, FlushedStoredAndCutStreamsRebuildExactly) {
   auto mixed = sample_text(60000, 8);
   std::mt19937 random(3);
@@ -101,10 +91,10 @@ TEST(StreamRebuild, FlushedStoredAndCutStreamsRebuildExactly) {
 
 TEST(StreamRebuild, SyncFlushBeforeTheEndUsesEndOfStream) {
   // The plain text is used up two blocks before the end: an empty stored block, then an empty final block.
-  const auto stream = write_blocks({fixed_block(literals("flushed"), false), stored_block("", false),
-                                    fixed_block({}, true)});
+  const auto stream =
+      write_blocks({fixed_block(literals("flushed"), false), stored_block("", false), fixed_block({}, true)});
   const auto recorded =
-      record_with_parameters(stream, literal_parameters(MatchMode::LiteralsOnly, TreeMode::SomeFixed));
+      record_with_parameters(stream, parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::SomeFixed));
   EXPECT_TRUE(recorded.corrections.used(CorrectionKind::EndOfStream));
   expect_rebuilt(stream, recorded);
   EXPECT_EQ(std::vector<std::uint8_t>(stream.end() - 6, stream.end()),
@@ -114,7 +104,8 @@ TEST(StreamRebuild, SyncFlushBeforeTheEndUsesEndOfStream) {
 TEST(StreamRebuild, StreamsWithoutMatches) {
   // One empty final fixed block.
   const std::vector<std::uint8_t> empty_fixed{0x03, 0x00};
-  const auto empty = record_with_parameters(empty_fixed, literal_parameters(MatchMode::LiteralsOnly, TreeMode::FixedOnly));
+  const auto empty =
+      record_with_parameters(empty_fixed, parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::FixedOnly));
   EXPECT_TRUE(empty.plain.empty());
   EXPECT_EQ(recreate_deflate_stream({}, empty.record, unlimited), empty_fixed);
 
@@ -122,15 +113,16 @@ TEST(StreamRebuild, StreamsWithoutMatches) {
   const std::vector<std::uint8_t> text{'d', 'e', 'f', 'l', 'a', 't', 'e'};
   const auto literal_stream = zlib_deflate(text, {6, 15, 8, 2 /* Z_HUFFMAN_ONLY */, 0});
   const auto literals =
-      record_with_parameters(literal_stream, literal_parameters(MatchMode::LiteralsOnly, TreeMode::FixedOnly));
+      record_with_parameters(literal_stream, parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::FixedOnly));
   EXPECT_EQ(literals.corrections.total_nonzero(), 0u);
   EXPECT_EQ(read_reconstruction_record(literals.record).corrections, std::vector<std::uint8_t>(6, 0));
   expect_rebuilt(literal_stream, literals);
 
   // Stored only.
   const auto stored_stream = zlib_deflate(text, {0, 15, 8, 0, 0});
-  expect_rebuilt(stored_stream,
-                 record_with_parameters(stored_stream, literal_parameters(MatchMode::StoredOnly, TreeMode::StoredOnly)));
+  expect_rebuilt(
+      stored_stream,
+      record_with_parameters(stored_stream, parameters_without_matches(MatchMode::StoredOnly, TreeMode::StoredOnly)));
 }
 
 TEST(StreamRebuild, MalformedRecordFailsWithItsCode) {

@@ -29,15 +29,6 @@ std::vector<std::uint32_t> values_of(const CorrectionBuffer& buffer, CorrectionK
   return values;
 }
 
-PredictorParameters without_matches(TreeMode tree_mode, std::uint16_t max_tokens) {
-  PredictorParameters p;
-  p.match_mode = MatchMode::LiteralsOnly;
-  p.max_tokens = max_tokens;
-  p.zlib_compatible = true;
-  p.tree_mode = tree_mode;
-  return p;
-}
-
 void expect_rebuilt(std::span<const std::uint8_t> stream, const RecordedStream& recorded) {
   EXPECT_EQ(recreate_deflate_stream(recorded.plain, recorded.record, stream.size()),
             std::vector<std::uint8_t>(stream.begin(), stream.end()));
@@ -47,16 +38,18 @@ TEST(TokenPredictor, StoredLengthsAreCorrectedFrom65535) {
   const std::string full(65535, 's');
   const std::string short_one(100, 't');
   const auto stream = write_blocks({stored_block(full, false), stored_block(short_one, true)});
-  const auto recorded = record_with_parameters(stream, without_matches(TreeMode::StoredOnly, 16386));
+  const auto recorded =
+      record_with_parameters(stream, parameters_without_matches(MatchMode::StoredOnly, TreeMode::StoredOnly));
   EXPECT_EQ(values_of(recorded.corrections, CorrectionKind::StoredLength), (std::vector<std::uint32_t>{0, 130870}));
   expect_rebuilt(stream, recorded);
 }
 
 TEST(TokenPredictor, TokenCountsAreCorrectedFromMaxTokens) {
   // max_tokens 5: a full block, one a token short, and a short last block.
-  const auto stream = write_blocks({fixed_block(literals("fixed"), false), fixed_block(literals("four"), false),
-                                    fixed_block(literals("ok"), true)});
-  const auto recorded = record_with_parameters(stream, without_matches(TreeMode::FixedOnly, 5));
+  const auto stream = write_blocks(
+      {fixed_block(literals("fixed"), false), fixed_block(literals("four"), false), fixed_block(literals("ok"), true)});
+  const auto recorded =
+      record_with_parameters(stream, parameters_without_matches(MatchMode::LiteralsOnly, TreeMode::FixedOnly, 5));
   EXPECT_EQ(values_of(recorded.corrections, CorrectionKind::TokenCount), (std::vector<std::uint32_t>{0, 5, 0}));
   EXPECT_EQ(recorded.corrections.total_nonzero(), 1u);
   expect_rebuilt(stream, recorded);

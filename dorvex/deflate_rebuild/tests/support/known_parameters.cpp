@@ -49,6 +49,15 @@ RecordedStream record_with_parameters(std::span<const std::uint8_t> stream, cons
   return result;
 }
 
+PredictorParameters parameters_without_matches(MatchMode mode, TreeMode tree_mode, std::uint16_t max_tokens) {
+  PredictorParameters p;
+  p.match_mode = mode;
+  p.max_tokens = max_tokens;
+  p.zlib_compatible = true;
+  p.tree_mode = tree_mode;
+  return p;
+}
+
 PredictorParameters zlib_parameters(int level) {
   if (level < 1 || level > 9) throw std::invalid_argument("zlib levels with matches are 1 to 9");
   const ZlibLevel& table = zlib_levels[static_cast<std::size_t>(level)];

@@ -23,6 +23,9 @@ struct RecordedStream {
 
 RecordedStream record_with_parameters(std::span<const std::uint8_t> stream, const PredictorParameters& parameters);
 
+// The parameters of a stream without matches, as the analysis fixes them (max_tokens is 16386 there).
+PredictorParameters parameters_without_matches(MatchMode mode, TreeMode tree_mode, std::uint16_t max_tokens = 16386);
+
 // The parameters zlib compresses with at `level` 1 to 9 with memLevel 8 and windowBits 15.
 PredictorParameters zlib_parameters(int level);
 
