@@ -168,8 +168,7 @@ MatchResult ChainHolderBase::search(const CandidateWalk& walk, const SearchSpot&
   return {MatchResult::Kind::Success, *best};
 }
 
-MatchResult ChainHolderBase::match_token(std::uint32_t prev_len, std::uint32_t max_depth,
-                                         const VellomarInput& cursor) {
+MatchResult ChainHolderBase::match_token(std::uint32_t prev_len, std::uint32_t max_depth, const VellomarInput& cursor) {
   const SearchSpot spot = spot_at(cursor, 0);
   if (too_short(spot, prev_len, search_bytes())) return {MatchResult::Kind::NoInput, {}};
   return search(candidates_at(spot), spot, prev_len, max_depth);
@@ -225,8 +224,7 @@ void ChainHolderBase::report_missed_target(const DeflateTokenReference& target, 
   if (!head) return;
   diagnostics_("tried to match " + target_text(target) + " at input: " + cursor.debug_form() + "\n");
   const std::uint32_t length = target.length();
-  if (target.dist == 0 || target.dist > spot.index ||
-      !bytes_equal(spot.bytes, spot.bytes - target.dist, 0, length)) {
+  if (target.dist == 0 || target.dist > spot.index || !bytes_equal(spot.bytes, spot.bytes - target.dist, 0, length)) {
     throw vellomar_error(ExitCode::MatchNotFound, "dictionary out of sync for " + target_text(target));
   }
   if (head->chain == nullptr) return;

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "correction_exchange.h"
 #include "tree_predictor.h"
 #include "vellomar_error.h"
 
@@ -39,14 +40,6 @@ std::int64_t block_type(const DeflateBlock& block) {
   if (std::holds_alternative<StoredBlock>(block.contents)) return stored_type;
   if (std::holds_alternative<FixedBlock>(block.contents)) return fixed_type;
   return dynamic_type;
-}
-
-void push_difference(CorrectionBuffer& buffer, CorrectionKind kind, std::int64_t real, std::int64_t predicted) {
-  buffer.push(kind, encode_signed_correction(static_cast<std::int32_t>(real - predicted)));
-}
-
-std::int64_t signed_correction(RangeDecoder& decoder, CorrectionKind kind) {
-  return decode_signed_correction(decoder.read_correction(kind));
 }
 
 bool flipped(RangeDecoder& decoder, CorrectionKind kind) { return decoder.read_correction(kind) != 0; }
@@ -174,14 +167,13 @@ void TokenPredictor::predict_block(const DeflateBlock& block, CorrectionBuffer& 
   buffer.push(CorrectionKind::FinalFlag, block.last != cursor.at_end() ? 1 : 0);
 }
 
-DeflateTokenReference TokenPredictor::repredict_reference(const DeflateTokenReference& predicted,
-                                                          RangeDecoder& decoder, const VellomarInput& cursor,
-                                                          std::uint32_t index) {
-  const std::int64_t difference = signed_correction(decoder, CorrectionKind::MatchLength);
+DeflateTokenReference TokenPredictor::repredict_reference(const DeflateTokenReference& predicted, RangeDecoder& decoder,
+                                                          const VellomarInput& cursor, std::uint32_t index) {
+  const std::int64_t difference = read_difference(decoder, CorrectionKind::MatchLength);
   const std::int64_t corrected = predicted.length() + difference;
   // Lengths outside 3..258 find no candidate, however far out they are.
-  const auto length = static_cast<std::uint32_t>(
-      std::clamp<std::int64_t>(corrected, 0, std::numeric_limits<std::uint32_t>::max()));
+  const auto length =
+      static_cast<std::uint32_t>(std::clamp<std::int64_t>(corrected, 0, std::numeric_limits<std::uint32_t>::max()));
   std::uint32_t distance = predicted.dist;
   if (difference != 0) {
     const std::uint32_t hops = decoder.read_correction(CorrectionKind::MatchHopsAfterLength) + 1;
@@ -225,8 +217,8 @@ std::vector<DeflateToken> TokenPredictor::repredict_tokens(std::uint32_t count, 
     } else if (!flipped(decoder, CorrectionKind::ReferenceToLiteral)) {
       reference = repredict_reference(*predicted, decoder, cursor, index);
     }
-    const DeflateToken token = reference ? DeflateToken::reference(*reference)
-                                         : DeflateToken::literal(cursor.text().data[cursor.pos()]);
+    const DeflateToken token =
+        reference ? DeflateToken::reference(*reference) : DeflateToken::literal(cursor.text().data[cursor.pos()]);
     tokens.push_back(token);
     counts.count(token);
     settle(token_length(token), cursor);
@@ -235,7 +227,7 @@ std::vector<DeflateToken> TokenPredictor::repredict_tokens(std::uint32_t count, 
 }
 
 StoredBlock TokenPredictor::repredict_stored(RangeDecoder& decoder, VellomarInput& cursor) {
-  const std::int64_t length = predicted_stored_length + signed_correction(decoder, CorrectionKind::StoredLength);
+  const std::int64_t length = predicted_stored_length + read_difference(decoder, CorrectionKind::StoredLength);
   if (length < 0 || length > predicted_stored_length || static_cast<std::uint64_t>(length) > cursor.remaining()) {
     throw vellomar_error(ExitCode::InvalidDeflate, "Invalid stored block len");
   }
@@ -248,7 +240,7 @@ StoredBlock TokenPredictor::repredict_stored(RangeDecoder& decoder, VellomarInpu
 DeflateBlock TokenPredictor::repredict_block(RangeDecoder& decoder, VellomarInput& cursor) {
   cached_.reset();
   const std::int64_t type =
-      predicted_block_type(parameters_.tree_mode) + signed_correction(decoder, CorrectionKind::BlockType);
+      predicted_block_type(parameters_.tree_mode) + read_difference(decoder, CorrectionKind::BlockType);
   DeflateBlock block;
   if (type == stored_type) {
     block.contents = repredict_stored(decoder, cursor);

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "correction_exchange.h"
 #include "deflate/deflate_constants.h"
 #include "deflate/huffman_calc.h"
 #include "vellomar_error.h"
@@ -25,14 +26,6 @@ std::size_t distance_code(std::uint32_t distance) {
 
 void saturating_increment(std::uint16_t& counter) {
   if (counter != 0xFFFF) ++counter;
-}
-
-std::int64_t signed_correction(RangeDecoder& decoder, CorrectionKind kind) {
-  return decode_signed_correction(decoder.read_correction(kind));
-}
-
-void push_difference(CorrectionBuffer& buffer, CorrectionKind kind, std::int64_t real, std::int64_t predicted) {
-  buffer.push(kind, encode_signed_correction(static_cast<std::int32_t>(real - predicted)));
 }
 
 // The prediction state of the runs: the lengths predicted for all n symbols, the index of the first length
@@ -180,12 +173,12 @@ DynamicHeader repredict_tree(const SymbolCounts& counts, RangeDecoder& decoder) 
   DynamicHeader header;
   Lengths literal_length = calc_huffman_bit_lengths(counts.literal_length(), max_code_bits);
   const std::int64_t hlit =
-      static_cast<std::int64_t>(literal_length.size()) + signed_correction(decoder, CorrectionKind::LiteralCodeCount);
+      static_cast<std::int64_t>(literal_length.size()) + read_difference(decoder, CorrectionKind::LiteralCodeCount);
   check_internal(hlit >= 257 && hlit <= literal_length_symbols, "HLIT out of range");
   literal_length.resize(static_cast<std::size_t>(hlit), 0);
   Lengths distance = calc_huffman_bit_lengths(counts.distance(), max_code_bits);
   const std::int64_t hdist =
-      static_cast<std::int64_t>(distance.size()) + signed_correction(decoder, CorrectionKind::DistanceCodeCount);
+      static_cast<std::int64_t>(distance.size()) + read_difference(decoder, CorrectionKind::DistanceCodeCount);
   check_internal(hdist >= 1 && hdist <= distance_symbols, "HDIST out of range");
   distance.resize(static_cast<std::size_t>(hdist), 0);
   header.num_literals = static_cast<std::uint16_t>(hlit);
@@ -194,17 +187,17 @@ DynamicHeader repredict_tree(const SymbolCounts& counts, RangeDecoder& decoder) 
 
   RunPredictor runs(std::move(literal_length));
   while (!runs.done()) {
-    const std::int64_t code = runs.predicted_code() + signed_correction(decoder, CorrectionKind::RunCode);
+    const std::int64_t code = runs.predicted_code() + read_difference(decoder, CorrectionKind::RunCode);
     if (!valid_run_code(code)) throw vellomar_error(ExitCode::RecompressFailed, "Reconstruction failed");
     CodeLengthRun run{static_cast<std::uint8_t>(code), 0};
     std::size_t covered = 1;
     if (code == 0) {
-      const std::int64_t length = runs.predicted_length() + signed_correction(decoder, CorrectionKind::CodeLength);
+      const std::int64_t length = runs.predicted_length() + read_difference(decoder, CorrectionKind::CodeLength);
       check_internal(length >= 0 && length <= max_code_bits, "code length out of range");
       run.value = static_cast<std::uint8_t>(length);
     } else {
       const std::int64_t value =
-          runs.predicted_run_length(run.code) + signed_correction(decoder, CorrectionKind::RunLength);
+          runs.predicted_run_length(run.code) + read_difference(decoder, CorrectionKind::RunLength);
       check_internal(run_value_in_range(run.code, value), "code-length run out of range");
       covered = static_cast<std::size_t>(value);
       check_internal(covered <= runs.left(), "code-length run beyond the code lengths");
@@ -216,14 +209,14 @@ DynamicHeader repredict_tree(const SymbolCounts& counts, RangeDecoder& decoder) 
 
   Lengths code_length_code = predicted_code_length_code(header.runs);
   const std::int64_t hclen =
-      predicted_hclen(code_length_code) + signed_correction(decoder, CorrectionKind::CodeLengthCodeLength);
+      predicted_hclen(code_length_code) + read_difference(decoder, CorrectionKind::CodeLengthCodeLength);
   check_internal(hclen >= 4 && hclen <= code_length_symbols, "HCLEN out of range");
   header.num_code_lengths = static_cast<std::uint8_t>(hclen);
   code_length_code.resize(code_length_symbols, 0);
   for (std::size_t k = 0; k < header.num_code_lengths; ++k) {
     const std::size_t symbol = code_length_order[k];
     const std::int64_t length =
-        code_length_code[symbol] + signed_correction(decoder, CorrectionKind::CodeLengthCodeLength);
+        code_length_code[symbol] + read_difference(decoder, CorrectionKind::CodeLengthCodeLength);
     check_internal(length >= 0 && length <= max_code_length_code_bits, "code-length code length out of range");
     header.code_length_lengths[symbol] = static_cast<std::uint8_t>(length);
   }
