@@ -1,0 +1,35 @@
+// Analyses one raw Deflate stream into its plain text and the reconstruction record from which the stream
+// is rebuilt bit-exactly: parse, estimate the compressor's parameters, replay its decisions and record
+// where they differ. The analysis does not rebuild to check itself; callers verify before relying on it.
+//
+// Every failure is a VellomarErrorInternal (a replayed chain that disagrees with the stream throws
+// InternalCheckFailure); the result is complete or absent. Runs on the calling thread, keeps nothing between
+// calls; the hash chains may print their diagnostics on standard output.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "deflate/deflate_block.h"
+#include "reconstruction_record.h"
+#include "vellomar_input.h"
+
+namespace deflate_rebuild {
+
+struct StreamAnalysis {
+  std::vector<std::uint8_t> record;  // packed
+  std::vector<DeflateBlock> blocks;
+  PredictorParameters parameters;
+  std::uint64_t consumed = 0;  // stream bytes the blocks occupy
+  std::vector<std::uint8_t> plain;
+};
+
+// `stream` runs from the stream's first byte to wherever the data ends; the stream may end before.
+StreamAnalysis analyze_deflate_stream(std::span<const std::uint8_t> stream, std::uint64_t plain_limit,
+                                      std::uint32_t max_chain_allowed);
+
+// The parameters a stream's blocks call for, with the estimators run over `plain` (the blocks' plain text).
+PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, const PlainText& plain);
+
+}  // namespace deflate_rebuild

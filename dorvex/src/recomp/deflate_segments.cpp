@@ -1,0 +1,206 @@
+#include "recomp/deflate_segments.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "stream_analysis.h"
+#include "stream_processor.h"
+#include "util/crc32.h"
+#include "util/little_endian.h"
+#include "vellomar_error.h"
+
+namespace dorvex {
+namespace {
+
+constexpr std::uint64_t min_kept_stream = 64;
+constexpr std::uint32_t analysis_max_chain = 4096;
+constexpr std::uint64_t segment_budget_factor = 4;
+constexpr std::size_t literal_piece = 0x40000;
+// Plain text and records are read in pieces, so a damaged length fails at the end of the data before it
+// can ask for a large allocation.
+constexpr std::size_t growth_piece = 1 << 20;
+constexpr std::size_t stream_segment_overhead = 1 + 8 + 4;
+
+IoError invalid_data(const std::string& text) { return IoError(IoErrorKind::InvalidData, text); }
+
+void append_literal_run(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
+  out.push_back(static_cast<std::uint8_t>(DeflateSegmentType::literal_run));
+  append_le<std::uint64_t>(out, bytes.size());
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void append_stream(std::vector<std::uint8_t>& out, const deflate_rebuild::StreamAnalysis& analysis) {
+  out.push_back(static_cast<std::uint8_t>(DeflateSegmentType::deflate_stream));
+  append_le<std::uint64_t>(out, analysis.plain.size());
+  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(analysis.record.size()));
+  out.insert(out.end(), analysis.plain.begin(), analysis.plain.end());
+  out.insert(out.end(), analysis.record.begin(), analysis.record.end());
+}
+
+std::optional<deflate_rebuild::StreamAnalysis> analyse_candidate(std::span<const std::uint8_t> stream,
+                                                                 std::uint64_t plain_limit) {
+  try {
+    return deflate_rebuild::analyze_deflate_stream(stream, plain_limit, analysis_max_chain);
+  } catch (const deflate_rebuild::VellomarErrorInternal&) {
+  } catch (const std::logic_error&) {
+    // an internal check of the analysis did not hold for this stream
+  }
+  return std::nullopt;
+}
+
+bool pays(const deflate_rebuild::StreamAnalysis& analysis, std::uint64_t bytes_left) {
+  const std::uint64_t m = analysis.consumed;
+  return m >= min_kept_stream && m <= bytes_left && 2 * analysis.record.size() <= m &&
+         analysis.record.size() <= max_segment_record_length;
+}
+
+template <typename T>
+T read_le(const SegmentSource& source) {
+  std::array<std::uint8_t, sizeof(T)> bytes{};
+  source(bytes);
+  return load_le<T>(bytes);
+}
+
+std::vector<std::uint8_t> read_bytes(const SegmentSource& source, std::uint64_t length) {
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < length) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + static_cast<std::size_t>(std::min<std::uint64_t>(growth_piece, length - start)));
+    source(std::span(bytes).subspan(start));
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> rebuild_stream(std::span<const std::uint8_t> plain, std::span<const std::uint8_t> record,
+                                         std::uint64_t bytes_left) {
+  try {
+    return deflate_rebuild::recreate_deflate_stream(plain, record, bytes_left);
+  } catch (const deflate_rebuild::RebuildOutputTooLong&) {
+    throw invalid_data("Deflate segment is longer than the file");
+  } catch (const deflate_rebuild::VellomarErrorInternal& error) {
+    throw invalid_data("cannot rebuild a Deflate stream (" + error.debug_form() + ")");
+  } catch (const std::logic_error&) {
+    throw invalid_data("cannot rebuild a Deflate stream (damaged data)");
+  }
+}
+
+// Counts and checksums what a verification rebuilds.
+class CrcCounter final : public ByteWriter {
+ public:
+  void write(std::span<const std::uint8_t> bytes) override {
+    crc_.update(bytes);
+    length_ += bytes.size();
+  }
+  std::uint32_t crc() const { return crc_.value(); }
+  std::uint64_t length() const { return length_; }
+
+ private:
+  Crc32 crc_;
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace
+
+std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind) {
+  RecompressedFile result;
+  const std::uint64_t budget = segment_budget_factor * data.size();
+  result.segments.reserve(static_cast<std::size_t>(budget));
+  std::vector<std::uint64_t> candidates = find_deflate_streams(data, kind);
+  std::uint64_t end = 0;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const std::uint64_t h = candidates[c];
+    if (h < end) continue;
+    const std::uint64_t literal = h - end;
+    const std::uint64_t used = result.segments.size() + (literal != 0 ? 9 + literal : 0) + stream_segment_overhead;
+    if (used >= budget) break;
+    const std::uint64_t plain_limit = std::min(max_segment_plain_length, budget - used);
+    const auto analysis = analyse_candidate(data.subspan(h), plain_limit);
+    if (!analysis || !pays(*analysis, data.size() - h)) continue;
+    // Past the budget the rest of the file stays literal.
+    if (used + analysis->plain.size() + analysis->record.size() > budget) break;
+
+    if (literal != 0) append_literal_run(result.segments, data.subspan(end, literal));
+    append_stream(result.segments, *analysis);
+    ++result.stream_count;
+    result.compressed_total += analysis->consumed;
+    result.plain_total += analysis->plain.size();
+    end = h + analysis->consumed;
+
+    // A gzip member's 8-byte trailer may be followed by the next member.
+    if (kind == DeflateContainer::gzip && end + 8 < data.size()) {
+      for (const std::uint64_t next : find_deflate_streams(data.subspan(end + 8), kind)) {
+        candidates.push_back(next + end + 8);
+      }
+    }
+  }
+  if (result.stream_count == 0) return std::nullopt;
+  if (end < data.size()) append_literal_run(result.segments, data.subspan(end));
+  result.segments.push_back(static_cast<std::uint8_t>(DeflateSegmentType::end));
+  return result;
+}
+
+std::optional<RecompressedFile> verify_deflate_segments(RecompressedFile result, std::uint64_t file_length,
+                                                        std::uint32_t file_crc) {
+  SpanReader list(result.segments);
+  CrcCounter rebuilt;
+  try {
+    rebuild_deflate_segments([&](std::span<std::uint8_t> buffer) { read_exact(list, buffer); }, rebuilt, file_length);
+  } catch (const IoError&) {
+    return std::nullopt;
+  }
+  if (rebuilt.length() != file_length || rebuilt.crc() != file_crc) return std::nullopt;
+  return result;
+}
+
+void rebuild_deflate_segments(const SegmentSource& source, ByteWriter& out, std::uint64_t size) {
+  std::uint64_t written = 0;
+  for (;;) {
+    const auto type = static_cast<DeflateSegmentType>(read_le<std::uint8_t>(source));
+    switch (type) {
+      case DeflateSegmentType::literal_run: {
+        std::uint64_t length = read_le<std::uint64_t>(source);
+        if (length > size - written) throw invalid_data("Deflate segment is longer than the file");
+        std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(length, literal_piece)));
+        while (length != 0) {
+          const auto part = std::span(piece).first(static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.size())));
+          source(part);
+          out.write(part);
+          length -= part.size();
+          written += part.size();
+        }
+        break;
+      }
+      case DeflateSegmentType::deflate_stream: {
+        const auto plain_length = read_le<std::uint64_t>(source);
+        const auto record_length = read_le<std::uint32_t>(source);
+        if (plain_length > max_segment_plain_length || record_length > max_segment_record_length) {
+          throw invalid_data("Deflate segment exceeds the limits");
+        }
+        const std::vector<std::uint8_t> plain = read_bytes(source, plain_length);
+        const std::vector<std::uint8_t> record = read_bytes(source, record_length);
+        const std::vector<std::uint8_t> stream = rebuild_stream(plain, record, size - written);
+        out.write(stream);
+        written += stream.size();
+        break;
+      }
+      case DeflateSegmentType::end:
+        if (written != size) throw deflate_length_error();
+        return;
+      default:
+        throw invalid_data("unknown Deflate segment type");
+    }
+  }
+}
+
+void check_deflate_filter(std::uint8_t method_id, std::span<const std::uint8_t> parameters) {
+  if (method_id == deflate_filter_method_old) {
+    throw invalid_data(
+        "this office/PDF file was compressed by a dorvex 1.2-1.3 test build; extract it with dorvex 1.3.1");
+  }
+  if (method_id != deflate_filter_method || !parameters.empty()) throw invalid_data("invalid Deflate filter parameters");
+}
+
+IoError deflate_length_error() { return invalid_data("Deflate data has the wrong length"); }
+
+}  // namespace dorvex

@@ -1,0 +1,58 @@
+// The Deflate segment list: a file stored as literal runs between its Deflate streams and, for each stream
+// that pays, its plain text and reconstruction record. The writer side builds and verifies lists in memory;
+// the reader side rebuilds the file's exact bytes. Stateless; each call works on its own data and thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "recomp/deflate_container.h"
+#include "util/byte_stream.h"
+#include "util/io_error.h"
+
+namespace dorvex {
+
+enum class DeflateSegmentType : std::uint8_t { literal_run = 0, deflate_stream = 1, end = 255 };
+
+// Filter class and method of a recompressed entry's FilterHeader; method 1 was an older, refused format.
+inline constexpr std::uint8_t deflate_filter_class = 3;
+inline constexpr std::uint8_t deflate_filter_method = 2;
+inline constexpr std::uint8_t deflate_filter_method_old = 1;
+
+// Limits a reader enforces on one stream segment.
+inline constexpr std::uint64_t max_segment_plain_length = 0x20000000;
+inline constexpr std::uint32_t max_segment_record_length = 0x4000000;
+
+struct RecompressedFile {
+  std::vector<std::uint8_t> segments;
+  std::uint64_t compressed_total = 0;  // Deflate bytes replaced
+  std::uint64_t plain_total = 0;
+  std::uint32_t stream_count = 0;  // at least 1
+};
+
+// The segment list of `data` (the whole file), or nothing when no stream pays. A stream is kept when it is
+// at least 64 bytes long and its record at most half that; the list never grows beyond four times the
+// file, the streams past that budget stay in literal runs.
+std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind);
+
+// `result` when its list rebuilds exactly `file_length` bytes with CRC-32 `file_crc`, else nothing.
+std::optional<RecompressedFile> verify_deflate_segments(RecompressedFile result, std::uint64_t file_length,
+                                                        std::uint32_t file_crc);
+
+// Fills its buffer completely from the list's source or throws (the end of the source is UnexpectedEof).
+using SegmentSource = std::function<void(std::span<std::uint8_t>)>;
+
+// Reads a list from `source` and writes the file's `size` bytes to `out`. Damage throws IoError InvalidData
+// with the reader's messages; the caller checks the CRC.
+void rebuild_deflate_segments(const SegmentSource& source, ByteWriter& out, std::uint64_t size);
+
+// Refuses a FilterHeader of class 3 that is not the current Deflate segment format.
+void check_deflate_filter(std::uint8_t method_id, std::span<const std::uint8_t> parameters);
+
+// "Deflate data has the wrong length", shared by the readers of segment lists.
+IoError deflate_length_error();
+
+}  // namespace dorvex
