@@ -104,7 +104,7 @@ std::string with_file_size_limit(std::uint64_t limit, const std::function<std::s
 std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-    names.push_back(std::filesystem::relative(item.path(), folder).string());
+    names.push_back(item.path().lexically_relative(folder).string());
   }
   std::sort(names.begin(), names.end());
   return names;
