@@ -10,17 +10,13 @@ bench="$build/bench/dvx_bench"
 corpus="$work/corpus"
 out="$work/out"
 
-# Copies regular files (no links) named by stdin into dest, keeping their paths, until limit bytes are taken.
+# Copies the files named on stdin into dest, keeping their paths, while their sizes add up to at most limit bytes.
 copy_until() {
-  local dest=$1 limit=$2 taken=0 size
-  while IFS= read -r file; do
-    size=$(stat -c %s "$file")
-    (( taken + size > limit )) && continue
-    mkdir -p "$dest$(dirname "$file")"
-    cp -p "$file" "$dest$file"
-    taken=$((taken + size))
-  done
-  echo "$dest: $taken bytes"
+  local dest=$1 limit=$2
+  xargs -d '\n' stat -c '%s %n' |
+    awk -v limit="$limit" '{ size = $1; sub(/^[0-9]+ /, ""); if (taken + size <= limit) { taken += size; print } }' \
+    > "$work/${dest##*/}.list"
+  tar -cf - --no-recursion -T "$work/${dest##*/}.list" 2> /dev/null | tar -xf - -C "$dest"
 }
 
 if [[ ! -d $corpus ]]; then

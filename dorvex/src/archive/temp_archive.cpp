@@ -24,10 +24,7 @@ std::filesystem::path temp_archive_path(const std::filesystem::path& target) {
 
 TempArchive::TempArchive(std::filesystem::path target) : target_(std::move(target)), path_(temp_archive_path(target_)) {
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    armed_ = false;  // nothing of ours to remove
-    throw cannot_create(path_, errno);
-  }
+  if (fd < 0) throw cannot_create(path_, errno);
   fd_.reset(fd);
 }
 
