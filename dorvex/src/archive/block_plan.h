@@ -27,8 +27,9 @@ using BlockPlan = std::vector<PlanItem>;
 BlockPlan plan_single_blocks(std::size_t count);
 
 // The level-5 plan: a binary block (LZMA2 lc 3 pb 2) first, then a text block (PPMd order 8, or LZMA2 lc 4 pb 0
-// when a trial on a sample of at most 4 MiB shows it smaller), each ordered by order_entries. Prints one line
-// per block on standard output unless quiet. entries must not be empty.
+// when a trial on a sample of at most 4 MiB shows it smaller; LZMA2 as well in a build without the PPMd engine,
+// which the block's line then says), each ordered by order_entries. Prints one line per block on standard output
+// unless quiet. entries must not be empty.
 BlockPlan plan_blocks(const std::vector<SourceEntry>& entries, bool quiet, bool recompress, Console& console);
 
 // The LZMA2 dictionary for n bytes: the smallest power of two >= n, within 1 MiB and 128 MiB.
