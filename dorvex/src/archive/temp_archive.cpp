@@ -35,6 +35,9 @@ TempArchive::~TempArchive() {
 }
 
 void TempArchive::commit() {
+  // On disk before it takes the old archive's name, so a crash cannot leave a short file in its place.
+  const UniqueFd written(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!written || ::fsync(written.get()) != 0) throw cannot_create(target_, errno);
   if (::rename(path_.c_str(), target_.c_str()) != 0) throw cannot_create(target_, errno);
   armed_ = false;
 }

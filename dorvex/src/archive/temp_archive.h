@@ -18,8 +18,9 @@ class TempArchive {
 
   // The open file, for the output layers to take over.
   UniqueFd take_fd() { return std::move(fd_); }
-  // Puts the finished, closed file in place of the target by one atomic rename, so an older archive of that
-  // name is replaced only by a complete new one; throws ArchiveError "Cannot create '<target>': ...".
+  // Flushes the finished, closed file to disk and puts it in place of the target by one atomic rename, so an
+  // older archive of that name is replaced only by a complete new one; throws ArchiveError
+  // "Cannot create '<target>': ...".
   void commit();
 
  private:
