@@ -14,7 +14,7 @@ packages=(
   # page build and end-to-end tests (node and npm come with the machine)
   chromium xvfb xauth dbus-x11 librsvg2-bin icnsutils imagemagick
   # independent oracles and peer tools
-  zstd xz-utils argon2 7zip libarchive-tools python3 python3-pycryptodome
+  zstd xz-utils argon2 7zip libarchive-tools python3 python3-pycryptodome bc
   sox espeak-ng flac pigz zopfli ghostscript zip unzip gzip hyperfine
 )
 

@@ -1,0 +1,207 @@
+#include "archive/archive_writer.h"
+
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "archive/archive_progress.h"
+#include "archive/block_plan.h"
+#include "archive/container.h"
+#include "archive/entry_writer.h"
+#include "archive/source_collection.h"
+#include "archive/temp_archive.h"
+#include "crypto/encrypt_writer.h"
+#include "crypto/key_derivation.h"
+#include "crypto/password.h"
+#include "crypto/sodium_ready.h"
+#include "engine/body_writer.h"
+#include "util/archive_error.h"
+#include "util/console_prompts.h"
+#include "util/file_io.h"
+#include "util/format_size.h"
+#include "util/io_error.h"
+#include "util/warning_log.h"
+
+namespace dorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+ArchiveError general(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
+
+std::string in_quotes(const fs::path& path) { return "'" + path.string() + "'"; }
+
+bool replace_allowed(const fs::path& target, std::uint8_t overwrite, Console& console) {
+  if (overwrite == 1) return true;
+  if (overwrite != 0) return false;
+  const auto answer = ask_overwrite(console, "Archive " + in_quotes(target) + " already exists. Overwrite it?");
+  return answer == OverwriteAnswer::yes || answer == OverwriteAnswer::all;
+}
+
+void check_target(const fs::path& target, std::uint8_t overwrite, Console& console) {
+  struct stat info {};
+  const fs::path parent = target.parent_path();
+  if (!parent.empty() && (::stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    throw general("Cannot create " + in_quotes(target) + ": the folder " + in_quotes(parent) + " does not exist.");
+  }
+  if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    throw general(in_quotes(target) + " is a folder, not an archive file.");
+  }
+  if (::lstat(target.c_str(), &info) == 0 && !replace_allowed(target, overwrite, console)) {
+    throw general("Archive " + in_quotes(target) +
+                  " already exists. Adding to an existing archive is not supported;\nuse -o+ to overwrite it, or "
+                  "choose another name.");
+  }
+}
+
+void count_totals(const std::vector<SourceEntry>& entries) {
+  std::uint64_t total = 0;
+  std::uint64_t files = 0;
+  for (const SourceEntry& entry : entries) {
+    if (entry.is_dir) continue;
+    struct stat info {};
+    if (::stat(entry.path.c_str(), &info) == 0) total += static_cast<std::uint64_t>(info.st_size);
+    ++files;
+  }
+  archive_progress().total = total;
+  archive_progress().files_total = files;
+}
+
+std::uint32_t thread_count(std::uint64_t threads) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(threads, UINT32_MAX));
+}
+
+// The 12 or 59 header bytes; fills the encryption header's salt and nonce prefix from the system's random source.
+std::vector<std::uint8_t> header_bytes(std::uint32_t method, bool encrypted, EncryptionHeader& encryption) {
+  ArchiveHeader header;
+  header.flags = encrypted ? kFlagEncrypted : 0;
+  header.body_method = static_cast<std::uint8_t>(method);
+  const auto fixed = header.bytes();
+  std::vector<std::uint8_t> bytes(fixed.begin(), fixed.end());
+  if (encrypted) {
+    require_sodium();
+    randombytes_buf(encryption.salt.data(), encryption.salt.size());
+    randombytes_buf(encryption.nonce_prefix.data(), encryption.nonce_prefix.size());
+    const auto extra = encryption.bytes();
+    bytes.insert(bytes.end(), extra.begin(), extra.end());
+  }
+  return bytes;
+}
+
+std::unique_ptr<EncryptWriter> encryption_layer(std::unique_ptr<BufferedFileWriter> file,
+                                                const std::optional<SecretBytes>& password,
+                                                const EncryptionHeader& encryption,
+                                                const std::vector<std::uint8_t>& header, bool quiet,
+                                                Console& console) {
+  if (!password) return std::make_unique<EncryptWriter>(std::move(file));
+  if (!quiet) console.write_output("Deriving encryption key (Argon2id, 64 MiB)...\n");
+  SecretKey key;
+  try {
+    key = derive_key(*password, encryption.salt, encryption.m_cost, encryption.t_cost, encryption.p_cost);
+  } catch (const KeyDerivationError& error) {
+    throw general(error.what());
+  }
+  return std::make_unique<EncryptWriter>(std::move(file), key, encryption.nonce_prefix, header);
+}
+
+std::unique_ptr<BodyWriter> body_layer(ByteWriter& out, const ArchiveOptions& options, std::uint32_t threads) {
+  std::unique_ptr<BodyWriter> body;
+  try {
+    body = std::make_unique<BodyWriter>(out, static_cast<BodyMethod>(options.method), options.level);
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Cannot start compressor");
+  }
+  try {
+    body->enable_workers(threads);
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Cannot enable multithreading");
+  }
+  return body;
+}
+
+std::string summary(std::uint64_t records, std::uint64_t bytes_in, std::uint64_t archive_size, double seconds,
+                    bool encrypted) {
+  const double ratio = bytes_in == 0 ? 100.0 : static_cast<double>(archive_size) * 100.0 / static_cast<double>(bytes_in);
+  std::array<char, 64> figures{};
+  std::snprintf(figures.data(), figures.size(), " (%.1f%%), %.2fs", ratio, seconds);
+  return "\nDone. " + std::to_string(records) + " entries, " + format_size(bytes_in) + " -> " +
+         format_size(archive_size) + figures.data() + (encrypted ? ", encrypted" : "") + "\n";
+}
+
+}  // namespace
+
+RunResult create_archive(const ArchiveOptions& options, Console& console) {
+  const Clock::time_point start = Clock::now();
+  ArchiveProgress& progress = archive_progress();
+  progress.done = 0;
+  progress.total = 0;
+  progress.files_done = 0;
+  progress.files_total = 0;
+  progress.phase = 1;
+  if (options.method > 2) throw general("Unknown compression method " + std::to_string(options.method) + ".");
+
+  const fs::path target(options.archive_path);
+  check_target(target, options.overwrite, console);
+  WarningLog warnings(console);
+  const std::vector<SourceEntry> entries = collect_source_entries(
+      options.names, options.exclude, options.name_mode, archive_self_path(target), warnings);
+  count_totals(entries);
+  if (entries.empty()) {
+    throw ArchiveError(ArchiveErrorKind::nothing_matched, "No files to add: nothing matched the given names.");
+  }
+  const std::optional<SecretBytes> password = choose_new_password(console, options.password);
+  EncryptionHeader encryption;
+  const std::vector<std::uint8_t> header = header_bytes(options.method, password.has_value(), encryption);
+
+  // Declared first so that it is dropped last: the layers close the file before the guard removes it.
+  TempArchive temp(target);
+  auto file = std::make_unique<BufferedFileWriter>(temp.take_fd());
+  file->write(header);  // fits the empty buffer: no write reaches the file yet
+  const std::unique_ptr<EncryptWriter> encrypt =
+      encryption_layer(std::move(file), password, encryption, header, options.quiet, console);
+  const std::uint32_t threads = thread_count(options.threads);
+  const std::unique_ptr<BodyWriter> body = body_layer(*encrypt, options, threads);
+
+  const bool recompress = options.media_filters != 1 && options.method != 0 && (options.level >= 15 || options.method == 2);
+  const BlockPlan plan = options.method == 2 ? plan_blocks(entries, options.quiet, recompress, console)
+                                             : plan_single_blocks(entries.size());
+  progress.phase = 2;
+  EntryWriter writer(*body, console, warnings, options.quiet);
+  for (const PlanItem& item : plan) {
+    throw_if_cancelled();
+    if (options.method == 2 && item.spec.engine() != Engine::continue_block) {
+      try {
+        body->start_block(item.spec, threads);
+      } catch (const IoError& error) {
+        throw map_io_error(error, "Cannot start compressor");
+      }
+    }
+    writer.write(entries[item.entry_index]);
+  }
+  progress.phase = 3;
+  writer.write_end();
+  try {
+    body->finish();
+    encrypt->finish();
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Cannot finish archive");
+  }
+  temp.commit();
+
+  struct stat info {};
+  const std::uint64_t archive_size = ::stat(target.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (!options.quiet) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    console.write_output(summary(writer.records(), writer.bytes_in(), archive_size, seconds, password.has_value()));
+  }
+  return {warnings.texts()};
+}
+
+}  // namespace dorvex

@@ -1,0 +1,17 @@
+// create_archive: makes a new .dvx archive from the sources of ArchiveOptions. The archive is written into
+// "<archive>.tmp" beside the target and moved into place by one atomic rename once it is complete, so a failed
+// or cancelled run leaves no temporary file and an older archive of that name untouched.
+// Runs on the calling thread; reports through the ArchiveProgress cells and obeys the archive cancel flag.
+// Media files and files with Deflate streams are stored as plain entries.
+#pragma once
+
+#include "archive/archive_options.h"
+#include "archive/run_result.h"
+#include "util/console.h"
+
+namespace dorvex {
+
+// Throws ArchiveError. Warnings (skipped sources) are printed on standard error and returned.
+RunResult create_archive(const ArchiveOptions& options, Console& console = system_console());
+
+}  // namespace dorvex

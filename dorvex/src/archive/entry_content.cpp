@@ -1,0 +1,77 @@
+#include "archive/entry_content.h"
+
+#include <algorithm>
+#include <string>
+
+#include "media/media_info.h"
+#include "util/archive_error.h"
+#include "util/io_error.h"
+
+namespace dorvex {
+namespace {
+
+constexpr std::uint8_t kDeflateSegmentsMethod = 2;
+constexpr std::uint8_t kEarlyDeflateMethod = 1;
+
+IoError invalid_data(const std::string& text) { return IoError(IoErrorKind::InvalidData, text); }
+
+// The restorer of a filtered entry's class and method. The media restorers and the Deflate rebuild are not
+// part of this build yet: their entries fail with a clear message instead of being written wrongly.
+[[noreturn]] void restore_filtered(const EntryFilter& filter) {
+  switch (static_cast<FilterClass>(filter.filter_class)) {
+    case FilterClass::audio:
+    case FilterClass::image:
+      throw IoError(IoErrorKind::Unsupported, "audio and image filters are not supported by this build of dorvex");
+    case FilterClass::deflate:
+      if (filter.method_id == kEarlyDeflateMethod) {
+        throw invalid_data(
+            "this office/PDF file was compressed by a dorvex 1.2-1.3 test build; extract it with dorvex 1.3.1");
+      }
+      if (filter.method_id != kDeflateSegmentsMethod || !filter.parameters.empty()) {
+        throw invalid_data("invalid Deflate filter parameters");
+      }
+      throw IoError(IoErrorKind::Unsupported, "Deflate stream rebuilding is not supported by this build of dorvex");
+  }
+  throw invalid_data("unknown media filter (archive made by a newer dorvex?)");
+}
+
+void write_stored(ByteReader& body, std::uint64_t size, CrcWriter& out, std::span<std::uint8_t> scratch) {
+  for (std::uint64_t left = size; left > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, scratch.size()));
+    std::size_t got = 0;
+    try {
+      got = body.read(scratch.first(want));
+    } catch (const IoError& error) {
+      throw map_io_error(error, "Reading archive");
+    }
+    if (got == 0) throw ArchiveError(ArchiveErrorKind::damaged, "Unexpected end of archive (file truncated?).");
+    out.write(scratch.first(got));
+    left -= got;
+  }
+}
+
+}  // namespace
+
+void CrcWriter::write(std::span<const std::uint8_t> bytes) {
+  try {
+    file_.write(bytes);
+  } catch (const IoError& error) {
+    throw ArchiveError(ArchiveErrorKind::general, "Write error: " + error.text());
+  }
+  crc_.update(bytes);
+  written_ += bytes.size();
+}
+
+void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& out, std::span<std::uint8_t> scratch) {
+  if (!entry.filter) {
+    write_stored(body, entry.size, out, scratch);
+    return;
+  }
+  try {
+    restore_filtered(*entry.filter);
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Reading media data");
+  }
+}
+
+}  // namespace dorvex

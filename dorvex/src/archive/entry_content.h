@@ -1,0 +1,31 @@
+// The content of one entry as extraction writes it: read from the body (stored data, or a filtered entry's
+// chunk stream through its restorer) into the new file, with a running CRC-32. Throws ArchiveError.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "archive/record_reader.h"
+#include "util/byte_stream.h"
+#include "util/crc32.h"
+
+namespace dorvex {
+
+// The new file's side: every byte counted and folded into the CRC; a failed write is "Write error: <text>".
+class CrcWriter final : public ByteWriter {
+ public:
+  explicit CrcWriter(ByteWriter& file) : file_(file) {}
+  void write(std::span<const std::uint8_t> bytes) override;
+  std::uint32_t crc() const { return crc_.value(); }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  ByteWriter& file_;
+  Crc32 crc_;
+  std::uint64_t written_ = 0;
+};
+
+// Moves the entry's content (not its stored CRC) from the body into out; scratch holds one 256 KiB piece.
+void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& out, std::span<std::uint8_t> scratch);
+
+}  // namespace dorvex

@@ -1,0 +1,109 @@
+#include "archive/entry_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "archive/archive_progress.h"
+#include "archive/container.h"
+#include "util/archive_error.h"
+#include "util/crc32.h"
+#include "util/file_io.h"
+#include "util/io_error.h"
+#include "util/unique_fd.h"
+
+namespace dorvex {
+namespace {
+
+constexpr std::size_t kPiece = 262144;
+
+std::string in_quotes(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+ArchiveError general(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
+
+}  // namespace
+
+void throw_if_cancelled() {
+  if (archive_progress().cancel_requested()) throw general("Cancelled.");
+}
+
+EntryWriter::EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet)
+    : body_(body), console_(console), warnings_(warnings), quiet_(quiet), buffer_(kPiece) {}
+
+void EntryWriter::status(const std::string& line) {
+  if (!quiet_) console_.write_output(line);
+}
+
+void EntryWriter::write(const SourceEntry& entry) {
+  try {
+    if (entry.is_dir) {
+      write_folder(entry);
+    } else {
+      write_file(entry);
+    }
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Write error");
+  }
+}
+
+void EntryWriter::write_end() {
+  try {
+    write_end_record(body_, records_);
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Write error");
+  }
+}
+
+void EntryWriter::write_folder(const SourceEntry& entry) {
+  write_record_header(body_, RecordType::folder, entry.name, entry.mtime, entry.mode, std::nullopt);
+  ++records_;
+  status("Adding    " + entry.name + "/\n");
+}
+
+void EntryWriter::write_file(const SourceEntry& entry) {
+  // Non-blocking, so that a FIFO among the sources cannot stall the run; it is stored with its size, 0.
+  const int raw = ::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) {
+    warnings_.warn("Cannot open " + in_quotes(entry.path) + ": " + os_error_text(errno) + " - skipped");
+    return;
+  }
+  const UniqueFd fd(raw);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    warnings_.warn("Cannot read size of " + in_quotes(entry.path) + ": " + os_error_text(errno) + " - skipped");
+    return;
+  }
+  // A file that grows meanwhile is stored with the size it had when it was opened.
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  write_record_header(body_, RecordType::file, entry.name, entry.mtime, entry.mode, size);
+  ArchiveProgress& progress = archive_progress();
+  Crc32 crc;
+  for (std::uint64_t left = size; left > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+    std::size_t got = 0;
+    try {
+      got = read_some(fd.get(), std::span(buffer_).first(want));
+    } catch (const IoError& error) {
+      throw general("Read error on " + in_quotes(entry.path) + ": " + error.text());
+    }
+    if (got == 0) {
+      throw general(in_quotes(entry.path) +
+                    " became shorter while it was being archived; aborting (archive not created).");
+    }
+    const auto piece = std::span<const std::uint8_t>(buffer_).first(got);
+    crc.update(piece);
+    body_.write(piece);
+    progress.done += got;
+    left -= got;
+    throw_if_cancelled();
+  }
+  write_u32(body_, crc.value());
+  ++records_;
+  ++progress.files_done;
+  bytes_in_ += size;
+  status("Adding    " + entry.name + "\n");
+}
+
+}  // namespace dorvex

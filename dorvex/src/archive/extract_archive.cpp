@@ -1,0 +1,299 @@
+#include "archive/extract_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <variant>
+
+#include "archive/archive_progress.h"
+#include "archive/archive_reader.h"
+#include "archive/entry_content.h"
+#include "archive/output_file.h"
+#include "archive/output_folder.h"
+#include "archive/record_reader.h"
+#include "archive/safe_entry_path.h"
+#include "util/archive_error.h"
+#include "util/console_prompts.h"
+#include "util/file_io.h"
+#include "util/format_size.h"
+#include "util/io_error.h"
+#include "util/little_endian.h"
+#include "util/warning_log.h"
+#include "util/wildcard.h"
+
+namespace dorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPiece = 262144;
+
+std::string in_quotes(const fs::path& path) { return "'" + path.string() + "'"; }
+
+fs::path joined(fs::path base, const std::vector<std::string>& components) {
+  for (const std::string& component : components) base /= component;
+  return base;
+}
+
+bool any_matches(const std::vector<std::string>& patterns, const std::string& name) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& pattern) { return name_matches_pattern(pattern, name); });
+}
+
+struct FolderTime {
+  std::vector<std::string> components;
+  std::uint64_t mtime = 0;
+};
+
+class Extractor {
+ public:
+  Extractor(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection, Console& console)
+      : options_(options),
+        selection_(selection),
+        console_(console),
+        warnings_(console),
+        destination_(options.destination.value_or(".")),
+        mode_(options.overwrite),
+        scratch_(kPiece, 0) {}
+
+  RunResult run();
+
+ private:
+  void open_destination();
+  // true when reading stops early: every wanted name was extracted.
+  bool handle(const EntryRecord& entry);
+  bool selected(const EntryRecord& entry) const;
+  std::string stripped(const std::string& name) const;
+  bool extract_folder(const EntryRecord& entry, const std::vector<std::string>& components);
+  bool extract_file(const EntryRecord& entry, std::vector<std::string> components);
+  void write_file(const EntryRecord& entry, OutputFile& file, const fs::path& target);
+  // The entry is skipped: warning "'<stored name>': <problem>" and its data consumed; always false.
+  bool skip_with_problem(const EntryRecord& entry, const std::string& problem);
+  void skip_data(const EntryRecord& entry);
+  bool all_wanted_done() const { return selection_ && selected_count_ == selection_->wanted_names.size(); }
+  void apply_folder_times();
+  void print_summary(Clock::time_point start);
+
+  const ArchiveOptions& options_;
+  const std::optional<ExtractSelection>& selection_;
+  Console& console_;
+  WarningLog warnings_;
+  fs::path destination_;
+  UniqueFd destination_fd_;
+  std::unique_ptr<ArchiveReader> reader_;
+  std::uint8_t mode_;
+  std::vector<std::uint8_t> scratch_;
+  std::uint64_t selected_count_ = 0;
+  std::uint64_t files_written_ = 0;
+  std::uint64_t bytes_written_ = 0;
+  std::vector<FolderTime> folder_times_;
+};
+
+void Extractor::open_destination() {
+  std::error_code error;
+  fs::create_directories(destination_, error);
+  if (error) {
+    throw ArchiveError(ArchiveErrorKind::general,
+                       "Cannot create destination " + in_quotes(destination_) + ": " + os_error_text(error.value()));
+  }
+  const int fd = ::open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    throw ArchiveError(ArchiveErrorKind::general,
+                       "Cannot create destination " + in_quotes(destination_) + ": " + os_error_text(errno));
+  }
+  destination_fd_.reset(fd);
+}
+
+RunResult Extractor::run() {
+  const Clock::time_point start = Clock::now();
+  struct stat info {};
+  if (::stat(destination_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+    throw ArchiveError(ArchiveErrorKind::general, "Destination " + in_quotes(destination_) + " is not a folder.");
+  }
+  reader_ = open_archive(options_, console_);
+  open_destination();
+  for (;;) {
+    const ArchiveRecord record = read_next_record(reader_->body());
+    if (std::holds_alternative<EndMarker>(record)) {
+      verify_end_of_archive(reader_->body());
+      break;
+    }
+    if (archive_progress().cancel_requested()) throw ArchiveError(ArchiveErrorKind::general, "Cancelled.");
+    if (handle(std::get<EntryRecord>(record))) break;
+  }
+  apply_folder_times();
+  if (selected_count_ == 0 && !options_.names.empty()) {
+    throw ArchiveError(ArchiveErrorKind::nothing_matched, "No files in the archive match the given names.");
+  }
+  if (!options_.quiet) print_summary(start);
+  return {warnings_.texts()};
+}
+
+bool Extractor::selected(const EntryRecord& entry) const {
+  if (selection_) return selection_->wanted_names.contains(entry.name);
+  if (any_matches(options_.exclude, entry.name)) return false;
+  return options_.names.empty() || any_matches(options_.names, entry.name);
+}
+
+std::string Extractor::stripped(const std::string& name) const {
+  if (!selection_) return name;
+  const std::string& prefix = selection_->strip_prefix;
+  if (prefix.empty() || name.size() <= prefix.size() ||
+      !names_equal_ignore_case(std::string_view(name).substr(0, prefix.size()), prefix)) {
+    return name;
+  }
+  return name.substr(prefix.size());
+}
+
+bool Extractor::handle(const EntryRecord& entry) {
+  const bool wanted = selected(entry);
+  const SafeEntryPath path = safe_entry_path(stripped(entry.name));
+  if (!path.safe() || !wanted) {
+    if (!path.safe() && wanted) warnings_.warn("Skipping unsafe entry '" + entry.name + "': " + path.refusal);
+    skip_data(entry);
+    return entry.no_data && all_wanted_done();
+  }
+  ++selected_count_;
+  if (entry.no_data) return extract_folder(entry, path.components) && all_wanted_done();
+  return extract_file(entry, path.components) && all_wanted_done();
+}
+
+void Extractor::skip_data(const EntryRecord& entry) {
+  if (!entry.no_data) skip_entry_data(reader_->body(), entry, scratch_);
+}
+
+bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::string>& components) {
+  if (options_.path_mode == 2) return true;
+  const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  if (folder.symlink_message) {
+    warnings_.warn("Skipping '" + entry.name + "': " + *folder.symlink_message);
+    return false;
+  }
+  if (folder.create_error != 0) {
+    warnings_.warn("Cannot create folder " + in_quotes(joined(destination_, components)) + ": " +
+                   os_error_text(folder.create_error));
+    return false;
+  }
+  folder_times_.push_back({components, entry.mtime});
+  return true;
+}
+
+bool Extractor::skip_with_problem(const EntryRecord& entry, const std::string& problem) {
+  warnings_.warn("'" + entry.name + "': " + problem);
+  skip_data(entry);
+  return false;
+}
+
+bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> components) {
+  if (options_.path_mode == 2) components.erase(components.begin(), components.end() - 1);
+  std::string name = components.back();
+  components.pop_back();
+  const fs::path parent = joined(destination_, components);
+  fs::path target = parent / name;
+  const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  if (folder.symlink_message) return skip_with_problem(entry, *folder.symlink_message);
+  if (folder.create_error != 0) {
+    return skip_with_problem(entry,
+                             "cannot create folder " + in_quotes(parent) + ": " + os_error_text(folder.create_error));
+  }
+  if (const auto link = symlink_in_folder(folder.fd.get(), target, name)) return skip_with_problem(entry, *link);
+
+  bool replace = false;
+  struct stat existing {};
+  if (::fstatat(folder.fd.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (mode_ == 0) {
+      const auto answer = ask_overwrite(console_, in_quotes(target) + " already exists. Overwrite?");
+      if (answer == OverwriteAnswer::all) mode_ = 1;
+      if (answer == OverwriteAnswer::skip_all) mode_ = 2;
+      replace = answer == OverwriteAnswer::yes || answer == OverwriteAnswer::all;
+      if (!replace) return skip_with_problem(entry, "already exists (skipped)");
+    } else if (mode_ == 1) {
+      replace = true;
+    } else if (mode_ == 3) {
+      name = unique_target_name(folder.fd.get(), name);
+      target = parent / name;
+    } else {
+      return skip_with_problem(entry, "already exists (skipped)");
+    }
+    if (replace && S_ISDIR(existing.st_mode)) {
+      return skip_with_problem(entry, "cannot replace existing file: a folder with that name exists");
+    }
+  }
+
+  OutputFile file = OutputFile::create(folder.fd.get(), name, replace);
+  if (file.create_error() != 0) {
+    warnings_.warn("Cannot create " + in_quotes(target) + ": " + os_error_text(file.create_error()) + " - skipped");
+    skip_data(entry);
+    return false;
+  }
+  write_file(entry, file, target);
+  if (const int error = file.commit(); error != 0) {
+    warnings_.warn("'" + entry.name + "': cannot replace existing file: " + os_error_text(error));
+    return false;
+  }
+  ++files_written_;
+  bytes_written_ += entry.size;
+  if (!options_.quiet) console_.write_output("Extracting  " + target.string() + "   OK\n");
+  return true;
+}
+
+void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs::path& target) {
+  // The buffered writer closes its own descriptor, so that close errors of the data are seen; the file's
+  // descriptor stays open for its time and mode.
+  const int data_fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  if (data_fd < 0) throw ArchiveError(ArchiveErrorKind::general, "Write error: " + os_error_text(errno));
+  BufferedFileWriter buffered{UniqueFd(data_fd)};
+  CrcWriter content(buffered);
+  write_entry_content(reader_->body(), entry, content, scratch_);
+  try {
+    buffered.close(false);
+  } catch (const IoError& error) {
+    throw ArchiveError(ArchiveErrorKind::general, "Write error on " + in_quotes(target) + ": " + error.text());
+  }
+  std::array<std::uint8_t, 4> stored{};
+  try {
+    read_exact(reader_->body(), stored);
+  } catch (const IoError& error) {
+    throw map_io_error(error, "Reading archive");
+  }
+  if (load_le<std::uint32_t>(stored) != content.crc()) {
+    throw ArchiveError(ArchiveErrorKind::damaged,
+                       "CRC mismatch in '" + entry.name + "': the archive is damaged. The file was not kept.");
+  }
+  file.apply_attributes(entry.mtime, entry.mode);
+}
+
+// After all files, so that writing them does not move the folders' times again.
+void Extractor::apply_folder_times() {
+  for (auto it = folder_times_.rbegin(); it != folder_times_.rend(); ++it) {
+    if (static_cast<std::int64_t>(it->mtime) < 0) continue;
+    const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, it->components, false);
+    if (!folder.fd) continue;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(it->mtime), 0}};
+    ::futimens(folder.fd.get(), times);  // a time that cannot be set is not worth failing the run for
+  }
+}
+
+void Extractor::print_summary(Clock::time_point start) {
+  std::array<char, 32> seconds{};
+  std::snprintf(seconds.data(), seconds.size(), "%.2fs", std::chrono::duration<double>(Clock::now() - start).count());
+  console_.write_output("\nDone. " + std::to_string(files_written_) + " files extracted, " +
+                        format_size(bytes_written_) + ", " + seconds.data() + "\n");
+}
+
+}  // namespace
+
+RunResult extract_archive(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection,
+                          Console& console) {
+  return Extractor(options, selection, console).run();
+}
+
+}  // namespace dorvex

@@ -1,0 +1,29 @@
+// extract_archive: writes the entries of one .dvx archive into a destination folder in one pass over its
+// records. Unsafe names, symbolic links on the way, existing targets and files that cannot be created skip
+// their entry with a warning; damage, write errors and cancel end the run with an ArchiveError. No partial file
+// is ever left: a new file is removed when its writing fails, and an existing file is replaced only by a
+// complete copy that passed its CRC check (written beside it and renamed over it).
+// Runs on the calling thread; tests the archive cancel flag once per record.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "archive/archive_options.h"
+#include "archive/run_result.h"
+#include "util/console.h"
+
+namespace dorvex {
+
+// Replaces the patterns of ArchiveOptions: exactly these stored names, with the prefix taken off the front.
+struct ExtractSelection {
+  std::string strip_prefix;          // compared with ASCII case folded; empty: none
+  std::set<std::string> wanted_names;  // exact stored names; empty extracts nothing
+};
+
+// Throws ArchiveError. Warnings (skipped entries) are printed on standard error and returned.
+RunResult extract_archive(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection = std::nullopt,
+                          Console& console = system_console());
+
+}  // namespace dorvex

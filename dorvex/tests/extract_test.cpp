@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include "archive/archive_progress.h"
+#include "archive/container.h"
+#include "archive/extract_archive.h"
+#include "support/archive_builder.h"
+#include "support/body_bytes.h"
+#include "support/scratch_dir.h"
+#include "support/writer_fixture.h"
+#include "util/archive_error.h"
+#include "util/crc32.h"
+
+namespace dorvex {
+namespace {
+
+using namespace dorvex::testing;
+namespace fs = std::filesystem;
+
+void put(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  write_file_bytes(path, bytes_of(text));
+}
+
+std::vector<std::uint8_t> header_bytes() {
+  const auto bytes = ArchiveHeader{}.bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// A stored archive: the header and the given record bytes, then the end record.
+void write_raw_archive(const fs::path& path, const std::vector<std::uint8_t>& records) {
+  std::vector<std::uint8_t> bytes = header_bytes();
+  bytes.insert(bytes.end(), records.begin(), records.end());
+  VectorWriter end;
+  write_end_record(end, 1);
+  bytes.insert(bytes.end(), end.bytes().begin(), end.bytes().end());
+  write_file_bytes(path, bytes);
+}
+
+std::vector<std::uint8_t> filtered_record(std::uint8_t filter_class, std::uint8_t method,
+                                          const std::vector<std::uint8_t>& parameters) {
+  VectorWriter out;
+  write_record_header(out, RecordType::filtered_file, "f.wav", 1700000000, kModeFile, 4);
+  out.write(std::vector<std::uint8_t>{filter_class, method, static_cast<std::uint8_t>(parameters.size())});
+  out.write(parameters);
+  write_u32(out, 4);
+  out.write(bytes_of("data"));
+  write_u32(out, 0);
+  write_u32(out, 0);
+  return out.take();
+}
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override { archive_progress().reset(); }
+  void TearDown() override { archive_progress().reset(); }
+
+  void build(const std::vector<TestEntry>& entries) { build_archive(archive_, entries, BuildOptions{}); }
+
+  std::optional<ArchiveError> extract(const ArchiveOptions& options,
+                                      const std::optional<ExtractSelection>& selection = std::nullopt) {
+    try {
+      result_ = extract_archive(options, selection, console_);
+    } catch (const ArchiveError& error) {
+      return error;
+    }
+    return std::nullopt;
+  }
+  std::optional<ArchiveError> extract(std::uint8_t overwrite = 3) {
+    ArchiveOptions options = unpack_options(archive_, dest_);
+    options.overwrite = overwrite;
+    return extract(options);
+  }
+
+  ScratchDir dir_;
+  fs::path archive_ = dir_ / "a.dvx";
+  fs::path dest_ = dir_ / "out";
+  FakeConsole console_;
+  RunResult result_;
+};
+
+TEST_F(ExtractTest, UnsafeNamesAreSkippedWithTheirWarnings) {
+  std::vector<TestEntry> entries;
+  for (const char* name : {"a/../b", "a/./b//c", "/etc/x", "x\\y", "C:/x", "con.txt", "LPT9", "aux", "Nul.tar.gz",
+                           "COM0", "console", "conx.txt", "LPT10", "trail.", "space ", "", "/./", "bell\x07",
+                           "del\xC2\x85", "q?", "caf\xC3\xA9"}) {
+    entries.push_back({name, "x"});
+  }
+  build(entries);
+  ASSERT_FALSE(extract());
+  EXPECT_EQ(result_.warnings, (std::vector<std::string>{
+                                  "Skipping unsafe entry 'a/../b': path traversal ('..')",
+                                  "Skipping unsafe entry 'C:/x': invalid file name 'C:'",
+                                  "Skipping unsafe entry 'con.txt': invalid file name 'con.txt'",
+                                  "Skipping unsafe entry 'LPT9': invalid file name 'LPT9'",
+                                  "Skipping unsafe entry 'aux': invalid file name 'aux'",
+                                  "Skipping unsafe entry 'Nul.tar.gz': invalid file name 'Nul.tar.gz'",
+                                  "Skipping unsafe entry 'trail.': invalid file name 'trail.'",
+                                  "Skipping unsafe entry 'space ': invalid file name 'space '",
+                                  "Skipping unsafe entry '': empty name",
+                                  "Skipping unsafe entry '/./': empty name",
+                                  "Skipping unsafe entry 'bell\x07': invalid file name 'bell\x07'",
+                                  "Skipping unsafe entry 'del\xC2\x85': invalid file name 'del\xC2\x85'",
+                                  "Skipping unsafe entry 'q?': invalid file name 'q?'",
+                              }));
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"COM0", "LPT10", "a", "a/b", "a/b/c", "caf\xC3\xA9",
+                                                            "console", "conx.txt", "etc", "etc/x", "x", "x/y"}));
+}
+
+TEST_F(ExtractTest, OverwriteModes) {
+  const struct {
+    std::uint8_t mode;
+    std::vector<std::string> listing;
+    std::string a_txt;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {1, {"a (1).txt", "a.txt"}, "new", {}},
+      {2, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},
+      {3, {"a (1).txt", "a (2).txt", "a.txt"}, "old", {}},
+      {0, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},  // no terminal: no answer
+      {9, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},
+  };
+  build({{"a.txt", "new"}});
+  for (const auto& c : cases) {
+    fs::remove_all(dest_);
+    put(dest_ / "a.txt", "old");
+    put(dest_ / "a (1).txt", "older");
+    ASSERT_FALSE(extract(c.mode)) << int(c.mode);
+    EXPECT_EQ(folder_listing(dest_), c.listing) << int(c.mode);
+    EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of(c.a_txt)) << int(c.mode);
+    EXPECT_EQ(result_.warnings, c.warnings) << int(c.mode);
+  }
+  EXPECT_EQ(read_file_bytes(dest_ / "a (1).txt"), bytes_of("older"));
+}
+
+TEST_F(ExtractTest, ConsoleAnswersAndAFolderInTheWay) {
+  build({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c", "new c"}});
+  put(dest_ / "a.txt", "old a");
+  put(dest_ / "b.txt", "old b");
+  fs::create_directories(dest_ / "c");
+  console_.terminal = true;
+  console_.input_lines = {"maybe\n", "all\n"};
+  ASSERT_FALSE(extract(0));
+  const std::string question = "'" + (dest_ / "a.txt").string() + "' already exists. Overwrite? [Y]es, [N]o, [A]ll, [S]kip all: ";
+  EXPECT_EQ(console_.error_text, question + question +
+                                     "WARNING: 'c': cannot replace existing file: a folder with that name exists\n");
+  EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of("new a"));
+  EXPECT_EQ(read_file_bytes(dest_ / "b.txt"), bytes_of("new b"));
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt", "b.txt", "c"}));
+}
+
+TEST_F(ExtractTest, ADamagedEntryNeverReplacesTheFileItWouldOverwrite) {
+  build({{"a.txt", "new content"}, {"b.txt", "fresh"}});
+  std::vector<std::uint8_t> bytes = read_file_bytes(archive_);
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin("new content"), std::end("new content") - 1);
+  *at ^= 0x20;
+  write_file_bytes(archive_, bytes);
+  put(dest_ / "a.txt", "old");
+  const std::optional<ArchiveError> error = extract(1);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind(), ArchiveErrorKind::damaged);
+  EXPECT_EQ(error->message(), "CRC mismatch in 'a.txt': the archive is damaged. The file was not kept.");
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of("old"));
+  fs::remove(dest_ / "a.txt");
+  ASSERT_TRUE(extract(1));
+  EXPECT_TRUE(folder_listing(dest_).empty());
+}
+
+TEST_F(ExtractTest, SymbolicLinksOnTheWayAreRefused) {
+  const fs::path outside = dir_.make_folder("outside");
+  fs::create_directories(dest_);
+  fs::create_directory_symlink(outside, dest_ / "link");
+  fs::create_symlink(outside / "target", dest_ / "file");
+  build({{"link/sub", std::nullopt}, {"link/x.txt", "x"}, {"file", "y"}, {"ok.txt", "z"}});
+  ASSERT_FALSE(extract(1));
+  const std::string link = "'" + (dest_ / "link").string() + "' is a symbolic link";
+  EXPECT_EQ(result_.warnings, (std::vector<std::string>{
+                                  "Skipping 'link/sub': " + link,
+                                  "'link/x.txt': " + link,
+                                  "'file': '" + (dest_ / "file").string() + "' is a symbolic link",
+                              }));
+  EXPECT_TRUE(folder_listing(outside).empty());
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"file", "link", "ok.txt"}));
+}
+
+TEST_F(ExtractTest, SelectionStripsItsPrefixAndStopsOnceEveryNameIsDone) {
+  write_raw_archive(archive_, [] {
+    std::vector<std::uint8_t> records = record_stream({{"dir", std::nullopt}, {"dir/a.txt", "a"}, {"dirx/a.txt", "x"}});
+    records.resize(records.size() - 9);  // drop the end record
+    // then an entry whose CRC is wrong: reading it fails unless reading stopped before
+    VectorWriter bad;
+    write_record_header(bad, RecordType::file, "bad", 0, kModeFile, 1);
+    bad.write(bytes_of("b"));
+    write_u32(bad, 0);
+    records.insert(records.end(), bad.bytes().begin(), bad.bytes().end());
+    return records;
+  }());
+  ASSERT_FALSE(extract(unpack_options(archive_, dest_), ExtractSelection{"DIR/", {"dir/a.txt"}}));
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt"}));
+
+  fs::remove_all(dest_);
+  const std::optional<ArchiveError> error =
+      extract(unpack_options(archive_, dest_), ExtractSelection{"dir/", {"dir/a.txt", "dirx/a.txt", "not there"}});
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message(), "CRC mismatch in 'bad': archive is damaged.");
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt", "dirx", "dirx/a.txt"}));
+}
+
+TEST_F(ExtractTest, PatternsAndFlatPaths) {
+  build({{"docs", std::nullopt}, {"docs/a.txt", "a"}, {"docs/deep/b.txt", "b"}, {"docs/skip.txt", "s"}, {"c.bin", "c"}});
+  ArchiveOptions options = unpack_options(archive_, dest_);
+  options.names = {"*.txt"};
+  options.exclude = {"skip*"};
+  options.path_mode = 2;
+  ASSERT_FALSE(extract(options));
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+  options.names = {"*.none"};
+  const std::optional<ArchiveError> error = extract(options);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind(), ArchiveErrorKind::nothing_matched);
+  EXPECT_EQ(error->message(), "No files in the archive match the given names.");
+}
+
+TEST_F(ExtractTest, DamagedArchivesGiveExactTextsAndLeaveNoFile) {
+  build({{"big.bin", std::string(300000, 'b')}});
+  const std::vector<std::uint8_t> whole = read_file_bytes(archive_);
+  const auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(whole.begin(), whole.begin() + size); };
+  const struct {
+    std::string what;
+    std::vector<std::uint8_t> bytes;
+    ArchiveErrorKind kind;
+    std::string message;
+  } cases[] = {
+      {"data cut short", cut(200000), ArchiveErrorKind::damaged, "Unexpected end of archive (file truncated?)."},
+      {"record cut short", cut(20), ArchiveErrorKind::damaged,
+       "Reading archive: unexpected end of archive (file truncated?)"},
+      {"CRC cut short", cut(whole.size() - 12), ArchiveErrorKind::damaged,
+       "Reading archive: unexpected end of archive (file truncated?)"},
+      {"not an archive", bytes_of("just some text"), ArchiveErrorKind::damaged,
+       "'" + archive_.string() + "' is not a .dvx archive (bad signature)."},
+  };
+  for (const auto& c : cases) {
+    write_file_bytes(archive_, c.bytes);
+    const std::optional<ArchiveError> error = extract();
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_EQ(error->kind(), c.kind) << c.what;
+    EXPECT_EQ(error->message(), c.message) << c.what;
+    EXPECT_TRUE(!fs::exists(dest_) || folder_listing(dest_).empty()) << c.what;
+  }
+}
+
+TEST_F(ExtractTest, FilteredEntriesThisBuildCannotRestoreFailClearly) {
+  const struct {
+    std::uint8_t filter_class;
+    std::uint8_t method;
+    std::vector<std::uint8_t> parameters;
+    ArchiveErrorKind kind;
+    std::string message;
+  } cases[] = {
+      {9, 1, {}, ArchiveErrorKind::damaged, "Reading media data: unknown media filter (archive made by a newer dorvex?)"},
+      {0, 1, {}, ArchiveErrorKind::damaged, "Reading media data: unknown media filter (archive made by a newer dorvex?)"},
+      {3, 1, {}, ArchiveErrorKind::damaged,
+       "Reading media data: this office/PDF file was compressed by a dorvex 1.2-1.3 test build; extract it with "
+       "dorvex 1.3.1"},
+      {3, 2, {7}, ArchiveErrorKind::damaged, "Reading media data: invalid Deflate filter parameters"},
+      {3, 4, {}, ArchiveErrorKind::damaged, "Reading media data: invalid Deflate filter parameters"},
+      {3, 2, {}, ArchiveErrorKind::general,
+       "Reading media data: Deflate stream rebuilding is not supported by this build of dorvex"},
+      {1, 1, std::vector<std::uint8_t>(19), ArchiveErrorKind::general,
+       "Reading media data: audio and image filters are not supported by this build of dorvex"},
+  };
+  for (const auto& c : cases) {
+    write_raw_archive(archive_, filtered_record(c.filter_class, c.method, c.parameters));
+    const std::optional<ArchiveError> error = extract();
+    ASSERT_TRUE(error) << c.message;
+    EXPECT_EQ(error->kind(), c.kind) << c.message;
+    EXPECT_EQ(error->message(), c.message);
+    EXPECT_TRUE(folder_listing(dest_).empty()) << c.message;
+  }
+}
+
+TEST_F(ExtractTest, DestinationAndPasswordErrors) {
+  dir_.write("plain-file", "x");
+  build({{"a.txt", "a"}});
+  ArchiveOptions options = unpack_options(archive_, dir_ / "plain-file");
+  std::optional<ArchiveError> error = extract(options);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message(), "Destination '" + (dir_ / "plain-file").string() + "' is not a folder.");
+
+  options = unpack_options(archive_, dir_ / "plain-file/below");
+  error = extract(options);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message(),
+            "Cannot create destination '" + (dir_ / "plain-file/below").string() + "': Not a directory (os error 20)");
+
+  BuildOptions encrypted;
+  encrypted.password = "right password";
+  build_archive(archive_, {{"a.txt", "a"}}, encrypted);
+  error = extract(unpack_options(archive_, dest_, "wrong password"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind(), ArchiveErrorKind::password);
+  EXPECT_EQ(error->message(), "Wrong password, or the archive is damaged / has been tampered with.");
+  EXPECT_TRUE(folder_listing(dest_).empty());
+}
+
+TEST_F(ExtractTest, SummaryAndCancelBetweenEntries) {
+  build({{"a", std::string(512, 'a')}, {"b", std::string(512, 'b')}, {"c", std::string(512, 'c')}});
+  ArchiveOptions options = unpack_options(archive_, dest_);
+  options.quiet = false;
+  ASSERT_FALSE(extract(options));
+  const std::string& out = console_.output_text;
+  EXPECT_TRUE(out.starts_with("Extracting  " + (dest_ / "a").string() + "   OK\n")) << out;
+  EXPECT_NE(out.find("\n\nDone. 3 files extracted, 1.5 KiB, "), std::string::npos) << out;
+
+  fs::remove_all(dest_);
+  HookConsole console([](std::string_view line) {
+    if (line.starts_with("Extracting")) archive_progress().cancel = 1;
+  });
+  try {
+    extract_archive(options, std::nullopt, console);
+    FAIL() << "not cancelled";
+  } catch (const ArchiveError& error) {
+    EXPECT_EQ(error.message(), "Cancelled.");
+  }
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(read_file_bytes(dest_ / "a"), bytes_of(std::string(512, 'a')));
+}
+
+TEST_F(ExtractTest, WriteErrorsLeaveNoPartialFile) {
+  build({{"big.bin", std::string(400000, 'b')}});
+  for (const bool existing : {false, true}) {
+    fs::remove_all(dest_);
+    if (existing) put(dest_ / "big.bin", "old");
+    const ArchiveOptions options = [&] {
+      ArchiveOptions o = unpack_options(archive_, dest_);
+      o.overwrite = 1;
+      return o;
+    }();
+    const std::string text = with_file_size_limit(100000, [&] {
+      FakeConsole console;
+      try {
+        extract_archive(options, std::nullopt, console);
+      } catch (const ArchiveError& error) {
+        return error.message();
+      }
+      return std::string();
+    });
+    EXPECT_EQ(text, "Write error: File too large (os error 27)");
+    if (existing) {
+      EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"big.bin"}));
+      EXPECT_EQ(read_file_bytes(dest_ / "big.bin"), bytes_of("old"));
+    } else {
+      EXPECT_TRUE(folder_listing(dest_).empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dorvex
