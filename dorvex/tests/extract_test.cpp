@@ -265,8 +265,7 @@ TEST_F(ExtractTest, FilteredEntriesThisBuildCannotRestoreFailClearly) {
        "dorvex 1.3.1"},
       {3, 2, {7}, ArchiveErrorKind::damaged, "Reading media data: invalid Deflate filter parameters"},
       {3, 4, {}, ArchiveErrorKind::damaged, "Reading media data: invalid Deflate filter parameters"},
-      {3, 2, {}, ArchiveErrorKind::general,
-       "Reading media data: Deflate stream rebuilding is not supported by this build of dorvex"},
+      {3, 2, {}, ArchiveErrorKind::damaged, "Reading media data: unknown Deflate segment type"},
       {1, 1, std::vector<std::uint8_t>(19), ArchiveErrorKind::general,
        "Reading media data: audio and image filters are not supported by this build of dorvex"},
   };

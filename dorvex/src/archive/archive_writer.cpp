@@ -173,7 +173,7 @@ RunResult create_archive(const ArchiveOptions& options, Console& console) {
   const BlockPlan plan = options.method == 2 ? plan_blocks(entries, options.quiet, recompress, console)
                                              : plan_single_blocks(entries.size());
   progress.phase = 2;
-  EntryWriter writer(*body, console, warnings, options.quiet);
+  EntryWriter writer(*body, console, warnings, options.quiet, recompress);
   for (const PlanItem& item : plan) {
     throw_if_cancelled();
     if (options.method == 2 && item.spec.engine() != Engine::continue_block) {
@@ -200,6 +200,10 @@ RunResult create_archive(const ArchiveOptions& options, Console& console) {
   if (!options.quiet) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     console.write_output(summary(writer.records(), writer.bytes_in(), archive_size, seconds, password.has_value()));
+    if (writer.recompressed() != 0) {
+      console.write_output(std::to_string(writer.recompressed()) +
+                           " office/PDF/gzip file(s) had their Deflate streams recompressed.\n");
+    }
   }
   return {warnings.texts()};
 }

@@ -3,34 +3,28 @@
 #include <algorithm>
 #include <string>
 
+#include "archive/chunk_reader.h"
 #include "media/media_info.h"
+#include "recomp/deflate_segments.h"
 #include "util/archive_error.h"
 #include "util/io_error.h"
 
 namespace dorvex {
 namespace {
 
-constexpr std::uint8_t kDeflateSegmentsMethod = 2;
-constexpr std::uint8_t kEarlyDeflateMethod = 1;
-
 IoError invalid_data(const std::string& text) { return IoError(IoErrorKind::InvalidData, text); }
 
-// The restorer of a filtered entry's class and method. The media restorers and the Deflate rebuild are not
-// part of this build yet: their entries fail with a clear message instead of being written wrongly.
-[[noreturn]] void restore_filtered(const EntryFilter& filter) {
+// The restorer of a filtered entry's class and method. The media restorers are not part of this build yet:
+// their entries fail with a clear message instead of being written wrongly.
+void restore_filtered(const EntryFilter& filter, ChunkReader& chunks, std::uint64_t size, CrcWriter& out) {
   switch (static_cast<FilterClass>(filter.filter_class)) {
     case FilterClass::audio:
     case FilterClass::image:
       throw IoError(IoErrorKind::Unsupported, "audio and image filters are not supported by this build of dorvex");
     case FilterClass::deflate:
-      if (filter.method_id == kEarlyDeflateMethod) {
-        throw invalid_data(
-            "this office/PDF file was compressed by a dorvex 1.2-1.3 test build; extract it with dorvex 1.3.1");
-      }
-      if (filter.method_id != kDeflateSegmentsMethod || !filter.parameters.empty()) {
-        throw invalid_data("invalid Deflate filter parameters");
-      }
-      throw IoError(IoErrorKind::Unsupported, "Deflate stream rebuilding is not supported by this build of dorvex");
+      check_deflate_filter(filter.method_id, filter.parameters);
+      rebuild_deflate_segments([&](std::span<std::uint8_t> buffer) { chunks.fill(buffer); }, out, size);
+      return;
   }
   throw invalid_data("unknown media filter (archive made by a newer dorvex?)");
 }
@@ -67,10 +61,19 @@ void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& 
     write_stored(body, entry.size, out, scratch);
     return;
   }
+  ChunkReader chunks(body);
+  std::uint64_t left_over = 0;
   try {
-    restore_filtered(*entry.filter);
+    restore_filtered(*entry.filter, chunks, entry.size, out);
+    left_over = chunks.skip_to_end();
   } catch (const IoError& error) {
     throw map_io_error(error, "Reading media data");
+  }
+  if (left_over != 0) {
+    throw ArchiveError(ArchiveErrorKind::damaged, "Archive is damaged (extra data after '" + entry.name + "').");
+  }
+  if (out.written() != entry.size) {
+    throw ArchiveError(ArchiveErrorKind::damaged, "Archive is damaged ('" + entry.name + "' has the wrong length).");
   }
 }
 

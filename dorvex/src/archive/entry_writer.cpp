@@ -8,6 +8,8 @@
 
 #include "archive/archive_progress.h"
 #include "archive/container.h"
+#include "archive/deflate_entry.h"
+#include "media/seekable_file.h"
 #include "util/archive_error.h"
 #include "util/crc32.h"
 #include "util/file_io.h"
@@ -29,8 +31,8 @@ void throw_if_cancelled() {
   if (archive_progress().cancel_requested()) throw general("Cancelled.");
 }
 
-EntryWriter::EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet)
-    : body_(body), console_(console), warnings_(warnings), quiet_(quiet), buffer_(kPiece) {}
+EntryWriter::EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet, bool recompress)
+    : body_(body), console_(console), warnings_(warnings), quiet_(quiet), recompress_(recompress), buffer_(kPiece) {}
 
 void EntryWriter::status(const std::string& line) {
   if (!quiet_) console_.write_output(line);
@@ -77,6 +79,14 @@ void EntryWriter::write_file(const SourceEntry& entry) {
   }
   // A file that grows meanwhile is stored with the size it had when it was opened.
   const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (recompress_) {
+    FdSeekableFile probe(fd.get());
+    const DeflateContainer kind = detect_deflate_container(probe, size);
+    if (kind != DeflateContainer::none) {
+      write_recompressed(entry, fd.get(), size, kind);
+      return;
+    }
+  }
   write_record_header(body_, RecordType::file, entry.name, entry.mtime, entry.mode, size);
   ArchiveProgress& progress = archive_progress();
   Crc32 crc;
@@ -104,6 +114,37 @@ void EntryWriter::write_file(const SourceEntry& entry) {
   ++progress.files_done;
   bytes_in_ += size;
   status("Adding    " + entry.name + "\n");
+}
+
+void EntryWriter::write_recompressed(const SourceEntry& entry, int fd, std::uint64_t size, DeflateContainer kind) {
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < data.size();) {
+    std::size_t got = 0;
+    try {
+      got = read_some(fd, std::span(data).subspan(at));
+    } catch (const IoError& error) {
+      throw general("Read error on " + in_quotes(entry.path) + ": " + error.text());
+    }
+    if (got == 0) {
+      throw general(in_quotes(entry.path) +
+                    " became shorter while it was being archived; aborting (archive not created).");
+    }
+    at += got;
+    throw_if_cancelled();
+  }
+  const std::uint32_t streams = write_deflate_entry(body_, entry, data, kind);
+  ArchiveProgress& progress = archive_progress();
+  progress.done += size;
+  ++records_;
+  ++progress.files_done;
+  bytes_in_ += size;
+  if (streams == 0) {
+    status("Adding    " + entry.name + "\n");
+    return;
+  }
+  ++recompressed_;
+  status("Adding    " + entry.name + "   [" + std::string(deflate_container_name(kind)) + " " + std::to_string(streams) +
+         " stream" + (streams == 1 ? "" : "s") + " recompressed]\n");
 }
 
 }  // namespace dorvex

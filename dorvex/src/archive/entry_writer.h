@@ -1,5 +1,6 @@
 // Writes the records of a new archive's entries, one at a time, into its body: a folder as a record without
-// data, a file as a plain record with its content and CRC-32. Counts what it wrote and advances the
+// data, a file as a plain record with its content and CRC-32, or (when recompression is on) a ZIP, PDF or
+// gzip file as its Deflate segments when they rebuild it exactly. Counts what it wrote and advances the
 // ArchiveProgress cells. Throws ArchiveError; a source that cannot be opened is skipped with a warning.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "archive/source_entry.h"
+#include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
 #include "util/console.h"
 #include "util/warning_log.h"
@@ -15,7 +17,7 @@ namespace dorvex {
 
 class EntryWriter {
  public:
-  EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet);
+  EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet, bool recompress);
 
   void write(const SourceEntry& entry);
   // The end record; the records counted so far.
@@ -23,19 +25,23 @@ class EntryWriter {
 
   std::uint64_t records() const { return records_; }
   std::uint64_t bytes_in() const { return bytes_in_; }
+  std::uint64_t recompressed() const { return recompressed_; }
 
  private:
   void write_folder(const SourceEntry& entry);
   void write_file(const SourceEntry& entry);
+  void write_recompressed(const SourceEntry& entry, int fd, std::uint64_t size, DeflateContainer kind);
   void status(const std::string& line);
 
   ByteWriter& body_;
   Console& console_;
   WarningLog& warnings_;
   bool quiet_;
+  bool recompress_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t records_ = 0;
   std::uint64_t bytes_in_ = 0;
+  std::uint64_t recompressed_ = 0;
 };
 
 // "Cancelled." when the archive cancel flag is set.

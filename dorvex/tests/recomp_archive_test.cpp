@@ -1,0 +1,174 @@
+// Deflate recompression through the archive: the writer keeps ZIP, gzip and PDF files as segment lists at
+// levels 4 and 5 and extraction rebuilds them exactly; damaged lists fail with the reader's messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_progress.h"
+#include "archive/archive_writer.h"
+#include "archive/container.h"
+#include "archive/extract_archive.h"
+#include "recomp/deflate_segments.h"
+#include "stream_analysis.h"
+#include "support/deflate_files.h"
+#include "support/fake_console.h"
+#include "support/scratch_dir.h"
+#include "support/writer_fixture.h"
+#include "util/archive_error.h"
+#include "util/little_endian.h"
+
+namespace dorvex {
+namespace {
+
+using namespace dorvex::testing;
+namespace fs = std::filesystem;
+
+class RecompArchive : public ::testing::Test {
+ protected:
+  void SetUp() override { archive_progress().reset(); }
+  void TearDown() override { archive_progress().reset(); }
+
+  std::string pack(std::uint8_t level) {
+    std::string output;
+    HookConsole console([&](std::string_view line) { output += line; });
+    ArchiveOptions options = pack_options(archive_, {source_}, level);
+    options.quiet = false;
+    create_archive(options, console);
+    return output;
+  }
+
+  std::optional<ArchiveError> extract() {
+    fs::remove_all(dest_);
+    try {
+      extract_archive(unpack_options(archive_, dest_), std::nullopt, console_);
+    } catch (const ArchiveError& error) {
+      return error;
+    }
+    return std::nullopt;
+  }
+
+  ScratchDir dir_;
+  fs::path source_ = dir_ / "docs";
+  fs::path archive_ = dir_ / "a.dvx";
+  fs::path dest_ = dir_ / "out";
+  FakeConsole console_;
+};
+
+TEST_F(RecompArchive, ContainersAreRecompressedAtLevels4And5AndRebuiltExactly) {
+  dir_.make_folder("docs");
+  auto gzip = gzip_member(deflate_sample_text(20000, 1));
+  append(gzip, gzip_member(deflate_sample_text(9000, 2), 0x08));
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+      {"two.gz", gzip},
+      {"pair.zip", zip_with_streams({deflate_sample_text(12000, 3), deflate_sample_text(5000, 4)})},
+      {"paper.pdf", pdf_with_stream(deflate_sample_text(15000, 5), "\r\n")},
+      {"notes.txt", deflate_sample_text(5000, 6)},
+      {"small.gz", gzip_member(deflate_sample_text(900, 7))}};  // below 1 KiB: never tried
+  for (const auto& [name, bytes] : files) write_file_bytes(source_ / name, bytes);
+
+  for (const std::uint8_t level : {4, 5, 3}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    const std::string output = pack(level);
+    const bool recompressed = level >= 4;
+    EXPECT_EQ(output.find("Adding    docs/two.gz   [GZIP 2 streams recompressed]\n") != std::string::npos, recompressed);
+    EXPECT_EQ(output.find("Adding    docs/pair.zip   [ZIP 2 streams recompressed]\n") != std::string::npos, recompressed);
+    EXPECT_EQ(output.find("Adding    docs/paper.pdf   [PDF 1 stream recompressed]\n") != std::string::npos, recompressed);
+    EXPECT_NE(output.find("Adding    docs/small.gz\n"), std::string::npos);
+    EXPECT_EQ(output.find("3 office/PDF/gzip file(s) had their Deflate streams recompressed.\n") != std::string::npos,
+              recompressed);
+    ASSERT_FALSE(extract());
+    for (const auto& [name, bytes] : files) EXPECT_EQ(read_file_bytes(dest_ / "docs" / name), bytes) << name;
+  }
+}
+
+// An archive of one Deflate-filtered entry of `size` bytes whose chunk stream holds `payload`.
+void write_deflate_entry_archive(const fs::path& path, std::uint64_t size, const std::vector<std::uint8_t>& payload) {
+  VectorWriter out;
+  const auto header = ArchiveHeader{}.bytes();
+  out.write(header);
+  write_record_header(out, RecordType::filtered_file, "f.zip", 1700000000, kModeFile, size);
+  out.write(std::vector<std::uint8_t>{3, 2, 0});
+  write_u32(out, static_cast<std::uint32_t>(payload.size()));
+  out.write(payload);
+  write_u32(out, 0);
+  write_u32(out, 0);
+  write_end_record(out, 1);
+  write_file_bytes(path, out.bytes());
+}
+
+std::vector<std::uint8_t> stream_segment(std::uint64_t plain_length, std::uint32_t record_length,
+                                         const std::vector<std::uint8_t>& contents = {}) {
+  std::vector<std::uint8_t> out{1};
+  append_le<std::uint64_t>(out, plain_length);
+  append_le<std::uint32_t>(out, record_length);
+  append(out, contents);
+  return out;
+}
+
+std::vector<std::uint8_t> literal_segment(std::uint64_t length, std::string_view bytes) {
+  std::vector<std::uint8_t> out{0};
+  append_le<std::uint64_t>(out, length);
+  append(out, bytes);
+  return out;
+}
+
+TEST_F(RecompArchive, DamagedSegmentListsFailWithTheReaderMessages) {
+  // A genuine stream segment: a small gzip body's plain text and record.
+  const auto plain = deflate_sample_text(3000, 8);
+  const auto analysis = deflate_rebuild::analyze_deflate_stream(raw_deflate(plain), 1u << 20, 4096);
+  std::vector<std::uint8_t> contents = analysis.plain;
+  append(contents, analysis.record);
+  const auto good_stream = stream_segment(analysis.plain.size(), static_cast<std::uint32_t>(analysis.record.size()), contents);
+  std::vector<std::uint8_t> damaged_contents = contents;
+  damaged_contents.push_back(0);  // a byte after the corrections
+
+  const std::string prefix = "Reading media data: ";
+  struct Case {
+    std::string what;
+    std::uint64_t size;
+    std::vector<std::uint8_t> payload;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"type 2", 4, {2}, prefix + "unknown Deflate segment type"},
+      {"long run", 4, literal_segment(5, "abcde"), prefix + "Deflate segment is longer than the file"},
+      {"early end", 6, [] { auto p = literal_segment(4, "abcd"); p.push_back(255); return p; }(),
+       prefix + "Deflate data has the wrong length"},
+      {"plain limit", 4, stream_segment(0x20000001, 10), prefix + "Deflate segment exceeds the limits"},
+      {"record limit", 4, stream_segment(10, 0x4000001), prefix + "Deflate segment exceeds the limits"},
+      {"stream beyond size", analysis.consumed - 1, [&] { auto p = good_stream; p.push_back(255); return p; }(),
+       prefix + "Deflate segment is longer than the file"},
+      {"no end marker", analysis.consumed, good_stream, prefix + "unexpected end of archive (file truncated?)"},
+      {"bad record", analysis.consumed,
+       [&] {
+         auto p = stream_segment(analysis.plain.size(), static_cast<std::uint32_t>(analysis.record.size() + 1),
+                                 damaged_contents);
+         p.push_back(255);
+         return p;
+       }(),
+       prefix + "cannot rebuild a Deflate stream (VellomarErrorInternal { exit_code: InvalidCompressedWrapper"},
+      {"extra data", 4, [] { auto p = literal_segment(4, "abcd"); p.push_back(255); p.push_back(0); return p; }(),
+       "Archive is damaged (extra data after 'f.zip')."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_deflate_entry_archive(archive_, c.size, c.payload);
+    const std::optional<ArchiveError> error = extract();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), ArchiveErrorKind::damaged);
+    EXPECT_EQ(error->message().substr(0, c.message.size()), c.message);
+    EXPECT_FALSE(fs::exists(dest_ / "f.zip"));
+  }
+
+  auto good = good_stream;
+  good.push_back(255);
+  write_deflate_entry_archive(archive_, analysis.consumed, good);
+  // The stored CRC is 0, so the rebuilt file is refused only by the CRC check after a full rebuild.
+  const std::optional<ArchiveError> error = extract();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message(), "CRC mismatch in 'f.zip': the archive is damaged. The file was not kept.");
+}
+
+}  // namespace
+}  // namespace dorvex
