@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     fs::create_directories(corpus);
     const std::string text = gather_text(kib * 1024 * 4);
     const std::size_t quarter = text.size() / 4;
-    for (int i = 0; i < 4; ++i) write_file(text_dir / ("part" + std::to_string(i) + ".txt"), text.substr(i * quarter, quarter));
+    for (int i = 0; i < 4; ++i)
+      write_file(text_dir / ("part" + std::to_string(i) + ".txt"), text.substr(i * quarter, quarter));
 
     run("cd " + quoted(text_dir) + " && zip -q -9 " + quoted(corpus / "infozip.zip") + " part0.txt part1.txt");
     run("gzip -c -6 " + quoted(text_dir / "part2.txt") + " > " + quoted(corpus / "part2.txt.gz"));

@@ -54,7 +54,8 @@ BlockSummary summarize(std::span<const DeflateBlock> blocks) {
       const DeflateTokenReference ref = token.as_reference();
       block_distance = std::max<std::uint32_t>(block_distance, ref.dist);
       summary.smallest_length = std::min(summary.smallest_length, ref.length());
-      if (ref.length() == 3) summary.largest_len3_distance = std::max<std::uint32_t>(summary.largest_len3_distance, ref.dist);
+      if (ref.length() == 3)
+        summary.largest_len3_distance = std::max<std::uint32_t>(summary.largest_len3_distance, ref.dist);
       if (ref.dist == position) summary.start_reference = true;
       position += ref.length();
     }
@@ -91,13 +92,12 @@ PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, co
   }
   PredictorParameters p;
   p.window_bits = std::min<std::uint32_t>(std::bit_width(summary.largest_distance + 261u), 15);
-  const std::uint32_t memory_level =
-      std::clamp<std::uint32_t>(std::bit_width(summary.largest_token_count), 7, 15) - 6;
+  const std::uint32_t memory_level = std::clamp<std::uint32_t>(std::bit_width(summary.largest_token_count), 7, 15) - 6;
   p.max_tokens = static_cast<std::uint16_t>((64u << memory_level) - 1);
   p.add_policy = estimate_add_policy(blocks);
   try {
-    const CompressionLevelEstimate level = estimate_compression_level(
-        p.window_bits, memory_level, summary.smallest_length, blocks, plain, p.add_policy);
+    const CompressionLevelEstimate level =
+        estimate_compression_level(p.window_bits, memory_level, summary.smallest_length, blocks, plain, p.add_policy);
     p.hash_algorithm = level.hash_algorithm;
     p.nice_length = level.nice_length;
     p.max_chain = level.max_chain;

@@ -71,9 +71,12 @@ TEST_F(RecompArchive, ContainersAreRecompressedAtLevels4And5AndRebuiltExactly) {
     SCOPED_TRACE(static_cast<int>(level));
     const std::string output = pack(level);
     const bool recompressed = level >= 4;
-    EXPECT_EQ(output.find("Adding    docs/two.gz   [GZIP 2 streams recompressed]\n") != std::string::npos, recompressed);
-    EXPECT_EQ(output.find("Adding    docs/pair.zip   [ZIP 2 streams recompressed]\n") != std::string::npos, recompressed);
-    EXPECT_EQ(output.find("Adding    docs/paper.pdf   [PDF 1 stream recompressed]\n") != std::string::npos, recompressed);
+    EXPECT_EQ(output.find("Adding    docs/two.gz   [GZIP 2 streams recompressed]\n") != std::string::npos,
+              recompressed);
+    EXPECT_EQ(output.find("Adding    docs/pair.zip   [ZIP 2 streams recompressed]\n") != std::string::npos,
+              recompressed);
+    EXPECT_EQ(output.find("Adding    docs/paper.pdf   [PDF 1 stream recompressed]\n") != std::string::npos,
+              recompressed);
     EXPECT_NE(output.find("Adding    docs/small.gz\n"), std::string::npos);
     EXPECT_EQ(output.find("3 office/PDF/gzip file(s) had their Deflate streams recompressed.\n") != std::string::npos,
               recompressed);
@@ -119,7 +122,8 @@ TEST_F(RecompArchive, DamagedSegmentListsFailWithTheReaderMessages) {
   const auto analysis = deflate_rebuild::analyze_deflate_stream(raw_deflate(plain), 1u << 20, 4096);
   std::vector<std::uint8_t> contents = analysis.plain;
   append(contents, analysis.record);
-  const auto good_stream = stream_segment(analysis.plain.size(), static_cast<std::uint32_t>(analysis.record.size()), contents);
+  const auto good_stream =
+      stream_segment(analysis.plain.size(), static_cast<std::uint32_t>(analysis.record.size()), contents);
   std::vector<std::uint8_t> damaged_contents = contents;
   damaged_contents.push_back(0);  // a byte after the corrections
 
@@ -133,11 +137,21 @@ TEST_F(RecompArchive, DamagedSegmentListsFailWithTheReaderMessages) {
   std::vector<Case> cases = {
       {"type 2", 4, {2}, prefix + "unknown Deflate segment type"},
       {"long run", 4, literal_segment(5, "abcde"), prefix + "Deflate segment is longer than the file"},
-      {"early end", 6, [] { auto p = literal_segment(4, "abcd"); p.push_back(255); return p; }(),
+      {"early end", 6,
+       [] {
+         auto p = literal_segment(4, "abcd");
+         p.push_back(255);
+         return p;
+       }(),
        prefix + "Deflate data has the wrong length"},
       {"plain limit", 4, stream_segment(0x20000001, 10), prefix + "Deflate segment exceeds the limits"},
       {"record limit", 4, stream_segment(10, 0x4000001), prefix + "Deflate segment exceeds the limits"},
-      {"stream beyond size", analysis.consumed - 1, [&] { auto p = good_stream; p.push_back(255); return p; }(),
+      {"stream beyond size", analysis.consumed - 1,
+       [&] {
+         auto p = good_stream;
+         p.push_back(255);
+         return p;
+       }(),
        prefix + "Deflate segment is longer than the file"},
       {"no end marker", analysis.consumed, good_stream, prefix + "unexpected end of archive (file truncated?)"},
       {"bad record", analysis.consumed,
@@ -148,7 +162,13 @@ TEST_F(RecompArchive, DamagedSegmentListsFailWithTheReaderMessages) {
          return p;
        }(),
        prefix + "cannot rebuild a Deflate stream (VellomarErrorInternal { exit_code: InvalidCompressedWrapper"},
-      {"extra data", 4, [] { auto p = literal_segment(4, "abcd"); p.push_back(255); p.push_back(0); return p; }(),
+      {"extra data", 4,
+       [] {
+         auto p = literal_segment(4, "abcd");
+         p.push_back(255);
+         p.push_back(0);
+         return p;
+       }(),
        "Archive is damaged (extra data after 'f.zip')."},
   };
   for (const Case& c : cases) {

@@ -78,12 +78,9 @@ TEST(DeflateContainerDetection, SizesAndSignatures) {
     std::uint64_t size;
     DeflateContainer expected;
   };
-  const Case cases[] = {{zip_head, 1023, DeflateContainer::none},
-                        {zip_head, 1024, DeflateContainer::zip},
-                        {zip_head, 0x20000000, DeflateContainer::zip},
-                        {zip_head, 0x20000001, DeflateContainer::none},
-                        {pdf_head, 5000, DeflateContainer::pdf},
-                        {gzip_head, 5000, DeflateContainer::gzip},
+  const Case cases[] = {{zip_head, 1023, DeflateContainer::none},      {zip_head, 1024, DeflateContainer::zip},
+                        {zip_head, 0x20000000, DeflateContainer::zip}, {zip_head, 0x20000001, DeflateContainer::none},
+                        {pdf_head, 5000, DeflateContainer::pdf},       {gzip_head, 5000, DeflateContainer::gzip},
                         {other_head, 5000, DeflateContainer::none}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -129,8 +126,8 @@ TEST(DeflateCandidates, GzipHeaderFlags) {
     std::uint64_t header;
   };
   // extra: 2 + 4 bytes; name: 9; comment: 10; header CRC: 2
-  for (const Case c : {Case{0, 10}, Case{0x04, 16}, Case{0x08, 19}, Case{0x10, 20}, Case{0x02, 12}, Case{0x1E, 37},
-                       Case{0xE0, 10}}) {
+  for (const Case c :
+       {Case{0, 10}, Case{0x04, 16}, Case{0x08, 19}, Case{0x10, 20}, Case{0x02, 12}, Case{0x1E, 37}, Case{0xE0, 10}}) {
     SCOPED_TRACE(static_cast<int>(c.flags));
     const auto file = testing::gzip_member(plain, c.flags);
     EXPECT_EQ(find_deflate_streams(file, DeflateContainer::gzip), std::vector<std::uint64_t>{c.header});

@@ -1,8 +1,8 @@
 #include "estimator/complevel_estimator.h"
 
 #include <array>
-#include <string>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -28,7 +28,8 @@ void replay_tokens(Candidates& candidates, const AddPolicy& policy, std::span<co
       continue;
     }
     const DeflateTokenReference ref = token.as_reference();
-    std::erase_if(candidates, [&](const auto& candidate) { return !candidate->match_depth(ref.dist, ref.len, cursor); });
+    std::erase_if(candidates,
+                  [&](const auto& candidate) { return !candidate->match_depth(ref.dist, ref.len, cursor); });
     insert_into_all(candidates, policy, cursor, ref.length());
     cursor.advance(ref.length());
   }
@@ -60,14 +61,13 @@ const std::array<LevelRow, 6> lazy_rows{{{15, 16, LazyMatch{4, 4}},
                                          {255, 128, LazyMatch{8, 32}},
                                          {1023, 258, LazyMatch{32, 128}},
                                          {4095, 258, LazyMatch{32, 258}}}};
-const std::array<LevelRow, 4> greedy_rows{{{3, 8, std::nullopt},
-                                           {7, 16, std::nullopt},
-                                           {31, 32, std::nullopt},
-                                           {4095, 258, std::nullopt}}};
+const std::array<LevelRow, 4> greedy_rows{
+    {{3, 8, std::nullopt}, {7, 16, std::nullopt}, {31, 32, std::nullopt}, {4095, 258, std::nullopt}}};
 
 const LevelRow& level_row(const AddPolicy& policy, std::uint32_t chain) {
-  const std::span<const LevelRow> rows =
-      policy.kind == AddPolicy::Kind::InsertAll ? std::span<const LevelRow>(lazy_rows) : std::span<const LevelRow>(greedy_rows);
+  const std::span<const LevelRow> rows = policy.kind == AddPolicy::Kind::InsertAll
+                                             ? std::span<const LevelRow>(lazy_rows)
+                                             : std::span<const LevelRow>(greedy_rows);
   for (const LevelRow& row : rows) {
     if (chain <= row.last_chain) return row;
   }

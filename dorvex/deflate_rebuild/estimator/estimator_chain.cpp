@@ -144,7 +144,8 @@ class ChainModel final : public PolicyModel {
 
   void insert_all(const VellomarInput& cursor, std::uint32_t length) override {
     if (length + hashed_bytes_ - 1 >= cursor.remaining()) return;
-    for (std::uint32_t k = 0; k < length; ++k) tables_.insert(chain_hash(algorithm_, bytes_at(cursor, k)), cursor.stream_position() + k);
+    for (std::uint32_t k = 0; k < length; ++k)
+      tables_.insert(chain_hash(algorithm_, bytes_at(cursor, k)), cursor.stream_position() + k);
   }
 
   HashAlgorithm algorithm_;
@@ -254,8 +255,8 @@ std::vector<std::unique_ptr<EstimatorChain>> make_estimator_candidates(std::uint
     candidates.push_back(chain_model(HashAlgorithm::Kind::ShiftXor, 0x7FFF, 5));
     candidates.push_back(chain_model(HashAlgorithm::Kind::ShiftXor, 0x7FF, 4));
     // The model of the stream's own memory level: mask and shift as zlib derives them.
-    candidates.push_back(chain_model(HashAlgorithm::Kind::ShiftXor, static_cast<std::uint16_t>((128u << memory_level) - 1),
-                                     (memory_level + 9) / 3));
+    candidates.push_back(chain_model(HashAlgorithm::Kind::ShiftXor,
+                                     static_cast<std::uint16_t>((128u << memory_level) - 1), (memory_level + 9) / 3));
     candidates.push_back(std::make_unique<Mul4ByteDualModel>());
     candidates.push_back(chain_model(HashAlgorithm::Kind::RandomTable));
   } else {

@@ -114,9 +114,8 @@ TEST(CompressorTable, ZlibSettings) {
 class ToolTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("compressor_table_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("compressor_table_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     input_ = dir_ / "input.txt";
     testing::write_file(input_, table_input());
@@ -167,11 +166,12 @@ TEST_F(ToolTable, ZipArchivers) {
   const auto info_zip_path = dir_ / "info.zip";
   testing::run_tool({"zip", "-q", "-X", "-j", "-6", info_zip_path.string(), input_.string()}, dir_ / "zip.log");
   const auto python_zip_path = dir_ / "python.zip";
-  testing::run_tool({"/usr/bin/python3", "-c",
-                     "import sys, zipfile\n"
-                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.write(sys.argv[2], 'input.txt')",
-                     python_zip_path.string(), input_.string()},
-                    dir_ / "python.log");
+  testing::run_tool(
+      {"/usr/bin/python3", "-c",
+       "import sys, zipfile\n"
+       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.write(sys.argv[2], 'input.txt')",
+       python_zip_path.string(), input_.string()},
+      dir_ / "python.log");
   for (const auto& path : {info_zip_path, python_zip_path}) {
     SCOPED_TRACE(path.filename().string());
     const auto zip = testing::read_file(path);

@@ -95,7 +95,8 @@ TEST(CompressionLevelEstimator, CandidatesFollowTheMemoryLevelAndMatchLength) {
   EXPECT_EQ(kinds(4, 3)[3], (HashAlgorithm{Kind::ShiftXor, 0x7FF, 4}));
   EXPECT_EQ(kinds(9, 3)[3], (HashAlgorithm{Kind::ShiftXor, 0xFFFF, 6}));
   EXPECT_EQ(kinds(8, 3).size(), 6u);
-  EXPECT_EQ(kinds(8, 4), (std::vector<HashAlgorithm>{{Kind::Mul4Byte, 0, 0}, {Kind::Golden4Byte, 0, 0}, {Kind::Crc32c, 0, 0}}));
+  EXPECT_EQ(kinds(8, 4),
+            (std::vector<HashAlgorithm>{{Kind::Mul4Byte, 0, 0}, {Kind::Golden4Byte, 0, 0}, {Kind::Crc32c, 0, 0}}));
 }
 
 TEST(CompressionLevelEstimator, AMatchNoCandidateCanFindFails) {
@@ -104,7 +105,8 @@ TEST(CompressionLevelEstimator, AMatchNoCandidateCanFindFails) {
   PlainText plain;
   const std::string text = "abcdefghijabcQQQQ";
   plain.data.assign(text.begin(), text.end());
-  const std::vector<DeflateBlock> blocks{fixed_block(join(literals("abcdefghij"), join({reference(3, 7)}, literals("QQQQ"))), true)};
+  const std::vector<DeflateBlock> blocks{
+      fixed_block(join(literals("abcdefghij"), join({reference(3, 7)}, literals("QQQQ"))), true)};
   try {
     estimate_compression_level(15, 8, 3, blocks, plain, AddPolicy{});
     FAIL() << "estimated a compressor for an impossible match";

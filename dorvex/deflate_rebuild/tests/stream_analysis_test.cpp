@@ -1,9 +1,10 @@
 // The analysis of one stream: fixed parameters of streams without matches, cut streams, refused streams.
+#include "stream_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "stream_analysis.h"
 #include "stream_processor.h"
 #include "support/stream_builder.h"
 #include "support/zlib_streams.h"

@@ -25,8 +25,8 @@ std::vector<std::uint64_t> zip_streams(std::span<const std::uint8_t> data) {
       continue;
     }
     const auto method = load_le<std::uint16_t>(data.subspan(i + 8));
-    const std::uint64_t start =
-        i + 30 + std::uint64_t{load_le<std::uint16_t>(data.subspan(i + 26))} + load_le<std::uint16_t>(data.subspan(i + 28));
+    const std::uint64_t start = i + 30 + std::uint64_t{load_le<std::uint16_t>(data.subspan(i + 26))} +
+                                load_le<std::uint16_t>(data.subspan(i + 28));
     if (method == zip_method_deflate && start < data.size()) offsets.push_back(start);
     i += 4;
   }

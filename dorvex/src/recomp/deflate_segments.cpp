@@ -163,7 +163,8 @@ void rebuild_deflate_segments(const SegmentSource& source, ByteWriter& out, std:
         if (length > size - written) throw invalid_data("Deflate segment is longer than the file");
         std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(length, literal_piece)));
         while (length != 0) {
-          const auto part = std::span(piece).first(static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.size())));
+          const auto part =
+              std::span(piece).first(static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.size())));
           source(part);
           out.write(part);
           length -= part.size();
@@ -198,7 +199,8 @@ void check_deflate_filter(std::uint8_t method_id, std::span<const std::uint8_t> 
     throw invalid_data(
         "this office/PDF file was compressed by a dorvex 1.2-1.3 test build; extract it with dorvex 1.3.1");
   }
-  if (method_id != deflate_filter_method || !parameters.empty()) throw invalid_data("invalid Deflate filter parameters");
+  if (method_id != deflate_filter_method || !parameters.empty())
+    throw invalid_data("invalid Deflate filter parameters");
 }
 
 IoError deflate_length_error() { return invalid_data("Deflate data has the wrong length"); }

@@ -49,7 +49,8 @@ std::vector<std::uint8_t> gzip_member(std::span<const std::uint8_t> plain, std::
   }
   if ((flags & 0x08) != 0) append(out, std::string_view("name.txt\0", 9));
   if ((flags & 0x10) != 0) append(out, std::string_view("a comment\0", 10));
-  if ((flags & 0x02) != 0) append_le<std::uint16_t>(out, static_cast<std::uint16_t>(crc32(0, out.data(), static_cast<uInt>(out.size()))));
+  if ((flags & 0x02) != 0)
+    append_le<std::uint16_t>(out, static_cast<std::uint16_t>(crc32(0, out.data(), static_cast<uInt>(out.size()))));
   append(out, raw_deflate(plain, level));
   append_le<std::uint32_t>(out, static_cast<std::uint32_t>(crc32(0, plain.data(), static_cast<uInt>(plain.size()))));
   append_le<std::uint32_t>(out, static_cast<std::uint32_t>(plain.size()));
@@ -117,8 +118,6 @@ void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-void append(std::vector<std::uint8_t>& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
-}
+void append(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
 }  // namespace dorvex::testing
