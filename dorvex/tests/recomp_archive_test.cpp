@@ -9,7 +9,9 @@
 #include "archive/archive_writer.h"
 #include "archive/container.h"
 #include "archive/extract_archive.h"
+#include "cabac_codec.h"
 #include "recomp/deflate_segments.h"
+#include "reconstruction_record.h"
 #include "stream_analysis.h"
 #include "support/deflate_files.h"
 #include "support/fake_console.h"
@@ -116,6 +118,19 @@ std::vector<std::uint8_t> literal_segment(std::uint64_t length, std::string_view
   return out;
 }
 
+// A record that denies every end of stream after the plain text: the rebuild would write empty blocks
+// without end and stops at its own check.
+std::vector<std::uint8_t> endless_blocks_record() {
+  deflate_rebuild::PredictorParameters parameters;
+  parameters.match_mode = deflate_rebuild::MatchMode::LiteralsOnly;
+  parameters.tree_mode = deflate_rebuild::TreeMode::FixedOnly;
+  parameters.max_tokens = 16386;
+  parameters.zlib_compatible = true;
+  deflate_rebuild::CorrectionBuffer corrections;
+  for (int i = 0; i < 200; ++i) corrections.push(deflate_rebuild::CorrectionKind::EndOfStream, 1);
+  return deflate_rebuild::write_reconstruction_record({parameters, deflate_rebuild::encode_corrections(corrections)});
+}
+
 TEST_F(RecompArchive, DamagedSegmentListsFailWithTheReaderMessages) {
   // A genuine stream segment: a small gzip body's plain text and record.
   const auto plain = deflate_sample_text(3000, 8);
@@ -162,6 +177,14 @@ TEST_F(RecompArchive, DamagedSegmentListsFailWithTheReaderMessages) {
          return p;
        }(),
        prefix + "cannot rebuild a Deflate stream (VellomarErrorInternal { exit_code: InvalidCompressedWrapper"},
+      {"internal check", 1000,
+       [] {
+         const auto record = endless_blocks_record();
+         std::vector<std::uint8_t> contents{'a', 'b', 'c'};
+         append(contents, record);
+         return stream_segment(3, static_cast<std::uint32_t>(record.size()), contents);
+       }(),
+       prefix + "cannot rebuild a Deflate stream (damaged data)"},
       {"extra data", 4,
        [] {
          auto p = literal_segment(4, "abcd");
