@@ -30,8 +30,10 @@ std::uint16_t chain_hash(const HashAlgorithm& algorithm, const std::uint8_t* b) 
       return mul_4byte(b);
     case HashAlgorithm::Kind::Golden4Byte:
       return hash_golden_4byte(four(b));
-    default:
+    case HashAlgorithm::Kind::Crc32c:
       return hash_crc32c(four(b));
+    default:
+      throw InternalCheckFailure("no chain model for this hash");
   }
 }
 
