@@ -80,7 +80,7 @@ describe('NativeFs against quorvastile-serve', () => {
         return (error as Error).message + ' / ' + (await fs.list(work)).map((e) => e.name).sort().join(',');
       }
     });
-    expect(outcome).toBe('Not found / big.bin,copy.bin');
+    expect(outcome).toBe('Already exists / big.bin,copy.bin');
   });
 });
 
