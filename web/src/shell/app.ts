@@ -81,9 +81,6 @@ export class App {
     setSetting('seeded', true);
     await this.restorePanel(this.left, stored?.left, startVfs, startPath);
     await this.restorePanel(this.right, stored?.right, startVfs, startPath);
-    if (firstRun && startMount.kind === 'sandbox' && !stored?.right) {
-      await this.right.goInCurrent(['Documents']).catch(() => {});
-    }
     this.active = this.left;
     this.left.setActive(true);
     this.right.setActive(false);
