@@ -20,6 +20,19 @@ const HEAD_KEYS: readonly { key: SortKey; cls: string; label: string }[] = [
 
 export type PanelSide = 'left' | 'right';
 
+// Scrolling draws dozens of rows a frame: each icon is parsed once and cloned from then on.
+const iconTemplates = new Map<string, HTMLElement>();
+
+function iconElement(row: Row): Node {
+  const icon = fileIcon(row.isDir, extOf(row.name), row.up === true);
+  let template = iconTemplates.get(icon.cls);
+  if (!template) {
+    template = createEl('span', { cls: 'ico ' + icon.cls, html: icon.html });
+    iconTemplates.set(icon.cls, template);
+  }
+  return template.cloneNode(true);
+}
+
 export class PanelView extends PanelNavigation {
   active = false;
   rowH = 27;
@@ -301,7 +314,7 @@ export class PanelView extends PanelNavigation {
     if (tab.sel.has(row.name) && !row.up) classes.push('sel');
     if (row.isDir) classes.push('dir');
     if (index % 2 === 1) classes.push('alt');
-    const icon = fileIcon(row.isDir, extOf(row.name), row.up === true);
+    const icon = iconElement(row);
     const dim = row.isDir && !row.up && !tab.dirSizes.has(row.name);
     return createEl(
       'div',
@@ -312,7 +325,7 @@ export class PanelView extends PanelNavigation {
           dblclick: () => void this.enter(row),
         },
       },
-      createEl('span', { cls: 'c c-name' }, createEl('span', { cls: 'ico ' + icon.cls, html: icon.html }), createEl('span', { cls: 'nm', text: row.name })),
+      createEl('span', { cls: 'c c-name' }, icon, createEl('span', { cls: 'nm', text: row.name })),
       createEl('span', { cls: dim ? 'c c-size dim' : 'c c-size', text: this.sizeText(row) }),
       createEl('span', { cls: 'c c-date', text: formatDate(row.mtime) }),
     );
