@@ -11,8 +11,13 @@ export interface KeyTarget {
   typeChar(c: string): boolean;
 }
 
+// A dialog holds the keyboard while it is open, and so does any element of a dialog with the focus.
+function dialogHasKeys(event: KeyboardEvent): boolean {
+  return modalOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
+}
+
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
-  if (modalOpen()) return;
+  if (dialogHasKeys(event)) return;
   const combo = comboFromEvent(event);
   if (!combo) return;
   const id = target.commandFor(combo);
