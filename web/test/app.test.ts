@@ -20,12 +20,12 @@ function core(overrides = {}): FakeBridge {
   return new FakeBridge({
     fs_info: () => ({
       platform: 'linux', user: 'ann', sep: '/', version: '2.1.0',
-      drives: [{ id: 'C', root: '/', label: '', kind: 'fixed' }],
+      drives: [{ id: 'C', root: '/', label: '', kind: 'fixed' }, { id: 'D', root: '/media/usb', label: 'USB', kind: 'removable' }],
       home: { drive: 'C', path: ['home', 'ann'] },
     }),
     fs_list: (args) => {
       const { drive, path } = args as { drive: string; path: string[] };
-      const listing = drive === 'C' ? tree[path.join('/')] : undefined;
+      const listing = drive === 'C' ? tree[path.join('/')] : drive === 'D' && path.length === 0 ? [entry('photo.jpg')] : undefined;
       if (!listing) return Promise.reject('Not found');
       return listing;
     },
@@ -121,5 +121,27 @@ describe('keys', () => {
     expect(press('x').defaultPrevented).toBe(false);
     await app.exec('sys.terminal');
     expect(root.querySelector('.toast')?.className).toBe('toast show error');
+  });
+});
+
+describe('the drive picker', () => {
+  it('lists every drive and the home folder, and a panel comes back to its folder on a drive', async () => {
+    setBridge(core());
+    const app = new App(root);
+    await app.start();
+    const picked = app.exec('drive.right');
+    await vi.waitFor(() => expect(document.querySelectorAll('.pick-row')).toHaveLength(3));
+    const rows = [...document.querySelectorAll('.pick-row')].map((r) => [r.querySelector('.pick-label')?.textContent, r.querySelector('.pick-hint')?.textContent]);
+    expect(rows).toEqual([['C:', 'local disk'], ['D: USB', 'removable drive'], ['Home folder', 'C:\\home\\ann']]);
+    press('ArrowDown');
+    press('Enter');
+    await picked;
+    expect([app.active, app.right.hdrDrive.textContent, app.right.tab.entries.map((e) => e.name)]).toEqual([app.right, 'D:', ['photo.jpg']]);
+    const back = app.exec('drive.right');
+    await vi.waitFor(() => expect(document.querySelectorAll('.pick-row')).toHaveLength(3));
+    press('ArrowUp');
+    press('Enter');
+    await back;
+    expect(app.right.loc.path).toEqual(['home', 'ann']);
   });
 });

@@ -10,6 +10,7 @@ import { errorText } from '../ui/errors';
 import { getSetting, setSetting } from '../ui/settings';
 import { translateText } from '../ui/translate';
 import { infoBox } from './about';
+import { pickDrive } from './drive_picker';
 import { buildCommands, type CommandDef } from './command_table';
 import { Keymap, type ComboLists } from './keys';
 import { handleKey } from './keyboard';
@@ -32,6 +33,8 @@ export class App {
   readonly commands: CommandDef[];
   readonly cmdById: Map<string, CommandDef>;
   hidden = getSetting<boolean>('showHidden', false) === true;
+  // The folder a panel showed on each drive when the drive picker took it elsewhere.
+  readonly lastPath = new Map<string, string[]>();
   quickMode = false;
   private layout: Layout | null = null;
   private toastTimer: ReturnType<typeof setTimeout> | undefined;
@@ -153,6 +156,10 @@ export class App {
 
   // Files open with the viewer, which is not part of the page yet; Enter on a file stays where it is.
   openFile(_panel: PanelView, _row: Row): void {}
+
+  pickDrive(panel: PanelView): Promise<void> {
+    return pickDrive(panel, this.lastPath, () => this.activate(panel));
+  }
 
   infoBox(): Promise<void> {
     return infoBox();

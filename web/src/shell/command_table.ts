@@ -39,6 +39,8 @@ export function buildCommands(app: App): CommandDef[] {
     ['nav.up', 'Parent folder', 'Commands', ['Backspace'], () => inline.navUp(app)],
     ['nav.root', 'Root folder', 'Commands', ['Ctrl+\\', 'Ctrl+Backspace'], () => panel().root()],
     ['nav.open', 'Open / enter', '', ['Enter'], () => inline.navOpen(app)],
+    ['drive.left', 'Drives for left panel', 'Commands', ['Alt+F1'], () => app.pickDrive(app.left)],
+    ['drive.right', 'Drives for right panel', 'Commands', ['Alt+F2'], () => app.pickDrive(app.right)],
     ['panel.switch', 'Switch panel', 'Commands', ['Tab', 'Shift+Tab'], () => app.activate(app.other())],
     ['panel.left', 'Focus left panel', '', ['Left'], () => app.activate(app.left)],
     ['panel.right', 'Focus right panel', '', ['Right'], () => app.activate(app.right)],
