@@ -85,18 +85,18 @@ describe('two panels on a temporary tree', () => {
   it('sorts by each column head and by extension', async () => {
     const files = async () => (await names('left')).slice(3);
     await page.click('.panel.left .cols .c-size');
-    expect(await files()).toEqual(['b.md', 'c.bin', 'a.txt', LITERAL]);
+    await expect.poll(files).toEqual(['b.md', 'c.bin', 'a.txt', LITERAL]);
     await page.click('.panel.left .cols .c-date');
-    expect(await files()).toEqual(['b.md', 'a.txt', 'c.bin', LITERAL]);
+    await expect.poll(files).toEqual(['b.md', 'a.txt', 'c.bin', LITERAL]);
     await page.click('.panel.left .cols .c-date');
-    expect(await files()).toEqual([LITERAL, 'c.bin', 'a.txt', 'b.md']);
+    await expect.poll(files).toEqual([LITERAL, 'c.bin', 'a.txt', 'b.md']);
     await page.keyboard.press('Control+F4');
     await page.waitForFunction(() => document.querySelector('.panel.left .cols .c-name')?.textContent === 'Name (ext) ▲');
-    expect(await files()).toEqual(['c.bin', 'b.md', LITERAL, 'a.txt']);
+    await expect.poll(files).toEqual(['c.bin', 'b.md', LITERAL, 'a.txt']);
     await page.click('.panel.left .cols .c-name');
     await page.click('.panel.left .cols .c-name');
-    expect(await page.textContent('.panel.left .cols .c-name')).toBe('Name ▼');
-    expect(await files()).toEqual(['c.bin', 'b.md', 'a.txt', LITERAL]);
+    await expect.poll(() => page.textContent('.panel.left .cols .c-name')).toBe('Name ▼');
+    await expect.poll(files).toEqual(['c.bin', 'b.md', 'a.txt', LITERAL]);
     await page.click('.panel.left .cols .c-name');
   });
 
