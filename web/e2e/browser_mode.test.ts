@@ -48,8 +48,9 @@ describe('the page in an ordinary browser', () => {
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(`${origin}/app/`);
-    await page.waitForSelector('#app .brand');
-    expect(await page.textContent('#app')).toBe('Quorvastile');
+    await page.waitForSelector('.panel.right .status .st-main');
+    expect(await page.textContent('.panel.left .hdr .drive')).toBe('C: Sandbox');
+    expect(await page.textContent('.panel.right .hdr .path')).toBe('/');
     expect(await page.evaluate(() => window.__QUORVASTILE__)).toBeUndefined();
     const manifest = await page.evaluate(async () => {
       const link = document.querySelector<HTMLLinkElement>('link[rel=manifest]')!;

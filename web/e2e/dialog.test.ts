@@ -18,6 +18,8 @@ beforeAll(async () => {
   page = await browser.newPage();
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
+  // The application takes the focus when it has started; the dialogs come after it.
+  await page.waitForSelector('.panel.right .status .st-main');
   await page.addScriptTag({ content: harness });
 });
 

@@ -71,8 +71,11 @@ function rawRequest(
 
 describe('the page against quorvastile-serve', () => {
   it('loads, leaves the token behind, and shows the core version it got through the bridge', async () => {
-    await page.waitForSelector('#app .version');
-    expect(await page.textContent('#app')).toBe('QuorvastileVersion 2.1.0');
+    await page.waitForSelector('.panel.left .row');
+    expect(await page.textContent('.panel.left .hdr .path')).toBe(home);
+    await page.click('.topbar .tb-btn.icon');
+    expect(await page.textContent('.about-version')).toBe('Version 2.1.0');
+    await page.keyboard.press('Escape');
     expect(new URL(page.url()).search).toBe('');
     expect(await page.title()).toBe('Quorvastile');
     expect(pageErrors).toEqual([]);

@@ -1,6 +1,5 @@
 import './style.css';
-import { shellBridge } from './shell/bridge';
-import { showShell, startFailed } from './shell/start';
+import { startApp } from './shell/start';
 
 const root = document.getElementById('app');
-if (root) showShell(root, shellBridge()).catch((error: unknown) => startFailed(root, error));
+if (root) void startApp(root);

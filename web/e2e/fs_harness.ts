@@ -1,0 +1,14 @@
+// Bundled by the file-system end-to-end test and added to a page, so the test can drive the page's
+// own file systems in a real browser.
+import { BrowserFs } from '../src/fs/browser_fs';
+import { loadFsInfo } from '../src/fs/core_calls';
+import { NativeFs } from '../src/fs/native_fs';
+import { CancelError } from '../src/ui/errors';
+
+declare global {
+  interface Window {
+    qvFs: { NativeFs: typeof NativeFs; BrowserFs: typeof BrowserFs; CancelError: typeof CancelError; loadFsInfo: typeof loadFsInfo };
+  }
+}
+
+window.qvFs = { NativeFs, BrowserFs, CancelError, loadFsInfo };

@@ -1,0 +1,96 @@
+// The page's side of the fs_ and sys_ commands: the run mode, the cached drive information, operation
+// ids, cancel polling and the conversion of the core's rejections into the page's errors.
+
+import { shellBridge, type InvokeOptions } from '../shell/bridge';
+import { CancelError } from '../ui/errors';
+
+export interface DriveInfo {
+  id: string;
+  root: string;
+  label: string;
+  kind: string;
+}
+
+export interface FsInfo {
+  platform: string;
+  drives: DriveInfo[];
+  home: { drive: string; path: string[] } | null;
+  user: string;
+  sep: string;
+  version: string;
+}
+
+const OP_ID_MODULUS = 2_000_000_000;
+const CANCEL_POLL_MS = 100;
+
+let fsInfo: FsInfo | null = null;
+// A random start point per page load, so ids of two loads rarely meet in the core's registry.
+let opCounter = Math.floor(Math.random() * 1_000_000);
+
+export function isDesktop(): boolean {
+  return shellBridge() !== null;
+}
+
+function bridge() {
+  const found = shellBridge();
+  if (!found) throw new Error('Only the desktop app can do this.');
+  return found;
+}
+
+export function getFsInfo(): FsInfo | null {
+  return fsInfo;
+}
+
+// Rejects with the shell's rejection unchanged and keeps the previous answer.
+export async function loadFsInfo(): Promise<FsInfo> {
+  const info = await bridge().invoke<FsInfo>('fs_info');
+  fsInfo = info;
+  return info;
+}
+
+export function nextOpId(): number {
+  opCounter = (opCounter + 1) % OP_ID_MODULUS;
+  return opCounter;
+}
+
+export function setOpCounterForTest(value: number): void {
+  opCounter = value;
+}
+
+export function newWriteTag(): string {
+  return Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
+}
+
+function rejectionText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+// The core's texts reach the caller unchanged; its plain "Cancelled" is the user's cancel.
+export async function callFs<T>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
+  try {
+    return await bridge().invoke<T>(command, args, options);
+  } catch (reason) {
+    const text = rejectionText(reason);
+    throw text === 'Cancelled' ? new CancelError() : new Error(text);
+  }
+}
+
+// Sends fs_cancel at most once, on the first poll that finds the user's cancel.
+export async function withCancelPoll<T>(op: number, cancelled: (() => boolean) | undefined, work: Promise<T>): Promise<T> {
+  let timer: ReturnType<typeof setInterval> | undefined;
+  if (cancelled) {
+    timer = setInterval(() => {
+      if (!cancelled()) return;
+      clearInterval(timer);
+      timer = undefined;
+      shellBridge()?.invoke('fs_cancel', { op }).catch(() => {});
+    }, CANCEL_POLL_MS);
+  }
+  try {
+    return await work;
+  } finally {
+    if (timer !== undefined) clearInterval(timer);
+  }
+}

@@ -1,0 +1,112 @@
+// A folder tree in the page's memory: the browser sandbox's fallback and the scratch target of
+// downloads. Writes keep the very Blob given, without copying.
+
+import { type FsEntry, type FsPath, type Vfs } from './vfs';
+
+interface FolderNode {
+  isDir: true;
+  mtime: number;
+  children: Map<string, Node>;
+}
+
+interface FileNode {
+  isDir: false;
+  mtime: number;
+  data: Blob;
+}
+
+type Node = FolderNode | FileNode;
+
+function newFolder(mtime: number): FolderNode {
+  return { isDir: true, mtime, children: new Map() };
+}
+
+function entryOf(name: string, node: Node): FsEntry {
+  return { name, isDir: node.isDir, size: node.isDir ? 0 : node.data.size, mtime: node.mtime };
+}
+
+export class MemoryFs implements Vfs {
+  private readonly root = newFolder(0);
+
+  constructor(
+    readonly id = 'mem',
+    readonly label = 'Memory',
+  ) {}
+
+  private find(path: FsPath): Node | undefined {
+    let node: Node | undefined = this.root;
+    for (const name of path) {
+      if (!node?.isDir) return undefined;
+      node = node.children.get(name);
+    }
+    return node;
+  }
+
+  private folderAt(path: FsPath): FolderNode | undefined {
+    const node = this.find(path);
+    return node?.isDir ? node : undefined;
+  }
+
+  // Creates every missing level; a file in the way is an error.
+  private makeFolders(path: FsPath): FolderNode {
+    let folder = this.root;
+    for (const name of path) {
+      const child = folder.children.get(name);
+      if (child && !child.isDir) throw new Error(`"${name}" is a file, not a folder`);
+      if (child) {
+        folder = child;
+      } else {
+        const created = newFolder(Date.now());
+        folder.children.set(name, created);
+        folder = created;
+      }
+    }
+    return folder;
+  }
+
+  async list(path: FsPath): Promise<FsEntry[]> {
+    const folder = this.folderAt(path);
+    if (!folder) throw new Error('Folder not found');
+    return [...folder.children].map(([name, node]) => entryOf(name, node));
+  }
+
+  async stat(path: FsPath): Promise<FsEntry | null> {
+    const node = this.find(path);
+    if (!node) return null;
+    return entryOf(path.length ? path[path.length - 1] : '', node);
+  }
+
+  async read(path: FsPath): Promise<File> {
+    const node = this.find(path);
+    if (!node || node.isDir || path.length === 0) throw new Error('File not found');
+    return new File([node.data], path[path.length - 1], { lastModified: node.mtime });
+  }
+
+  async write(path: FsPath, data: Blob): Promise<void> {
+    const name = path[path.length - 1];
+    const parent = this.makeFolders(path.slice(0, -1));
+    if (parent.children.get(name)?.isDir) throw new Error(`"${name}" is a folder`);
+    const mtime = (data instanceof File && data.lastModified) || Date.now();
+    parent.children.set(name, { isDir: false, mtime, data });
+  }
+
+  async mkdir(path: FsPath): Promise<void> {
+    this.makeFolders(path);
+  }
+
+  async remove(path: FsPath): Promise<void> {
+    if (path.length === 0) return;
+    this.folderAt(path.slice(0, -1))?.children.delete(path[path.length - 1]);
+  }
+
+  async rename(from: FsPath, to: FsPath): Promise<boolean> {
+    if (from.length === 0 || to.length === 0) return false;
+    const source = this.folderAt(from.slice(0, -1));
+    const node = source?.children.get(from[from.length - 1]);
+    if (!source || !node) return false;
+    const target = this.makeFolders(to.slice(0, -1));
+    source.children.delete(from[from.length - 1]);
+    target.children.set(to[to.length - 1], node);
+    return true;
+  }
+}

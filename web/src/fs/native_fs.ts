@@ -1,0 +1,134 @@
+// One desktop drive as a Vfs: every member is one or a few core commands.
+
+import { Channel, shellBridge } from '../shell/bridge';
+import { CancelError } from '../ui/errors';
+import { callFs, newWriteTag, nextOpId, withCancelPoll } from './core_calls';
+import { lastName, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+
+export const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
+
+interface SearchProgress {
+  dir: string[];
+  hits: number;
+}
+
+export class NativeFs implements Vfs {
+  readonly native = true as const;
+
+  constructor(
+    readonly id: string,
+    readonly label: string,
+    readonly drive: string,
+  ) {}
+
+  private at(path: FsPath): { drive: string; path: FsPath } {
+    return { drive: this.drive, path };
+  }
+
+  list(path: FsPath): Promise<FsEntry[]> {
+    return callFs<FsEntry[]>('fs_list', this.at(path));
+  }
+
+  async stat(path: FsPath): Promise<FsEntry | null> {
+    const entry = await callFs<FsEntry | null>('fs_stat', this.at(path));
+    // A drive root is a folder whatever the core's entry says.
+    return entry && path.length === 0 ? { ...entry, isDir: true } : entry;
+  }
+
+  async read(path: FsPath): Promise<File> {
+    const [entry, bytes] = await Promise.all([
+      this.stat(path),
+      callFs<Uint8Array>('fs_read', { ...this.at(path), limit: null }),
+    ]);
+    return new File([bytes as BlobPart], lastName(path), { lastModified: entry?.mtime || Date.now() });
+  }
+
+  readHead(path: FsPath, limit: number): Promise<Uint8Array> {
+    return callFs<Uint8Array>('fs_read', { ...this.at(path), limit });
+  }
+
+  // Pieces of 8 MiB, strictly one after another; any failure removes the part file before rethrowing.
+  async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
+    const tag = newWriteTag();
+    const mtime = (data instanceof File && data.lastModified) || Date.now();
+    const size = data.size;
+    let position = 0;
+    try {
+      do {
+        if (options.cancelled?.()) throw new CancelError();
+        const end = Math.min(size, position + WRITE_PIECE_BYTES);
+        const piece = new Uint8Array(await data.slice(position, end).arrayBuffer());
+        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime };
+        await callFs('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } });
+        options.onProgress?.(end - position);
+        position = end;
+      } while (position < size);
+    } catch (error) {
+      await callFs('fs_abort_write', { drive: this.drive, path, tag }).catch(() => {});
+      throw error;
+    }
+  }
+
+  async mkdir(path: FsPath): Promise<void> {
+    await callFs('fs_mkdir', this.at(path));
+  }
+
+  async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {
+    await callFs('fs_remove', { ...this.at(path), trash: options.trash === true });
+  }
+
+  rename(from: FsPath, to: FsPath): Promise<boolean> {
+    return callFs<boolean>('fs_rename', { fd: this.drive, fp: from, td: this.drive, tp: to });
+  }
+
+  async copyWithin(from: FsPath, target: Vfs, to: FsPath, options: WriteOptions = {}): Promise<boolean> {
+    if (!(target instanceof NativeFs)) return false;
+    const op = nextOpId();
+    const progress = new Channel<number>((bytes) => options.onProgress?.(bytes));
+    try {
+      await withCancelPoll(op, options.cancelled, callFs('fs_copy', { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress }));
+    } finally {
+      // The core keeps the copy's registry entry until the page lets it go.
+      shellBridge()?.invoke('fs_op_done', { op }).catch(() => {});
+    }
+    return true;
+  }
+
+  du(path: FsPath, cancelled?: () => boolean): Promise<FolderSize> {
+    const op = nextOpId();
+    return withCancelPoll(op, cancelled, callFs<FolderSize>('fs_du', { ...this.at(path), op }));
+  }
+
+  hash(path: FsPath, cancelled?: () => boolean): Promise<FileHashes> {
+    const op = nextOpId();
+    return withCancelPoll(op, cancelled, callFs<FileHashes>('fs_hash', { ...this.at(path), op }));
+  }
+
+  search(path: FsPath, pattern: string, needle: string, options: SearchOptions): Promise<SearchHit[]> {
+    const op = nextOpId();
+    const progress = new Channel<SearchProgress>((message) => options.onDir(message.dir, message.hits));
+    const args = { ...this.at(path), pattern, needle, op, progress };
+    return withCancelPoll(op, options.cancelled, callFs<SearchHit[]>('fs_search', args));
+  }
+
+  absPath(path: FsPath): Promise<string> {
+    return callFs<string>('fs_abs', this.at(path));
+  }
+
+  async fileUrl(path: FsPath): Promise<string> {
+    const absolute = await this.absPath(path);
+    return shellBridge()!.fileUrl(absolute);
+  }
+
+  async open(path: FsPath): Promise<void> {
+    await callFs('sys_open', this.at(path));
+  }
+
+  async run(path: FsPath, line: string): Promise<void> {
+    await callFs('sys_run', { ...this.at(path), line });
+  }
+
+  async terminal(path: FsPath): Promise<void> {
+    await callFs('sys_terminal', this.at(path));
+  }
+}

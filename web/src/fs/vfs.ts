@@ -1,0 +1,89 @@
+// The page's one file-system interface. Implementations are duck-typed: the required members are
+// always there, callers test the optional ones before use. A path is an array of components from the
+// root downwards; callers build a new array for every call and no member changes it.
+
+export interface FsEntry {
+  name: string;
+  isDir: boolean;
+  size: number; // bytes, 0 for folders
+  mtime: number; // milliseconds since 1970 UTC, 0 when unknown
+  hidden?: boolean; // only native drives report it
+}
+
+export type FsPath = readonly string[];
+
+// `cancelled` answers true once the user has cancelled; `onProgress` gets the bytes done since the
+// previous call. An implementation may call neither; callers count an item's full size when it returns.
+export interface WriteOptions {
+  cancelled?: () => boolean;
+  onProgress?: (bytes: number) => void;
+}
+
+export interface RemoveOptions {
+  trash?: boolean;
+}
+
+export interface SearchOptions {
+  cancelled: () => boolean;
+  onDir: (dir: string[], hits?: number) => void;
+}
+
+export interface FolderSize {
+  size: number;
+  files: number;
+  dirs: number;
+}
+
+export interface FileHashes {
+  sha256: string;
+  sha1: string;
+  size: number;
+}
+
+export interface SearchHit {
+  path: string[]; // from the drive's root
+  isDir: boolean;
+}
+
+export interface Vfs {
+  readonly id: string;
+  readonly label: string;
+  readonly native?: true;
+  list(path: FsPath): Promise<FsEntry[]>;
+  // null when nothing exists there; the root answers a folder entry with an empty name.
+  stat(path: FsPath): Promise<FsEntry | null>;
+  read(path: FsPath): Promise<File>;
+  readHead?(path: FsPath, limit: number): Promise<Uint8Array>;
+  // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
+  write(path: FsPath, data: Blob, options?: WriteOptions): Promise<void>;
+  mkdir(path: FsPath): Promise<void>;
+  remove(path: FsPath, options?: RemoveOptions): Promise<void>;
+  // false when this file system cannot do it; the caller then copies and deletes.
+  rename?(from: FsPath, to: FsPath): Promise<boolean>;
+  // false when it cannot serve that pair; the caller then reads and writes.
+  copyWithin?(from: FsPath, target: Vfs, to: FsPath, options?: WriteOptions): Promise<boolean>;
+  du?(path: FsPath, cancelled?: () => boolean): Promise<FolderSize>;
+  hash?(path: FsPath, cancelled?: () => boolean): Promise<FileHashes>;
+  search?(path: FsPath, pattern: string, needle: string, options: SearchOptions): Promise<SearchHit[]>;
+  absPath?(path: FsPath): Promise<string>;
+  fileUrl?(path: FsPath): Promise<string>;
+  open?(path: FsPath): Promise<void>;
+  run?(path: FsPath, line: string): Promise<void>;
+  terminal?(path: FsPath): Promise<void>;
+  // Writes pending changes back to the enclosing file; nothing when there are none.
+  flush?(): Promise<void>;
+}
+
+// A folder: two locations are on one file system exactly when their `vfs` is the same object.
+export interface FolderLoc {
+  vfs: Vfs;
+  path: string[];
+}
+
+export function rootEntry(): FsEntry {
+  return { name: '', isDir: true, size: 0, mtime: 0 };
+}
+
+export function lastName(path: FsPath): string {
+  return path.length ? path[path.length - 1] : '';
+}

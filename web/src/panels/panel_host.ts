@@ -1,0 +1,13 @@
+// What a panel needs of the application that holds it.
+
+import type { Row } from './rows';
+
+export type ToastKind = 'info' | 'error';
+
+export interface PanelHost<P> {
+  activate(panel: P): void;
+  changed(): void;
+  showHidden(): boolean;
+  toast(text: string, kind?: ToastKind): void;
+  openFile(panel: P, row: Row): void | Promise<void>;
+}

@@ -1,0 +1,86 @@
+// The drive picker of a panel (Alt+F1, Alt+F2): every drive of the drive list, the home folder on
+// the desktop, attaching a real folder in a browser. A panel remembers its folder on each drive.
+
+import {
+  allMounts, attachFolder, canAttachFolders, forgetMount, homeLocation, mountLabel, openMount, openMountById, refreshMounts,
+  type Mount,
+} from '../fs/mounts';
+import { isDesktop } from '../fs/core_calls';
+import type { PanelView } from '../panels/panel_view';
+import { pickList, type PickItem } from '../ui/picker';
+import { translateText } from '../ui/translate';
+
+// Texts that no Mount id can equal.
+const HOME = '\u0000home';
+const ATTACH = '\u0000attach';
+const NOTHING = '\u0000none';
+
+const DRIVE_KIND_HINTS: Readonly<Record<string, string>> = {
+  fixed: 'local disk',
+  removable: 'removable drive',
+  network: 'network drive',
+  cdrom: 'CD / DVD',
+  ram: 'RAM disk',
+  root: 'system root  /',
+  volume: 'volume',
+};
+
+function hintOf(mount: Mount): string {
+  if (mount.kind === 'sandbox') return translateText('private browser storage');
+  if (mount.kind === 'local') return translateText('attached folder  (Del = forget)');
+  return translateText(DRIVE_KIND_HINTS[mount.type ?? ''] ?? 'drive');
+}
+
+function driveItems(): PickItem<string>[] {
+  const items = allMounts().map((m) => ({ label: mountLabel(m), hint: hintOf(m), value: m.id }));
+  const home = homeLocation();
+  if (isDesktop()) {
+    if (home) {
+      const letter = home.mountId.slice('drv-'.length);
+      items.push({ label: translateText('Home folder'), hint: `${letter}:\\${home.path.join('\\')}`, value: HOME });
+    }
+  } else if (canAttachFolders()) {
+    items.push({ label: translateText('Open local folder...'), hint: translateText('grant access to a real folder on this computer'), value: ATTACH });
+  } else {
+    items.push({ label: translateText('Local folders unavailable'), hint: translateText('use Chrome, Edge, Brave or Opera for real folder access'), value: NOTHING });
+  }
+  return items;
+}
+
+export async function pickDrive(panel: PanelView, lastPath: Map<string, string[]>, activate: () => void): Promise<void> {
+  await refreshMounts().catch(() => {});
+  const items = driveItems();
+  const firstId = panel.tab.frames[0].vfs.id;
+  const chosen = await pickList(translateText('Drives (Alt+F1 / Alt+F2)'), items, {
+    noFilter: true,
+    start: Math.max(0, items.findIndex((i) => i.value === firstId)),
+    help: translateText('Enter select   Delete forget a local folder'),
+    onKey: (event, picker) => {
+      if (event.key !== 'Delete') return false;
+      const mount = allMounts().find((m) => m.id === picker.current?.value);
+      if (mount?.kind === 'local') void forgetMount(mount.id).then(() => picker.setItems(driveItems(), true));
+      return true;
+    },
+  });
+  if (chosen === null || chosen === NOTHING) return;
+  activate();
+  if (chosen === HOME) {
+    const home = homeLocation();
+    const vfs = home && (await openMountById(home.mountId));
+    if (home && vfs) await panel.goMount(vfs, home.path);
+    return;
+  }
+  if (chosen === ATTACH) {
+    const mount = await attachFolder();
+    if (mount) await panel.goMount(await openMount(mount));
+    return;
+  }
+  const mount = allMounts().find((m) => m.id === chosen);
+  if (!mount) return;
+  const first = panel.tab.frames[0];
+  if (first.vfs.id !== mount.id) lastPath.set(first.vfs.id, [...first.path]);
+  const vfs = await openMount(mount);
+  const remembered = lastPath.get(mount.id);
+  await panel.goMount(vfs, remembered ?? []);
+  if (remembered && panel.tab.entries.length === 0) await panel.goMount(vfs, []);
+}

@@ -1,0 +1,147 @@
+// The application over a fake core: start-up, stored panels, the failure text, key dispatch and Esc.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setBridge } from '../src/shell/bridge';
+import { App } from '../src/shell/app';
+import { startApp } from '../src/shell/start';
+import { getSetting, resetSettings, setSetting } from '../src/ui/settings';
+import { FakeBridge } from './support/fake_bridge';
+import { press, resetPage } from './support/keys';
+
+const entry = (name: string, isDir = false) => ({ name, isDir, size: isDir ? 0 : 10, mtime: 0 });
+
+const tree: Record<string, ReturnType<typeof entry>[]> = {
+  '': [entry('home', true)],
+  home: [entry('ann', true)],
+  'home/ann': [entry('docs', true), entry('a.txt'), entry('b.txt')],
+  'home/ann/docs': [entry('d.txt')],
+};
+
+function core(overrides = {}): FakeBridge {
+  return new FakeBridge({
+    fs_info: () => ({
+      platform: 'linux', user: 'ann', sep: '/', version: '2.1.0',
+      drives: [{ id: 'C', root: '/', label: '', kind: 'fixed' }, { id: 'D', root: '/media/usb', label: 'USB', kind: 'removable' }],
+      home: { drive: 'C', path: ['home', 'ann'] },
+    }),
+    fs_list: (args) => {
+      const { drive, path } = args as { drive: string; path: string[] };
+      const listing = drive === 'C' ? tree[path.join('/')] : drive === 'D' && path.length === 0 ? [entry('photo.jpg')] : undefined;
+      if (!listing) return Promise.reject('Not found');
+      return listing;
+    },
+    ...overrides,
+  });
+}
+
+let root: HTMLElement;
+
+beforeEach(() => {
+  resetSettings();
+  root = resetPage();
+});
+
+afterEach(() => {
+  setBridge(undefined);
+  vi.useRealTimers();
+});
+
+describe('start-up', () => {
+  it('opens both panels at the home folder, welcomes a first run only, and stores the panels', async () => {
+    setBridge(core());
+    const app = new App(root);
+    await app.start();
+    expect([app.left.loc.path, app.right.loc.path]).toEqual([['home', 'ann'], ['home', 'ann']]);
+    expect(root.querySelector('.toast')?.textContent).toMatch(/^Welcome to Quorvastile!/);
+    expect(app.left.el.classList.contains('active')).toBe(true);
+    await app.left.goInCurrent(['home', 'ann', 'docs']);
+    expect(getSetting('panels', null)).toEqual({ left: { mount: 'drv-C', path: ['home', 'ann', 'docs'] }, right: { mount: 'drv-C', path: ['home', 'ann'] } });
+
+    const again = new App(resetPage());
+    await again.start();
+    expect(again.left.loc.path).toEqual(['home', 'ann', 'docs']);
+    expect(document.querySelector('.toast')?.textContent).toBe('');
+  });
+
+  it('a stored drive that is gone gives the start folder; a stored folder that is gone gives the drive root', async () => {
+    setSetting('panels', { left: { mount: 'drv-Q', path: ['x'] }, right: { mount: 'drv-C', path: ['gone'] } });
+    setBridge(core());
+    const app = new App(root);
+    await app.start();
+    expect([app.left.loc.path, app.right.loc.path]).toEqual([['home', 'ann'], []]);
+  });
+
+  it('shows the failure text, as text, when the core cannot list the drives', async () => {
+    setBridge(core({ fs_info: () => Promise.reject('<b>Access denied</b>') }));
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await startApp(root);
+    expect(root.textContent).toBe('Quorvastile failed to start: <b>Access denied</b>');
+    expect(root.children).toHaveLength(0);
+    error.mockRestore();
+  });
+});
+
+describe('keys', () => {
+  let app: App;
+
+  beforeEach(async () => {
+    setBridge(core());
+    app = new App(root);
+    await app.start();
+  });
+
+  it('Tab switches panels, Enter and Backspace navigate, Insert marks and moves down', async () => {
+    press('Tab');
+    expect(app.active).toBe(app.right);
+    press('Insert');
+    expect([...app.right.tab.sel]).toEqual(['docs']);
+    expect(app.right.tab.cursor).toBe(2);
+    press('ArrowUp');
+    press('Enter');
+    await vi.waitFor(() => expect(app.right.loc.path).toEqual(['home', 'ann', 'docs']));
+    press('Backspace');
+    await vi.waitFor(() => expect(app.right.loc.path).toEqual(['home', 'ann']));
+    expect(app.right.rowAtCursor()?.name).toBe('docs');
+  });
+
+  it('Esc ends type-ahead first, then clears the marks', () => {
+    press('a', { ctrlKey: true });
+    expect(app.left.tab.sel.size).toBe(3);
+    press('s', { ctrlKey: true });
+    press('b');
+    expect([app.quickMode, app.left.tab.quick, app.left.rowAtCursor()?.name]).toEqual([true, 'b', 'b.txt']);
+    press('Escape');
+    expect([app.quickMode, app.left.tab.quick, app.left.tab.sel.size]).toEqual([false, '', 3]);
+    press('Escape');
+    expect(app.left.tab.sel.size).toBe(0);
+  });
+
+  it('turns a failing command into an error toast and drops unbound function keys', async () => {
+    const event = press('F11');
+    expect(event.defaultPrevented).toBe(true);
+    expect(press('x').defaultPrevented).toBe(false);
+    await app.exec('sys.terminal');
+    expect(root.querySelector('.toast')?.className).toBe('toast show error');
+  });
+});
+
+describe('the drive picker', () => {
+  it('lists every drive and the home folder, and a panel comes back to its folder on a drive', async () => {
+    setBridge(core());
+    const app = new App(root);
+    await app.start();
+    const picked = app.exec('drive.right');
+    await vi.waitFor(() => expect(document.querySelectorAll('.pick-row')).toHaveLength(3));
+    const rows = [...document.querySelectorAll('.pick-row')].map((r) => [r.querySelector('.pick-label')?.textContent, r.querySelector('.pick-hint')?.textContent]);
+    expect(rows).toEqual([['C:', 'local disk'], ['D: USB', 'removable drive'], ['Home folder', 'C:\\home\\ann']]);
+    press('ArrowDown');
+    press('Enter');
+    await picked;
+    expect([app.active, app.right.hdrDrive.textContent, app.right.tab.entries.map((e) => e.name)]).toEqual([app.right, 'D:', ['photo.jpg']]);
+    const back = app.exec('drive.right');
+    await vi.waitFor(() => expect(document.querySelectorAll('.pick-row')).toHaveLength(3));
+    press('ArrowUp');
+    press('Enter');
+    await back;
+    expect(app.right.loc.path).toEqual(['home', 'ann']);
+  });
+});

@@ -1,0 +1,100 @@
+// Combos from key events, written combos, and the key map with user overrides.
+import { describe, expect, it } from 'vitest';
+import { comboFromEvent, Keymap, normalizeCombo } from '../src/shell/keys';
+
+type Init = KeyboardEventInit & { modifierAltGraph?: boolean };
+
+describe('comboFromEvent', () => {
+  it.each<[string, Init, string]>([
+    ['a modifier alone', { key: 'Control', code: 'ControlLeft', ctrlKey: true }, ''],
+    ['a dead key', { key: 'Dead', code: 'BracketLeft' }, ''],
+    ['a plain letter is typed', { key: 'a', code: 'KeyA' }, 'a'],
+    ['Shift only changes the character', { key: 'A', code: 'KeyA', shiftKey: true }, 'A'],
+    ['Shift with a named key', { key: 'F1', code: 'F1', shiftKey: true }, 'Shift+F1'],
+    ['a function key', { key: 'F5', code: 'F5' }, 'F5'],
+    ['the space bar is never a typed blank', { key: ' ', code: 'Space' }, 'Space'],
+    ['Shift with the space bar', { key: ' ', code: 'Space', shiftKey: true }, 'Shift+Space'],
+    ['Escape', { key: 'Escape', code: 'Escape' }, 'Esc'],
+    ['arrows', { key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }, 'Alt+Left'],
+    ['Ctrl+Shift with a Cyrillic layout names the physical key', { key: 'Д', code: 'KeyL', ctrlKey: true, shiftKey: true }, 'Ctrl+Shift+L'],
+    ['Alt with a Greek layout', { key: 'χ', code: 'KeyX', altKey: true }, 'Alt+X'],
+    ['Ctrl with a main-block digit', { key: 'à', code: 'Digit0', ctrlKey: true }, 'Ctrl+0'],
+    ['Meta counts as Ctrl', { key: 'c', code: 'KeyC', metaKey: true }, 'Ctrl+C'],
+    ['Ctrl with a punctuation key', { key: '=', code: 'Equal', ctrlKey: true }, 'Ctrl+='],
+    ['Ctrl+Shift with plus', { key: '+', code: 'Equal', ctrlKey: true, shiftKey: true }, 'Ctrl+Shift++'],
+    ['the pad add key', { key: '+', code: 'NumpadAdd' }, 'Num+'],
+    ['Ctrl with the pad subtract key', { key: '-', code: 'NumpadSubtract', ctrlKey: true }, 'Ctrl+Num-'],
+    ['Alt with the pad add key', { key: '+', code: 'NumpadAdd', altKey: true }, 'Alt+Num+'],
+    ['the pad multiply key', { key: '*', code: 'NumpadMultiply' }, 'Num*'],
+    ['AltGr types its character', { key: '@', code: 'KeyQ', ctrlKey: true, altKey: true, modifierAltGraph: true }, '@'],
+    ['Ctrl with backslash', { key: '\\', code: 'Backslash', ctrlKey: true }, 'Ctrl+\\'],
+    ['Ctrl+Alt+Shift order', { key: 'Enter', code: 'Enter', shiftKey: true, altKey: true, ctrlKey: true }, 'Ctrl+Alt+Shift+Enter'],
+  ])('%s', (_, init, combo) => {
+    expect(comboFromEvent(new KeyboardEvent('keydown', init))).toBe(combo);
+  });
+});
+
+describe('normalizeCombo', () => {
+  it.each([
+    ['ctrl+shift+k', 'Ctrl+Shift+K'],
+    ['Shift+Ctrl+K', 'Ctrl+Shift+K'],
+    ['CMD+SHIFT+k', 'Ctrl+Shift+K'],
+    ['shift + alt + ctrl + x', 'Ctrl+Alt+Shift+X'],
+    ['pgdn', 'PageDown'],
+    ['PgUp', 'PageUp'],
+    ['f5', 'F5'],
+    ['shift+f12', 'Shift+F12'],
+    ['escape', 'Esc'],
+    ['ESC', 'Esc'],
+    ['del', 'Delete'],
+    ['Shift+ins', 'Shift+Insert'],
+    ['return', 'Enter'],
+    ['alt+shift+enter', 'Alt+Shift+Enter'],
+    ['space', 'Space'],
+    ['TAB', 'Tab'],
+    ['ctrl+backspace', 'Ctrl+Backspace'],
+    ['HOME', 'Home'],
+    ['end', 'End'],
+    ['alt+left', 'Alt+Left'],
+    ['Ctrl++', 'Ctrl++'],
+    ['Ctrl+Shift++', 'Ctrl+Shift++'],
+    ['Num+', 'Num+'],
+    ['Ctrl+Num+', 'Ctrl+Num+'],
+    ['Alt+Num+', 'Alt+Num+'],
+    ['Ctrl+Num-', 'Ctrl+Num-'],
+    ['Num*', 'Num*'],
+    ['ctrl+=', 'Ctrl+='],
+    ['meta+super+x', 'X'],
+  ])('%s gives %s', (written, combo) => {
+    expect(normalizeCombo(written)).toBe(combo);
+  });
+});
+
+describe('Keymap', () => {
+  const defaults = { copy: ['F5'], move: ['F6'], mkdir: ['F7'], 'zoom.in': ['Ctrl+=', 'ctrl++'], late: ['F9'] };
+
+  it('normalizes the defaults and looks up both ways', () => {
+    const map = new Keymap(defaults);
+    expect(map.keysFor('zoom.in')).toEqual(['Ctrl+=', 'Ctrl++']);
+    expect(map.commandFor('Ctrl++')).toBe('zoom.in');
+    expect(map.keysFor('unknown')).toEqual([]);
+    expect(Object.keys(map.all())).toEqual(Object.keys(defaults));
+  });
+
+  it('an override claims its combo from every default and ignores unknown ids', () => {
+    const map = new Keymap(defaults, { copy: ['f6'], nothing: ['F7'] });
+    expect(map.commandFor('F6')).toBe('copy');
+    expect(map.keysFor('copy')).toEqual(['F6']);
+    expect(map.keysFor('move')).toEqual([]);
+    expect(map.commandFor('F5')).toBeUndefined();
+    expect(map.commandFor('F7')).toBe('mkdir');
+  });
+
+  it('two overrides on one combo both list it and the later row wins; a non-list override is ignored', () => {
+    const map = new Keymap(defaults, { late: ['F2'], copy: ['F2'], move: 'F8' as unknown as string[] });
+    expect(map.keysFor('copy')).toEqual(['F2']);
+    expect(map.keysFor('late')).toEqual(['F2']);
+    expect(map.commandFor('F2')).toBe('late');
+    expect(map.keysFor('move')).toEqual(['F6']);
+  });
+});

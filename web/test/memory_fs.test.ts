@@ -1,0 +1,54 @@
+// MemoryFs: the tree, its messages, and rename of files and whole folders.
+import { describe, expect, it } from 'vitest';
+import { MemoryFs } from '../src/fs/memory_fs';
+
+describe('MemoryFs', () => {
+  it('writes create parents, replace files, keep the Blob, and list in insertion order', async () => {
+    const fs = new MemoryFs();
+    expect(await fs.stat([])).toEqual({ name: '', isDir: true, size: 0, mtime: 0 });
+    const blob = new File(['hello'], 'b.txt', { lastModified: 1234 });
+    await fs.write(['a', 'b.txt'], blob);
+    await fs.write(['a', 'c.txt'], new Blob(['x']));
+    expect((await fs.stat(['a']))?.isDir).toBe(true);
+    expect((await fs.list(['a'])).map((e) => [e.name, e.size, e.mtime === 1234])).toEqual([['b.txt', 5, true], ['c.txt', 1, false]]);
+    await fs.write(['a', 'b.txt'], new Blob(['replaced!']));
+    const read = await fs.read(['a', 'b.txt']);
+    expect([read.name, await read.text()]).toEqual(['b.txt', 'replaced!']);
+    expect((await fs.list(['a'])).map((e) => e.name)).toEqual(['b.txt', 'c.txt']);
+  });
+
+  it.each([
+    ['write onto a folder', (fs: MemoryFs) => fs.write(['a'], new Blob([])), '"a" is a folder'],
+    ['mkdir through a file', (fs: MemoryFs) => fs.mkdir(['a', 'b.txt', 'y']), '"b.txt" is a file, not a folder'],
+    ['list of a file', (fs: MemoryFs) => fs.list(['a', 'b.txt']), 'Folder not found'],
+    ['list of nothing', (fs: MemoryFs) => fs.list(['nope']), 'Folder not found'],
+    ['read of a folder', (fs: MemoryFs) => fs.read(['a']), 'File not found'],
+    ['read of nothing', (fs: MemoryFs) => fs.read(['a', 'nope']), 'File not found'],
+  ])('%s rejects with its text', async (_, act, message) => {
+    const fs = new MemoryFs();
+    await fs.write(['a', 'b.txt'], new Blob(['x']));
+    await expect(act(fs)).rejects.toThrow(new Error(message));
+  });
+
+  it('renames a folder with its subtree, replaces the target, and answers false for a missing source', async () => {
+    const fs = new MemoryFs();
+    await fs.write(['src', 'deep', 'f.txt'], new Blob(['deep']));
+    await fs.write(['dst', 'old'], new Blob(['old']));
+    expect(await fs.rename(['src'], ['dst', 'old'])).toBe(true);
+    expect(await (await fs.read(['dst', 'old', 'deep', 'f.txt'])).text()).toBe('deep');
+    expect(await fs.stat(['src'])).toBeNull();
+    expect(await fs.rename(['gone'], ['x'])).toBe(false);
+    expect(await fs.rename(['gone', 'x'], ['y'])).toBe(false);
+    expect(await fs.rename(['dst', 'old', 'deep', 'f.txt'], ['new', 'place', 'g.txt'])).toBe(true);
+    expect((await fs.list(['new', 'place'])).map((e) => e.name)).toEqual(['g.txt']);
+  });
+
+  it('removes trees and ignores missing paths', async () => {
+    const fs = new MemoryFs('sandbox', 'C: Sandbox (memory)');
+    await fs.write(['a', 'b', 'c'], new Blob(['x']));
+    await fs.remove(['a', 'missing', 'deeper']);
+    await fs.remove(['a']);
+    expect(await fs.list([])).toEqual([]);
+    expect([fs.id, fs.label]).toEqual(['sandbox', 'C: Sandbox (memory)']);
+  });
+});

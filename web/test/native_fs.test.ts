@@ -1,0 +1,163 @@
+// NativeFs over a fake bridge: the write protocol in pieces, its clean-up, the copy's cancel and
+// release, operation ids and the error conversion.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setBridge } from '../src/shell/bridge';
+import { Channel } from '../src/shell/channel';
+import { callFs, nextOpId, setOpCounterForTest, withCancelPoll } from '../src/fs/core_calls';
+import { MemoryFs } from '../src/fs/memory_fs';
+import { NativeFs, WRITE_PIECE_BYTES } from '../src/fs/native_fs';
+import { CancelError } from '../src/ui/errors';
+import { FakeBridge } from './support/fake_bridge';
+
+interface Piece {
+  header: { drive: string; path: string[]; tag: string; append: boolean; last: boolean; mtime: number };
+  bytes: number;
+}
+
+// A bridge that records each fs_write piece with its decoded header.
+function writeBridge(failAtPiece = -1): { bridge: FakeBridge; pieces: Piece[] } {
+  const pieces: Piece[] = [];
+  const bridge = new FakeBridge({ fs_abort_write: () => null });
+  const invoke = bridge.invoke.bind(bridge);
+  bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
+    if (command !== 'fs_write') return invoke<T>(command, args);
+    bridge.calls.push({ command, args });
+    if (pieces.length === failAtPiece) throw 'The disk is full';
+    const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx']));
+    pieces.push({ header, bytes: (args as Uint8Array).length });
+    return null as T;
+  };
+  return { bridge, pieces };
+}
+
+const drive = new NativeFs('drv-C', 'C:', 'C');
+
+afterEach(() => {
+  setBridge(undefined);
+  vi.useRealTimers();
+});
+
+describe('writing in pieces', () => {
+  it.each([
+    [0, [[0, false, true]]],
+    [WRITE_PIECE_BYTES, [[WRITE_PIECE_BYTES, false, true]]],
+    [WRITE_PIECE_BYTES + 1, [[WRITE_PIECE_BYTES, false, false], [1, true, true]]],
+  ])('a file of %i bytes goes as pieces of (bytes, append, last) %j under one tag', async (size, expected) => {
+    const { bridge, pieces } = writeBridge();
+    setBridge(bridge);
+    const progress: number[] = [];
+    await drive.write(['d', 'f.bin'], new File([new Uint8Array(size)], 'f.bin', { lastModified: 1_700_000_000_000 }), {
+      onProgress: (n) => progress.push(n),
+    });
+    expect(pieces.map((p) => [p.bytes, p.header.append, p.header.last])).toEqual(expected);
+    expect(new Set(pieces.map((p) => p.header.tag)).size).toBe(1);
+    expect(pieces[0].header.tag).toMatch(/^[0-9a-z]{1,32}$/);
+    expect(Object.keys(pieces[0].header)).toEqual(['drive', 'path', 'tag', 'append', 'last', 'mtime']);
+    expect(pieces[0].header).toMatchObject({ drive: 'C', path: ['d', 'f.bin'], mtime: 1_700_000_000_000 });
+    expect(progress).toEqual(expected.map((e) => e[0]));
+    expect(bridge.calls.some((c) => c.command === 'fs_abort_write')).toBe(false);
+  });
+
+  it('stamps a file without a time with the current time', async () => {
+    const { bridge, pieces } = writeBridge();
+    setBridge(bridge);
+    const before = Date.now();
+    await drive.write(['x'], new File(['a'], 'x', { lastModified: 0 }));
+    expect(pieces[0].header.mtime).toBeGreaterThanOrEqual(before);
+  });
+
+  it('sends fs_abort_write with the tag and rethrows after a cancel before the first piece or a failure mid-way', async () => {
+    const cancelled = writeBridge();
+    setBridge(cancelled.bridge);
+    const data = new Uint8Array(WRITE_PIECE_BYTES + 5);
+    await expect(drive.write(['big'], new Blob([data]), { cancelled: () => true })).rejects.toBeInstanceOf(CancelError);
+    expect(cancelled.pieces).toEqual([]);
+    expect(cancelled.bridge.calls.filter((c) => c.command === 'fs_abort_write')).toHaveLength(1);
+
+    const failing = writeBridge(1);
+    setBridge(failing.bridge);
+    await expect(drive.write(['big'], new Blob([data]))).rejects.toThrow(new Error('The disk is full'));
+    const abort = failing.bridge.calls.find((c) => c.command === 'fs_abort_write');
+    expect(abort?.args).toEqual({ drive: 'C', path: ['big'], tag: failing.pieces[0].header.tag });
+  });
+});
+
+describe('copying within the desktop drives', () => {
+  beforeEach(() => vi.useFakeTimers());
+
+  it('a cancel sends exactly one fs_cancel, rejects with CancelError and still sends fs_op_done', async () => {
+    let finishCopy: (reason: string) => void = () => {};
+    const bridge = new FakeBridge({
+      fs_copy: (args) => {
+        (args as { progress: Channel<number> }).progress.onmessage(4096);
+        return new Promise((_, reject) => (finishCopy = reject));
+      },
+      fs_cancel: () => {
+        finishCopy('Cancelled');
+        return null;
+      },
+      fs_op_done: () => null,
+    });
+    setBridge(bridge);
+    let cancelled = false;
+    const progress: number[] = [];
+    const copy = drive.copyWithin(['a'], new NativeFs('drv-D', 'D:', 'D'), ['b'], { cancelled: () => cancelled, onProgress: (n) => progress.push(n) });
+    const settled = expect(copy).rejects.toBeInstanceOf(CancelError);
+    await vi.advanceTimersByTimeAsync(250);
+    cancelled = true;
+    await vi.advanceTimersByTimeAsync(500);
+    await settled;
+    const commands = bridge.calls.map((c) => c.command);
+    expect(commands).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
+    const op = (bridge.calls[0].args as { op: number }).op;
+    expect(bridge.calls[0].args).toMatchObject({ fd: 'C', fp: ['a'], td: 'D', tp: ['b'] });
+    expect(bridge.calls.slice(1).map((c) => c.args)).toEqual([{ op }, { op }]);
+    expect(progress).toEqual([4096]);
+  });
+
+  it('answers false for a file system of the page without calling the core', async () => {
+    const bridge = new FakeBridge();
+    setBridge(bridge);
+    expect(await drive.copyWithin(['a'], new MemoryFs(), ['a'])).toBe(false);
+    expect(bridge.calls).toEqual([]);
+  });
+});
+
+describe('module functions', () => {
+  it('operation ids continue from 1,999,999,999 to 0', () => {
+    setOpCounterForTest(1_999_999_998);
+    expect([nextOpId(), nextOpId(), nextOpId()]).toEqual([1_999_999_999, 0, 1]);
+  });
+
+  it('callFs maps exactly "Cancelled" to CancelError and passes other texts on', async () => {
+    setBridge(new FakeBridge({ a: () => Promise.reject('Cancelled'), b: () => Promise.reject('Cancelled.'), c: () => Promise.reject(new Error('Not found')) }));
+    await expect(callFs('a')).rejects.toBeInstanceOf(CancelError);
+    await expect(callFs('b')).rejects.toThrow(new Error('Cancelled.'));
+    await expect(callFs('c')).rejects.toThrow(new Error('Not found'));
+  });
+
+  it('withCancelPoll sends no cancel when none is asked for', async () => {
+    vi.useFakeTimers();
+    const bridge = new FakeBridge({ fs_cancel: () => null });
+    setBridge(bridge);
+    const work = withCancelPoll(7, () => false, new Promise((resolve) => setTimeout(() => resolve('done'), 350)));
+    await vi.advanceTimersByTimeAsync(400);
+    expect(await work).toBe('done');
+    expect(bridge.calls).toEqual([]);
+  });
+});
+
+describe('reading and stat', () => {
+  it('stat of the root is a folder; read stamps the current time when the entry has none', async () => {
+    setBridge(new FakeBridge({
+      fs_stat: (args) => ({ name: '', isDir: (args as { path: string[] }).path.length > 0, size: 0, mtime: 0 }),
+      fs_read: () => new Uint8Array([104, 105]),
+    }));
+    expect((await drive.stat([]))?.isDir).toBe(true);
+    const before = Date.now();
+    const file = await drive.read(['d', 'hi.txt']);
+    expect(file.name).toBe('hi.txt');
+    expect(await file.text()).toBe('hi');
+    expect(file.lastModified).toBeGreaterThanOrEqual(before);
+  });
+});

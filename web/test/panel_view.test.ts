@@ -1,0 +1,171 @@
+// Panel navigation (roll-back, focus, history, tabs, stale listings) and the view's marks and status,
+// on a MemoryFs tree.
+import { beforeEach, describe, expect, it } from 'vitest';
+import { MemoryFs } from '../src/fs/memory_fs';
+import type { FsEntry, FsPath } from '../src/fs/vfs';
+import type { PanelHost } from '../src/panels/panel_host';
+import { PanelView } from '../src/panels/panel_view';
+
+class Host implements PanelHost<PanelView> {
+  toasts: [string, string][] = [];
+  changes = 0;
+  opened: string[] = [];
+  activate(): void {}
+  changed(): void {
+    this.changes++;
+  }
+  showHidden(): boolean {
+    return false;
+  }
+  toast(text: string, kind = 'info'): void {
+    this.toasts.push([text, kind]);
+  }
+  openFile(_panel: PanelView, row: FsEntry): void {
+    this.opened.push(row.name);
+  }
+}
+
+let fs: MemoryFs;
+let host: Host;
+let panel: PanelView;
+
+function shown(): string[] {
+  return panel.tab.entries.map((e) => e.name);
+}
+
+function cursorName(): string {
+  return panel.tab.entries[panel.tab.cursor]?.name;
+}
+
+beforeEach(async () => {
+  fs = new MemoryFs('drv-C', 'C:');
+  await fs.write(['docs', 'docs', 'inner.txt'], new Blob(['x']));
+  await fs.write(['docs', 'a.txt'], new Blob(['aa']));
+  await fs.write(['docs', 'b.jpg'], new Blob(['bbb']));
+  await fs.mkdir(['music']);
+  await fs.write(['top.txt'], new Blob(['t']));
+  host = new Host();
+  panel = new PanelView('left', host);
+  document.body.replaceChildren(panel.el);
+  await panel.init(fs);
+});
+
+describe('navigation', () => {
+  it('the drive root has no ".." row; entering keeps a same-named entry; up lands on the folder left', async () => {
+    expect(shown()).toEqual(['docs', 'music', 'top.txt']);
+    await panel.enter(panel.tab.entries[0]);
+    expect(shown()).toEqual(['..', 'docs', 'a.txt', 'b.jpg']);
+    expect(cursorName()).toBe('docs');
+    await panel.goInCurrent(['music']);
+    expect(cursorName()).toBe('..');
+    await panel.goInCurrent(['docs', 'docs']);
+    await panel.up();
+    expect([panel.loc.path, cursorName()]).toEqual([['docs'], 'docs']);
+    await panel.enter(panel.tab.entries[2]);
+    expect(host.opened).toEqual(['a.txt']);
+  });
+
+  it('a failed move rolls back, clears marks, shows the reason and records nothing', async () => {
+    await panel.goInCurrent(['docs']);
+    panel.toggleMark('a.txt');
+    const histBefore = panel.history().length;
+    const changesBefore = host.changes;
+    await panel.goInCurrent(['nowhere']);
+    expect(panel.loc.path).toEqual(['docs']);
+    expect(host.toasts).toEqual([['Folder not found', 'error']]);
+    expect(panel.tab.sel.size).toBe(0);
+    expect(panel.history()).toHaveLength(histBefore);
+    expect(host.changes).toBe(changesBefore + 1);
+    expect(panel.hdrPath.textContent).toBe('/docs');
+  });
+
+  it('keeps sixty places, moves back and forward within them, and drops the places ahead on a new move', async () => {
+    expect(panel.history()).toEqual([]);
+    await panel.histMove(-1);
+    for (let i = 0; i < 61; i++) await panel.goInCurrent(i % 2 ? ['music'] : ['docs']);
+    expect(panel.history()).toHaveLength(60);
+    expect(panel.tab.hpos).toBe(59);
+    await panel.histMove(1);
+    expect(panel.tab.hpos).toBe(59);
+    await panel.histMove(-1);
+    expect([panel.tab.hpos, panel.loc.path]).toEqual([58, ['music']]);
+    await panel.goInCurrent(['docs', 'docs']);
+    expect(panel.history()).toHaveLength(60);
+    expect(panel.history()[59][0].path).toEqual(['docs', 'docs']);
+  });
+
+  it('applies only the newest of overlapping listings', async () => {
+    let release: () => void = () => {};
+    const list = fs.list.bind(fs);
+    fs.list = async (path: FsPath) => {
+      if (path[0] === 'docs') await new Promise<void>((resolve) => (release = resolve));
+      return list(path);
+    };
+    const slow = panel.goInCurrent(['docs']);
+    await panel.goInCurrent(['music']);
+    release();
+    await slow;
+    expect(shown()).toEqual(['..']);
+  });
+
+  it('tabs: the last cannot be closed, a new one copies the place and sort, switching wraps', async () => {
+    panel.closeTab();
+    expect(host.toasts).toEqual([['The last tab cannot be closed.', 'info']]);
+    await panel.sortBy('size');
+    await panel.goInCurrent(['docs']);
+    panel.newTab();
+    await panel.reload();
+    expect([panel.ti, panel.tab.sortKey, panel.tab.asc, panel.tab.hist.length]).toEqual([1, 'size', false, 0]);
+    expect(panel.tabsEl.querySelectorAll('.tab').length).toBe(2);
+    await panel.goInCurrent(['music']);
+    panel.switchTab(1);
+    await panel.reload();
+    expect([panel.ti, panel.loc.path]).toEqual([0, ['docs']]);
+    panel.closeTab();
+    await panel.reload();
+    expect([panel.tabs.length, panel.ti, panel.loc.path]).toEqual([1, 0, ['music']]);
+    expect(panel.tabsEl.hidden).toBe(true);
+  });
+});
+
+describe('marks, status and texts', () => {
+  it('marks by extension and inversion, counts in the status, and drops marks of vanished names', async () => {
+    await panel.goInCurrent(['docs']);
+    expect(panel.statusMain.textContent).toBe('2 files (5 B), 1 folders');
+    panel.focusName('b.jpg');
+    panel.selectSameExt(true);
+    expect(panel.targets()).toEqual(['b.jpg']);
+    panel.invert();
+    expect(panel.targets()).toEqual(['docs', 'a.txt']);
+    expect(panel.statusMain.textContent).toBe('2 B marked in 1 files, 1 folders');
+    expect(panel.statusMain.classList.contains('marked')).toBe(true);
+    await fs.remove(['docs', 'a.txt']);
+    await panel.reload();
+    expect(panel.targets()).toEqual(['docs']);
+    panel.selectNone();
+    panel.setCursor(0);
+    expect([panel.current(), panel.targets()]).toEqual([undefined, []]);
+  });
+
+  it('type-ahead moves the cursor and shows its text; describes the place in three forms', async () => {
+    await panel.goInCurrent(['docs']);
+    panel.quickChar('B');
+    expect(cursorName()).toBe('b.jpg');
+    panel.quickChar('z');
+    expect([cursorName(), panel.statusQuick.textContent, panel.statusQuick.hidden]).toEqual(['b.jpg', 'search: Bz', false]);
+    panel.quickClear();
+    expect(panel.statusQuick.hidden).toBe(true);
+    expect([panel.describeLoc(), panel.dosPath(), panel.pathOf('a.txt')]).toEqual(['C:/docs', 'C:\\docs', 'C:/docs/a.txt']);
+  });
+
+  it('renders names as text and heads with the sort arrow', async () => {
+    await fs.write(['<b>x</b>".txt'], new Blob([]));
+    await panel.reload();
+    expect([...panel.rowsEl.querySelectorAll('.nm')].map((n) => n.textContent)).toContain('<b>x</b>".txt');
+    expect(panel.rowsEl.querySelector('b')).toBeNull();
+    await panel.sortBy('ext');
+    expect(panel.cols.textContent).toBe('Name (ext) ▲SizeModified');
+    await panel.sortBy('mtime');
+    expect(panel.cols.querySelector('.sorted')?.textContent).toBe('Modified ▼');
+  });
+});
