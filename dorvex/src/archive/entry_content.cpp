@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "archive/chunk_reader.h"
 #include "media/media_info.h"
+#include "media/media_restore.h"
 #include "util/archive_error.h"
 #include "util/io_error.h"
 
@@ -15,13 +17,45 @@ constexpr std::uint8_t kEarlyDeflateMethod = 1;
 
 IoError invalid_data(const std::string& text) { return IoError(IoErrorKind::InvalidData, text); }
 
-// The restorer of a filtered entry's class and method. The media restorers and the Deflate rebuild are not
-// part of this build yet: their entries fail with a clear message instead of being written wrongly.
-[[noreturn]] void restore_filtered(const EntryFilter& filter) {
+// The chunk stream as the restorers read it: every read fills its buffer or throws.
+class ChunkPayload final : public ByteReader {
+ public:
+  explicit ChunkPayload(ChunkReader& chunks) : chunks_(chunks) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    chunks_.fill(buffer);
+    return buffer.size();
+  }
+
+ private:
+  ChunkReader& chunks_;
+};
+
+// Counts what the restorer delivers, for the length check after it.
+class CountingWriter final : public ByteWriter {
+ public:
+  explicit CountingWriter(ByteWriter& out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    out_.write(bytes);
+    written_ += bytes.size();
+  }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  ByteWriter& out_;
+  std::uint64_t written_ = 0;
+};
+
+// The restorer of a filtered entry's class and method. The Deflate rebuild is not part of this build yet: its
+// entries fail with a clear message instead of being written wrongly.
+void restore_filtered(const EntryFilter& filter, std::uint64_t size, ChunkReader& chunks, ByteWriter& out) {
   switch (static_cast<FilterClass>(filter.filter_class)) {
     case FilterClass::audio:
-    case FilterClass::image:
-      throw IoError(IoErrorKind::Unsupported, "audio and image filters are not supported by this build of dorvex");
+    case FilterClass::image: {
+      ChunkPayload payload(chunks);
+      restore_media_entry(static_cast<FilterClass>(filter.filter_class), filter.method_id, filter.parameters, size,
+                          payload, out);
+      return;
+    }
     case FilterClass::deflate:
       if (filter.method_id == kEarlyDeflateMethod) {
         throw invalid_data(
@@ -67,10 +101,24 @@ void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& 
     write_stored(body, entry.size, out, scratch);
     return;
   }
+  restore_filtered_content(body, entry, out);
+}
+
+void restore_filtered_content(ByteReader& body, const EntryRecord& entry, ByteWriter& out) {
+  ChunkReader chunks(body);
+  CountingWriter counted(out);
+  std::uint64_t left_over = 0;
   try {
-    restore_filtered(*entry.filter);
+    restore_filtered(*entry.filter, entry.size, chunks, counted);
+    left_over = chunks.skip_to_end();
   } catch (const IoError& error) {
     throw map_io_error(error, "Reading media data");
+  }
+  if (left_over != 0) {
+    throw ArchiveError(ArchiveErrorKind::damaged, "Archive is damaged (extra data after '" + entry.name + "').");
+  }
+  if (counted.written() != entry.size) {
+    throw ArchiveError(ArchiveErrorKind::damaged, "Archive is damaged ('" + entry.name + "' has the wrong length).");
   }
 }
 

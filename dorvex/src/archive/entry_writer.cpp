@@ -8,6 +8,7 @@
 
 #include "archive/archive_progress.h"
 #include "archive/container.h"
+#include "media/media_errors.h"
 #include "util/archive_error.h"
 #include "util/crc32.h"
 #include "util/file_io.h"
@@ -77,6 +78,7 @@ void EntryWriter::write_file(const SourceEntry& entry) {
   }
   // A file that grows meanwhile is stored with the size it had when it was opened.
   const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (media_ && write_media_file(entry, fd.get(), size)) return;
   write_record_header(body_, RecordType::file, entry.name, entry.mtime, entry.mode, size);
   ArchiveProgress& progress = archive_progress();
   Crc32 crc;
@@ -86,7 +88,7 @@ void EntryWriter::write_file(const SourceEntry& entry) {
     try {
       got = read_some(fd.get(), std::span(buffer_).first(want));
     } catch (const IoError& error) {
-      throw general("Read error on " + in_quotes(entry.path) + ": " + error.text());
+      throw read_error_on(entry.path, error);
     }
     if (got == 0) {
       throw general(in_quotes(entry.path) +
@@ -100,10 +102,14 @@ void EntryWriter::write_file(const SourceEntry& entry) {
     throw_if_cancelled();
   }
   write_u32(body_, crc.value());
+  count_file(size, "Adding    " + entry.name + "\n");
+}
+
+void EntryWriter::count_file(std::uint64_t size, const std::string& status_line) {
   ++records_;
-  ++progress.files_done;
+  ++archive_progress().files_done;
   bytes_in_ += size;
-  status("Adding    " + entry.name + "\n");
+  status(status_line);
 }
 
 }  // namespace dorvex
