@@ -140,7 +140,7 @@ TEST_F(MediaRoundTrip, StatusLinesNameContainerAndMethod) {
                            "Adding    media/tone24x6.wav\n", "Adding    media/notes.txt\n"}) {
     EXPECT_NE(console.output_text.find(line), std::string::npos) << line << console.output_text;
   }
-  EXPECT_NE(console.output_text.find("\n13 media file(s) were compressed with media filters.\n"), std::string::npos)
+  EXPECT_NE(console.output_text.find("\n14 media file(s) were compressed with media filters.\n"), std::string::npos)
       << console.output_text;
 }
 
