@@ -47,7 +47,7 @@ class CountingWriter final : public ByteWriter {
 
 // The restorer of a filtered entry's class and method. The Deflate rebuild is not part of this build yet: its
 // entries fail with a clear message instead of being written wrongly.
-void restore_filtered(const EntryFilter& filter, std::uint64_t size, ChunkReader& chunks, ByteWriter& out) {
+void restore_filtered(const EntryFilter& filter, ChunkReader& chunks, std::uint64_t size, ByteWriter& out) {
   switch (static_cast<FilterClass>(filter.filter_class)) {
     case FilterClass::audio:
     case FilterClass::image: {
@@ -109,7 +109,7 @@ void restore_filtered_content(ByteReader& body, const EntryRecord& entry, ByteWr
   CountingWriter counted(out);
   std::uint64_t left_over = 0;
   try {
-    restore_filtered(*entry.filter, entry.size, chunks, counted);
+    restore_filtered(*entry.filter, chunks, entry.size, counted);
     left_over = chunks.skip_to_end();
   } catch (const IoError& error) {
     throw map_io_error(error, "Reading media data");
