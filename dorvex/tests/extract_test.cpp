@@ -266,8 +266,8 @@ TEST_F(ExtractTest, FilteredEntriesThisBuildCannotRestoreFailClearly) {
       {3, 2, {7}, ArchiveErrorKind::damaged, "Reading media data: invalid Deflate filter parameters"},
       {3, 4, {}, ArchiveErrorKind::damaged, "Reading media data: invalid Deflate filter parameters"},
       {3, 2, {}, ArchiveErrorKind::damaged, "Reading media data: unknown Deflate segment type"},
-      {1, 1, std::vector<std::uint8_t>(19), ArchiveErrorKind::general,
-       "Reading media data: audio and image filters are not supported by this build of dorvex"},
+      {1, 1, std::vector<std::uint8_t>(19), ArchiveErrorKind::damaged, "Reading media data: invalid audio parameters"},
+      {2, 1, std::vector<std::uint8_t>(21), ArchiveErrorKind::damaged, "Reading media data: invalid image parameters"},
   };
   for (const auto& c : cases) {
     write_raw_archive(archive_, filtered_record(c.filter_class, c.method, c.parameters));

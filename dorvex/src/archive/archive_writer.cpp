@@ -174,6 +174,7 @@ RunResult create_archive(const ArchiveOptions& options, Console& console) {
                                              : plan_single_blocks(entries.size());
   progress.phase = 2;
   EntryWriter writer(*body, console, warnings, options.quiet, recompress);
+  if (const auto media = media_filtering(options)) writer.use_media_filters(*media);
   for (const PlanItem& item : plan) {
     throw_if_cancelled();
     if (options.method == 2 && item.spec.engine() != Engine::continue_block) {
@@ -200,6 +201,9 @@ RunResult create_archive(const ArchiveOptions& options, Console& console) {
   if (!options.quiet) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     console.write_output(summary(writer.records(), writer.bytes_in(), archive_size, seconds, password.has_value()));
+    if (writer.media_files() != 0) {
+      console.write_output(std::to_string(writer.media_files()) + " media file(s) were compressed with media filters.\n");
+    }
     if (writer.recompressed() != 0) {
       console.write_output(std::to_string(writer.recompressed()) +
                            " office/PDF/gzip file(s) had their Deflate streams recompressed.\n");

@@ -2,7 +2,8 @@
 // "<archive>.tmp" beside the target and moved into place by one atomic rename once it is complete, so a failed
 // or cancelled run leaves no temporary file and an older archive of that name untouched.
 // Runs on the calling thread; reports through the ArchiveProgress cells and obeys the archive cancel flag.
-// Media files and files with Deflate streams are stored as plain entries.
+// Audio and image files go through a media filter when it pays; files with Deflate streams are stored as plain
+// entries.
 #pragma once
 
 #include "archive/archive_options.h"

@@ -40,6 +40,16 @@ struct BoundedSinkWriter {
 
 void bounded_sink_write(BoundedSinkWriter& writer, std::span<const std::uint8_t> bytes);
 
+// The bounded sink as the restorers' output.
+class BoundedSinkOutput final : public ByteWriter {
+ public:
+  explicit BoundedSinkOutput(BoundedSinkWriter& writer) : writer_(writer) {}
+  void write(std::span<const std::uint8_t> bytes) override { bounded_sink_write(writer_, bytes); }
+
+ private:
+  BoundedSinkWriter& writer_;
+};
+
 // Moves length bytes of the chunk stream into the sink in 64 KiB pieces.
 void read_chunked_to_buffer(ChunkReader& chunks, BoundedSinkWriter& writer, std::uint64_t length);
 

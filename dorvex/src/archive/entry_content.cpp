@@ -6,6 +6,7 @@
 #include "archive/chunk_reader.h"
 #include "media/media_info.h"
 #include "recomp/deflate_segments.h"
+#include "media/media_restore.h"
 #include "util/archive_error.h"
 #include "util/io_error.h"
 
@@ -14,13 +15,44 @@ namespace {
 
 IoError invalid_data(const std::string& text) { return IoError(IoErrorKind::InvalidData, text); }
 
-// The restorer of a filtered entry's class and method. The media restorers are not part of this build yet:
-// their entries fail with a clear message instead of being written wrongly.
-void restore_filtered(const EntryFilter& filter, ChunkReader& chunks, std::uint64_t size, CrcWriter& out) {
+// The chunk stream as the restorers read it: every read fills its buffer or throws.
+class ChunkPayload final : public ByteReader {
+ public:
+  explicit ChunkPayload(ChunkReader& chunks) : chunks_(chunks) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    chunks_.fill(buffer);
+    return buffer.size();
+  }
+
+ private:
+  ChunkReader& chunks_;
+};
+
+// Counts what the restorer delivers, for the length check after it.
+class CountingWriter final : public ByteWriter {
+ public:
+  explicit CountingWriter(ByteWriter& out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    out_.write(bytes);
+    written_ += bytes.size();
+  }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  ByteWriter& out_;
+  std::uint64_t written_ = 0;
+};
+
+// The restorer of a filtered entry's class and method.
+void restore_filtered(const EntryFilter& filter, ChunkReader& chunks, std::uint64_t size, ByteWriter& out) {
   switch (static_cast<FilterClass>(filter.filter_class)) {
     case FilterClass::audio:
-    case FilterClass::image:
-      throw IoError(IoErrorKind::Unsupported, "audio and image filters are not supported by this build of dorvex");
+    case FilterClass::image: {
+      ChunkPayload payload(chunks);
+      restore_media_entry(static_cast<FilterClass>(filter.filter_class), filter.method_id, filter.parameters, size,
+                          payload, out);
+      return;
+    }
     case FilterClass::deflate:
       check_deflate_filter(filter.method_id, filter.parameters);
       rebuild_deflate_segments([&](std::span<std::uint8_t> buffer) { chunks.fill(buffer); }, out, size);
@@ -61,10 +93,15 @@ void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& 
     write_stored(body, entry.size, out, scratch);
     return;
   }
+  restore_filtered_content(body, entry, out);
+}
+
+void restore_filtered_content(ByteReader& body, const EntryRecord& entry, ByteWriter& out) {
   ChunkReader chunks(body);
+  CountingWriter counted(out);
   std::uint64_t left_over = 0;
   try {
-    restore_filtered(*entry.filter, chunks, entry.size, out);
+    restore_filtered(*entry.filter, chunks, entry.size, counted);
     left_over = chunks.skip_to_end();
   } catch (const IoError& error) {
     throw map_io_error(error, "Reading media data");
@@ -72,7 +109,7 @@ void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& 
   if (left_over != 0) {
     throw ArchiveError(ArchiveErrorKind::damaged, "Archive is damaged (extra data after '" + entry.name + "').");
   }
-  if (out.written() != entry.size) {
+  if (counted.written() != entry.size) {
     throw ArchiveError(ArchiveErrorKind::damaged, "Archive is damaged ('" + entry.name + "' has the wrong length).");
   }
 }

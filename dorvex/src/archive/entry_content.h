@@ -28,4 +28,9 @@ class CrcWriter final : public ByteWriter {
 // Moves the entry's content (not its stored CRC) from the body into out; scratch holds one 256 KiB piece.
 void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& out, std::span<std::uint8_t> scratch);
 
+// Restores a filtered entry (one with a filter) from its chunk stream into out and reads the stream to its end;
+// errors of the restorer and the stream are mapped with "Reading media data", left-over payload and a wrong
+// length are damage. Extraction reaches it through write_entry_content, single-entry reading directly.
+void restore_filtered_content(ByteReader& body, const EntryRecord& entry, ByteWriter& out);
+
 }  // namespace dorvex

@@ -9,6 +9,7 @@
 #include "archive/archive_progress.h"
 #include "archive/container.h"
 #include "archive/deflate_entry.h"
+#include "media/media_errors.h"
 #include "media/seekable_file.h"
 #include "util/archive_error.h"
 #include "util/crc32.h"
@@ -79,6 +80,7 @@ void EntryWriter::write_file(const SourceEntry& entry) {
   }
   // A file that grows meanwhile is stored with the size it had when it was opened.
   const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (media_ && write_media_file(entry, fd.get(), size)) return;
   if (recompress_) {
     FdSeekableFile probe(fd.get());
     const DeflateContainer kind = detect_deflate_container(probe, size);
@@ -96,7 +98,7 @@ void EntryWriter::write_file(const SourceEntry& entry) {
     try {
       got = read_some(fd.get(), std::span(buffer_).first(want));
     } catch (const IoError& error) {
-      throw general("Read error on " + in_quotes(entry.path) + ": " + error.text());
+      throw read_error_on(entry.path, error);
     }
     if (got == 0) {
       throw general(in_quotes(entry.path) +
@@ -110,10 +112,14 @@ void EntryWriter::write_file(const SourceEntry& entry) {
     throw_if_cancelled();
   }
   write_u32(body_, crc.value());
+  count_file(size, "Adding    " + entry.name + "\n");
+}
+
+void EntryWriter::count_file(std::uint64_t size, const std::string& status_line) {
   ++records_;
-  ++progress.files_done;
+  ++archive_progress().files_done;
   bytes_in_ += size;
-  status("Adding    " + entry.name + "\n");
+  status(status_line);
 }
 
 void EntryWriter::write_recompressed(const SourceEntry& entry, int fd, std::uint64_t size, DeflateContainer kind) {
@@ -133,18 +139,14 @@ void EntryWriter::write_recompressed(const SourceEntry& entry, int fd, std::uint
     throw_if_cancelled();
   }
   const std::uint32_t streams = write_deflate_entry(body_, entry, data, kind);
-  ArchiveProgress& progress = archive_progress();
-  progress.done += size;
-  ++records_;
-  ++progress.files_done;
-  bytes_in_ += size;
+  archive_progress().done += size;
   if (streams == 0) {
-    status("Adding    " + entry.name + "\n");
+    count_file(size, "Adding    " + entry.name + "\n");
     return;
   }
   ++recompressed_;
-  status("Adding    " + entry.name + "   [" + std::string(deflate_container_name(kind)) + " " + std::to_string(streams) +
-         " stream" + (streams == 1 ? "" : "s") + " recompressed]\n");
+  count_file(size, "Adding    " + entry.name + "   [" + std::string(deflate_container_name(kind)) + " " +
+                       std::to_string(streams) + " stream" + (streams == 1 ? "" : "s") + " recompressed]\n");
 }
 
 }  // namespace dorvex

@@ -1,0 +1,31 @@
+#include "media/checked_audio_block.h"
+
+#include "nac/nac_decoder.h"
+#include "nac/nac_encoder.h"
+#include "util/io_error.h"
+
+namespace dorvex {
+namespace {
+
+bool decodes_to(const std::vector<std::uint8_t>& block, const ChannelSamples& samples, unsigned bits_per_sample) {
+  try {
+    return nac_decode_block(block, static_cast<unsigned>(samples.size()), bits_per_sample, samples.front().size()) ==
+           samples;
+  } catch (const AudioBlockError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_checked_audio_block(const ChannelSamples& samples, unsigned bits_per_sample,
+                                                     unsigned effort) {
+  for (const bool verbatim_only : {false, true}) {
+    std::vector<std::uint8_t> block = nac_encode_block(samples, bits_per_sample, effort, verbatim_only);
+    if (decodes_to(block, samples, bits_per_sample)) return block;
+  }
+  throw IoError(IoErrorKind::Other,
+                "internal error: audio codec self-check failed (use -mc- to disable media filters)");
+}
+
+}  // namespace dorvex

@@ -1,0 +1,21 @@
+#include "media/media_errors.h"
+
+namespace dorvex {
+namespace {
+
+std::string in_quotes(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+}  // namespace
+
+ArchiveError media_error(const std::filesystem::path& path, const IoError& error) {
+  if (error.kind() == IoErrorKind::UnexpectedEof) {
+    return ArchiveError(ArchiveErrorKind::general, in_quotes(path) + ": " + error.text());
+  }
+  return map_io_error(error, in_quotes(path));
+}
+
+ArchiveError read_error_on(const std::filesystem::path& path, const IoError& error) {
+  return ArchiveError(ArchiveErrorKind::general, "Read error on " + in_quotes(path) + ": " + error.text());
+}
+
+}  // namespace dorvex
