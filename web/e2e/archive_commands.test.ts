@@ -1,6 +1,6 @@
 // The archive commands end to end: the page's bridge in Chromium against quorvastile-serve, creating,
 // listing, reading and extracting real archives while polling the progress cells, and cancelling.
-import { existsSync, mkdirSync, readFileSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -127,6 +127,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   server?.process.kill();
+  if (home) rmSync(home, { recursive: true, force: true });
 });
 
 describe('archive commands through quorvastile-serve', () => {
