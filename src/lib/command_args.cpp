@@ -109,6 +109,14 @@ std::int64_t CommandArgs::integer(std::string_view key) const {
   mismatch(key, value, "i64");
 }
 
+std::uint8_t CommandArgs::small_integer(std::string_view key) const {
+  const Json& value = require(key);
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<std::uint8_t>::max()) {
+    mismatch(key, value, "u8");
+  }
+  return static_cast<std::uint8_t>(value.get<std::uint64_t>());
+}
+
 bool CommandArgs::flag(std::string_view key) const {
   const Json& value = require(key);
   if (!value.is_boolean()) mismatch(key, value, "a boolean");

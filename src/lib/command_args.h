@@ -23,6 +23,7 @@ class CommandArgs {
   std::uint32_t op(std::string_view key) const;  // operation id
   std::optional<std::uint64_t> optional_count(std::string_view key) const;
   std::int64_t integer(std::string_view key) const;
+  std::uint8_t small_integer(std::string_view key) const;  // 0 to 255
   bool flag(std::string_view key) const;
   ChannelSender channel(std::string_view key) const;
   // The member as it stands, for records the command reads itself (for example `sources`).
@@ -30,11 +31,13 @@ class CommandArgs {
 
   const CommandCall& call() const { return call_; }
 
+  // The argument error for `key`, for commands that read records of their own.
+  [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
+  [[noreturn]] void mismatch(std::string_view key, const Json& found, std::string_view expected) const;
+
  private:
   const Json* find(std::string_view key) const;  // null when absent; throws for a bytes body
   const Json& require(std::string_view key) const;
-  [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
-  [[noreturn]] void mismatch(std::string_view key, const Json& found, std::string_view expected) const;
 
   const CommandCall& call_;
 };

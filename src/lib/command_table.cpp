@@ -3,6 +3,7 @@
 #include <array>
 
 #include "fsops/drive_information.h"
+#include "lib/archive_commands.h"
 #include "lib/control_commands.h"
 #include "lib/file_commands.h"
 #include "lib/shell_commands.h"
@@ -40,6 +41,11 @@ constexpr std::array kCommands = {
     task("sys_run", sys_run),
     task("sys_terminal", sys_terminal),
     task("sys_open_url", sys_open_url),
+    task("dvx_encrypted", dvx_encrypted),
+    task("dvx_index", dvx_index),
+    task("dvx_read", dvx_read),
+    task("dvx_extract", dvx_extract),
+    task("dvx_create", dvx_create),
     direct("dvx_progress", dvx_progress),
     direct("dvx_cancel", dvx_cancel),
 };

@@ -1,0 +1,215 @@
+#include "lib/archive_commands.h"
+
+#include <sodium.h>
+
+#include <limits>
+#include <optional>
+#include <set>
+
+#include "archive/archive_progress.h"
+#include "archive/archive_reader.h"
+#include "archive/archive_writer.h"
+#include "archive/extract_archive.h"
+#include "archive/level_table.h"
+#include "drives/drives.h"
+#include "lib/archive_entry_read.h"
+#include "lib/archive_error_message.h"
+#include "lib/archive_index.h"
+#include "lib/archive_probe.h"
+#include "lib/desktop_console.h"
+#include "crypto/password.h"
+#include "util/utf8.h"
+
+namespace qv {
+namespace {
+
+using Components = std::vector<std::string>;
+using dorvex::SecretBytes;
+
+// A location as the page names it.
+struct Location {
+  std::string drive;
+  Components path;
+};
+
+Location location_arg(const CommandArgs& args, std::string_view drive_key = "drive",
+                      std::string_view path_key = "path") {
+  std::string drive = args.text(drive_key);
+  return {std::move(drive), args.components(path_key)};
+}
+
+// Resolves locations inside a blocking job, which outlives the task that read the arguments.
+struct Locator {
+  std::shared_ptr<AppState> state;
+  Platform* platform;
+
+  explicit Locator(const CoreContext& core) : state(core.state), platform(&core.platform) {}
+  std::string operator()(const Location& location) const {
+    return resolve_drive_path(state->drive_table, *platform, location.drive, location.path);
+  }
+};
+
+// The password as the page sent it, moved into wiped memory; an empty one counts as not given.
+std::optional<SecretBytes> password_arg(const CommandArgs& args) {
+  std::optional<std::string> text = args.optional_text("password");
+  if (!text) return std::nullopt;
+  SecretBytes password = dorvex::secret_from(*text);
+  sodium_memzero(text->data(), text->capacity());
+  if (password.empty()) return std::nullopt;
+  return password;
+}
+
+dorvex::ArchiveOptions reading_options(const std::string& archive, const std::optional<SecretBytes>& password) {
+  if (!password) return dorvex::reader_options(archive, std::nullopt);
+  return dorvex::reader_options(archive, dorvex::secret_view(*password));
+}
+
+// One source of dvx_create: {"drive", "path"} (other members ignored) or [drive, path].
+Location source_arg(const CommandArgs& args, const Json& item) {
+  const auto text_of = [&](const Json& value) {
+    if (!value.is_string()) args.mismatch("sources", value, "a string");
+    return value.get<std::string>();
+  };
+  const auto components_of = [&](const Json& value) {
+    if (!value.is_array()) args.mismatch("sources", value, "a sequence");
+    Components components;
+    for (const Json& part : value) components.push_back(text_of(part));
+    return components;
+  };
+  if (item.is_object()) {
+    for (const char* key : {"drive", "path"}) {
+      if (!item.contains(key)) args.fail("sources", std::string("missing field `") + key + "`");
+    }
+    return {text_of(item.at("drive")), components_of(item.at("path"))};
+  }
+  if (item.is_array()) {
+    if (item.size() != 2) {
+      args.fail("sources", "invalid length " + std::to_string(item.size()) + ", expected struct Src with 2 elements");
+    }
+    return {text_of(item[0]), components_of(item[1])};
+  }
+  args.mismatch("sources", item, "struct Src");
+}
+
+std::vector<Location> sources_arg(const CommandArgs& args) {
+  const Json& value = args.value("sources");
+  if (!value.is_array()) args.mismatch("sources", value, "a sequence");
+  std::vector<Location> sources;
+  for (const Json& item : value) sources.push_back(source_arg(args, item));
+  return sources;
+}
+
+// "overwrite" replaces, "skip" skips, anything else keeps both.
+std::uint8_t overwrite_mode(std::string_view text) {
+  if (text == "overwrite") return 1;
+  if (text == "skip") return 2;
+  return 3;
+}
+
+// null when nothing was skipped, else the texts of the warnings, so the page can report each item.
+Json run_outcome(const dorvex::RunResult& result) {
+  if (!result.had_warnings()) return nullptr;
+  Json outcome = Json::object();
+  outcome["warnings"] = result.warnings;
+  return outcome;
+}
+
+// Runs the archiver; its errors become the page's texts.
+template <typename Work>
+Reply archive_reply(Work work) {
+  try {
+    return work();
+  } catch (const dorvex::ArchiveError& error) {
+    throw CommandError(archive_error_message(error));
+  }
+}
+
+}  // namespace
+
+BlockingJob dvx_encrypted(const CoreContext& core, const CommandArgs& args) {
+  return [locate = Locator(core), archive = location_arg(args)] {
+    const std::string path = locate(archive);
+    return archive_reply([&] { return Reply::value(archive_is_encrypted(path)); });
+  };
+}
+
+BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
+  Location archive = location_arg(args);
+  std::optional<SecretBytes> password = password_arg(args);
+  return [locate = Locator(core), archive = std::move(archive), password = std::move(password)] {
+    const std::string path = locate(archive);
+    dorvex::archive_progress().reset();
+    return archive_reply([&] { return Reply::value(archive_index(reading_options(path, password), desktop_console())); });
+  };
+}
+
+BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
+  Location archive = location_arg(args);
+  std::optional<SecretBytes> password = password_arg(args);
+  std::string name = args.text("name");
+  const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
+  return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
+          name = std::move(name), limit] {
+    const std::string path = locate(archive);
+    dorvex::archive_progress().reset();
+    return archive_reply([&] {
+      return Reply::bytes(read_archive_entry(reading_options(path, password), name, limit, desktop_console()));
+    });
+  };
+}
+
+BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
+  Location archive = location_arg(args);
+  std::optional<SecretBytes> password = password_arg(args);
+  Location destination = location_arg(args, "dd", "dp");
+  std::optional<Components> names = args.optional_texts("names");
+  std::string strip = args.text("strip");
+  const std::uint8_t overwrite = overwrite_mode(args.text("overwrite"));
+  return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
+          destination = std::move(destination), names = std::move(names), strip = std::move(strip), overwrite] {
+    const std::string path = locate(archive);
+    const std::string target = locate(destination);
+    dorvex::archive_progress().reset();
+    dorvex::ArchiveOptions options = reading_options(path, password);
+    options.destination = target;
+    options.overwrite = overwrite;
+    std::optional<dorvex::ExtractSelection> selection;
+    if (names) selection = dorvex::ExtractSelection{strip, std::set<std::string>(names->begin(), names->end())};
+    return archive_reply(
+        [&] { return Reply::value(run_outcome(dorvex::extract_archive(options, selection, desktop_console()))); });
+  };
+}
+
+BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
+  Location archive = location_arg(args);
+  std::vector<Location> sources = sources_arg(args);
+  const std::uint8_t level = args.small_integer("level");
+  std::optional<SecretBytes> password = password_arg(args);
+  return [locate = Locator(core), archive = std::move(archive), sources = std::move(sources), level,
+          password = std::move(password)] {
+    if (archive.path.empty()) throw CommandError("Invalid path");
+    dorvex::ArchiveOptions options;
+    options.archive_path = locate(archive);
+    for (const Location& source : sources) options.names.push_back(locate(source));
+    dorvex::archive_progress().reset();
+    if (password) {
+      if (dorvex::count_scalar_values(dorvex::secret_view(*password)) < dorvex::kMinPasswordLength) {
+        throw CommandError("The password needs at least 8 characters.");
+      }
+      options.password.state = dorvex::PasswordOption::State::given;
+      options.password.text = *password;
+    }
+    const dorvex::LevelSettings settings = dorvex::level_settings(level);
+    options.method = settings.method;
+    options.level = settings.level;
+    options.threads = 0;
+    options.quiet = true;
+    options.name_mode = 1;
+    options.media_filters = 0;
+    options.overwrite = 1;
+    options.path_mode = 0;
+    return archive_reply([&] { return Reply::value(run_outcome(dorvex::create_archive(options, desktop_console()))); });
+  };
+}
+
+}  // namespace qv

@@ -1,0 +1,16 @@
+// The core's archive commands that run on the blocking pool: reading their arguments, filling the archiver's
+// options (quiet, with the desktop console that never reads) and turning archiver errors into the page's texts.
+// dvx_progress and dvx_cancel answer on the main thread (control_commands.h).
+#pragma once
+
+#include "lib/command_table.h"
+
+namespace qv {
+
+BlockingJob dvx_encrypted(const CoreContext& core, const CommandArgs& args);
+BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args);
+BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args);
+BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args);
+BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args);
+
+}  // namespace qv

@@ -1,0 +1,25 @@
+// The listing of a .dvx archive for the page: every record in archive order, whether it is encrypted, and a
+// description of its compression. The whole body is read and every stored CRC-32 of plain data is checked.
+// Runs on the calling thread; stops between records when the archive cancel flag is set. Throws
+// dorvex::ArchiveError.
+#pragma once
+
+#include <string>
+
+#include "archive/archive_options.h"
+#include "engine/engine_spec.h"
+#include "lib/reply.h"
+#include "util/console.h"
+
+namespace qv {
+
+// {"entries": [{"name", "isDir", "size", "mtime"}...], "encrypted", "method"}
+Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& console);
+
+// The label of one engine block: "zstd 19", "LZMA2, 64 MiB dictionary", "PPMd order 6, 16 MiB".
+std::string engine_block_label(dorvex::EngineSpec spec);
+
+// Milliseconds since 1970 for a recorded time in seconds; 0 for times at or before 1970.
+double entry_time_ms(std::uint64_t recorded_seconds);
+
+}  // namespace qv

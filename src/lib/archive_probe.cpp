@@ -1,0 +1,44 @@
+#include "lib/archive_probe.h"
+
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+
+#include "archive/container.h"
+#include "util/archive_error.h"
+#include "util/byte_stream.h"
+#include "util/file_io.h"
+
+namespace qv {
+namespace {
+
+using dorvex::ArchiveError;
+using dorvex::ArchiveErrorKind;
+
+// Non-blocking, so that a FIFO gives an empty read instead of holding a pool thread.
+dorvex::UniqueFd open_archive_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw ArchiveError(ArchiveErrorKind::general, "Cannot open '" + path + "': " + dorvex::os_error_text(errno));
+  }
+  return dorvex::UniqueFd(fd);
+}
+
+}  // namespace
+
+bool archive_is_encrypted(const std::string& path) {
+  dorvex::FileReader file(open_archive_file(path));
+  std::array<std::uint8_t, dorvex::kArchiveHeaderSize> header{};
+  try {
+    dorvex::read_exact(file, header);
+  } catch (const dorvex::IoError&) {
+    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a valid .dvx archive (file too short).");
+  }
+  if (!dorvex::ArchiveHeader::has_signature(header)) {
+    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a .dvx archive.");
+  }
+  return (dorvex::ArchiveHeader::parse(header).flags & dorvex::kFlagEncrypted) != 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,176 @@
+// Listing, reading one entry and extracting through the bridge, plain and encrypted, with damaged archives
+// and the progress cells the page polls.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <filesystem>
+
+#include "archive/archive_progress.h"
+#include "support/archive_command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::outcome;
+
+class ArchiveReading : public testing::ArchiveCommandTest {
+ protected:
+  void SetUp() override {
+    ArchiveCommandTest::SetUp();
+    write_file(at("src/a.txt"), "alpha");
+    write_file(at("src/sub/b.txt"), big_text());
+    fs::create_directories(at("src/empty"));
+    const timeval times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ::utimes(at("src/a.txt").c_str(), times);
+  }
+
+  // More than one 256 KiB piece.
+  static std::string big_text() {
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  }
+};
+
+TEST_F(ArchiveReading, IndexListsEveryRecordInArchiveOrder) {
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src")}, 3)), "null");
+  const Reply listed = index(at("x.dvx"));
+  ASSERT_TRUE(listed.ok()) << outcome(listed);
+  const Json& entries = listed.json()["entries"];
+  EXPECT_EQ(entry_names(listed.json()),
+            (std::vector<std::string>{"src/", "src/a.txt", "src/empty/", "src/sub/", "src/sub/b.txt"}));
+  EXPECT_EQ(json_text(entries[1]), R"({"name":"src/a.txt","isDir":false,"size":5,"mtime":1700000000000.0})");
+  EXPECT_EQ(entries[0]["size"], 0);
+  EXPECT_EQ(entries[4]["size"], big_text().size());
+  EXPECT_EQ(listed.json()["encrypted"], false);
+  EXPECT_EQ(listed.json()["method"], "zstd");
+
+  // Reading resets the counters; the archive file's bytes were all counted.
+  const Json progress = harness.call("dvx_progress", nullptr).json();
+  EXPECT_EQ(progress["done"], fs::file_size(at("x.dvx")));
+  EXPECT_EQ(progress["total"], fs::file_size(at("x.dvx")));
+  EXPECT_EQ(progress["filesTotal"], 0);
+}
+
+TEST_F(ArchiveReading, ReadOneEntryWholeOrCut) {
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src")}, 5)), "null");
+  EXPECT_EQ(text_of(read(at("x.dvx"), "src/a.txt")), "alpha");
+  EXPECT_EQ(text_of(read(at("x.dvx"), "src/sub/b.txt")), big_text());
+  EXPECT_EQ(text_of(read(at("x.dvx"), "src/sub/b.txt", 7)), "line 0\n");
+  const Reply empty = read(at("x.dvx"), "src/a.txt", 0);
+  ASSERT_TRUE(empty.ok() && empty.is_bytes());
+  EXPECT_TRUE(empty.data().empty());
+  for (const std::string name : {"src/sub", "src/a.txt/", "SRC/a.txt", "a.txt", ""}) {
+    EXPECT_EQ(outcome(read(at("x.dvx"), name)), "'" + name + "' is not in the archive.");
+  }
+}
+
+TEST_F(ArchiveReading, ExtractAllOrASelectionWithEachOverwriteMode) {
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src")}, 3)), "null");
+  // Without names the strip prefix is ignored.
+  ASSERT_EQ(outcome(extract(at("x.dvx"), at("all"), nullptr, "src/")), "null");
+  EXPECT_EQ(read_file(at("all/src/a.txt")), "alpha");
+  EXPECT_EQ(read_file(at("all/src/sub/b.txt")), big_text());
+  EXPECT_TRUE(fs::is_directory(at("all/src/empty")));
+
+  const Json chosen = {"src/a.txt", "src/sub/b.txt", "src/a.txt"};
+  ASSERT_EQ(outcome(extract(at("x.dvx"), at("some"), chosen, "SRC/")), "null");
+  EXPECT_EQ(read_file(at("some/a.txt")), "alpha");
+  EXPECT_EQ(read_file(at("some/sub/b.txt")), big_text());
+  EXPECT_FALSE(fs::exists(at("some/empty")));
+
+  const Json one = {"src/a.txt"};
+  write_file(at("some/a.txt"), "mine");
+  const Reply skipped = extract(at("x.dvx"), at("some"), one, "src/", "skip");
+  ASSERT_TRUE(skipped.ok()) << outcome(skipped);
+  EXPECT_EQ(skipped.json(), (Json{{"warnings", {"'src/a.txt': already exists (skipped)"}}}));
+  EXPECT_EQ(read_file(at("some/a.txt")), "mine");
+
+  ASSERT_EQ(outcome(extract(at("x.dvx"), at("some"), one, "src/", "rename")), "null");
+  ASSERT_EQ(outcome(extract(at("x.dvx"), at("some"), one, "src/", "anything else")), "null");
+  EXPECT_EQ(read_file(at("some/a.txt")), "mine");
+  EXPECT_EQ(read_file(at("some/a (1).txt")), "alpha");
+  EXPECT_EQ(read_file(at("some/a (2).txt")), "alpha");
+
+  ASSERT_EQ(outcome(extract(at("x.dvx"), at("some"), one, "src/", "overwrite")), "null");
+  EXPECT_EQ(read_file(at("some/a.txt")), "alpha");
+
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("none"), Json::array(), "")), "null");
+  EXPECT_EQ(outcome(extract(at("none.dvx"), at("none"), nullptr)),
+            "Cannot open '" + at("none.dvx").string() + "': file not found.");
+}
+
+TEST_F(ArchiveReading, DamageIsFoundEvenBeyondTheCut) {
+  write_file(at("plain.txt"), std::string(1000, 'p'));
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("plain.txt")}, 0)), "null");
+  std::string bytes = read_file(at("x.dvx"));
+  const std::size_t last_content_byte = bytes.size() - 1 - 9 - 4;  // before the end record and the CRC
+  ASSERT_EQ(bytes[last_content_byte], 'p');
+  bytes[last_content_byte] = 'q';
+  write_file(at("x.dvx"), bytes);
+  EXPECT_EQ(outcome(read(at("x.dvx"), "plain.txt", 2)), "CRC mismatch in 'plain.txt': the archive is damaged.");
+  EXPECT_EQ(outcome(index(at("x.dvx"))), "CRC mismatch in 'plain.txt': the archive is damaged.");
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("out"), nullptr)),
+            "CRC mismatch in 'plain.txt': the archive is damaged. The file was not kept.");
+  EXPECT_FALSE(fs::exists(at("out/plain.txt")));
+
+  write_file(at("cut.dvx"), bytes.substr(0, 100));
+  EXPECT_EQ(outcome(index(at("cut.dvx"))), "Unexpected end of archive (file truncated?).");
+}
+
+TEST_F(ArchiveReading, EncryptedFromTheHeaderAlone) {
+  const std::string signature = "\x89" "DVX\r\n\x1a\n";
+  write_file(at("empty.dvx"), "");
+  write_file(at("future.dvx"), signature + std::string("\x09\x01\x07\x05", 4));
+  write_file(at("plain.dvx"), signature + std::string("\x03\x00\x00\x00", 4));
+  write_file(at("text.dvx"), "just some text, no archive");
+  const auto answer = [&](const char* name) { return outcome(call_at("dvx_encrypted", at(name))); };
+  EXPECT_EQ(answer("empty.dvx"), "'" + at("empty.dvx").string() + "' is not a valid .dvx archive (file too short).");
+  EXPECT_EQ(answer("future.dvx"), "true");
+  EXPECT_EQ(answer("plain.dvx"), "false");
+  EXPECT_EQ(answer("text.dvx"), "'" + at("text.dvx").string() + "' is not a .dvx archive.");
+  EXPECT_EQ(answer("missing.dvx"),
+            "Cannot open '" + at("missing.dvx").string() + "': No such file or directory (os error 2).");
+  ASSERT_EQ(::mkfifo(at("fifo.dvx").c_str(), 0600), 0);
+  EXPECT_EQ(answer("fifo.dvx"), "'" + at("fifo.dvx").string() + "' is not a valid .dvx archive (file too short).");
+}
+
+// The page asks for the password when a text starts with "DVX_PASSWORD:"; nothing waits on a console.
+TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
+  const std::string password = "correct horse";
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src/a.txt")}, 5, password)), "null");
+  EXPECT_EQ(outcome(call_at("dvx_encrypted", at("x.dvx"))), "true");
+
+  const std::string required =
+      "DVX_PASSWORD:This archive is encrypted and a password is required.\nUse -p<password> on the command line, or "
+      "set the DORVEX_PASSWORD environment variable.";
+  const std::string wrong = "DVX_PASSWORD:Wrong password, or the archive is damaged / has been tampered with.";
+  EXPECT_EQ(outcome(index(at("x.dvx"))), required);
+  EXPECT_EQ(outcome(index(at("x.dvx"), "")), required);
+  EXPECT_EQ(outcome(read(at("x.dvx"), "a.txt", nullptr, "wrong horse")), wrong);
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("out"), nullptr, "", "rename", "wrong horse")), wrong);
+
+  const Reply listed = index(at("x.dvx"), password);
+  ASSERT_TRUE(listed.ok()) << outcome(listed);
+  EXPECT_EQ(listed.json()["encrypted"], true);
+  EXPECT_EQ(text_of(read(at("x.dvx"), "a.txt", nullptr, password)), "alpha");
+}
+
+TEST_F(ArchiveReading, ACancelSentWhileIdleIsClearedByTheNextJob) {
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src")}, 1)), "null");
+  EXPECT_EQ(harness.call("dvx_progress", nullptr).json()["phase"], 3);
+  ASSERT_EQ(outcome(harness.call("dvx_cancel", nullptr)), "null");
+  EXPECT_EQ(dorvex::archive_progress().cancel.load(), 1);
+  EXPECT_TRUE(index(at("x.dvx")).ok());
+  ASSERT_EQ(outcome(harness.call("dvx_cancel", nullptr)), "null");
+  EXPECT_EQ(text_of(read(at("x.dvx"), "src/a.txt")), "alpha");
+  // dvx_encrypted resets nothing.
+  ASSERT_EQ(outcome(harness.call("dvx_cancel", nullptr)), "null");
+  EXPECT_EQ(outcome(call_at("dvx_encrypted", at("x.dvx"))), "false");
+  EXPECT_EQ(dorvex::archive_progress().cancel.load(), 1);
+  dorvex::archive_progress().reset();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,72 @@
+// A fixture for the archive commands: the real bridge with drive C on "/", a temporary folder, and helpers
+// that create, list, read and extract archives there the way the page calls them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/command_test.h"
+
+namespace qv::testing {
+
+class ArchiveCommandTest : public CommandTest {
+ protected:
+  // The archiver would take a password from here; the tests give theirs explicitly.
+  void SetUp() override {
+    CommandTest::SetUp();
+    ::unsetenv("DORVEX_PASSWORD");
+  }
+
+  std::filesystem::path at(const std::filesystem::path& relative) const { return dir.path() / relative; }
+
+  static void write_file(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::string text_of(const Reply& reply) {
+    return reply.ok() && reply.is_bytes() ? std::string(reply.data().begin(), reply.data().end()) : outcome(reply);
+  }
+
+  Reply create(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& sources, int level,
+               const Json& password = nullptr) {
+    Json list = Json::array();
+    for (const auto& source : sources) list.push_back(location_of(source));
+    return call_at("dvx_create", archive, {{"sources", list}, {"level", level}, {"password", password}});
+  }
+  Reply index(const std::filesystem::path& archive, const Json& password = nullptr) {
+    return call_at("dvx_index", archive, {{"password", password}});
+  }
+  Reply read(const std::filesystem::path& archive, const std::string& name, const Json& limit = nullptr,
+             const Json& password = nullptr) {
+    return call_at("dvx_read", archive, {{"password", password}, {"name", name}, {"limit", limit}});
+  }
+  Reply extract(const std::filesystem::path& archive, const std::filesystem::path& destination, const Json& names,
+                const std::string& strip = "", const std::string& overwrite = "rename",
+                const Json& password = nullptr) {
+    return call_at("dvx_extract", archive,
+                   {{"password", password}, {"dd", "C"}, {"dp", components_of(destination)}, {"names", names},
+                    {"strip", strip}, {"overwrite", overwrite}});
+  }
+
+  // The names of the index's entries, folders with a trailing "/".
+  static std::vector<std::string> entry_names(const Json& index) {
+    std::vector<std::string> names;
+    for (const Json& entry : index["entries"]) {
+      names.push_back(entry["name"].get<std::string>() + (entry["isDir"].get<bool>() ? "/" : ""));
+    }
+    return names;
+  }
+};
+
+}  // namespace qv::testing
