@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
@@ -124,6 +125,16 @@ TEST(OpenArchive, HeaderRefusalsInOrder) {
   FakeConsole console;
   expect_error(read_everything(path, console), ArchiveErrorKind::general,
                "Cannot open '" + path + "': Is a directory (os error 21)", "folder");
+}
+
+TEST(OpenArchive, AFifoIsRefusedWithoutWaitingForAWriter) {
+  ScratchDir dir;
+  const auto path = dir / "pipe.dvx";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  FakeConsole console;
+  const Outcome outcome = read_everything(path, console);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->kind(), ArchiveErrorKind::damaged);
 }
 
 TEST(OpenArchive, AcceptedHeaders) {

@@ -128,6 +128,17 @@ TEST_F(WriterTest, NothingToAddAfterTheWalkWarnings) {
   EXPECT_FALSE(fs::exists(dir_ / "x.dvx.tmp"));
 }
 
+TEST_F(WriterTest, AFileUnderTheTemporaryNameIsNeverTouched) {
+  dir_.write("src/a.txt", "abc");
+  dir_.write("x.dvx.tmp", "the user's own file");
+  const std::string target = (dir_ / "x.dvx").string();
+  expect_error(pack(pack_options(target, {dir_ / "src"}, 1), console_), ArchiveErrorKind::general,
+               "Cannot create '" + target + ".tmp': File exists (os error 17)");
+  const std::vector<std::uint8_t> kept = read_file_bytes(dir_ / "x.dvx.tmp");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
+  EXPECT_FALSE(fs::exists(target));
+}
+
 TEST_F(WriterTest, ReplacesAnOlderArchiveAndLeavesItselfOut) {
   dir_.write("src/a.txt", "abc");
   ASSERT_FALSE(pack(pack_options(dir_ / "src/x.dvx", {dir_ / "src"}, 2), console_));

@@ -23,8 +23,12 @@ std::filesystem::path temp_archive_path(const std::filesystem::path& target) {
 }
 
 TempArchive::TempArchive(std::filesystem::path target) : target_(std::move(target)), path_(temp_archive_path(target_)) {
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) throw cannot_create(path_, errno);
+  // Exclusive, so a file of the user's that happens to bear this name is never truncated or removed.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    armed_ = false;
+    throw cannot_create(path_, errno);
+  }
   fd_.reset(fd);
 }
 

@@ -10,7 +10,8 @@ namespace dorvex {
 
 class TempArchive {
  public:
-  // Creates or truncates the file, never through a symbolic link; throws ArchiveError "Cannot create ...".
+  // Creates the file, which must not exist yet (an existing one, or a link, is left alone); throws
+  // ArchiveError "Cannot create '<archive>.tmp': ...".
   explicit TempArchive(std::filesystem::path target);
   ~TempArchive();
   TempArchive(const TempArchive&) = delete;

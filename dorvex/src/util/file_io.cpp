@@ -10,9 +10,12 @@
 namespace dorvex {
 
 UniqueFd open_for_reading(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw IoError::from_errno(errno);
-  return UniqueFd(fd);
+  // Opened non-blocking, so a FIFO without a writer reads as empty instead of holding the thread forever.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) throw IoError::from_errno(errno);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw IoError::from_errno(errno);
+  return fd;
 }
 
 UniqueFd create_for_writing(const std::filesystem::path& path) {

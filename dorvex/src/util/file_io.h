@@ -12,6 +12,7 @@
 
 namespace dorvex {
 
+// Opens for reading; a FIFO without a writer reads as empty rather than blocking.
 UniqueFd open_for_reading(const std::filesystem::path& path);
 // Creates or truncates the file (mode 0666 before the umask).
 UniqueFd create_for_writing(const std::filesystem::path& path);
