@@ -2,9 +2,9 @@
 // listing, reading and extracting real archives while polling the progress cells, and cancelling.
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
+import { openHarness, tempHome, type Harness } from './support';
 
 type Location = { drive: string; path: string[] };
 interface Progress {
@@ -28,8 +28,7 @@ interface ArchiveIndex {
 type Outcome = { ok: true; value: unknown } | { ok: false; error: string };
 
 let home: string;
-let server: Server;
-let browser: Browser;
+let opened: Harness | undefined;
 let page: Page;
 
 const PASSWORD = 'sturdy passphrase';
@@ -116,17 +115,12 @@ beforeAll(async () => {
   writeFileSync(join(home, 'tree', 'small.txt'), SMALL);
   writeFileSync(join(home, 'tree', 'sub', 'bulky.txt'), bulkyText());
   writeFileSync(join(home, 'tree', 'sub', 'deeper', 'note.md'), '# note\n');
-  const [started, chromium, harness] = await Promise.all([startServer(home), launchChromium(), harnessScript()]);
-  server = started;
-  browser = chromium;
-  page = await (await browser.newContext()).newPage();
-  await page.goto(server.address);
-  await page.addScriptTag({ content: harness });
+  opened = await openHarness({ home });
+  ({ page } = opened);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  server?.process.kill();
+  await opened?.close();
   if (home) rmSync(home, { recursive: true, force: true });
 });
 

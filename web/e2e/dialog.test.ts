@@ -1,31 +1,22 @@
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
+import { openHarness, type Harness } from './support';
 
-let server: Server;
-let browser: Browser;
+let harness: Harness | undefined;
 let page: Page;
-const pageErrors: string[] = [];
+let pageErrors: string[] = [];
 
 beforeAll(async () => {
-  const [started, chromium, harness] = await Promise.all([
-    startServer(tempHome()),
-    launchChromium(),
-    harnessScript('dialog_harness.ts'),
-  ]);
-  server = started;
-  browser = chromium;
-  page = await browser.newPage();
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  // The application takes the focus when it has started; the dialogs come after it.
-  await page.waitForSelector('.panel.right .status .st-main');
-  await page.addScriptTag({ content: harness });
+  harness = await openHarness({
+    entry: 'dialog_harness.ts',
+    // The application takes the focus when it has started; the dialogs come after it.
+    beforeHarness: (p) => p.waitForSelector('.panel.right .status .st-main').then(() => undefined),
+  });
+  ({ page, pageErrors } = harness);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  server?.process.kill();
+  await harness?.close();
 });
 
 // Names the focused element by its label, so the test reads as the order a user sees.

@@ -1,34 +1,22 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { languageList } from '../src/ui/languages';
-import { harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
+import { openHarness, type Harness } from './support';
 
-let server: Server;
-let browser: Browser;
+let opened: Harness | undefined;
 let page: Page;
 let harness: string;
-const pageErrors: string[] = [];
+let pageErrors: string[] = [];
 
 beforeAll(async () => {
-  const [started, chromium, script] = await Promise.all([
-    startServer(tempHome()),
-    launchChromium(),
-    harnessScript('language_harness.ts'),
-  ]);
-  server = started;
-  browser = chromium;
-  harness = script;
-  page = await browser.newPage({ locale: 'en-US' });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await page.addScriptTag({ content: harness });
+  opened = await openHarness({ entry: 'language_harness.ts', locale: 'en-US' });
+  ({ page, pageErrors, script: harness } = opened);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  server?.process.kill();
+  await opened?.close();
 });
 
 function tableOf(code: string): Record<string, string> {

@@ -1,9 +1,9 @@
 import { request } from 'node:http';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
+import { openHarness, tempHome, type Harness, type Server } from './support';
 
 // A 1x1 PNG.
 const PNG = Buffer.from(
@@ -12,30 +12,23 @@ const PNG = Buffer.from(
 );
 
 let home: string;
+let opened: Harness | undefined;
 let server: Server;
-let browser: Browser;
 let context: BrowserContext;
 let page: Page;
-const pageErrors: string[] = [];
+let pageErrors: string[] = [];
 
 beforeAll(async () => {
   home = tempHome();
   writeFileSync(join(home, 'picture.png'), PNG);
   writeFileSync(join(home, 'notes.txt'), 'bread\n');
   mkdirSync(join(home, 'Documents'));
-  const [started, chromium, harness] = await Promise.all([startServer(home), launchChromium(), harnessScript()]);
-  server = started;
-  browser = chromium;
-  context = await browser.newContext();
-  page = await context.newPage();
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await page.addScriptTag({ content: harness });
+  opened = await openHarness({ home });
+  ({ server, context, page, pageErrors } = opened);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  server?.process.kill();
+  await opened?.close();
 });
 
 async function sessionCookie(): Promise<string> {

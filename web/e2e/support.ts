@@ -1,9 +1,10 @@
-// Starts the loopback server (with its test command) and Debian's Chromium for the end-to-end tests.
+// Starts the loopback server (with its test command) and Debian's Chromium for the end-to-end tests, and opens
+// the page with a test harness in it.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { build } from 'vite';
 
 export interface Server {
@@ -72,4 +73,49 @@ export async function harnessScript(entry = 'harness.ts'): Promise<string> {
     }
   }
   throw new Error('the harness did not build');
+}
+
+// One server, one browser and one page at the server's address with a harness script added.
+export interface Harness {
+  server: Server;
+  browser: Browser;
+  context: BrowserContext;
+  page: Page;
+  pageErrors: string[];
+  script: string; // the harness, for adding again after a reload
+  close(): Promise<void>;
+}
+
+export interface HarnessOptions {
+  home?: string;
+  entry?: string; // harness module of this folder
+  locale?: string;
+  beforeHarness?: (page: Page) => Promise<void>; // runs after the page loaded, before the harness is added
+}
+
+export async function openHarness(options: HarnessOptions = {}): Promise<Harness> {
+  const [server, browser, script] = await Promise.all([
+    startServer(options.home ?? tempHome()),
+    launchChromium(),
+    harnessScript(options.entry),
+  ]);
+  const context = await browser.newContext(options.locale ? { locale: options.locale } : {});
+  const page = await context.newPage();
+  const pageErrors: string[] = [];
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.goto(server.address);
+  if (options.beforeHarness) await options.beforeHarness(page);
+  await page.addScriptTag({ content: script });
+  return {
+    server,
+    browser,
+    context,
+    page,
+    pageErrors,
+    script,
+    close: async () => {
+      await browser.close();
+      server.process.kill();
+    },
+  };
 }
