@@ -220,6 +220,15 @@ struct PasswordCase {
   std::string error;
 };
 
+// A console with the case's environment and its answers queued where the case's kind of input reads them.
+FakeConsole console_for(const PasswordCase& c) {
+  FakeConsole console;
+  console.terminal = c.terminal;
+  if (c.env) console.env["DORVEX_PASSWORD"] = *c.env;
+  for (const std::string& answer : c.answers) (c.terminal ? console.hidden_answers : console.input_lines).push_back(answer);
+  return console;
+}
+
 TEST(Password, NewArchiveSources) {
   const std::string too_short = "Password too short: at least 8 characters are required.";
   const std::vector<PasswordCase> cases = {
@@ -240,10 +249,7 @@ TEST(Password, NewArchiveSources) {
       {"short standard input", PasswordOption::ask(), std::nullopt, false, {"pipe\n"}, std::nullopt, too_short},
   };
   for (const PasswordCase& c : cases) {
-    FakeConsole console;
-    console.terminal = c.terminal;
-    if (c.env) console.env["DORVEX_PASSWORD"] = *c.env;
-    for (const std::string& answer : c.answers) (c.terminal ? console.hidden_answers : console.input_lines).push_back(answer);
+    FakeConsole console = console_for(c);
     try {
       const std::optional<SecretBytes> chosen = choose_new_password(console, c.option);
       EXPECT_TRUE(c.error.empty()) << c.what;
@@ -303,10 +309,7 @@ TEST(Password, OpeningSources) {
        "No password entered."},
   };
   for (const PasswordCase& c : cases) {
-    FakeConsole console;
-    console.terminal = c.terminal;
-    if (c.env) console.env["DORVEX_PASSWORD"] = *c.env;
-    for (const std::string& answer : c.answers) (c.terminal ? console.hidden_answers : console.input_lines).push_back(answer);
+    FakeConsole console = console_for(c);
     try {
       const SecretBytes password = get_password(console, c.option.text);
       ASSERT_TRUE(c.password.has_value()) << c.what;
