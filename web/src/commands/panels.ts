@@ -27,7 +27,7 @@ export const focusRight: CommandRow = {
 export const swapPanels: CommandRow = {
   id: 'panel.swap', title: 'Swap panels', menu: 'Commands', keys: ['Ctrl+U'],
   run: async (ctx) => {
-    swapTabs(ctx.left.nav, ctx.right.nav);
+    swapTabs(ctx.left.navigation, ctx.right.navigation);
     await ctx.refreshBoth();
     ctx.panelPlaces.persistPanels();
   },

@@ -29,7 +29,7 @@ export class PanelView {
   active = false;
   rowH = 27;
   private raf = 0;
-  readonly nav: PanelNavigation;
+  readonly navigation: PanelNavigation;
   readonly el: HTMLElement;
   readonly hdrDrive = createEl('span', { cls: 'drive' });
   readonly hdrPath = createEl('span', { cls: 'path' });
@@ -51,7 +51,7 @@ export class PanelView {
     readonly side: PanelSide,
     readonly host: PanelHost<PanelView>,
   ) {
-    this.nav = new PanelNavigation({
+    this.navigation = new PanelNavigation({
       showHidden: () => host.showHidden(),
       toast: (text, kind) => host.toast(text, kind),
       changed: () => host.changed(),
@@ -82,16 +82,17 @@ export class PanelView {
     });
   }
 
+  // The tabs and their moves, as the rest of the page calls them on a panel.
   get tabs(): readonly PanelTab[] {
-    return this.nav.tabs;
+    return this.navigation.tabs;
   }
 
   get ti(): number {
-    return this.nav.ti;
+    return this.navigation.ti;
   }
 
   get tab(): PanelTab {
-    return this.nav.tab;
+    return this.navigation.tab;
   }
 
   get loc() {
@@ -99,39 +100,39 @@ export class PanelView {
   }
 
   init(vfs: Vfs, path: string[] = []): Promise<void> {
-    return this.nav.init(vfs, path);
+    return this.navigation.init(vfs, path);
   }
 
   goFrames(frames: readonly PanelFrame[], focus?: string): Promise<void> {
-    return this.nav.goFrames(frames, focus);
+    return this.navigation.goFrames(frames, focus);
   }
 
   goPath(path: readonly string[]): Promise<void> {
-    return this.nav.goPath(path);
+    return this.navigation.goPath(path);
   }
 
   goInCurrent(path: readonly string[], focus?: string): Promise<void> {
-    return this.nav.goInCurrent(path, focus);
+    return this.navigation.goInCurrent(path, focus);
   }
 
   goMount(vfs: Vfs, path: readonly string[] = []): Promise<void> {
-    return this.nav.goMount(vfs, path);
+    return this.navigation.goMount(vfs, path);
   }
 
   root(): Promise<void> {
-    return this.nav.root();
+    return this.navigation.root();
   }
 
   up(): Promise<void> {
-    return this.nav.up();
+    return this.navigation.up();
   }
 
   enter(row: Row): Promise<void> {
-    return this.nav.enter(row);
+    return this.navigation.enter(row);
   }
 
   histMove(delta: -1 | 1): Promise<void> {
-    return this.nav.histMove(delta);
+    return this.navigation.histMove(delta);
   }
 
   history(): PanelFrame[][] {
@@ -139,23 +140,23 @@ export class PanelView {
   }
 
   newTab(): void {
-    this.nav.newTab();
+    this.navigation.newTab();
   }
 
   closeTab(): void {
-    this.nav.closeTab();
+    this.navigation.closeTab();
   }
 
   switchTab(delta: -1 | 1): void {
-    this.nav.switchTab(delta);
+    this.navigation.switchTab(delta);
   }
 
   reload(focus?: string): Promise<void> {
-    return this.nav.reload(focus);
+    return this.navigation.reload(focus);
   }
 
   sortBy(key: SortKey): Promise<void> {
-    return this.nav.sortBy(key);
+    return this.navigation.sortBy(key);
   }
 
   setActive(active: boolean): void {
@@ -287,7 +288,7 @@ export class PanelView {
     if (this.tabs.length < 2) return;
     this.tabs.forEach((tab, index) => {
       const cls = index === this.ti ? 'tab on' : 'tab';
-      this.tabsEl.append(createEl('span', { cls, text: placeText.tabLabel(tab), on: { click: () => this.nav.selectTab(index) } }));
+      this.tabsEl.append(createEl('span', { cls, text: placeText.tabLabel(tab), on: { click: () => this.navigation.selectTab(index) } }));
     });
   }
 
