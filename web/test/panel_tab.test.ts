@@ -3,7 +3,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { FsEntry, Vfs } from '../src/fs/vfs';
-import { chooseSort, duplicateTab, leavePlace, nameToKeep, PanelTab, pushHistory, showListing } from '../src/panels/panel_tab';
+import { chooseSort, duplicateTab, leavePlace, nameToKeep, PanelTab, pushHistory, showListing, stepHistory } from '../src/panels/panel_tab';
 import type { SortKey } from '../src/panels/rows';
 import { currentRow, placeCursor, quickBack, quickChar } from '../src/panels/tab_cursor';
 import { invert, selectAll, selectSameExt, targets, toggleMark } from '../src/panels/tab_marks';
@@ -118,6 +118,9 @@ describe('sort, history and tabs', () => {
     expect([tab.hist.length, tab.hpos, tab.hist[0][0].path, tab.hist[59][0].path]).toEqual([60, 59, ['p1'], ['p60']]);
     tab.frames[0].path.push('deeper');
     expect(tab.hist[59][0].path).toEqual(['p60']);
+    expect([stepHistory(tab, 1), tab.hpos, stepHistory(tab, -1)?.[0].path, tab.hpos]).toEqual([null, 59, ['p59'], 58]);
+    pushHistory(tab);
+    expect([tab.hist.length, tab.hpos]).toEqual([60, 59]);
     chooseSort(tab, 'size');
     toggleMark(tab, 'docs');
     const copy = duplicateTab(tab);

@@ -5,7 +5,7 @@
 import type { Vfs } from '../fs/vfs';
 import { errorText } from '../ui/errors';
 import { translateText } from '../ui/translate';
-import { chooseSort, cloneFrames, duplicateTab, leavePlace, nameToKeep, PanelTab, pushHistory, showListing, type PanelFrame } from './panel_tab';
+import { chooseSort, cloneFrames, duplicateTab, leavePlace, nameToKeep, PanelTab, pushHistory, showListing, stepHistory, type PanelFrame } from './panel_tab';
 import type { ToastKind } from './panel_host';
 import type { Row, SortKey } from './rows';
 
@@ -92,11 +92,8 @@ export class PanelNavigation {
   }
 
   async histMove(delta: -1 | 1): Promise<void> {
-    const tab = this.tab;
-    const target = tab.hpos + delta;
-    if (target < 0 || target >= tab.hist.length) return;
-    tab.hpos = target;
-    const place = tab.hist[target];
+    const place = stepHistory(this.tab, delta);
+    if (!place) return;
     await this.navigate((t) => void (t.frames = cloneFrames(place)), undefined, false);
   }
 

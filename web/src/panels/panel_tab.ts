@@ -1,6 +1,6 @@
 // The state of one panel tab: where it is (a stack of frames), what it shows, cursor, marks, sort
-// order, folder sizes, type-ahead text and its own history. Plain data, changed only by the functions
-// here and in tab_cursor.ts and tab_marks.ts; the panel view draws from it.
+// order, folder sizes, type-ahead text and its own history. Plain data, changed by the functions here
+// and in tab_cursor.ts and tab_marks.ts, and moved by the panel's navigation; the view draws from it.
 
 import type { FolderLoc, FsEntry, Vfs } from '../fs/vfs';
 import { buildRows, type Row, type SortKey, type SortOrder } from './rows';
@@ -58,6 +58,14 @@ export function pushHistory(tab: PanelTab): void {
   tab.hist.push(cloneFrames(tab.frames));
   if (tab.hist.length > HISTORY_LIMIT) tab.hist.shift();
   tab.hpos = tab.hist.length - 1;
+}
+
+// The place `delta` steps to in the history, which becomes the current entry; null beyond either end.
+export function stepHistory(tab: PanelTab, delta: -1 | 1): PanelFrame[] | null {
+  const target = tab.hpos + delta;
+  if (target < 0 || target >= tab.hist.length) return null;
+  tab.hpos = target;
+  return tab.hist[target];
 }
 
 // What belongs to one place only goes when the tab moves to another.
