@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "drives/drives.h"
 #include "lib/command_table.h"
 
 namespace qv::testing {
@@ -25,8 +27,25 @@ inline Reply test_report(const CoreContext&, const CommandArgs& args) {
   return Reply::value(nullptr);
 }
 
+// `sys_open` of the test hosts: resolves the location as the core's own does, then prints
+// `REPORT {"sys_open":"<absolute path>"}` instead of starting the user's program.
+inline BlockingJob recorded_sys_open(const CoreContext& core, const CommandArgs& args) {
+  std::string drive = args.text("drive");
+  std::vector<std::string> path = args.components("path");
+  return [state = core.state, &platform = core.platform, drive = std::move(drive), path = std::move(path)] {
+    Json report;
+    report["sys_open"] = resolve_drive_path(state->drive_table, platform, drive, path);
+    std::printf("REPORT %s\n", json_text(report).c_str());
+    std::fflush(stdout);
+    return Reply::value(nullptr);
+  };
+}
+
 inline std::vector<CommandRow> table_with_test_commands() {
   std::vector<CommandRow> table(command_table().begin(), command_table().end());
+  for (CommandRow& row : table) {
+    if (row.name == "sys_open") row.task = recorded_sys_open;
+  }
   table.push_back({"test_channel", nullptr, test_channel});
   table.push_back({"test_report", test_report, nullptr});
   return table;

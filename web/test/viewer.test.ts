@@ -14,6 +14,9 @@ import { press, resetPage } from './support/keys';
 const MARKER = '\n\n... file truncated for viewing ...';
 
 const el = (selector: string) => document.querySelector<HTMLElement>(selector);
+// The text view holds its rows in blocks; the text is their rows joined by line breaks.
+const chunks = () => Array.from(document.querySelectorAll<HTMLElement>('.v-content .v-chunk'));
+const shownText = () => chunks().map((c) => c.textContent).join('\n');
 const text = (selector: string) => el(selector)?.textContent ?? null;
 
 // A desktop drive whose files are these bytes under /home/ann.
@@ -93,32 +96,44 @@ describe('text', () => {
   });
 
   it('reads 4 MiB + 1 bytes of a larger file on a desktop drive, cuts the text with the marker and shows the full size', async () => {
-    const big = new Uint8Array(viewLimit + 100).fill(0x78);
-    const exact = new Uint8Array(viewLimit).fill(0x79);
+    const big = new TextEncoder().encode('abc\n'.repeat((viewLimit + 100) / 4));
+    const exact = new TextEncoder().encode('xyz\n'.repeat(viewLimit / 4));
     const { fs, core } = desktopDrive({ 'docs/big.log': big, 'docs/exact.log': exact });
     view(fs, ['big.log', 'exact.log']);
     await loaded();
     expect(text('.v-info')).toBe('4 194 404 bytes');
-    expect(text('.v-content')).toBe('x'.repeat(viewLimit) + MARKER);
+    expect(shownText()).toBe('abc\n'.repeat(viewLimit / 4) + MARKER);
     await step('n');
-    expect(text('.v-content')).toBe('y'.repeat(viewLimit));
+    expect(shownText()).toBe('xyz\n'.repeat(viewLimit / 4));
     const reads = core.calls.filter((c) => c.command === 'fs_read').map((c) => (c.args as { limit: number | null }).limit);
     expect(reads).toEqual([viewLimit + 1, viewLimit]);
   });
 
   it('cuts a large text read whole from a file system without head reads', async () => {
-    const fs = await memoryDrive({ 'big.log': 'z'.repeat(viewLimit + 1) });
+    const fs = await memoryDrive({ 'big.log': 'z\n'.repeat(viewLimit / 2) + 'z' });
     view(fs, ['big.log']);
     await loaded();
-    expect(text('.v-content')).toBe('z'.repeat(viewLimit) + MARKER);
+    expect(shownText()).toBe('z\n'.repeat(viewLimit / 2) + MARKER);
     expect(text('.v-info')).toBe('4 194 305 bytes');
+  });
+
+  it('lays the text out in blocks of at most 512 rows and 64 Ki characters; a line over 16 Ki characters goes on over several rows', async () => {
+    const long = 'a'.repeat(16_383) + '😀' + 'b'.repeat(60_000);
+    const fs = await memoryDrive({ 'rows.txt': 'r\n'.repeat(600) + long + '\nend' });
+    view(fs, ['rows.txt']);
+    await loaded();
+    const rows = chunks().map((c) => c.textContent!.split('\n'));
+    expect(rows.map((r) => r.length)).toEqual([512, 91, 3]);
+    expect(chunks().map((c) => c.style.getPropertyValue('--rows'))).toEqual(['512', '91', '3']);
+    expect(rows.flat().slice(600).map((r) => r.length)).toEqual([16_383, 16_384, 16_384, 16_384, 10_850, 3]);
+    expect(rows.flat().slice(600, 605).join('')).toBe(long);
   });
 
   it('shows binary bytes in hex; h and w switch hex and wrapping, and both hold for the next file', async () => {
     const fs = await memoryDrive({ 'a.txt': 'one\ttwo', 'b.bin': Uint8Array.of(0x41, 0, 0x42), 'c.txt': 'three' });
     view(fs, ['a.txt', 'b.bin', 'c.txt']);
     await loaded();
-    const block = () => [el('.v-content pre')?.className, text('.v-content pre')];
+    const block = () => [el('.v-content pre')?.className, shownText()];
     expect(block()).toEqual(['v-text', 'one\ttwo']);
     press('w');
     expect(block()).toEqual(['v-text wrap', 'one\ttwo']);
@@ -131,6 +146,7 @@ describe('text', () => {
     await step('p');
     await step('p');
     expect(block()[1]).toMatch(/^00000000 {2}6f 6e 65 09/);
+    expect(chunks()).toHaveLength(1);
   });
 });
 
