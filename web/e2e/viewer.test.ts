@@ -120,6 +120,9 @@ describe('the viewer', () => {
     await page.waitForSelector('.v-content iframe');
     const sandboxed = { nosniff: 'nosniff', csp: 'sandbox' };
     expect(await shownMedia()).toEqual({ tag: 'IFRAME', cls: 'v-pdf', path: join(home, 'doc.pdf'), headers: { type: 'application/pdf', ...sandboxed } });
+    // the browser's document viewer still opens inside the sandboxed answer
+    const pdfAddress = await page.getAttribute('.v-content iframe', 'src');
+    await expect.poll(() => page.frames().some((f) => f.parentFrame()?.url().endsWith(pdfAddress!) && f.url().startsWith('chrome-extension:'))).toBe(true);
     for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => document.querySelector('.v-title')?.textContent === 'pic.png   (6/8)');
     await page.waitForFunction(() => (document.querySelector('.v-content img') as HTMLImageElement | null)?.naturalWidth === 1);
