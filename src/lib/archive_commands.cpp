@@ -100,10 +100,10 @@ std::vector<Location> sources_arg(const CommandArgs& args) {
 }
 
 // "overwrite" replaces, "skip" skips, anything else keeps both.
-std::uint8_t overwrite_mode(std::string_view text) {
-  if (text == "overwrite") return 1;
-  if (text == "skip") return 2;
-  return 3;
+dorvex::ExtractOverwrite overwrite_mode(std::string_view text) {
+  if (text == "overwrite") return dorvex::ExtractOverwrite::overwrite;
+  if (text == "skip") return dorvex::ExtractOverwrite::skip;
+  return dorvex::ExtractOverwrite::keep_both;
 }
 
 // null when nothing was skipped, else the texts of the warnings, so the page can report each item.
@@ -164,7 +164,7 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   Location destination = location_arg(args, "dd", "dp");
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
-  const std::uint8_t overwrite = overwrite_mode(args.text("overwrite"));
+  const dorvex::ExtractOverwrite overwrite = overwrite_mode(args.text("overwrite"));
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           destination = std::move(destination), names = std::move(names), strip = std::move(strip), overwrite] {
     const std::string path = locate(archive);
@@ -172,7 +172,7 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
     dorvex::archive_progress().reset();
     dorvex::ArchiveOptions options = reading_options(path, password);
     options.destination = target;
-    options.overwrite = overwrite;
+    options.extract_overwrite = overwrite;
     std::optional<dorvex::ExtractSelection> selection;
     if (names) selection = dorvex::ExtractSelection{strip, std::set<std::string>(names->begin(), names->end())};
     return archive_reply(
@@ -204,10 +204,10 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
     options.level = settings.level;
     options.threads = 0;
     options.quiet = true;
-    options.name_mode = 1;
-    options.media_filters = 0;
-    options.overwrite = 1;
-    options.path_mode = 0;
+    options.name_mode = dorvex::NameMode::last_component;
+    options.media_filters = dorvex::MediaFilters::automatic;
+    // the page has asked the user before it replaces an archive
+    options.archive_overwrite = dorvex::ArchiveOverwrite::replace;
     return archive_reply([&] { return Reply::value(run_outcome(dorvex::create_archive(options, desktop_console()))); });
   };
 }

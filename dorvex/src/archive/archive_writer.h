@@ -9,10 +9,13 @@
 #include "archive/archive_options.h"
 #include "archive/run_result.h"
 #include "util/console.h"
+#include "util/file_system.h"
 
 namespace dorvex {
 
-// Throws ArchiveError. Warnings (skipped sources) are printed on standard error and returned.
-RunResult create_archive(const ArchiveOptions& options, Console& console = system_console());
+// Throws ArchiveError. Warnings (skipped sources) are printed on standard error and returned. The archive file
+// is created, written and put in place through `files`.
+RunResult create_archive(const ArchiveOptions& options, Console& console = system_console(),
+                         FileSystem& files = system_file_system());
 
 }  // namespace dorvex
