@@ -53,7 +53,7 @@ std::variant<FolderEntry, int> inspect_entry(int folder_fd, const FileIdentity& 
 
 std::variant<OpenFolder, int> OpenFolder::adopt(int raw_fd, std::optional<FileIdentity> expected) {
   if (raw_fd < 0) return errno;
-  UniqueFd fd(raw_fd);
+  dorvex::UniqueFd fd(raw_fd);
   struct statx facts {};
   if (const int error = query(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, facts)) return error;
   const FileIdentity identity = identity_of(facts);

@@ -8,9 +8,8 @@
 #include <memory>
 
 #include "fsops/fs_entry.h"
-#include "fsops/io_error_text.h"
-#include "fsops/unique_fd.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 namespace {
@@ -20,12 +19,12 @@ struct FolderCloser {
 };
 using FolderStream = std::unique_ptr<DIR, FolderCloser>;
 
-[[noreturn]] void fail(int error) { throw CommandError(io_error_text(error)); }
+[[noreturn]] void fail(int error) { throw FsError::system(error); }
 
 bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 FolderStream open_folder(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  dorvex::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) fail(errno);
   FolderStream folder(::fdopendir(fd.get()));
   if (!folder) fail(errno);

@@ -3,7 +3,7 @@
 // dvx_progress and dvx_cancel answer on the main thread (control_commands.h).
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/command_types.h"
 
 namespace qv {
 

@@ -25,8 +25,8 @@
 #include "util/format_size.h"
 #include "util/in_quotes.h"
 #include "util/io_error.h"
-#include "util/os_error_text.h"
 #include "util/little_endian.h"
+#include "util/os_error_text.h"
 #include "util/warning_log.h"
 #include "util/wildcard.h"
 
