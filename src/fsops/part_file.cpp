@@ -46,9 +46,15 @@ std::string next_copy_tag() {
 
 PartFile::PartFile(dorvex::FileSystem& files, std::string path, Start start) : files_(files), path_(std::move(path)) {
   const int how = start == Start::afresh ? O_CREAT | O_TRUNC : O_APPEND;
-  // What cannot be opened as a regular file is not our part file, so it is left alone.
   fd_.reset(files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!fd_) fail(errno);
+  if (!fd_) {
+    const int error = errno;
+    // A regular file of this name holds the earlier pieces of a write that cannot go on. A link, a FIFO or
+    // anything else that cannot be opened as a regular file is not our part file, so it is left alone.
+    struct stat existing {};
+    if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) files_.unlink(AT_FDCWD, path_.c_str());
+    fail(error);
+  }
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) fail(EACCES);
   const int flags = ::fcntl(fd_.get(), F_GETFL);

@@ -37,7 +37,8 @@ class PartFile {
   };
 
   // Only a regular file is written: a link is not followed, a FIFO never blocks, and anything else is
-  // refused as EACCES. Throws FsError; nothing is deleted when the open fails.
+  // refused as EACCES and left alone. Throws FsError; a regular file of this name that cannot be opened (the
+  // earlier pieces of this write) is deleted.
   PartFile(dorvex::FileSystem& files, std::string path, Start start);
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
