@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "support/archive_command_test.h"
+#include "support/write_header.h"
 
 namespace qv {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::components_of;
 using testing::outcome;
+using testing::uri_component;
 using Call = testing::FaultyFileSystem::Call;
 using Fault = testing::FaultyFileSystem::Fault;
 
@@ -40,21 +42,6 @@ std::string system_text(int error) { return std::string(std::strerror(error)) + 
 
 class FileFaults : public testing::ArchiveCommandTest {
  protected:
-  // The page's encoding of the write header: every byte but letters, digits and -_.!~*'() as %XX.
-  static std::string uri_component(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (std::isalnum(byte) || std::string_view("-_.!~*'()").find(c) != std::string_view::npos) {
-        out.push_back(c);
-      } else {
-        out += {'%', kHex[byte >> 4], kHex[byte & 15]};
-      }
-    }
-    return out;
-  }
-
   Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last) {
     Json header = testing::location_of(target);
     header["tag"] = "t1";

@@ -7,9 +7,9 @@
 
 namespace qv {
 
-// The command's own CommandError, a location's DriveError, a file operation's FsError (fs_error_text) and the
-// archiver's ArchiveError (archive_error_message) each give their text; any other exception is a fault of
-// the program, and nullopt.
+// The command's own CommandError and a location's DriveError (both TextError), a file operation's FsError
+// (fs_error_text) and the archiver's ArchiveError (archive_error_message) each give their text; any other
+// exception is a fault of the program, and nullopt.
 std::optional<std::string> command_failure_text(const std::exception& error);
 
 }  // namespace qv
