@@ -1,7 +1,7 @@
-// A failure at each step of putting a file in place of an existing one, made through the file-system seam: write
-// pieces, copies below and above the piece-wise threshold (in the kernel and through the buffer), archive
-// creation and extraction. Whatever step fails, the old target keeps its bytes, no part or temporary file is
-// left, and the page receives the exact text.
+// A failure at each step of putting a file in place, over an existing one and under a new name, made through the
+// file-system seam: write pieces, copies below and above the piece-wise threshold (in the kernel and through the
+// buffer), archive creation and extraction. Whatever step fails, an old target keeps its bytes, a new name stays
+// free, no part or temporary file is left, and the page receives the exact text.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -117,7 +117,7 @@ class FileFaults : public testing::ArchiveCommandTest {
   }
 };
 
-TEST_F(FileFaults, EveryFailedStepKeepsTheOldTargetAndLeavesNothing) {
+TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
   const fs::path out = at("out");
   const std::string target_path = (out / "target").string();
   const std::string archive_text = "Cannot create '" + target_path + "': ";
@@ -127,6 +127,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheOldTargetAndLeavesNothing) {
     Operation operation;
     std::vector<Fault> faults;
     std::string text;
+    bool existing_only = false;  // a step that only a replacement takes
   } cases[] = {
       {"open the part file", Operation::write_one_piece, {{Call::open, 1, EROFS}}, "The drive is read-only"},
       {"write", Operation::write_one_piece, {{Call::write, 1, ENOSPC}}, "The disk is full"},
@@ -142,7 +143,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheOldTargetAndLeavesNothing) {
       {"first write", Operation::copy_buffered, {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
        "The disk is full"},
       {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, "Input/output error"},
-      {"last piece", Operation::copy_large, {{Call::copy_range, kLast, ENOSPC}}, "The disk is full"},
+      {"last kernel copy", Operation::copy_large, {{Call::copy_range, kLast, ENOSPC}}, "The disk is full"},
       {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error"},
       {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
@@ -155,42 +156,54 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheOldTargetAndLeavesNothing) {
       {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_text + system_text(EROFS) + "."},
       {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}}, "Write error: " + system_text(ENOSPC) + "."},
       {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, extract_write + system_text(EIO) + "."},
-      {"open the part file", Operation::extract_archive, {{Call::open, 1, EROFS}},
+      {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}},
        R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EROFS) + R"( - skipped"]})"},
       {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}},
-       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})"},
+       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
   };
-  const auto fresh_target = [&] {
-    fs::remove_all(dir.path());
-    fs::create_directories(out);
-    write_file(out / "target", kOldBytes);
-  };
-  for (auto c : cases) {
-    for (Fault& fault : c.faults) {
-      if (fault.nth != kLast) continue;
-      fresh_target();
-      ASSERT_EQ(run(c.operation, out / "target", {}), "null");
-      fault.nth = harness.files.calls(fault.call);
+  for (const bool existing : {true, false}) {
+    const auto fresh_folder = [&] {
+      fs::remove_all(dir.path());
+      fs::create_directories(out);
+      if (existing) write_file(out / "target", kOldBytes);
+    };
+    for (auto c : cases) {
+      if (c.existing_only && !existing) continue;
+      for (Fault& fault : c.faults) {
+        if (fault.nth != kLast) continue;
+        fresh_folder();
+        ASSERT_EQ(run(c.operation, out / "target", {}), "null");
+        fault.nth = harness.files.calls(fault.call);
+      }
+      fresh_folder();
+      const std::string text = run(c.operation, out / "target", c.faults);
+      const std::string label = std::to_string(static_cast<int>(c.operation)) + " at the " + c.step +
+                                (existing ? ", over an existing file" : ", to a new name");
+      EXPECT_EQ(text, c.text) << label;
+      if (existing) {
+        EXPECT_EQ(read_file(out / "target"), kOldBytes) << label;
+      } else {
+        EXPECT_FALSE(fs::exists(out / "target")) << label;
+      }
+      EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
+      for (const auto& fault : c.faults) EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
     }
-    fresh_target();
-    const std::string text = run(c.operation, out / "target", c.faults);
-    const std::string label = std::to_string(static_cast<int>(c.operation)) + " at the " + c.step;
-    EXPECT_EQ(text, c.text) << label;
-    EXPECT_EQ(read_file(out / "target"), kOldBytes) << label;
-    EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
-    for (const auto& fault : c.faults) EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
   }
 }
 
-TEST_F(FileFaults, WithoutFaultsEveryOperationReplacesTheTarget) {
-  for (const Operation operation : {Operation::write_one_piece, Operation::write_three_pieces, Operation::copy_small,
-                                    Operation::copy_large, Operation::create_archive, Operation::extract_archive}) {
-    fs::remove_all(dir.path());
-    fs::create_directories(at("out"));
-    write_file(at("out/target"), kOldBytes);
-    EXPECT_EQ(run(operation, at("out/target"), {}), "null") << static_cast<int>(operation);
-    EXPECT_NE(read_file(at("out/target")), kOldBytes) << static_cast<int>(operation);
-    EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << static_cast<int>(operation);
+TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlace) {
+  for (const bool existing : {true, false}) {
+    for (const Operation operation : {Operation::write_one_piece, Operation::write_three_pieces, Operation::copy_small,
+                                      Operation::copy_large, Operation::create_archive, Operation::extract_archive}) {
+      const std::string label = std::to_string(static_cast<int>(operation)) + (existing ? ", existing" : ", new");
+      fs::remove_all(dir.path());
+      fs::create_directories(at("out"));
+      if (existing) write_file(at("out/target"), kOldBytes);
+      EXPECT_EQ(run(operation, at("out/target"), {}), "null") << label;
+      EXPECT_TRUE(fs::exists(at("out/target"))) << label;
+      EXPECT_NE(read_file(at("out/target")), kOldBytes) << label;
+      EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
+    }
   }
 }
 

@@ -1,22 +1,18 @@
 #include "fsops/folder_walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
+
+#include "util/unique_dir.h"
 
 namespace qv {
 namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 FileIdentity identity_of(const struct statx& facts) {
   return {makedev(facts.stx_dev_major, facts.stx_dev_minor), static_cast<ino_t>(facts.stx_ino)};
@@ -78,7 +74,7 @@ FolderListing OpenFolder::list(Detail detail) const {
     listing.error = errno;
     return listing;
   }
-  const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
+  const dorvex::UniqueDir dir(::fdopendir(copy));
   if (!dir) {
     listing.error = errno;
     ::close(copy);
