@@ -38,7 +38,9 @@ enum class Operation {
   extract_archive,     // dvx_extract over an existing file
 };
 
-std::string system_text(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+std::string system_text(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
 
 class FileFaults : public testing::ArchiveCommandTest {
  protected:
@@ -63,7 +65,9 @@ class FileFaults : public testing::ArchiveCommandTest {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    for (std::uint64_t at = 0; at + 8 <= size; at += 1 << 16) ASSERT_EQ(::pwrite(fd, "a marker", 8, static_cast<off_t>(at)), 8);
+    for (std::uint64_t at = 0; at + 8 <= size; at += 1 << 16) {
+      ASSERT_EQ(::pwrite(fd, "a marker", 8, static_cast<off_t>(at)), 8);
+    }
     ::close(fd);
   }
 
@@ -148,13 +152,15 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
        "Cannot create '" + target_path + ".tmp': " + system_text(EROFS) + "."},
-      {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}}, "Write error: " + system_text(ENOSPC) + "."},
+      {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}},
+       "Write error: " + system_text(ENOSPC) + "."},
       {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},
        "Cannot finish archive: " + system_text(EIO) + "."},
       {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_text + system_text(EIO) + "."},
       {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_text + system_text(EIO) + "."},
       {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_text + system_text(EROFS) + "."},
-      {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}}, "Write error: " + system_text(ENOSPC) + "."},
+      {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}},
+       "Write error: " + system_text(ENOSPC) + "."},
       {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, extract_write + system_text(EIO) + "."},
       {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}},
        R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EROFS) + R"( - skipped"]})"},
@@ -186,7 +192,9 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
         EXPECT_FALSE(fs::exists(out / "target")) << label;
       }
       EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
-      for (const auto& fault : c.faults) EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
+      for (const auto& fault : c.faults) {
+        EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
+      }
     }
   }
 }

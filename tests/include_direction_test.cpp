@@ -122,7 +122,8 @@ std::vector<SourceFile> library_sources() {
       const fs::path relative = it->path().lexically_relative(kRoot);
       const auto folder = folder_of(relative);
       if (!folder) continue;
-      files.push_back({relative, *folder, generic(relative.parent_path() / relative.stem()), quoted_includes(it->path())});
+      const std::string unit = generic(relative.parent_path() / relative.stem());
+      files.push_back({relative, *folder, unit, quoted_includes(it->path())});
     }
   }
   return files;

@@ -1,7 +1,7 @@
 // fs_write and fs_abort_write: a file arrives in pieces into its part file, and the last piece puts it in
 // place of the target in one rename. Failures throw FsError; after any failure no part file is left and
-// the target is unchanged. The part file is handled through a FileSystem. The pieces of one write come one after another; writes under other tags,
-// of the same target too, use other part files and may run at once.
+// the target is unchanged. The part file is handled through a FileSystem. The pieces of one write come one
+// after another; writes under other tags, of the same target too, use other part files and may run at once.
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,8 @@ struct Location {
   std::vector<std::string> path;
 
   // Reads the drive argument, then the path argument; throws CommandError for the first that cannot be read.
-  static Location read(const CommandArgs& args, std::string_view drive_key = "drive", std::string_view path_key = "path");
+  static Location read(const CommandArgs& args, std::string_view drive_key = "drive",
+                       std::string_view path_key = "path");
 
   // Whether it names a drive's root folder: "." components are skipped when a location is resolved, so a
   // path of nothing else names the root as an empty one does.

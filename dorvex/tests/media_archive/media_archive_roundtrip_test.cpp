@@ -114,7 +114,8 @@ TEST_P(MediaRoundTrip, BytesSurviveAndTheExpectedFilterIsStored) {
     if (level != 0 && media_filters == MediaFilters::forced) expected = source.forced;
     const auto found = filters.find("media/" + source.name);
     ASSERT_NE(found, filters.end()) << source.name;
-    EXPECT_EQ(found->second, expected) << source.name << " at level " << level << ", media filters " << static_cast<int>(media_filters);
+    EXPECT_EQ(found->second, expected) << source.name << " at level " << level << ", media filters "
+                                       << static_cast<int>(media_filters);
   }
   EXPECT_EQ(filters.at("media/notes.txt"), std::nullopt);
 
