@@ -1,5 +1,5 @@
 import './style.css';
-import { startApp } from './shell/start';
+import { startApp } from './app/start';
 
 const root = document.getElementById('app');
 if (root) void startApp(root);

@@ -1,8 +1,8 @@
 // The application over a fake core: start-up, stored panels, the failure text, key dispatch and Esc.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridge } from '../src/shell/bridge';
-import { App } from '../src/shell/app';
-import { startApp } from '../src/shell/start';
+import { App } from '../src/app/app';
+import { startApp } from '../src/app/start';
 import { getSetting, resetSettings, setSetting } from '../src/ui/settings';
 import { FakeBridge } from './support/fake_bridge';
 import { press, resetPage } from './support/keys';
@@ -108,9 +108,9 @@ describe('keys', () => {
     expect(app.left.tab.sel.size).toBe(3);
     press('s', { ctrlKey: true });
     press('b');
-    expect([app.quickMode, app.left.tab.quick, app.left.rowAtCursor()?.name]).toEqual([true, 'b', 'b.txt']);
+    expect([app.typeAhead.quickMode, app.left.tab.quick, app.left.rowAtCursor()?.name]).toEqual([true, 'b', 'b.txt']);
     press('Escape');
-    expect([app.quickMode, app.left.tab.quick, app.left.tab.sel.size]).toEqual([false, '', 3]);
+    expect([app.typeAhead.quickMode, app.left.tab.quick, app.left.tab.sel.size]).toEqual([false, '', 3]);
     press('Escape');
     expect(app.left.tab.sel.size).toBe(0);
   });

@@ -1,32 +1,35 @@
 // Tabs and moving from place to place. Every move is one navigation step: on failure the tab is put
-// back where it was and the reason shown; only the newest re-listing of a panel is applied.
+// back where it was and the reason shown; only the newest re-listing of a panel is applied. No drawing
+// here: the panel that holds the navigation draws when a listing has been applied.
 
-import type { FsEntry, Vfs } from '../fs/vfs';
+import type { Vfs } from '../fs/vfs';
 import { errorText } from '../ui/errors';
 import { translateText } from '../ui/translate';
-import { cloneFrames, PanelTab, type PanelFrame } from './panel_tab';
-import type { PanelHost } from './panel_host';
-import type { Row } from './rows';
+import { chooseSort, cloneFrames, duplicateTab, leavePlace, nameToKeep, PanelTab, pushHistory, showListing, stepHistory, type PanelFrame } from './panel_tab';
+import type { ToastKind } from './panel_host';
+import type { Row, SortKey } from './rows';
 
 export type FrameChange = (tab: PanelTab) => void | Promise<void>;
 
-export abstract class PanelNavigation {
+// What navigation needs of the panel that holds it.
+export interface NavigationOwner {
+  showHidden(): boolean;
+  toast(text: string, kind: ToastKind): void;
+  changed(): void;
+  openFile(row: Row): void | Promise<void>;
+  render(): void;
+}
+
+export class PanelNavigation {
   tabs: PanelTab[] = [];
   ti = 0;
   seq = 0;
 
-  constructor(readonly host: PanelHost<PanelNavigation>) {}
+  constructor(private readonly owner: NavigationOwner) {}
 
   get tab(): PanelTab {
     return this.tabs[this.ti];
   }
-
-  get loc() {
-    return this.tab.loc;
-  }
-
-  abstract build(listing: readonly FsEntry[]): Row[];
-  abstract render(): void;
 
   async init(vfs: Vfs, path: string[] = []): Promise<void> {
     this.tabs = [new PanelTab([{ vfs, path: [...path], title: '' }])];
@@ -39,17 +42,15 @@ export abstract class PanelNavigation {
     const kept = cloneFrames(tab.frames);
     try {
       await change(tab);
-      tab.sel.clear();
-      tab.quick = '';
-      tab.dirSizes.clear();
+      leavePlace(tab);
       await this.reload(focus);
-      if (record) tab.pushHistory();
+      if (record) pushHistory(tab);
     } catch (error) {
       tab.frames = kept;
-      this.host.toast(errorText(error), 'error');
+      this.owner.toast(errorText(error), 'error');
       await this.reload().catch(() => {});
     } finally {
-      this.host.changed();
+      this.owner.changed();
     }
   }
 
@@ -87,35 +88,29 @@ export abstract class PanelNavigation {
   async enter(row: Row): Promise<void> {
     if (row.up) return this.up();
     if (row.isDir) return this.navigate((tab) => void tab.frame.path.push(row.name));
-    await this.host.openFile(this, row);
+    await this.owner.openFile(row);
   }
 
   async histMove(delta: -1 | 1): Promise<void> {
-    const tab = this.tab;
-    const target = tab.hpos + delta;
-    if (target < 0 || target >= tab.hist.length) return;
-    tab.hpos = target;
-    const place = tab.hist[target];
+    const place = stepHistory(this.tab, delta);
+    if (!place) return;
     await this.navigate((t) => void (t.frames = cloneFrames(place)), undefined, false);
   }
 
-  history(): PanelFrame[][] {
-    return this.tab.hist;
+  async sortBy(key: SortKey): Promise<void> {
+    chooseSort(this.tab, key);
+    await this.reload();
   }
 
   newTab(): void {
-    const current = this.tab;
-    const tab = new PanelTab(current.frames);
-    tab.sortKey = current.sortKey;
-    tab.asc = current.asc;
-    this.tabs.splice(this.ti + 1, 0, tab);
+    this.tabs.splice(this.ti + 1, 0, duplicateTab(this.tab));
     this.ti++;
     this.relistAndReport();
   }
 
   closeTab(): void {
     if (this.tabs.length === 1) {
-      this.host.toast(translateText('The last tab cannot be closed.'), 'info');
+      this.owner.toast(translateText('The last tab cannot be closed.'), 'info');
       return;
     }
     this.tabs.splice(this.ti, 1);
@@ -136,25 +131,24 @@ export abstract class PanelNavigation {
 
   private relistAndReport(): void {
     this.reload()
-      .catch((error: unknown) => this.host.toast(errorText(error), 'error'))
-      .finally(() => this.host.changed());
+      .catch((error: unknown) => this.owner.toast(errorText(error), 'error'))
+      .finally(() => this.owner.changed());
   }
 
   // Re-lists the current folder and keeps the cursor on the focus name, else on the entry it was on.
   async reload(focus?: string): Promise<void> {
     const seq = ++this.seq;
     const tab = this.tab;
-    const current = tab.entries[tab.cursor];
-    const keep = focus ?? (current && !current.up ? current.name : undefined);
+    const keep = nameToKeep(tab, focus);
     const listing = await tab.frame.vfs.list(tab.frame.path);
     if (seq !== this.seq) return;
-    tab.entries = this.build(listing);
-    const names = new Set(tab.entries.map((e) => e.name));
-    for (const name of tab.sel) if (!names.has(name)) tab.sel.delete(name);
-    const found = keep === undefined ? -1 : tab.entries.findIndex((e) => !e.up && e.name === keep);
-    if (found >= 0) tab.cursor = found;
-    else if (focus !== undefined) tab.cursor = Math.max(0, Math.min(tab.cursor, tab.entries.length - 1));
-    else tab.cursor = tab.entries[0]?.up && tab.entries.length > 1 ? 1 : 0;
-    this.render();
+    showListing(tab, listing, this.owner.showHidden(), keep, focus !== undefined);
+    this.owner.render();
   }
+}
+
+// Two panels exchange their tab lists and current tabs; the caller re-lists both.
+export function swapTabs(a: PanelNavigation, b: PanelNavigation): void {
+  [a.tabs, b.tabs] = [b.tabs, a.tabs];
+  [a.ti, b.ti] = [b.ti, a.ti];
 }

@@ -1,8 +1,9 @@
 // The state of one panel tab: where it is (a stack of frames), what it shows, cursor, marks, sort
-// order, type-ahead text and its own history. Plain data; the panel view draws from it.
+// order, folder sizes, type-ahead text and its own history. Plain data, changed by the functions here
+// and in tab_cursor.ts and tab_marks.ts, and moved by the panel's navigation; the view draws from it.
 
-import type { FolderLoc, Vfs } from '../fs/vfs';
-import type { Row, SortKey } from './rows';
+import type { FolderLoc, FsEntry, Vfs } from '../fs/vfs';
+import { buildRows, type Row, type SortKey, type SortOrder } from './rows';
 
 // One level of a place: the first frame is a drive, each further one an archive opened as a folder.
 export interface PanelFrame {
@@ -41,12 +42,72 @@ export class PanelTab {
   get loc(): FolderLoc {
     return { vfs: this.frame.vfs, path: this.frame.path };
   }
+}
 
-  // Drops the places ahead of the current one, appends this one, keeps the newest sixty.
-  pushHistory(): void {
-    this.hist.splice(this.hpos + 1);
-    this.hist.push(cloneFrames(this.frames));
-    if (this.hist.length > HISTORY_LIMIT) this.hist.shift();
-    this.hpos = this.hist.length - 1;
+// A tab on the same place with the same sort; marks, sizes, type-ahead text and history start empty.
+export function duplicateTab(tab: PanelTab): PanelTab {
+  const copy = new PanelTab(tab.frames);
+  copy.sortKey = tab.sortKey;
+  copy.asc = tab.asc;
+  return copy;
+}
+
+// Drops the places ahead of the current one, appends this one, keeps the newest sixty.
+export function pushHistory(tab: PanelTab): void {
+  tab.hist.splice(tab.hpos + 1);
+  tab.hist.push(cloneFrames(tab.frames));
+  if (tab.hist.length > HISTORY_LIMIT) tab.hist.shift();
+  tab.hpos = tab.hist.length - 1;
+}
+
+// The place `delta` steps to in the history, which becomes the current entry; null beyond either end.
+export function stepHistory(tab: PanelTab, delta: -1 | 1): PanelFrame[] | null {
+  const target = tab.hpos + delta;
+  if (target < 0 || target >= tab.hist.length) return null;
+  tab.hpos = target;
+  return tab.hist[target];
+}
+
+// What belongs to one place only goes when the tab moves to another.
+export function leavePlace(tab: PanelTab): void {
+  tab.sel.clear();
+  tab.quick = '';
+  tab.dirSizes.clear();
+}
+
+// The same key again reverses the direction; a new key starts ascending for names and extensions,
+// descending for sizes and dates.
+export function chooseSort(tab: PanelTab, key: SortKey): void {
+  if (tab.sortKey === key) tab.asc = !tab.asc;
+  else {
+    tab.sortKey = key;
+    tab.asc = key === 'name' || key === 'ext';
   }
+}
+
+function sortOrder(tab: PanelTab): SortOrder {
+  return { key: tab.sortKey, asc: tab.asc, dirSizes: tab.dirSizes };
+}
+
+// Only the root of a tab's first frame has no ".." row.
+function hasUpRow(tab: PanelTab): boolean {
+  return tab.frame.path.length > 0 || tab.frames.length > 1;
+}
+
+// The name the cursor keeps across a re-listing: the focus name, else the entry under the cursor now.
+export function nameToKeep(tab: PanelTab, focus: string | undefined): string | undefined {
+  const current = tab.entries[tab.cursor];
+  return focus ?? (current && !current.up ? current.name : undefined);
+}
+
+// Takes a fresh listing: marks of vanished names go; the cursor lands on `keep` when it is listed,
+// else keeps its index when a focus name was asked for, else on the first row after "..".
+export function showListing(tab: PanelTab, listing: readonly FsEntry[], showHidden: boolean, keep: string | undefined, focused: boolean): void {
+  tab.entries = buildRows(listing, sortOrder(tab), showHidden, hasUpRow(tab));
+  const names = new Set(tab.entries.map((e) => e.name));
+  for (const name of tab.sel) if (!names.has(name)) tab.sel.delete(name);
+  const found = keep === undefined ? -1 : tab.entries.findIndex((e) => !e.up && e.name === keep);
+  if (found >= 0) tab.cursor = found;
+  else if (focused) tab.cursor = Math.max(0, Math.min(tab.cursor, tab.entries.length - 1));
+  else tab.cursor = tab.entries[0]?.up && tab.entries.length > 1 ? 1 : 0;
 }

@@ -1,15 +1,20 @@
 // One file panel on the screen: header, tab bar, column heads, a list that holds only the rows in view
-// (plus six on each side), and the status line. It draws from its current tab and holds no second
-// copy of the truth; keys reach it only through the command table.
+// (plus six on each side), and the status line. It holds a navigation (the tabs and their moves), draws
+// its current tab, and turns mouse events into changes of that tab; it keeps no second copy of the
+// truth. Keys reach it only through the command table.
 
-import type { FsEntry } from '../fs/vfs';
+import type { Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
-import { extOf, formatDate, humanSize } from '../ui/format';
+import { humanSize } from '../ui/format';
 import { translateText } from '../ui/translate';
-import { fileIcon } from './icons';
 import type { PanelHost } from './panel_host';
 import { PanelNavigation } from './panel_navigation';
-import { buildRows, quickFind, type Row, type SortKey } from './rows';
+import type { PanelFrame, PanelTab } from './panel_tab';
+import * as placeText from './place_text';
+import { rowElement, type RowEvents } from './row_element';
+import type { Row, SortKey } from './rows';
+import * as tabCursor from './tab_cursor';
+import * as tabMarks from './tab_marks';
 
 const OVERSCAN = 6;
 const HEAD_KEYS: readonly { key: SortKey; cls: string; label: string }[] = [
@@ -20,23 +25,11 @@ const HEAD_KEYS: readonly { key: SortKey; cls: string; label: string }[] = [
 
 export type PanelSide = 'left' | 'right';
 
-// Scrolling draws dozens of rows a frame: each icon is parsed once and cloned from then on.
-const iconTemplates = new Map<string, HTMLElement>();
-
-function iconElement(row: Row): Node {
-  const icon = fileIcon(row.isDir, extOf(row.name), row.up === true);
-  let template = iconTemplates.get(icon.cls);
-  if (!template) {
-    template = createEl('span', { cls: 'ico ' + icon.cls, html: icon.html });
-    iconTemplates.set(icon.cls, template);
-  }
-  return template.cloneNode(true);
-}
-
-export class PanelView extends PanelNavigation {
+export class PanelView {
   active = false;
   rowH = 27;
   private raf = 0;
+  readonly navigation: PanelNavigation;
   readonly el: HTMLElement;
   readonly hdrDrive = createEl('span', { cls: 'drive' });
   readonly hdrPath = createEl('span', { cls: 'path' });
@@ -49,12 +42,22 @@ export class PanelView extends PanelNavigation {
   readonly statusQuick = createEl('span', { cls: 'st-quick' });
   readonly status = createEl('div', { cls: 'status' }, this.statusMain, this.statusQuick);
   private readonly heads: { key: SortKey; el: HTMLElement; label: string }[];
+  private readonly rowEvents: RowEvents = {
+    press: (event, index) => this.pressRow(event, index),
+    open: (row) => void this.enter(row),
+  };
 
   constructor(
     readonly side: PanelSide,
-    host: PanelHost<PanelView>,
+    readonly host: PanelHost<PanelView>,
   ) {
-    super(host as PanelHost<PanelNavigation>);
+    this.navigation = new PanelNavigation({
+      showHidden: () => host.showHidden(),
+      toast: (text, kind) => host.toast(text, kind),
+      changed: () => host.changed(),
+      openFile: (row) => host.openFile(this, row),
+      render: () => this.render(),
+    });
     this.list.append(this.spacer);
     this.heads = HEAD_KEYS.map(({ key, cls, label }) => {
       const el = createEl('span', { cls, on: { click: () => void this.sortBy(key) } });
@@ -79,85 +82,126 @@ export class PanelView extends PanelNavigation {
     });
   }
 
+  // The tabs and their moves, as the rest of the page calls them on a panel.
+  get tabs(): readonly PanelTab[] {
+    return this.navigation.tabs;
+  }
+
+  get ti(): number {
+    return this.navigation.ti;
+  }
+
+  get tab(): PanelTab {
+    return this.navigation.tab;
+  }
+
+  get loc() {
+    return this.tab.loc;
+  }
+
+  init(vfs: Vfs, path: string[] = []): Promise<void> {
+    return this.navigation.init(vfs, path);
+  }
+
+  goFrames(frames: readonly PanelFrame[], focus?: string): Promise<void> {
+    return this.navigation.goFrames(frames, focus);
+  }
+
+  goPath(path: readonly string[]): Promise<void> {
+    return this.navigation.goPath(path);
+  }
+
+  goInCurrent(path: readonly string[], focus?: string): Promise<void> {
+    return this.navigation.goInCurrent(path, focus);
+  }
+
+  goMount(vfs: Vfs, path: readonly string[] = []): Promise<void> {
+    return this.navigation.goMount(vfs, path);
+  }
+
+  root(): Promise<void> {
+    return this.navigation.root();
+  }
+
+  up(): Promise<void> {
+    return this.navigation.up();
+  }
+
+  enter(row: Row): Promise<void> {
+    return this.navigation.enter(row);
+  }
+
+  histMove(delta: -1 | 1): Promise<void> {
+    return this.navigation.histMove(delta);
+  }
+
+  history(): PanelFrame[][] {
+    return this.tab.hist;
+  }
+
+  newTab(): void {
+    this.navigation.newTab();
+  }
+
+  closeTab(): void {
+    this.navigation.closeTab();
+  }
+
+  switchTab(delta: -1 | 1): void {
+    this.navigation.switchTab(delta);
+  }
+
+  reload(focus?: string): Promise<void> {
+    return this.navigation.reload(focus);
+  }
+
+  sortBy(key: SortKey): Promise<void> {
+    return this.navigation.sortBy(key);
+  }
+
   setActive(active: boolean): void {
     this.active = active;
     this.el.classList.toggle('active', active);
     this.renderRows();
   }
 
-  private withUpRow(): boolean {
-    return this.tab.frame.path.length > 0 || this.tab.frames.length > 1;
-  }
-
-  build(listing: readonly FsEntry[]): Row[] {
-    const tab = this.tab;
-    return buildRows(listing, { key: tab.sortKey, asc: tab.asc, dirSizes: tab.dirSizes }, this.host.showHidden(), this.withUpRow());
-  }
-
-  async sortBy(key: SortKey): Promise<void> {
-    const tab = this.tab;
-    if (tab.sortKey === key) tab.asc = !tab.asc;
-    else {
-      tab.sortKey = key;
-      tab.asc = key === 'name' || key === 'ext';
-    }
-    await this.reload();
-  }
-
   rowAtCursor(): Row | undefined {
-    return this.tab.entries[this.tab.cursor];
+    return tabCursor.rowAtCursor(this.tab);
   }
 
   current(): Row | undefined {
-    const row = this.rowAtCursor();
-    return row && !row.up ? row : undefined;
+    return tabCursor.currentRow(this.tab);
   }
 
   targets(): string[] {
-    const tab = this.tab;
-    if (tab.sel.size > 0) return tab.entries.filter((e) => tab.sel.has(e.name)).map((e) => e.name);
-    const row = this.current();
-    return row ? [row.name] : [];
+    return tabMarks.targets(this.tab);
   }
 
   rowsOf(names: readonly string[]): Row[] {
-    const wanted = new Set(names);
-    return this.tab.entries.filter((e) => !e.up && wanted.has(e.name));
+    return tabMarks.rowsOf(this.tab, names);
   }
 
   toggleMark(name: string): void {
-    const sel = this.tab.sel;
-    if (sel.has(name)) sel.delete(name);
-    else sel.add(name);
-  }
-
-  private markWhere(test: (row: Row) => boolean, mark: (row: Row) => boolean): void {
-    for (const row of this.tab.entries) {
-      if (row.up || !test(row)) continue;
-      if (mark(row)) this.tab.sel.add(row.name);
-      else this.tab.sel.delete(row.name);
-    }
-    this.redraw();
+    tabMarks.toggleMark(this.tab, name);
   }
 
   selectAll(filesOnly = false): void {
-    this.markWhere((row) => !filesOnly || !row.isDir, () => true);
+    tabMarks.selectAll(this.tab, filesOnly);
+    this.redraw();
   }
 
   selectNone(): void {
-    this.tab.sel.clear();
+    tabMarks.selectNone(this.tab);
     this.redraw();
   }
 
   invert(): void {
-    this.markWhere(() => true, (row) => !this.tab.sel.has(row.name));
+    tabMarks.invert(this.tab);
+    this.redraw();
   }
 
   selectSameExt(add: boolean): void {
-    const row = this.current();
-    if (!row) return;
-    const ext = extOf(row.name);
-    this.markWhere((r) => !r.isDir && extOf(r.name) === ext, () => add);
+    if (tabMarks.selectSameExt(this.tab, add)) this.redraw();
   }
 
   pageRows(): number {
@@ -165,9 +209,7 @@ export class PanelView extends PanelNavigation {
   }
 
   setCursor(index: number): void {
-    const count = this.tab.entries.length;
-    if (count === 0) return;
-    this.tab.cursor = Math.max(0, Math.min(index, count - 1));
+    if (!tabCursor.placeCursor(this.tab, index)) return;
     this.ensureVisible();
     this.renderStatus();
   }
@@ -177,29 +219,22 @@ export class PanelView extends PanelNavigation {
   }
 
   focusName(name: string): void {
-    const index = this.tab.entries.findIndex((e) => e.name === name);
+    const index = tabCursor.indexOfName(this.tab, name);
     if (index >= 0) this.setCursor(index);
   }
 
   quickChar(c: string): void {
-    this.tab.quick += c;
-    this.quickSearch();
+    if (tabCursor.quickChar(this.tab, c)) this.ensureVisible();
+    this.renderStatus();
   }
 
   quickBack(): void {
-    this.tab.quick = this.tab.quick.slice(0, -1);
-    if (this.tab.quick) this.quickSearch();
+    if (tabCursor.quickBack(this.tab)) this.ensureVisible();
     this.renderStatus();
   }
 
   quickClear(): void {
-    this.tab.quick = '';
-    this.renderStatus();
-  }
-
-  private quickSearch(): void {
-    const hit = quickFind(this.tab.entries, this.tab.cursor, this.tab.quick);
-    if (hit >= 0) this.setCursor(hit);
+    tabCursor.quickClear(this.tab);
     this.renderStatus();
   }
 
@@ -209,29 +244,19 @@ export class PanelView extends PanelNavigation {
   }
 
   pathText(): string {
-    let text = '';
-    this.tab.frames.forEach((frame, i) => {
-      if (i > 0) text += '/' + frame.title;
-      if (frame.path.length > 0) text += '/' + frame.path.join('/');
-      else if (i === 0) text += '/';
-    });
-    return text;
+    return placeText.pathText(this.tab);
   }
 
   describeLoc(): string {
-    const label = this.tab.frames[0].vfs.label;
-    return label + (label.endsWith(':') ? '' : ':') + this.pathText();
+    return placeText.describeLoc(this.tab);
   }
 
   dosPath(): string {
-    const label = this.tab.frames[0].vfs.label;
-    const drive = /^[A-Za-z]:/.test(label) ? label.slice(0, 2) : '';
-    return drive + (this.pathText() || '/').replace(/\//g, '\\');
+    return placeText.dosPath(this.tab);
   }
 
   pathOf(name: string): string {
-    const where = this.describeLoc();
-    return where + (where.endsWith('/') ? '' : '/') + name;
+    return placeText.pathOf(this.tab, name);
   }
 
   render(): void {
@@ -262,11 +287,8 @@ export class PanelView extends PanelNavigation {
     this.tabsEl.hidden = this.tabs.length < 2;
     if (this.tabs.length < 2) return;
     this.tabs.forEach((tab, index) => {
-      const frame = tab.frame;
-      const name = frame.path.length ? frame.path[frame.path.length - 1] : tab.frames.length > 1 ? frame.title : tab.frames[0].vfs.label;
-      this.tabsEl.append(
-        createEl('span', { cls: index === this.ti ? 'tab on' : 'tab', text: name, on: { click: () => this.selectTab(index) } }),
-      );
+      const cls = index === this.ti ? 'tab on' : 'tab';
+      this.tabsEl.append(createEl('span', { cls, text: placeText.tabLabel(tab), on: { click: () => this.navigation.selectTab(index) } }));
     });
   }
 
@@ -296,47 +318,16 @@ export class PanelView extends PanelNavigation {
     const end = Math.min(tab.entries.length, Math.ceil((top + (this.list.clientHeight || 600)) / this.rowH) + OVERSCAN);
     this.rowsEl.style.transform = `translateY(${first * this.rowH}px)`;
     const rows: HTMLElement[] = [];
-    for (let index = first; index < end; index++) rows.push(this.rowElement(tab.entries[index], index));
+    for (let index = first; index < end; index++) rows.push(rowElement(tab, index, this.rowEvents));
     this.rowsEl.replaceChildren(...rows);
-  }
-
-  private sizeText(row: Row): string {
-    if (row.up) return '';
-    if (!row.isDir) return humanSize(row.size);
-    const computed = this.tab.dirSizes.get(row.name);
-    return computed === undefined ? '‹' + translateText('dir') + '›' : humanSize(computed);
-  }
-
-  private rowElement(row: Row, index: number): HTMLElement {
-    const tab = this.tab;
-    const classes = ['row'];
-    if (index === tab.cursor) classes.push('cur');
-    if (tab.sel.has(row.name) && !row.up) classes.push('sel');
-    if (row.isDir) classes.push('dir');
-    if (index % 2 === 1) classes.push('alt');
-    const icon = iconElement(row);
-    const dim = row.isDir && !row.up && !tab.dirSizes.has(row.name);
-    return createEl(
-      'div',
-      {
-        cls: classes.join(' '),
-        on: {
-          mousedown: (event) => this.pressRow(event, index),
-          dblclick: () => void this.enter(row),
-        },
-      },
-      createEl('span', { cls: 'c c-name' }, icon, createEl('span', { cls: 'nm', text: row.name })),
-      createEl('span', { cls: dim ? 'c c-size dim' : 'c c-size', text: this.sizeText(row) }),
-      createEl('span', { cls: 'c c-date', text: formatDate(row.mtime) }),
-    );
   }
 
   private pressRow(event: MouseEvent, index: number): void {
     if (event.button !== 0) return;
     this.host.activate(this);
     const row = this.tab.entries[index];
-    if (event.ctrlKey && row && !row.up) this.toggleMark(row.name);
-    this.tab.cursor = index;
+    if (event.ctrlKey && row && !row.up) tabMarks.toggleMark(this.tab, row.name);
+    tabCursor.placeCursor(this.tab, index);
     this.redraw();
   }
 

@@ -3,47 +3,12 @@
 // bootstrap object on the window; `shellBridge` picks the transport from it. Tests replace the bridge
 // with `setBridge`.
 
-export { Channel } from './channel';
+import type { Bridge } from './bridge_types';
 import { createHttpBridge } from './http_transport';
 import { createWindowBridge } from './window_transport';
 
-export interface InvokeOptions {
-  headers?: Record<string, string>;
-}
-
-export interface DragDropEvent {
-  type: 'enter' | 'over' | 'drop' | 'leave';
-  position: { x: number; y: number }; // physical pixels of the web view
-  paths?: string[]; // for "enter" and "drop"
-}
-
-export interface Bridge {
-  readonly transport: 'window' | 'http' | 'fake';
-  // Resolves with the command's JSON value or, for a raw reply, its bytes; rejects with the core's
-  // error text.
-  invoke<T = unknown>(command: string, args?: unknown, options?: InvokeOptions): Promise<T>;
-  fileUrl(absolutePath: string): string;
-  closeWindow(): Promise<void>;
-  setZoom(factor: number): Promise<void>;
-  // Resolves with a function that stops listening.
-  onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void>;
-}
-
-// What the shell defines before the page's script runs.
-export interface ShellGlobal {
-  transport: 'window' | 'http';
-  key: string;
-  ipc: string; // base address of the command route, ending in "/"
-  files: string; // base address of the local-file route, ending in "/"
-  deliver?: (call: number, channel: number, message: unknown) => void;
-  emit?: (event: string, payload: unknown) => void;
-}
-
-declare global {
-  interface Window {
-    __QUORVASTILE__?: ShellGlobal;
-  }
-}
+export type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
+export { Channel } from './channel';
 
 let replaced: Bridge | null | undefined;
 

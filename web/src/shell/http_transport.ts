@@ -1,7 +1,7 @@
 // The loopback server's transport: commands are POSTs to the page's own origin (the session cookie
 // travels with them), and each answer is one stream of channel frames followed by the reply.
 
-import type { Bridge, ShellGlobal } from './bridge';
+import type { Bridge, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
 import { FrameReader } from './stream_frames';

@@ -1,7 +1,7 @@
 // What both transports send with a command: the body, its content type and the shell's headers.
 
 import { isRawBody } from './channel';
-import type { InvokeOptions } from './bridge';
+import type { InvokeOptions } from './bridge_types';
 
 export interface CommandRequest {
   body: BodyInit;

@@ -2,7 +2,7 @@
 // channel messages and events by calling `deliver` and `emit` on its bootstrap object. A reply names
 // how many channel messages of its call came before it, and waits for them, so order holds.
 
-import type { Bridge, DragDropEvent, ShellGlobal } from './bridge';
+import type { Bridge, DragDropEvent, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
 

@@ -51,3 +51,12 @@ export function resetSettings(): void {
     // The reset is followed by a reload; whatever could not be removed is read again as stored.
   }
 }
+
+// The settings as a feature receives them: the stored ones in the page, a plain map in tests.
+export interface Settings {
+  get<T>(key: SettingKey, fallback: T): T | null;
+  set(key: SettingKey, value: unknown): void;
+  reset(): void;
+}
+
+export const storedSettings: Settings = { get: getSetting, set: setSetting, reset: resetSettings };

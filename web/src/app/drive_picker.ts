@@ -47,40 +47,46 @@ function driveItems(): PickItem<string>[] {
   return items;
 }
 
-export async function pickDrive(panel: PanelView, lastPath: Map<string, string[]>, activate: () => void): Promise<void> {
-  await refreshMounts().catch(() => {});
-  const items = driveItems();
-  const firstId = panel.tab.frames[0].vfs.id;
-  const chosen = await pickList(translateText('Drives (Alt+F1 / Alt+F2)'), items, {
-    noFilter: true,
-    start: Math.max(0, items.findIndex((i) => i.value === firstId)),
-    help: translateText('Enter select   Delete forget a local folder'),
-    onKey: (event, picker) => {
-      if (event.key !== 'Delete') return false;
-      const mount = allMounts().find((m) => m.id === picker.current?.value);
-      if (mount?.kind === 'local') void forgetMount(mount.id).then(() => picker.setItems(driveItems(), true));
-      return true;
-    },
-  });
-  if (chosen === null || chosen === NOTHING) return;
-  activate();
-  if (chosen === HOME) {
-    const home = homeLocation();
-    const vfs = home && (await openMountById(home.mountId));
-    if (home && vfs) await panel.goMount(vfs, home.path);
-    return;
+export class DrivePicker {
+  // The folder a panel showed on each drive when the picker took it elsewhere, by Mount id.
+  private readonly lastPath = new Map<string, string[]>();
+
+  // `activate` makes the panel the active one once a drive is chosen.
+  async pick(panel: PanelView, activate: () => void): Promise<void> {
+    await refreshMounts().catch(() => {});
+    const items = driveItems();
+    const firstId = panel.tab.frames[0].vfs.id;
+    const chosen = await pickList(translateText('Drives (Alt+F1 / Alt+F2)'), items, {
+      noFilter: true,
+      start: Math.max(0, items.findIndex((i) => i.value === firstId)),
+      help: translateText('Enter select   Delete forget a local folder'),
+      onKey: (event, picker) => {
+        if (event.key !== 'Delete') return false;
+        const mount = allMounts().find((m) => m.id === picker.current?.value);
+        if (mount?.kind === 'local') void forgetMount(mount.id).then(() => picker.setItems(driveItems(), true));
+        return true;
+      },
+    });
+    if (chosen === null || chosen === NOTHING) return;
+    activate();
+    if (chosen === HOME) {
+      const home = homeLocation();
+      const vfs = home && (await openMountById(home.mountId));
+      if (home && vfs) await panel.goMount(vfs, home.path);
+      return;
+    }
+    if (chosen === ATTACH) {
+      const mount = await attachFolder();
+      if (mount) await panel.goMount(await openMount(mount));
+      return;
+    }
+    const mount = allMounts().find((m) => m.id === chosen);
+    if (!mount) return;
+    const first = panel.tab.frames[0];
+    if (first.vfs.id !== mount.id) this.lastPath.set(first.vfs.id, [...first.path]);
+    const vfs = await openMount(mount);
+    const remembered = this.lastPath.get(mount.id);
+    await panel.goMount(vfs, remembered ?? []);
+    if (remembered && panel.tab.entries.length === 0) await panel.goMount(vfs, []);
   }
-  if (chosen === ATTACH) {
-    const mount = await attachFolder();
-    if (mount) await panel.goMount(await openMount(mount));
-    return;
-  }
-  const mount = allMounts().find((m) => m.id === chosen);
-  if (!mount) return;
-  const first = panel.tab.frames[0];
-  if (first.vfs.id !== mount.id) lastPath.set(first.vfs.id, [...first.path]);
-  const vfs = await openMount(mount);
-  const remembered = lastPath.get(mount.id);
-  await panel.goMount(vfs, remembered ?? []);
-  if (remembered && panel.tab.entries.length === 0) await panel.goMount(vfs, []);
 }

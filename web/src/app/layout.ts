@@ -1,15 +1,17 @@
-// The window layout: top bar, the two panels, and the bottom area with the toast.
+// The window layout inside the page's root: top bar, the two panels, and the bottom area with the toast.
 
 import { createEl } from '../ui/dom';
 import { languageFlags } from '../ui/flags';
 import { currentLanguage, findLanguage } from '../ui/languages';
 import { translateText } from '../ui/translate';
-import type { App } from './app';
 import { infoIcon } from './top_icons';
 
-export interface Layout {
-  parts: HTMLElement[];
+export interface LayoutParts {
+  root: HTMLElement;
+  panels: readonly HTMLElement[];
   toast: HTMLElement;
+  // runs a command row; the top-bar buttons are rows too
+  exec(id: string): Promise<void>;
 }
 
 // Top-bar buttons never take the focus: neither by Tab nor by a mouse press.
@@ -21,18 +23,18 @@ function topButton(cls: string, title: string, run: () => void, ...content: (Nod
   );
 }
 
-export function buildLayout(app: App): Layout {
+export function buildLayout({ root, panels, toast, exec }: LayoutParts): void {
   const language = findLanguage();
   document.documentElement.lang = currentLanguage();
-  app.root.classList.toggle('rtl-text', language.rtl);
+  root.classList.toggle('rtl-text', language.rtl);
   const langBtn = topButton(
     'tb-btn lang-btn',
     translateText('Language') + ' (Ctrl+Shift+L)',
-    () => void app.exec('lang'),
+    () => void exec('lang'),
     createEl('span', { cls: 'flag', html: languageFlags[language.code] }),
     createEl('span', { cls: 'lang-name', text: language.native }),
   );
-  const infoBtn = topButton('tb-btn icon', translateText('About Quorvastile'), () => void app.exec('about'), createEl('span', { html: infoIcon }));
+  const infoBtn = topButton('tb-btn icon', translateText('About Quorvastile'), () => void exec('about'), createEl('span', { html: infoIcon }));
   const topbar = createEl(
     'div',
     { cls: 'topbar' },
@@ -41,8 +43,7 @@ export function buildLayout(app: App): Layout {
     langBtn,
     infoBtn,
   );
-  const main = createEl('div', { cls: 'main' }, app.left.el, app.right.el);
-  const toast = createEl('div', { cls: 'toast', attrs: { role: 'status' } });
+  const main = createEl('div', { cls: 'main' }, ...panels);
   const bottom = createEl('div', { cls: 'bottom' }, toast);
-  return { parts: [topbar, main, bottom], toast };
+  root.replaceChildren(topbar, main, bottom);
 }

@@ -1,0 +1,129 @@
+// The page's one application object: owns the two panels, the command table, the key map and the
+// state of the features, builds the layout, brings the panels up and shows toasts. Command rows and
+// features see it only as an AppContext; the panels see it as their PanelHost.
+
+import { bindCommands, type CommandDef } from '../commands/command';
+import { commandTable } from '../commands/table';
+import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
+import { HiddenFiles } from '../panels/hidden_files';
+import type { PanelHost, ToastKind } from '../panels/panel_host';
+import { PanelView } from '../panels/panel_view';
+import type { Row } from '../panels/rows';
+import { TypeAhead } from '../tools/type_ahead';
+import { errorText } from '../ui/errors';
+import { storedSettings } from '../ui/settings';
+import { translateText } from '../ui/translate';
+import type { AppContext } from './context';
+import { DrivePicker } from './drive_picker';
+import { handleKey, type KeyTarget } from './keyboard';
+import { Keymap, type ComboLists } from './keys';
+import { buildLayout } from './layout';
+import { PanelPlaces } from './panel_places';
+import { Toast } from './toast';
+
+export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
+  readonly left: PanelView;
+  readonly right: PanelView;
+  active: PanelView;
+  keymap!: Keymap;
+  readonly commands: CommandDef[];
+  readonly cmdById: Map<string, CommandDef>;
+  readonly settings = storedSettings;
+  readonly panelPlaces: PanelPlaces;
+  readonly hiddenFiles = new HiddenFiles(this.settings);
+  readonly typeAhead = new TypeAhead();
+  readonly drivePicker = new DrivePicker();
+  private readonly toastBox = new Toast();
+
+  constructor(readonly root: HTMLElement) {
+    this.left = new PanelView('left', this);
+    this.right = new PanelView('right', this);
+    this.active = this.left;
+    this.panelPlaces = new PanelPlaces(this.settings, this.left, this.right);
+    this.commands = bindCommands(commandTable, this);
+    this.cmdById = new Map(this.commands.map((c) => [c.id, c]));
+    this.rebuildKeymap();
+  }
+
+  rebuildKeymap(): void {
+    const defaults: ComboLists = Object.fromEntries(this.commands.map((c) => [c.id, c.keys]));
+    const overrides = this.settings.get<ComboLists>('keymap', {}) ?? {};
+    this.keymap = new Keymap(defaults, typeof overrides === 'object' ? overrides : {});
+  }
+
+  commandFor(combo: string): string | undefined {
+    return this.keymap.commandFor(combo);
+  }
+
+  async exec(id: string): Promise<void> {
+    const command = this.cmdById.get(id);
+    if (!command) return;
+    try {
+      await command.run();
+    } catch (error) {
+      if (error instanceof Error && error.name === 'CancelError') return;
+      this.toast(errorText(error), 'error');
+    }
+  }
+
+  async start(): Promise<void> {
+    buildLayout({ root: this.root, panels: [this.left.el, this.right.el], toast: this.toastBox.el, exec: (id) => this.exec(id) });
+    await initMounts();
+    const startMount = initialMount();
+    const startVfs = await openMount(startMount);
+    const home = homeLocation();
+    const startPath = home && home.mountId === startMount.id ? home.path : [];
+    const stored = this.panelPlaces.stored();
+    const firstRun = this.settings.get<boolean>('seeded', false) !== true && (startMount.kind === 'sandbox' || !stored);
+    this.settings.set('seeded', true);
+    await this.panelPlaces.restore(this.left, stored?.left, startVfs, startPath);
+    await this.panelPlaces.restore(this.right, stored?.right, startVfs, startPath);
+    this.active = this.left;
+    this.left.setActive(true);
+    this.right.setActive(false);
+    document.addEventListener('keydown', (event) => handleKey(this, event), true);
+    window.addEventListener('resize', () => {
+      this.left.relayout();
+      this.right.relayout();
+    });
+    window.addEventListener('pagehide', () => this.panelPlaces.unload());
+    this.root.focus();
+    const warning = storageWarning();
+    if (warning) this.toast(warning, 'error');
+    else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
+  }
+
+  other(): PanelView {
+    return this.active === this.left ? this.right : this.left;
+  }
+
+  activate(panel: PanelView): void {
+    if (panel === this.active) return;
+    this.active = panel;
+    this.left.setActive(panel === this.left);
+    this.right.setActive(panel === this.right);
+  }
+
+  showHidden(): boolean {
+    return this.hiddenFiles.shown;
+  }
+
+  changed(): void {
+    this.panelPlaces.persistPanels();
+  }
+
+  async refreshBoth(): Promise<void> {
+    await Promise.all([this.left.reload().catch(() => {}), this.right.reload().catch(() => {})]);
+  }
+
+  toast(text: string, kind: ToastKind = 'info'): void {
+    this.toastBox.show(text, kind);
+  }
+
+  // Files open with the viewer, which is not part of the page yet; Enter on a file stays where it is.
+  openFile(_panel: PanelView, _row: Row): void {}
+
+  typeChar(c: string): boolean {
+    return this.typeAhead.type(this.active, c);
+  }
+}

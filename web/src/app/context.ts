@@ -1,0 +1,34 @@
+// What command rows and feature code may use of the application: the two panels and which one is
+// active, toasts, running another command row, the settings, and the state of each feature that keeps
+// state between commands. `App` implements it; unit tests fake it (test/support/fake_context.ts).
+//
+// This module names only types, and nothing it imports may import it back: a feature that keeps state
+// puts it in a class of its own module, which does not know the context, and adds one member here;
+// the feature's code that needs the whole context (its command rows, its dialogs) imports this module.
+
+import type { DrivePicker } from './drive_picker';
+import type { PanelPlaces } from './panel_places';
+import type { HiddenFiles } from '../panels/hidden_files';
+import type { ToastKind } from '../panels/panel_host';
+import type { PanelView } from '../panels/panel_view';
+import type { TypeAhead } from '../tools/type_ahead';
+import type { Settings } from '../ui/settings';
+
+export interface AppContext {
+  readonly left: PanelView;
+  readonly right: PanelView;
+  // the panel that keys act on
+  readonly active: PanelView;
+  other(): PanelView;
+  activate(panel: PanelView): void;
+  toast(text: string, kind?: ToastKind): void;
+  // Runs a command row by id; a failure becomes an error toast, a cancel is silent.
+  exec(id: string): Promise<void>;
+  // Re-lists both panels; a panel whose folder is gone keeps what it shows.
+  refreshBoth(): Promise<void>;
+  readonly settings: Settings;
+  readonly panelPlaces: PanelPlaces;
+  readonly hiddenFiles: HiddenFiles;
+  readonly typeAhead: TypeAhead;
+  readonly drivePicker: DrivePicker;
+}

@@ -1,0 +1,53 @@
+// Rows that mark and unmark entries of the active panel.
+
+import type { PanelView } from '../panels/panel_view';
+import type { CommandRow } from './command';
+
+// Flips the mark of the entry under the cursor (never "..") and moves one row.
+function markAndMove(panel: PanelView, delta: number): void {
+  const row = panel.current();
+  if (row) panel.toggleMark(row.name);
+  panel.moveCursor(delta);
+  panel.renderRows();
+  panel.renderStatus();
+}
+
+export const toggleAndDown: CommandRow = {
+  id: 'select.toggle', title: 'Toggle mark and move down', menu: 'Mark', keys: ['Insert'],
+  run: (ctx) => markAndMove(ctx.active, 1),
+};
+
+export const invert: CommandRow = {
+  id: 'select.invert', title: 'Invert selection', menu: 'Mark', keys: ['Num*'],
+  run: (ctx) => ctx.active.invert(),
+};
+
+export const selectAll: CommandRow = {
+  id: 'select.all', title: 'Select all', menu: 'Mark', keys: ['Ctrl+A', 'Ctrl+Num+'],
+  run: (ctx) => ctx.active.selectAll(),
+};
+
+export const selectFiles: CommandRow = {
+  id: 'select.files', title: 'Select all files only', menu: 'Mark', keys: ['Ctrl+Shift+A'],
+  run: (ctx) => ctx.active.selectAll(true),
+};
+
+export const selectNone: CommandRow = {
+  id: 'select.none', title: 'Unselect all', menu: 'Mark', keys: ['Ctrl+Num-', 'Ctrl+Shift+Z'],
+  run: (ctx) => ctx.active.selectNone(),
+};
+
+export const selectSameExt: CommandRow = {
+  id: 'select.ext', title: 'Select files with same extension', menu: 'Mark', keys: ['Alt+Num+'],
+  run: (ctx) => ctx.active.selectSameExt(true),
+};
+
+export const markUp: CommandRow = {
+  id: 'cursor.selUp', title: 'Mark and move up', menu: '', keys: ['Shift+Up'],
+  run: (ctx) => markAndMove(ctx.active, -1),
+};
+
+export const markDown: CommandRow = {
+  id: 'cursor.selDown', title: 'Mark and move down', menu: '', keys: ['Shift+Down'],
+  run: (ctx) => markAndMove(ctx.active, 1),
+};

@@ -1,0 +1,66 @@
+// The command table: every row of every feature, in table order (the order of the menus, the palette,
+// the help view and the key map editor). A row comes only with the feature it runs; a new feature
+// adds its module here and puts each of its rows at its place in the list.
+
+import type { CommandRow } from './command';
+import * as config from './config';
+import * as cursor from './cursor';
+import * as drives from './drives';
+import * as help from './help';
+import * as listing from './listing';
+import * as marking from './marking';
+import * as navigation from './navigation';
+import * as panels from './panels';
+import * as system from './system';
+import * as tabs from './tabs';
+import * as typeAhead from './type_ahead';
+import * as appWindow from './window';
+
+export const commandTable: readonly CommandRow[] = [
+  panels.refresh,
+  system.openDefault,
+  system.copyPaths,
+  marking.toggleAndDown,
+  marking.invert,
+  marking.selectAll,
+  marking.selectFiles,
+  marking.selectNone,
+  marking.selectSameExt,
+  marking.markUp,
+  marking.markDown,
+  navigation.back,
+  navigation.forward,
+  navigation.parentFolder,
+  navigation.rootFolder,
+  navigation.openRow,
+  drives.leftDrive,
+  drives.rightDrive,
+  panels.switchPanel,
+  panels.focusLeft,
+  panels.focusRight,
+  panels.swapPanels,
+  panels.mirrorPanel,
+  typeAhead.escape,
+  typeAhead.toggleQuick,
+  system.openTerminal,
+  cursor.up,
+  cursor.down,
+  cursor.pageUp,
+  cursor.pageDown,
+  cursor.home,
+  cursor.end,
+  listing.sortByName,
+  listing.sortByExt,
+  listing.sortByDate,
+  listing.sortBySize,
+  listing.toggleHidden,
+  tabs.newTab,
+  tabs.closeTab,
+  tabs.nextTab,
+  tabs.previousTab,
+  appWindow.fullscreen,
+  config.language,
+  config.resetAll,
+  appWindow.quit,
+  help.about,
+];

@@ -1,0 +1,40 @@
+// The shape of the page's way to the core, apart from the code that picks a transport, so that the
+// transports can name it without importing the module that chooses them.
+
+export interface InvokeOptions {
+  headers?: Record<string, string>;
+}
+
+export interface DragDropEvent {
+  type: 'enter' | 'over' | 'drop' | 'leave';
+  position: { x: number; y: number }; // physical pixels of the web view
+  paths?: string[]; // for "enter" and "drop"
+}
+
+export interface Bridge {
+  readonly transport: 'window' | 'http' | 'fake';
+  // Resolves with the command's JSON value or, for a raw reply, its bytes; rejects with the core's
+  // error text.
+  invoke<T = unknown>(command: string, args?: unknown, options?: InvokeOptions): Promise<T>;
+  fileUrl(absolutePath: string): string;
+  closeWindow(): Promise<void>;
+  setZoom(factor: number): Promise<void>;
+  // Resolves with a function that stops listening.
+  onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void>;
+}
+
+// What the shell defines before the page's script runs.
+export interface ShellGlobal {
+  transport: 'window' | 'http';
+  key: string;
+  ipc: string; // base address of the command route, ending in "/"
+  files: string; // base address of the local-file route, ending in "/"
+  deliver?: (call: number, channel: number, message: unknown) => void;
+  emit?: (event: string, payload: unknown) => void;
+}
+
+declare global {
+  interface Window {
+    __QUORVASTILE__?: ShellGlobal;
+  }
+}

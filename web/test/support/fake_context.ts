@@ -1,0 +1,78 @@
+// An application context for unit tests of command rows and features: two real panels, settings in a
+// plain map, toasts and executed command ids recorded, and the rows of the command table run by id.
+
+import type { AppContext } from '../../src/app/context';
+import { DrivePicker } from '../../src/app/drive_picker';
+import { PanelPlaces } from '../../src/app/panel_places';
+import { commandTable } from '../../src/commands/table';
+import { HiddenFiles } from '../../src/panels/hidden_files';
+import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
+import { PanelView } from '../../src/panels/panel_view';
+import { TypeAhead } from '../../src/tools/type_ahead';
+import type { SettingKey, Settings } from '../../src/ui/settings';
+
+export class MemorySettings implements Settings {
+  readonly values = new Map<SettingKey, unknown>();
+
+  get<T>(key: SettingKey, fallback: T): T | null {
+    return this.values.has(key) ? (structuredClone(this.values.get(key)) as T | null) : fallback;
+  }
+
+  set(key: SettingKey, value: unknown): void {
+    this.values.set(key, structuredClone(value));
+  }
+
+  reset(): void {
+    this.values.clear();
+  }
+}
+
+export class FakeContext implements AppContext, PanelHost<PanelView> {
+  readonly toasts: [string, ToastKind][] = [];
+  readonly executed: string[] = [];
+  readonly settings = new MemorySettings();
+  readonly left = new PanelView('left', this);
+  readonly right = new PanelView('right', this);
+  active = this.left;
+  readonly panelPlaces = new PanelPlaces(this.settings, this.left, this.right);
+  readonly hiddenFiles = new HiddenFiles(this.settings);
+  readonly typeAhead = new TypeAhead();
+  readonly drivePicker = new DrivePicker();
+
+  other(): PanelView {
+    return this.active === this.left ? this.right : this.left;
+  }
+
+  activate(panel: PanelView): void {
+    this.active = panel;
+  }
+
+  toast(text: string, kind: ToastKind = 'info'): void {
+    this.toasts.push([text, kind]);
+  }
+
+  async exec(id: string): Promise<void> {
+    this.executed.push(id);
+  }
+
+  async refreshBoth(): Promise<void> {
+    await Promise.all([this.left.reload().catch(() => {}), this.right.reload().catch(() => {})]);
+  }
+
+  showHidden(): boolean {
+    return this.hiddenFiles.shown;
+  }
+
+  changed(): void {
+    this.panelPlaces.persistPanels();
+  }
+
+  openFile(): void {}
+
+  // Runs the row with this id as `exec` would, but lets its errors through to the test.
+  async run(id: string): Promise<void> {
+    const row = commandTable.find((r) => r.id === id);
+    if (!row) throw new Error(`no command row ${id}`);
+    await row.run(this);
+  }
+}
