@@ -2,8 +2,8 @@
 // "<archive>.tmp" beside the target and moved into place by one atomic rename once it is complete, so a failed
 // or cancelled run leaves no temporary file and an older archive of that name untouched.
 // Runs on the calling thread; reports through the ArchiveProgress cells and obeys the archive cancel flag.
-// Audio and image files go through a media filter when it pays; files with Deflate streams are stored as plain
-// entries.
+// Audio and image files go through a media filter when it pays; the Deflate streams of ZIP, gzip and PDF files
+// are recompressed at zstd level 15 and with engine blocks, unless media filters are off.
 #pragma once
 
 #include "archive/archive_options.h"
