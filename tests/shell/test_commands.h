@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 #include <vector>
 
-#include "drives/drives.h"
 #include "lib/command_table.h"
+#include "lib/location.h"
 
 namespace qv::testing {
 
@@ -30,11 +29,9 @@ inline Reply test_report(const CoreContext&, const CommandArgs& args) {
 // `sys_open` of the test hosts: resolves the location as the core's own does, then prints
 // `REPORT {"sys_open":"<absolute path>"}` instead of starting the user's program.
 inline BlockingJob recorded_sys_open(const CoreContext& core, const CommandArgs& args) {
-  std::string drive = args.text("drive");
-  std::vector<std::string> path = args.components("path");
-  return [state = core.state, &platform = core.platform, drive = std::move(drive), path = std::move(path)] {
+  return [locate = Locator(core), where = Location::read(args)] {
     Json report;
-    report["sys_open"] = resolve_drive_path(state->drive_table, platform, drive, path);
+    report["sys_open"] = locate(where);
     std::printf("REPORT %s\n", json_text(report).c_str());
     std::fflush(stdout);
     return Reply::value(nullptr);

@@ -11,6 +11,10 @@ import { viewerOpen } from '../src/viewer/viewer_flag';
 import { FakeBridge } from './support/fake_bridge';
 import { press, resetPage } from './support/keys';
 
+// jsdom takes its time over 4 MiB of text on a busy machine
+const FOUR_MIB_TIMEOUT = 20_000;
+// 1 KiB with its line feed, so that 4 MiB of text are 4096 lines
+const KIB_LINE = 'a'.repeat(1023) + '\n';
 const MARKER = '\n\n... file truncated for viewing ...';
 
 const el = (selector: string) => document.querySelector<HTMLElement>(selector);
@@ -61,7 +65,8 @@ function stubObjectUrls(create: (blob: Blob) => string, revoke: (url: string) =>
   Object.assign(URL, { createObjectURL: create, revokeObjectURL: revoke });
 }
 
-const loaded = () => vi.waitFor(() => expect(text('.v-content')).not.toBe('Loading...'));
+// Looks at the first node only: the text of a 4 MiB view is costly to gather on every poll.
+const loaded = () => vi.waitFor(() => expect(el('.v-content')?.firstChild?.textContent).not.toBe('Loading...'));
 
 async function step(key: string): Promise<void> {
   press(key);
@@ -96,26 +101,26 @@ describe('text', () => {
   });
 
   it('reads 4 MiB + 1 bytes of a larger file on a desktop drive, cuts the text with the marker and shows the full size', async () => {
-    const big = new TextEncoder().encode('abc\n'.repeat((viewLimit + 100) / 4));
-    const exact = new TextEncoder().encode('xyz\n'.repeat(viewLimit / 4));
+    const big = new TextEncoder().encode(KIB_LINE.repeat(viewLimit / 1024) + 'more');
+    const exact = new TextEncoder().encode(KIB_LINE.toUpperCase().repeat(viewLimit / 1024));
     const { fs, core } = desktopDrive({ 'docs/big.log': big, 'docs/exact.log': exact });
     view(fs, ['big.log', 'exact.log']);
     await loaded();
-    expect(text('.v-info')).toBe('4 194 404 bytes');
-    expect(shownText()).toBe('abc\n'.repeat(viewLimit / 4) + MARKER);
+    expect(text('.v-info')).toBe('4 194 308 bytes');
+    expect(shownText()).toBe(KIB_LINE.repeat(viewLimit / 1024) + MARKER);
     await step('n');
-    expect(shownText()).toBe('xyz\n'.repeat(viewLimit / 4));
+    expect(shownText()).toBe(KIB_LINE.toUpperCase().repeat(viewLimit / 1024));
     const reads = core.calls.filter((c) => c.command === 'fs_read').map((c) => (c.args as { limit: number | null }).limit);
     expect(reads).toEqual([viewLimit + 1, viewLimit]);
-  });
+  }, FOUR_MIB_TIMEOUT);
 
   it('cuts a large text read whole from a file system without head reads', async () => {
-    const fs = await memoryDrive({ 'big.log': 'z\n'.repeat(viewLimit / 2) + 'z' });
+    const fs = await memoryDrive({ 'big.log': KIB_LINE.repeat(viewLimit / 1024) + 'z' });
     view(fs, ['big.log']);
     await loaded();
-    expect(shownText()).toBe('z\n'.repeat(viewLimit / 2) + MARKER);
+    expect(shownText()).toBe(KIB_LINE.repeat(viewLimit / 1024) + MARKER);
     expect(text('.v-info')).toBe('4 194 305 bytes');
-  });
+  }, FOUR_MIB_TIMEOUT);
 
   it('lays the text out in blocks of at most 512 rows and 64 Ki characters; a line over 16 Ki characters goes on over several rows', async () => {
     const long = 'a'.repeat(16_383) + '😀' + 'b'.repeat(60_000);
