@@ -3,6 +3,7 @@
 
 import type { AppContext } from '../../src/app/context';
 import { DrivePicker } from '../../src/app/drive_picker';
+import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
 import { commandTable } from '../../src/commands/table';
 import { HiddenFiles } from '../../src/panels/hidden_files';
@@ -31,6 +32,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly toasts: [string, ToastKind][] = [];
   readonly executed: string[] = [];
   readonly settings = new MemorySettings();
+  readonly keyBindings = new KeyBindings(commandTable, this.settings);
   readonly left = new PanelView('left', this);
   readonly right = new PanelView('right', this);
   active = this.left;
