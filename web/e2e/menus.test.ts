@@ -32,7 +32,6 @@ afterAll(async () => {
 
 const marked = () => page.$$eval('.panel.left .row.sel .nm', (els) => els.map((e) => e.textContent));
 const leftNames = () => page.$$eval('.panel.left .row .nm', (els) => els.map((e) => e.textContent));
-const toast = () => page.textContent('.toast.show');
 
 // Moves the highlight of the open menu down to the entry with this title, by keyboard.
 async function downTo(title: string): Promise<void> {

@@ -31,6 +31,8 @@ export async function keymapEditor(ctx: AppContext): Promise<void> {
   const bindings = ctx.keyBindings;
   const area = createEl('textarea', { cls: 'ed-ta keymap-ta', attrs: { spellcheck: 'false', rows: '20' } });
   area.value = JSON.stringify(bindings.all(), null, 2);
+  // the caret at the start, so the text opens at its top
+  area.setSelectionRange(0, 0);
   const hint = translateText(
     'Each command id maps to a list of key combos, e.g. "copy": ["F5", "Ctrl+Shift+C"]. Remove a command to restore its default. Tab moves to the buttons.',
   );
