@@ -1,6 +1,7 @@
 // The document's one key handler: a bound combo runs its command, a typed character goes to the
 // type-ahead, unbound function keys lose their browser action, everything else stays the browser's.
 
+import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { comboFromEvent } from './keys';
 
@@ -11,9 +12,10 @@ export interface KeyTarget {
   typeChar(c: string): boolean;
 }
 
-// A dialog holds the keyboard while it is open, and so does any element of a dialog with the focus.
+// A dialog or the menu holds the keyboard while it is open, and so does any element of a dialog with
+// the focus.
 function dialogHasKeys(event: KeyboardEvent): boolean {
-  return modalOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
+  return modalOpen() || menuOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
 }
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
