@@ -1,6 +1,7 @@
 // The document's one key handler: a bound combo runs its command, a typed character goes to the
 // type-ahead, unbound function keys lose their browser action, everything else stays the browser's.
 
+import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { viewerOpen } from '../viewer/viewer_flag';
 import { comboFromEvent } from './keys';
@@ -12,10 +13,12 @@ export interface KeyTarget {
   typeChar(c: string): boolean;
 }
 
-// A dialog, the viewer and the editor hold the keyboard while they are open, and so does any element
-// of an overlay with the focus.
+// A dialog, the menu, the viewer and the editor hold the keyboard while they are open, and so does
+// any element of an overlay with the focus.
 function windowHasKeys(event: KeyboardEvent): boolean {
-  return modalOpen() || viewerOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
+  return (
+    modalOpen() || menuOpen() || viewerOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null)
+  );
 }
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {

@@ -9,6 +9,7 @@ import * as drives from './drives';
 import * as help from './help';
 import * as listing from './listing';
 import * as marking from './marking';
+import * as menus from './menus';
 import * as navigation from './navigation';
 import * as panels from './panels';
 import * as system from './system';
@@ -18,6 +19,7 @@ import * as viewing from './viewing';
 import * as appWindow from './window';
 
 export const commandTable: readonly CommandRow[] = [
+  help.help,
   panels.refresh,
   viewing.view,
   viewing.edit,
@@ -45,7 +47,9 @@ export const commandTable: readonly CommandRow[] = [
   panels.mirrorPanel,
   typeAhead.escape,
   typeAhead.toggleQuick,
+  menus.palette,
   system.openTerminal,
+  menus.menu,
   cursor.up,
   cursor.down,
   cursor.pageUp,
@@ -63,6 +67,7 @@ export const commandTable: readonly CommandRow[] = [
   tabs.previousTab,
   appWindow.fullscreen,
   config.language,
+  menus.editKeymap,
   config.resetAll,
   appWindow.quit,
   help.about,

@@ -3,7 +3,9 @@
 
 import type { AppContext } from '../../src/app/context';
 import { DrivePicker } from '../../src/app/drive_picker';
+import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
+import type { CommandRow } from '../../src/commands/command';
 import { commandTable } from '../../src/commands/table';
 import { openFile } from '../../src/commands/viewing';
 import { HiddenFiles } from '../../src/panels/hidden_files';
@@ -33,6 +35,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly toasts: [string, ToastKind][] = [];
   readonly executed: string[] = [];
   readonly settings = new MemorySettings();
+  readonly keyBindings: KeyBindings;
   readonly left = new PanelView('left', this);
   readonly right = new PanelView('right', this);
   active = this.left;
@@ -40,6 +43,11 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+
+  // `rows` stand for the command table; a test may add rows of features the page does not have yet.
+  constructor(private readonly rows: readonly CommandRow[] = commandTable) {
+    this.keyBindings = new KeyBindings(rows, this.settings);
+  }
 
   other(): PanelView {
     return this.active === this.left ? this.right : this.left;
@@ -75,7 +83,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
 
   // Runs the row with this id as `exec` would, but lets its errors through to the test.
   async run(id: string): Promise<void> {
-    const row = commandTable.find((r) => r.id === id);
+    const row = this.rows.find((r) => r.id === id);
     if (!row) throw new Error(`no command row ${id}`);
     await row.run(this);
   }
