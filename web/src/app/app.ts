@@ -5,6 +5,7 @@
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
+import { OpRunner } from '../ops/op_runner';
 import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
@@ -34,6 +35,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
   private readonly toastBox = new Toast();
+  readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
@@ -125,5 +127,13 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   typeChar(c: string): boolean {
     return this.typeAhead.type(this.active, c);
+  }
+
+  busy(): boolean {
+    return this.ops.busy;
+  }
+
+  busyKey(combo: string): void {
+    this.ops.busyKey(combo);
   }
 }

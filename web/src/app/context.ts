@@ -8,6 +8,7 @@
 
 import type { DrivePicker } from './drive_picker';
 import type { PanelPlaces } from './panel_places';
+import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
@@ -31,4 +32,6 @@ export interface AppContext {
   readonly hiddenFiles: HiddenFiles;
   readonly typeAhead: TypeAhead;
   readonly drivePicker: DrivePicker;
+  // long operations: modal runs, job windows, reports, the busy state
+  readonly ops: OpRunner;
 }

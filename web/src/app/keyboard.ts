@@ -1,5 +1,6 @@
 // The document's one key handler: a bound combo runs its command, a typed character goes to the
 // type-ahead, unbound function keys lose their browser action, everything else stays the browser's.
+// While an operation keeps the page busy, keys only cancel it or send its job to the background.
 
 import { modalOpen } from '../ui/modal';
 import { comboFromEvent } from './keys';
@@ -9,6 +10,9 @@ export interface KeyTarget {
   exec(id: string): Promise<void>;
   // false when nothing takes typed characters now
   typeChar(c: string): boolean;
+  // true while an operation holds the page; then keys only reach `busyKey`
+  busy(): boolean;
+  busyKey(combo: string): void;
 }
 
 // A dialog holds the keyboard while it is open, and so does any element of a dialog with the focus.
@@ -18,6 +22,11 @@ function dialogHasKeys(event: KeyboardEvent): boolean {
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
   if (dialogHasKeys(event)) return;
+  if (target.busy()) {
+    event.preventDefault();
+    target.busyKey(comboFromEvent(event));
+    return;
+  }
   const combo = comboFromEvent(event);
   if (!combo) return;
   const id = target.commandFor(combo);

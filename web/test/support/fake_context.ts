@@ -5,6 +5,7 @@ import type { AppContext } from '../../src/app/context';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { PanelPlaces } from '../../src/app/panel_places';
 import { commandTable } from '../../src/commands/table';
+import { OpRunner } from '../../src/ops/op_runner';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
@@ -38,6 +39,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+  readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
 
   other(): PanelView {
     return this.active === this.left ? this.right : this.left;
