@@ -3,6 +3,7 @@
 // While an operation keeps the page busy, keys only cancel it or send its job to the background.
 
 import { modalOpen } from '../ui/modal';
+import { viewerOpen } from '../viewer/viewer_flag';
 import { comboFromEvent } from './keys';
 
 export interface KeyTarget {
@@ -15,13 +16,14 @@ export interface KeyTarget {
   busyKey(combo: string): void;
 }
 
-// A dialog holds the keyboard while it is open, and so does any element of a dialog with the focus.
-function dialogHasKeys(event: KeyboardEvent): boolean {
-  return modalOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
+// A dialog, the viewer and the editor hold the keyboard while they are open, and so does any element
+// of an overlay with the focus.
+function windowHasKeys(event: KeyboardEvent): boolean {
+  return modalOpen() || viewerOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
 }
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
-  if (dialogHasKeys(event)) return;
+  if (windowHasKeys(event)) return;
   if (target.busy()) {
     event.preventDefault();
     target.busyKey(comboFromEvent(event));

@@ -5,10 +5,12 @@ import type { AppContext } from '../../src/app/context';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { PanelPlaces } from '../../src/app/panel_places';
 import { commandTable } from '../../src/commands/table';
+import { openFile } from '../../src/commands/viewing';
 import { OpRunner } from '../../src/ops/op_runner';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
+import type { Row } from '../../src/panels/rows';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
 
@@ -69,7 +71,9 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
     this.panelPlaces.persistPanels();
   }
 
-  openFile(): void {}
+  openFile(panel: PanelView, row: Row): Promise<void> {
+    return openFile(this, panel, row);
+  }
 
   // Runs the row with this id as `exec` would, but lets its errors through to the test.
   async run(id: string): Promise<void> {
