@@ -6,6 +6,7 @@ import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
+import { FileClip } from '../ops/file_clip';
 import { OpRunner } from '../ops/op_runner';
 import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
@@ -37,6 +38,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly drivePicker = new DrivePicker();
   private readonly toastBox = new Toast();
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
+  readonly clip = new FileClip();
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);

@@ -8,6 +8,7 @@
 
 import type { DrivePicker } from './drive_picker';
 import type { PanelPlaces } from './panel_places';
+import type { FileClip } from '../ops/file_clip';
 import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
 import type { ToastKind } from '../panels/panel_host';
@@ -34,4 +35,6 @@ export interface AppContext {
   readonly drivePicker: DrivePicker;
   // long operations: modal runs, job windows, reports, the busy state
   readonly ops: OpRunner;
+  // the page's own clipboard of files
+  readonly clip: FileClip;
 }

@@ -189,8 +189,18 @@ export class PanelView {
     tabMarks.toggleMark(this.tab, name);
   }
 
+  unmark(names: readonly string[]): void {
+    tabMarks.unmarkNames(this.tab, names);
+    this.redraw();
+  }
+
   selectAll(filesOnly = false): void {
     tabMarks.selectAll(this.tab, filesOnly);
+    this.redraw();
+  }
+
+  selectPattern(pattern: string, add: boolean): void {
+    tabMarks.selectPattern(this.tab, pattern, add);
     this.redraw();
   }
 

@@ -6,6 +6,7 @@ import { DrivePicker } from '../../src/app/drive_picker';
 import { PanelPlaces } from '../../src/app/panel_places';
 import { commandTable } from '../../src/commands/table';
 import { openFile } from '../../src/commands/viewing';
+import { FileClip } from '../../src/ops/file_clip';
 import { OpRunner } from '../../src/ops/op_runner';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
@@ -42,6 +43,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
+  readonly clip = new FileClip();
 
   other(): PanelView {
     return this.active === this.left ? this.right : this.left;
