@@ -1,7 +1,8 @@
 // Zip files as folders against the loopback server: Enter opens a zip, a file edited inside it is
-// saved back (the rebuild deflates a large entry on the zip worker) and unzip accepts the zip on disk.
+// saved back (the rebuild deflates a large entry on the zip worker) and unzip accepts the zip on disk;
+// F5 copies out of the open zip and into it.
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
@@ -87,6 +88,26 @@ describe('a zip opened as a folder', () => {
     expect(listing).toMatch(/2020-01-02 03:04 .* sub\/big\.txt/);
     expect(workers.some((url) => url.includes('zip_worker'))).toBe(true);
     expect(readFileSync(zipPath()).subarray(0, 2).toString()).toBe('PK');
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('F5 copies a folder out of the open zip, and a file into it', async () => {
+    await cursorTo('left', 'sub');
+    await page.keyboard.press('F5');
+    await page.waitForSelector('.overlay input');
+    await page.keyboard.press('Enter');
+    const copied = join(home, 'sub', 'big.txt');
+    await expect.poll(() => existsSync(copied) && readFileSync(copied).toString() === BIG_TEXT, { timeout: 15_000 }).toBe(true);
+    await expect.poll(() => names('right')).toContain('sub');
+
+    await page.keyboard.press('Tab');
+    await cursorTo('right', 'readme.txt');
+    await page.keyboard.press('F5');
+    await page.waitForSelector('.overlay input');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => names('left'), { timeout: 15_000 }).toContain('readme.txt');
+    expect(execFileSync('unzip', ['-t', zipPath()]).toString()).toContain('No errors detected');
+    expect(execFileSync('unzip', ['-p', zipPath(), 'readme.txt']).toString()).toBe('r');
     expect(pageErrors).toEqual([]);
   });
 });
