@@ -59,6 +59,7 @@ export class WorkerDeflateFile implements ZipInputFile {
   private settle!: (error: Error | null) => void;
   private readonly pieces: { piece: Uint8Array; last: boolean }[] = [];
   private replied = false;
+  private ended = false;
   private local: ZipDeflate | null = null;
 
   constructor(
@@ -67,7 +68,11 @@ export class WorkerDeflateFile implements ZipInputFile {
     private worker: DeflateWorker | null,
   ) {
     this.finished = new Promise((resolve, reject) => {
-      this.settle = (error) => (error ? reject(error) : resolve());
+      this.settle = (error) => {
+        this.ended = true;
+        if (error) reject(error);
+        else resolve();
+      };
     });
     this.finished.catch(() => {});
     if (!worker) this.deflateHere();
@@ -88,6 +93,7 @@ export class WorkerDeflateFile implements ZipInputFile {
 
   // Before the worker answered anything, the file starts over in the page.
   workerLost(): void {
+    if (this.ended) return;
     if (this.replied) return this.fail(new Error('The zip worker stopped'));
     this.deflateHere();
     for (const { piece, last } of this.pieces.splice(0)) this.local!.push(piece, last);
