@@ -4,11 +4,13 @@
 
 import type { CommandRow } from './command';
 import * as clipboard from './clipboard';
+import * as cmdline from './cmdline';
 import * as config from './config';
 import * as cursor from './cursor';
 import * as drives from './drives';
 import * as files from './files';
 import * as help from './help';
+import * as inspect from './inspect';
 import * as listing from './listing';
 import * as marking from './marking';
 import * as menus from './menus';
@@ -33,6 +35,8 @@ export const commandTable: readonly CommandRow[] = [
   files.remove,
   files.removePermanently,
   system.openDefault,
+  inspect.props,
+  inspect.hash,
   clipboard.clipCopy,
   clipboard.clipCut,
   clipboard.clipPaste,
@@ -48,6 +52,10 @@ export const commandTable: readonly CommandRow[] = [
   marking.selectSameExt,
   marking.markUp,
   marking.markDown,
+  inspect.search,
+  navigation.goToPath,
+  navigation.hotlist,
+  navigation.folderHistory,
   navigation.back,
   navigation.forward,
   navigation.parentFolder,
@@ -63,6 +71,9 @@ export const commandTable: readonly CommandRow[] = [
   files.folderSizes,
   typeAhead.escape,
   typeAhead.toggleQuick,
+  cmdline.commandHistory,
+  cmdline.insertName,
+  cmdline.pasteText,
   menus.palette,
   system.openTerminal,
   menus.menu,

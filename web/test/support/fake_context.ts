@@ -2,6 +2,7 @@
 // plain map, toasts and executed command ids recorded, and the rows of the command table run by id.
 
 import type { AppContext } from '../../src/app/context';
+import { CommandLine } from '../../src/cmdline/command_line';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
@@ -14,6 +15,7 @@ import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
 import type { Row } from '../../src/panels/rows';
+import { Hotlist } from '../../src/pickers/hotlist';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
 
@@ -47,6 +49,10 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly drivePicker = new DrivePicker();
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
+  readonly hotlist = new Hotlist(this.settings);
+  readonly cmdline = new CommandLine(this.settings, () =>
+    this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
+  );
 
   // `rows` stand for the command table; a test may add rows of features the page does not have yet.
   constructor(private readonly rows: readonly CommandRow[] = commandTable) {
