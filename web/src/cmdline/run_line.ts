@@ -30,7 +30,7 @@ async function listDir(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand
 }
 
 async function viewFile(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
-  const [name] = matchNames(panel, arg, 'file');
+  const [name] = matchNames(panel, unquotePair(arg), 'file');
   if (name === undefined) throw fileNotFound();
   panel.focusName(name);
   await ctx.exec('view');

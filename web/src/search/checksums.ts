@@ -23,7 +23,7 @@ async function browserDigests(ctx: AppContext, vfs: Vfs, path: FsPath): Promise<
     return null;
   }
   ctx.toast(translateText('Computing checksum...'));
-  const data = await file.arrayBuffer();
+  const data = new Uint8Array(await file.arrayBuffer());
   const [sha256, sha1] = await Promise.all([crypto.subtle.digest('SHA-256', data), crypto.subtle.digest('SHA-1', data)]);
   return { sha256: toHex(sha256), sha1: toHex(sha1) };
 }
