@@ -9,6 +9,8 @@ import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
+import { shellBridge } from '../shell/bridge';
+import { Skins } from '../skins/skins';
 import { TypeAhead } from '../tools/type_ahead';
 import { errorText } from '../ui/errors';
 import { storedSettings } from '../ui/settings';
@@ -20,6 +22,7 @@ import { Keymap, type ComboLists } from './keys';
 import { buildLayout } from './layout';
 import { PanelPlaces } from './panel_places';
 import { Toast } from './toast';
+import { Zoom } from './zoom';
 
 export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly left: PanelView;
@@ -33,6 +36,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+  readonly skins = new Skins(this.settings);
+  readonly zoom = new Zoom(this.settings, shellBridge);
   private readonly toastBox = new Toast();
 
   constructor(readonly root: HTMLElement) {
@@ -67,7 +72,15 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   }
 
   async start(): Promise<void> {
-    buildLayout({ root: this.root, panels: [this.left.el, this.right.el], toast: this.toastBox.el, exec: (id) => this.exec(id) });
+    this.skins.setSkin(this.skins.currentSkin().id);
+    this.zoom.init();
+    const layout = { root: this.root, panels: [this.left.el, this.right.el], toast: this.toastBox.el, exec: (id: string) => this.exec(id) };
+    buildLayout({ ...layout, skins: this.skins, zoom: this.zoom });
+    // A new skin may change the font size and the row height.
+    this.skins.onSkinChange(() => {
+      this.left.relayout();
+      this.right.relayout();
+    });
     await initMounts();
     const startMount = initialMount();
     const startVfs = await openMount(startMount);

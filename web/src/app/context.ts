@@ -8,9 +8,11 @@
 
 import type { DrivePicker } from './drive_picker';
 import type { PanelPlaces } from './panel_places';
+import type { Zoom } from './zoom';
 import type { HiddenFiles } from '../panels/hidden_files';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
+import type { Skins } from '../skins/skins';
 import type { TypeAhead } from '../tools/type_ahead';
 import type { Settings } from '../ui/settings';
 
@@ -31,4 +33,6 @@ export interface AppContext {
   readonly hiddenFiles: HiddenFiles;
   readonly typeAhead: TypeAhead;
   readonly drivePicker: DrivePicker;
+  readonly skins: Skins;
+  readonly zoom: Zoom;
 }

@@ -1,10 +1,13 @@
 // The window layout inside the page's root: top bar, the two panels, and the bottom area with the toast.
 
+import type { Skins } from '../skins/skins';
 import { createEl } from '../ui/dom';
 import { languageFlags } from '../ui/flags';
 import { currentLanguage, findLanguage } from '../ui/languages';
 import { translateText } from '../ui/translate';
+import { skinLabel, themeButton, zoomBox } from './look_controls';
 import { infoIcon } from './top_icons';
+import type { Zoom } from './zoom';
 
 export interface LayoutParts {
   root: HTMLElement;
@@ -12,6 +15,8 @@ export interface LayoutParts {
   toast: HTMLElement;
   // runs a command row; the top-bar buttons are rows too
   exec(id: string): Promise<void>;
+  skins: Skins;
+  zoom: Zoom;
 }
 
 // Top-bar buttons never take the focus: neither by Tab nor by a mouse press.
@@ -23,7 +28,7 @@ function topButton(cls: string, title: string, run: () => void, ...content: (Nod
   );
 }
 
-export function buildLayout({ root, panels, toast, exec }: LayoutParts): void {
+export function buildLayout({ root, panels, toast, exec, skins, zoom }: LayoutParts): void {
   const language = findLanguage();
   document.documentElement.lang = currentLanguage();
   root.classList.toggle('rtl-text', language.rtl);
@@ -40,8 +45,11 @@ export function buildLayout({ root, panels, toast, exec }: LayoutParts): void {
     { cls: 'topbar' },
     createEl('span', { cls: 'brand' }, createEl('span', { cls: 'brand-mark' }), createEl('span', { text: 'Quorvastile' })),
     createEl('span', { cls: 'grow' }),
+    skinLabel(skins),
+    zoomBox(zoom, topButton, (id) => void exec(id)),
     langBtn,
     infoBtn,
+    themeButton(skins, topButton, (id) => void exec(id)),
   );
   const main = createEl('div', { cls: 'main' }, ...panels);
   const bottom = createEl('div', { cls: 'bottom' }, toast);

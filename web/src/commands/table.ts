@@ -11,10 +11,12 @@ import * as listing from './listing';
 import * as marking from './marking';
 import * as navigation from './navigation';
 import * as panels from './panels';
+import * as skins from './skins';
 import * as system from './system';
 import * as tabs from './tabs';
 import * as typeAhead from './type_ahead';
 import * as appWindow from './window';
+import * as zoom from './zoom';
 
 export const commandTable: readonly CommandRow[] = [
   panels.refresh,
@@ -59,7 +61,14 @@ export const commandTable: readonly CommandRow[] = [
   tabs.nextTab,
   tabs.previousTab,
   appWindow.fullscreen,
+  skins.chooseSkin,
   config.language,
+  skins.toggleTheme,
+  zoom.zoomIn,
+  zoom.zoomOut,
+  zoom.zoomReset,
+  skins.importSkin,
+  skins.exportSkin,
   config.resetAll,
   appWindow.quit,
   help.about,

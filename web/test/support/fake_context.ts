@@ -4,10 +4,13 @@
 import type { AppContext } from '../../src/app/context';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { PanelPlaces } from '../../src/app/panel_places';
+import { Zoom } from '../../src/app/zoom';
 import { commandTable } from '../../src/commands/table';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
+import { shellBridge } from '../../src/shell/bridge';
+import { Skins } from '../../src/skins/skins';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
 
@@ -38,6 +41,8 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+  readonly skins = new Skins(this.settings);
+  readonly zoom = new Zoom(this.settings, shellBridge);
 
   other(): PanelView {
     return this.active === this.left ? this.right : this.left;
