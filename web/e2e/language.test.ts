@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { languageList } from '../src/ui/languages';
-import { openHarness, type Harness } from './support';
+import { addHarness, openHarness, type Harness } from './support';
 
 let opened: Harness | undefined;
 let page: Page;
@@ -50,7 +50,7 @@ async function switchTo(code: string): Promise<void> {
   const loaded = page.waitForEvent('load');
   await page.evaluate((c) => window.qvLanguages.switchLanguage(c), code);
   await loaded;
-  await page.addScriptTag({ content: harness });
+  await addHarness(page, harness);
 }
 
 // Opens the file-exists dialog and a form over it, and reads them the way a user sees them.
