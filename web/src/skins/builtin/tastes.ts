@@ -27,7 +27,7 @@ export const pizza: Skin = {
     bg: '#E9B56A', 'bg-alt': '#E4B067', panel: '#F6E1C3', 'panel-alt': '#F0CAA0', fg: '#3A1B0C',
     'fg-dim': '#604331', accent: '#C7261C', 'accent-soft': '#9F1E16', 'accent-hover': '#B32219',
     'accent-fg': '#FFFFFF', cursor: 'rgba(199,38,28,.2)', 'cursor-fg': '#291308',
-    'cursor-off': 'rgba(199,38,28,.08)', marked: '#973309', dir: '#721D12', border: 'rgba(199,38,28,.25)',
+    'cursor-off': 'rgba(199,38,28,.08)', marked: '#244A0C', dir: '#721D12', border: 'rgba(199,38,28,.25)',
     header: 'rgba(229,164,97,.85)', status: 'rgba(229,164,97,.85)', dialog: '#FAEDDA', danger: '#C8283E',
     ok: '#0E7F52', track: '#E2985A', shadow: '0 24px 60px rgba(41,19,8,.2)', glow: 'rgba(199,38,28,.3)',
     'glow-soft': 'rgba(159,30,22,.14)',
