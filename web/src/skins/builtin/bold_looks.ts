@@ -23,8 +23,9 @@ export const cartoon: Skin = {
     .btn, .fn, .tb-btn { box-shadow: 3px 3px 0 #1A1A1A; transition: transform .12s; }
     .btn:hover, .fn:hover, .tb-btn:hover { transform: rotate(-2deg); }
     .row.dir .nm { font-weight: 700; }
-    .brand { color: #FF4FA0; text-shadow: 2px 2px 0 #1A1A1A; }
+    .brand { color: #FF4FA0; font-size: 18px; text-shadow: 2px 2px 0 #1A1A1A; }
     .panel:not(.active) .hdr .drive { background: #1A1A1A; color: #FFFFFF; }
+    .panel.active .row.cur .nm, .panel.active .row.cur .c { color: var(--cursor-fg); }
   `,
 };
 
@@ -110,5 +111,6 @@ export const eightBit: Skin = {
     .bar-fill { background: repeating-linear-gradient(90deg, #58D854 0 6px, #00A800 6px 12px); box-shadow: none; }
     .bar-fill.thin { background: repeating-linear-gradient(90deg, #F8B800 0 6px, #AC7C00 6px 12px); }
     .panel.active .row.cur .nm::before { content: '\\25B6\\20'; }
+    .panel.active .row.cur .nm, .panel.active .row.cur .c { color: var(--cursor-fg); }
   `,
 };

@@ -162,6 +162,7 @@ export const classic: Skin = {
     .tab.on { background: #55FFFF; color: #000000; box-shadow: none; }
     .hdr .drive { background: #000080; color: #FFFFFF; }
     .panel.active .hdr .drive { background: #000000; color: #55FFFF; }
+    .panel.active .row.cur .nm, .panel.active .row.cur .c { color: var(--cursor-fg); }
   `,
 };
 
