@@ -5,7 +5,7 @@ import { isDesktop } from '../fs/core_calls';
 import type { Skins } from '../skins/skins';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
-import { moonIcon, sunIcon } from './top_icons';
+import { topBarIcons } from './top_icons';
 import { zoomLabel, type Zoom } from './zoom';
 
 export type TopButton = (cls: string, title: string, run: () => void, ...content: (Node | string)[]) => HTMLButtonElement;
@@ -27,7 +27,7 @@ export function themeButton(skins: Skins, button: TopButton, exec: (id: string) 
   const el = button('tb-btn icon', '', () => exec('theme.toggle'));
   const refresh = () => {
     const dark = skins.currentSkin().dark;
-    el.replaceChildren(createEl('span', { html: dark ? sunIcon : moonIcon }));
+    el.replaceChildren(createEl('span', { html: dark ? topBarIcons.sun : topBarIcons.moon }));
     el.title = translateText(dark ? 'Bright colours' : 'Dark blue (default)') + ' (Ctrl+Shift+B)';
   };
   refresh();

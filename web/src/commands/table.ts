@@ -9,17 +9,22 @@ import * as drives from './drives';
 import * as help from './help';
 import * as listing from './listing';
 import * as marking from './marking';
+import * as menus from './menus';
 import * as navigation from './navigation';
 import * as panels from './panels';
 import * as skins from './skins';
 import * as system from './system';
 import * as tabs from './tabs';
 import * as typeAhead from './type_ahead';
+import * as viewing from './viewing';
 import * as appWindow from './window';
 import * as zoom from './zoom';
 
 export const commandTable: readonly CommandRow[] = [
+  help.help,
   panels.refresh,
+  viewing.view,
+  viewing.edit,
   system.openDefault,
   system.copyPaths,
   marking.toggleAndDown,
@@ -44,7 +49,9 @@ export const commandTable: readonly CommandRow[] = [
   panels.mirrorPanel,
   typeAhead.escape,
   typeAhead.toggleQuick,
+  menus.palette,
   system.openTerminal,
+  menus.menu,
   cursor.up,
   cursor.down,
   cursor.pageUp,
@@ -69,6 +76,7 @@ export const commandTable: readonly CommandRow[] = [
   zoom.zoomReset,
   skins.importSkin,
   skins.exportSkin,
+  menus.editKeymap,
   config.resetAll,
   appWindow.quit,
   help.about,
