@@ -115,6 +115,7 @@ function expected(code: string, rtl: boolean): Seen {
   };
 }
 
+// Ten page loads in a row: more than the default time on a busy machine.
 describe('languages in Chromium', () => {
   it('reloads the page in each chosen language; Arabic turns running text right to left, and back to English', async () => {
     const order = [...languageList.slice(1), languageList[0]];
@@ -129,5 +130,5 @@ describe('languages in Chromium', () => {
       expect(await page.evaluate(() => localStorage.getItem('tolbrenix.lang'))).toBe(JSON.stringify(code));
     }
     expect(pageErrors).toEqual([]);
-  });
+  }, 90_000);
 });
