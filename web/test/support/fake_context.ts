@@ -9,6 +9,8 @@ import { Zoom } from '../../src/app/zoom';
 import type { CommandRow } from '../../src/commands/command';
 import { commandTable } from '../../src/commands/table';
 import { openFile } from '../../src/commands/viewing';
+import { FileClip } from '../../src/ops/file_clip';
+import { OpRunner } from '../../src/ops/op_runner';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
@@ -48,6 +50,8 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly drivePicker = new DrivePicker();
   readonly skins = new Skins(this.settings);
   readonly zoom = new Zoom(this.settings, shellBridge);
+  readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
+  readonly clip = new FileClip();
 
   // `rows` stand for the command table; a test may add rows of features the page does not have yet.
   constructor(private readonly rows: readonly CommandRow[] = commandTable) {
