@@ -19,6 +19,7 @@ import * as appWindow from './window';
 
 export const commandTable: readonly CommandRow[] = [
   help.help,
+  help.guide,
   panels.refresh,
   system.openDefault,
   system.copyPaths,
