@@ -147,7 +147,7 @@ describe('menus and palette from the command table', () => {
     ]);
     buttons[4].click();
     expect(ctx.executed).toEqual(['copy']);
-    expect(buttons.filter((b) => b.disabled).map((b) => b.querySelector('b')?.textContent)).toEqual(['F3', 'F4', 'F7', 'F8', 'F10']);
+    expect(buttons.filter((b) => b.disabled).map((b) => b.querySelector('b')?.textContent)).toEqual(['F7', 'F8', 'F10']);
   });
 
   it('the menu bar names the six menus; a press on a name opens that menu', () => {

@@ -4,6 +4,7 @@
 
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
+import { openFile } from '../commands/viewing';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
 import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
@@ -132,8 +133,9 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.toastBox.show(text, kind);
   }
 
-  // Files open with the viewer, which is not part of the page yet; Enter on a file stays where it is.
-  openFile(_panel: PanelView, _row: Row): void {}
+  openFile(panel: PanelView, row: Row): Promise<void> {
+    return openFile(this, panel, row);
+  }
 
   typeChar(c: string): boolean {
     return this.typeAhead.type(this.active, c);

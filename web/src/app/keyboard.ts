@@ -3,6 +3,7 @@
 
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
+import { viewerOpen } from '../viewer/viewer_flag';
 import { comboFromEvent } from './keys';
 
 export interface KeyTarget {
@@ -12,14 +13,16 @@ export interface KeyTarget {
   typeChar(c: string): boolean;
 }
 
-// A dialog or the menu holds the keyboard while it is open, and so does any element of a dialog with
-// the focus.
-function dialogHasKeys(event: KeyboardEvent): boolean {
-  return modalOpen() || menuOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
+// A dialog, the menu, the viewer and the editor hold the keyboard while they are open, and so does
+// any element of an overlay with the focus.
+function windowHasKeys(event: KeyboardEvent): boolean {
+  return (
+    modalOpen() || menuOpen() || viewerOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null)
+  );
 }
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
-  if (dialogHasKeys(event)) return;
+  if (windowHasKeys(event)) return;
   const combo = comboFromEvent(event);
   if (!combo) return;
   const id = target.commandFor(combo);

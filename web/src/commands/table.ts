@@ -15,12 +15,15 @@ import * as panels from './panels';
 import * as system from './system';
 import * as tabs from './tabs';
 import * as typeAhead from './type_ahead';
+import * as viewing from './viewing';
 import * as appWindow from './window';
 
 export const commandTable: readonly CommandRow[] = [
   help.help,
   help.guide,
   panels.refresh,
+  viewing.view,
+  viewing.edit,
   system.openDefault,
   system.copyPaths,
   marking.toggleAndDown,

@@ -7,9 +7,11 @@ import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
 import type { CommandRow } from '../../src/commands/command';
 import { commandTable } from '../../src/commands/table';
+import { openFile } from '../../src/commands/viewing';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
+import type { Row } from '../../src/panels/rows';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
 
@@ -75,7 +77,9 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
     this.panelPlaces.persistPanels();
   }
 
-  openFile(): void {}
+  openFile(panel: PanelView, row: Row): Promise<void> {
+    return openFile(this, panel, row);
+  }
 
   // Runs the row with this id as `exec` would, but lets its errors through to the test.
   async run(id: string): Promise<void> {
