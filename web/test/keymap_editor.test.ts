@@ -6,12 +6,7 @@ import { keymapEditor, overridesFromText } from '../src/menus/keymap_editor';
 import { FakeContext } from './support/fake_context';
 import { resetPage } from './support/keys';
 
-// copy and move stand for the file commands, which the page does not have yet.
-const rows: CommandRow[] = [
-  { id: 'copy', title: 'Copy to other panel', menu: 'Files', keys: ['F5'], run: () => {} },
-  { id: 'move', title: 'Move to other panel', menu: 'Files', keys: ['F6'], run: () => {} },
-  ...commandTable,
-];
+const rows: readonly CommandRow[] = commandTable;
 
 let ctx: FakeContext;
 

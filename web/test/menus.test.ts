@@ -2,9 +2,8 @@
 // function-key bar, and the overlay inside the running application.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../src/app/app';
-import type { CommandRow } from '../src/commands/command';
 import { commandTable } from '../src/commands/table';
-import { buildFnBar } from '../src/menus/fn_bar';
+import { buildFnBar, fnKeyTable } from '../src/menus/fn_bar';
 import { buildMenuBar, menuDefs, openMenu } from '../src/menus/menu_bar';
 import { menuOpen, menuOverlay, type MenuDef } from '../src/menus/menu_overlay';
 import { palette } from '../src/menus/palette';
@@ -24,9 +23,6 @@ const MENUS: MenuDef[] = [
   { name: 'Help', items: [item('h1'), item('h2')] },
 ];
 
-// Rows of features the page does not have yet, as the menus and the function-key bar will meet them.
-const copyRow: CommandRow = { id: 'copy', title: 'Copy to other panel', menu: 'Files', keys: ['F5'], run: () => {} };
-const moveRow: CommandRow = { id: 'move', title: 'Move to other panel', menu: 'Files', keys: ['F6'], run: () => {} };
 
 const highlighted = () => [document.querySelector('.menu-name.on')?.textContent, document.querySelector('.menu-item.on .mi-title')?.textContent];
 const pressAll = (keys: readonly (string | [string, KeyMods])[]) => keys.forEach((k) => (typeof k === 'string' ? press(k) : press(...k)));
@@ -96,13 +92,14 @@ describe('menus and palette from the command table', () => {
   let ctx: FakeContext;
 
   beforeEach(() => {
-    ctx = new FakeContext([copyRow, moveRow, ...commandTable]);
+    ctx = new FakeContext([...commandTable]);
   });
 
   it('hold each menu\'s rows in table order with at most two current keys; a keyless row has none', () => {
     ctx.keyBindings.store({ copy: ['F6'] });
     const [files, mark, , , config, help] = menuDefs(ctx);
-    expect(files.items.slice(0, 2).map((i) => [i.title, i.keys])).toEqual([['Copy to other panel', 'F6'], ['Move to other panel', '']]);
+    const entry = (title: string) => files.items.find((i) => i.title === title)?.keys;
+    expect([entry('Copy to other panel'), entry('Move to other panel')]).toEqual(['F6', '']);
     expect(mark.items.find((i) => i.title === 'Select all')?.keys).toBe('Ctrl+A / Ctrl+Num+');
     expect(config.items.find((i) => i.title === 'Edit keyboard shortcuts')?.keys).toBe('');
     expect(help.items.map((i) => i.title)).toEqual(commandTable.filter((r) => r.menu === 'Help').map((r) => r.title));
@@ -124,7 +121,7 @@ describe('menus and palette from the command table', () => {
   it('the palette lists every row, shows a keyless row\'s id, filters by it and runs the choice', async () => {
     const done = palette(ctx);
     const rows = () => [...document.querySelectorAll('.pick-row')].map((r) => [r.querySelector('.pick-label')?.textContent, r.querySelector('.pick-hint')?.textContent]);
-    expect(rows()).toHaveLength(commandTable.length + 2);
+    expect(rows()).toHaveLength(commandTable.length);
     expect(rows()).toContainEqual(['Command palette', 'Ctrl+Shift+P / Alt+P']);
     expect(rows()).toContainEqual(['Edit keyboard shortcuts', 'keymap.edit']);
     const filter = document.querySelector<HTMLInputElement>('.pick-in')!;
@@ -147,7 +144,8 @@ describe('menus and palette from the command table', () => {
     ]);
     buttons[4].click();
     expect(ctx.executed).toEqual(['copy']);
-    expect(buttons.filter((b) => b.disabled).map((b) => b.querySelector('b')?.textContent)).toEqual(['F7', 'F8', 'F10']);
+    const missing = fnKeyTable.filter((f) => !commandTable.some((r) => r.id === f.command)).map((f) => f.key);
+    expect(buttons.filter((b) => b.disabled).map((b) => b.querySelector('b')?.textContent)).toEqual(missing);
   });
 
   it('the menu bar names the six menus; a press on a name opens that menu', () => {

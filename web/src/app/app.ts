@@ -6,6 +6,8 @@ import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
+import { FileClip } from '../ops/file_clip';
+import { OpRunner } from '../ops/op_runner';
 import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
@@ -41,6 +43,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   private readonly toastBox = new Toast();
   private readonly menuBar = createEl('div', { cls: 'topmenu' });
   private readonly fnBar = createEl('div', { cls: 'fnbar' });
+  readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
+  readonly clip = new FileClip();
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
@@ -139,5 +143,13 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   typeChar(c: string): boolean {
     return this.typeAhead.type(this.active, c);
+  }
+
+  busy(): boolean {
+    return this.ops.busy;
+  }
+
+  busyKey(combo: string): void {
+    this.ops.busyKey(combo);
   }
 }

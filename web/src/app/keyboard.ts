@@ -1,5 +1,6 @@
 // The document's one key handler: a bound combo runs its command, a typed character goes to the
 // type-ahead, unbound function keys lose their browser action, everything else stays the browser's.
+// While an operation keeps the page busy, keys only cancel it or send its job to the background.
 
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
@@ -11,6 +12,9 @@ export interface KeyTarget {
   exec(id: string): Promise<void>;
   // false when nothing takes typed characters now
   typeChar(c: string): boolean;
+  // true while an operation holds the page; then keys only reach `busyKey`
+  busy(): boolean;
+  busyKey(combo: string): void;
 }
 
 // A dialog, the menu, the viewer and the editor hold the keyboard while they are open, and so does
@@ -23,6 +27,11 @@ function windowHasKeys(event: KeyboardEvent): boolean {
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
   if (windowHasKeys(event)) return;
+  if (target.busy()) {
+    event.preventDefault();
+    target.busyKey(comboFromEvent(event));
+    return;
+  }
   const combo = comboFromEvent(event);
   if (!combo) return;
   const id = target.commandFor(combo);

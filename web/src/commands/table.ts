@@ -3,9 +3,11 @@
 // adds its module here and puts each of its rows at its place in the list.
 
 import type { CommandRow } from './command';
+import * as clipboard from './clipboard';
 import * as config from './config';
 import * as cursor from './cursor';
 import * as drives from './drives';
+import * as files from './files';
 import * as help from './help';
 import * as listing from './listing';
 import * as marking from './marking';
@@ -24,9 +26,22 @@ export const commandTable: readonly CommandRow[] = [
   panels.refresh,
   viewing.view,
   viewing.edit,
+  files.copy,
+  files.copySame,
+  files.move,
+  files.rename,
+  files.mkdir,
+  files.remove,
+  files.removePermanently,
   system.openDefault,
+  clipboard.clipCopy,
+  clipboard.clipCut,
+  clipboard.clipPaste,
   system.copyPaths,
   marking.toggleAndDown,
+  marking.markSpace,
+  marking.selectGroup,
+  marking.unselectGroup,
   marking.invert,
   marking.selectAll,
   marking.selectFiles,
@@ -46,6 +61,7 @@ export const commandTable: readonly CommandRow[] = [
   panels.focusRight,
   panels.swapPanels,
   panels.mirrorPanel,
+  files.folderSizes,
   typeAhead.escape,
   typeAhead.toggleQuick,
   menus.palette,

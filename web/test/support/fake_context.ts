@@ -8,6 +8,8 @@ import { PanelPlaces } from '../../src/app/panel_places';
 import type { CommandRow } from '../../src/commands/command';
 import { commandTable } from '../../src/commands/table';
 import { openFile } from '../../src/commands/viewing';
+import { FileClip } from '../../src/ops/file_clip';
+import { OpRunner } from '../../src/ops/op_runner';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
@@ -43,6 +45,8 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+  readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
+  readonly clip = new FileClip();
 
   // `rows` stand for the command table; a test may add rows of features the page does not have yet.
   constructor(private readonly rows: readonly CommandRow[] = commandTable) {
