@@ -27,6 +27,7 @@ import { KeyBindings } from './key_bindings';
 import { handleKey, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
 import { PanelPlaces } from './panel_places';
+import { registerServiceWorker } from './service_worker';
 import { Toast } from './toast';
 import { Zoom } from './zoom';
 
@@ -120,6 +121,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const warning = storageWarning();
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
+    registerServiceWorker();
   }
 
   other(): PanelView {

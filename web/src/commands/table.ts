@@ -24,6 +24,7 @@ import * as zoom from './zoom';
 
 export const commandTable: readonly CommandRow[] = [
   help.help,
+  help.guide,
   panels.refresh,
   viewing.view,
   viewing.edit,
