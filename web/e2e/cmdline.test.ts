@@ -59,8 +59,22 @@ async function run(line: string): Promise<void> {
   await page.waitForFunction(() => document.querySelector('.cmdline .cmd-text')?.textContent === '');
 }
 
+function inFolder(path: string): Promise<unknown> {
+  return page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, path);
+}
+
 async function poll(check: () => boolean): Promise<void> {
   await expect.poll(check, { timeout: 15_000 }).toBe(true);
+}
+
+// A job's report comes once the job has ended; until then keys go to its window.
+function reported(text: string): Promise<unknown> {
+  return page.waitForFunction((t) => document.querySelector('.toast')?.textContent === t, text);
+}
+
+// A line runs after Enter; the next one may count on the panel only once it shows the result.
+function rowShown(name: string): Promise<unknown> {
+  return page.waitForFunction((n) => [...document.querySelectorAll('.panel.left .row .nm')].some((e) => e.textContent === n), name);
 }
 
 async function boxText(title: string): Promise<string> {
@@ -76,15 +90,16 @@ async function closeBox(): Promise<void> {
 describe('the command line', () => {
   it('md, cd, touch, del, ren, copy and move do what they say on disk', async () => {
     await run('cd work');
-    await page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, work());
+    await inFolder(work());
     await run('md a/b/c');
-    await poll(() => existsSync(work('a', 'b', 'c')));
-    expect(await cursor()).toBe('a');
+    await page.waitForFunction(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'a');
+    expect(existsSync(work('a', 'b', 'c'))).toBe(true);
     await run('cd a');
-    await page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, work('a'));
+    await inFolder(work('a'));
     await run('touch x.tmp');
     await run('touch y.tmp');
-    await poll(() => existsSync(work('a', 'y.tmp')));
+    await rowShown('x.tmp');
+    await rowShown('y.tmp');
     expect(readFileSync(work('a', 'x.tmp')).length).toBe(0);
 
     await page.keyboard.type('del *.tmp');
@@ -96,26 +111,30 @@ describe('the command line', () => {
       '  y.tmp',
     ]);
     await page.keyboard.press('Enter');
-    await poll(() => !existsSync(work('a', 'x.tmp')) && !existsSync(work('a', 'y.tmp')));
+    await reported('Deleted: 2 items.');
+    expect(existsSync(work('a', 'x.tmp')) || existsSync(work('a', 'y.tmp'))).toBe(false);
 
     await run('touch r.txt');
+    await rowShown('r.txt');
     await run('ren r.txt s.txt');
-    await poll(() => existsSync(work('a', 's.txt')) && !existsSync(work('a', 'r.txt')));
+    await rowShown('s.txt');
+    expect(existsSync(work('a', 'r.txt'))).toBe(false);
     await run('copy s.txt b');
-    await poll(() => existsSync(work('a', 'b', 's.txt')));
-    await run('move s.txt B/c');
-    await poll(() => existsSync(work('a', 'b', 'c', 's.txt')) && !existsSync(work('a', 's.txt')));
+    await reported('Copy: 1 item.');
     expect(existsSync(work('a', 'b', 's.txt'))).toBe(true);
+    await run('move s.txt B/c');
+    await reported('Move: 1 item.');
+    expect([existsSync(work('a', 'b', 'c', 's.txt')), existsSync(work('a', 's.txt'))]).toEqual([true, false]);
     expect(pageErrors).toEqual([]);
   });
 
   it('runs any other line in the panel folder; an inserted hostile name is only a name', async () => {
     await run('printf hi > out.txt');
     await poll(() => existsSync(work('a', 'out.txt')) && readFileSync(work('a', 'out.txt'), 'utf8') === 'hi');
-    expect(await page.textContent('.toast')).toBe('Started: printf hi > out.txt');
+    await reported('Started: printf hi > out.txt');
 
     await run('cd..');
-    await page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, work());
+    await inFolder(work());
     await cursorTo(HOSTILE);
     await page.keyboard.type('cat');
     await page.keyboard.press('Space');
@@ -151,16 +170,18 @@ describe('search, properties and checksums', () => {
     ]);
     await page.keyboard.type('notes');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, work('proj', 'src', 'deep'));
+    await inFolder(work('proj', 'src', 'deep'));
     expect(await cursor()).toBe('notes.md');
 
     await run(`cd ${work()}`);
+    await inFolder(work());
     const byText = await search('*', 'unique needle');
     expect(byText).toEqual([work('proj', 'src', 'main.c').slice(1)]);
     await page.keyboard.press('Enter');
-    await page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, work('proj', 'src'));
+    await inFolder(work('proj', 'src'));
     expect(await cursor()).toBe('main.c');
     await run(`cd ${work()}`);
+    await inFolder(work());
   });
 
   it('properties of a folder show the bytes of its files; checksums equal sha256sum and sha1sum', async () => {
@@ -176,6 +197,7 @@ describe('search, properties and checksums', () => {
     expect(props).toContain('Contains:  4 files, 3 folders');
 
     await run('cd proj');
+    await inFolder(work('proj'));
     await cursorTo('data.bin');
     await page.keyboard.press('Control+Shift+K');
     const sums = await boxText('Checksums');
@@ -200,11 +222,11 @@ describe('the hotlist', () => {
     await page.reload();
     await page.waitForSelector('.panel.left .row');
     await run(`cd ${home}`);
-    await page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, home);
+    await inFolder(home);
     await page.keyboard.press('Control+d');
     await page.waitForSelector('.pick-row');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, work('proj'));
+    await inFolder(work('proj'));
     expect(pageErrors).toEqual([]);
   });
 });
