@@ -3,8 +3,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { onPaste } from '../src/cmdline/paste';
 import { MemoryFs } from '../src/fs/memory_fs';
+import { setBridge } from '../src/shell/bridge';
 import type { FsPath, Vfs } from '../src/fs/vfs';
 import { modalOpen } from '../src/ui/modal';
+import { FakeBridge } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 
@@ -56,6 +58,7 @@ beforeEach(async () => {
 });
 
 afterEach(() => {
+  setBridge(undefined);
   expect(modalOpen()).toBe(false);
 });
 
@@ -233,5 +236,19 @@ describe('built-in commands', () => {
     await submit("  printf hi > 'out file.txt'  ");
     expect(runs).toEqual([[['src'], "printf hi > 'out file.txt'"]]);
     expect(ctx.toasts.at(-1)).toEqual(["Started: printf hi > 'out file.txt'", 'info']);
+  });
+
+  it('on the desktop refuses to start a program inside an archive', async () => {
+    setBridge(new FakeBridge());
+    const inner = new MemoryFs('zip', 'zip');
+    (fs as Vfs).run = async () => {
+      throw new Error('no program may start here');
+    };
+    await ctx.left.goFrames([
+      { vfs: fs, path: ['src'], title: '' },
+      { vfs: inner, path: [], title: 'z.zip' },
+    ]);
+    await submit('make all');
+    expect(errors()).toEqual(["'make' is not recognized as a command. Type help for the list. (Programs cannot be started inside an archive.)"]);
   });
 });
