@@ -15,4 +15,7 @@ namespace dorvex {
 std::vector<std::uint8_t> encode_checked_audio_block(const ChannelSamples& samples, unsigned bits_per_sample,
                                                      unsigned effort);
 
+// The checked block as a NAC body holds it: its length as a little-endian u32, then its bytes.
+std::vector<std::uint8_t> framed_audio_block(const ChannelSamples& samples, unsigned bits_per_sample, unsigned effort);
+
 }  // namespace dorvex

@@ -16,6 +16,8 @@ class ZstdSizeCounter {
   // Throws IoError of kind Other when zstd cannot start.
   ZstdSizeCounter();
   void feed(std::span<const std::uint8_t> bytes);
+  // The bytes made so far: never more than the frame's size, which only grows.
+  std::uint64_t size() const { return size_; }
   // Ends the frame; the counter takes nothing after this.
   std::uint64_t finish();
 

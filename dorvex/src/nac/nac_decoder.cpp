@@ -18,9 +18,9 @@ void nac_decode_residual(BitReader& reader, std::span<std::int64_t> residual) {
     const auto parameter = static_cast<unsigned>(reader.read(5));
     const std::size_t end = partition_start(count, partition + 1, order);
     for (std::size_t i = partition_start(count, partition, order); i < end; ++i) {
-      const auto quotient = reader.read_unary(kMaxRiceQuotient);
-      if (!quotient) throw AudioBlockError("corrupt audio block");
-      residual[i] = zigzag_decode((*quotient << parameter) | reader.read(parameter));
+      const auto code = reader.read_rice(parameter, kMaxRiceQuotient);
+      if (!code) throw AudioBlockError("corrupt audio block");
+      residual[i] = zigzag_decode(*code);
     }
   }
 }
@@ -35,10 +35,20 @@ void nac_restore_fixed(std::span<std::int64_t> samples, unsigned order) {
   }
 }
 
-void nac_restore_lpc(std::span<std::int64_t> samples, std::span<const std::int64_t> coefficients, unsigned shift) {
-  for (std::size_t i = coefficients.size(); i < samples.size(); ++i) {
-    samples[i] = as_sample(as_bits(samples[i]) + as_bits(lpc_prediction(&samples[i], coefficients, shift)));
+template <unsigned kOrder>
+struct LpcRestore {
+  static void run(std::int64_t* samples, std::size_t count, const std::int64_t* coefficients, unsigned shift) {
+    for (std::size_t i = kOrder; i < count; ++i) {
+      std::uint64_t sum = 0;
+      for (unsigned j = 0; j < kOrder; ++j) sum += as_bits(coefficients[j]) * as_bits(samples[i - 1 - j]);
+      samples[i] = as_sample(as_bits(samples[i]) + as_bits(as_sample(sum) >> shift));
+    }
   }
+};
+
+void nac_restore_lpc(std::span<std::int64_t> samples, std::span<const std::int64_t> coefficients, unsigned shift) {
+  static constexpr auto kKernels = lpc_order_table<LpcRestore>();
+  kKernels[coefficients.size()](samples.data(), samples.size(), coefficients.data(), shift);
 }
 
 // Residuals are read into the samples after the warm-up and turned into samples in place.
