@@ -47,8 +47,10 @@ class Standings {
   // this settles it, as the plain estimate only grows.
   bool filter_pays(std::uint64_t raw) const { return static_cast<double>(raw) * 0.98 > static_cast<double>(best_); }
 
-  MediaProbe result(bool pays) {
+  // `source`: the bytes the leader's body was made from, when it kept one.
+  MediaProbe result(bool pays, std::vector<std::uint8_t> source) {
     if (!pays) return {};
+    if (body_) body_->source = std::move(source);
     return {{true, *leader_}, std::move(body_)};
   }
 
@@ -60,10 +62,11 @@ class Standings {
 };
 
 // Whether a filter pays, reading the plain zstd size of `windows` only until the answer is certain.
-bool filter_pays(const std::vector<std::vector<std::uint8_t>>& windows, const Standings& standings) {
+bool filter_pays(const std::vector<std::vector<std::uint8_t>>& windows, const Standings& standings,
+                 ZstdSizeCounter& counter) {
   std::uint64_t raw = 0;
   for (const auto& window : windows) {
-    ZstdSizeCounter counter;
+    counter.restart();
     for (std::size_t at = 0; at < window.size(); at += kRawPiece) {
       counter.feed(std::span(window).subspan(at, std::min(kRawPiece, window.size() - at)));
       if (standings.filter_pays(raw + counter.size())) return true;
@@ -91,15 +94,21 @@ std::vector<Window> audio_windows(std::uint64_t frames, unsigned frame_bytes) {
   return windows;
 }
 
-// The windows' audio, and where the filtered body is kept: only when the one window is all of the audio.
+// The windows' audio, and where the filtered body is kept: only when the one window is all of the audio. One
+// zstd context serves every estimate.
 struct AudioSample {
   const PcmFormat& format;
   std::vector<std::vector<std::uint8_t>> windows;
   bool whole = false;
+  ZstdSizeCounter counter;
 
   std::optional<FilteredBody> new_body() const {
     if (!whole) return std::nullopt;
-    return FilteredBody{windows.front(), {}, {}};
+    FilteredBody body;
+    // a shuffled body is as large as its source, a NAC body at most a little larger (verbatim blocks and a
+    // side channel one bit wider)
+    body.bytes.reserve(windows.front().size() + windows.front().size() / 16 + 4096);
+    return body;
   }
 };
 
@@ -108,13 +117,14 @@ void enter_nac(const AudioSample& sample, unsigned effort, unsigned place, Stand
   const std::size_t frame_bytes = sample.format.frame_bytes();
   std::optional<FilteredBody> body = sample.new_body();
   ChannelSamples samples = new_channel_buffers(sample.format.channels, kNacBlockFrames);
+  CheckedAudioEncoder encoder(sample.format.bits_per_sample, effort);
   std::uint64_t estimate = 0;
   for (const auto& window : sample.windows) {
     const std::size_t frames = window.size() / frame_bytes;
     for (std::size_t first = 0; first < frames; first += kNacBlockFrames) {
       const std::size_t count = std::min(kNacBlockFrames, frames - first);
       pcm_to_samples(std::span(window).subspan(first * frame_bytes, count * frame_bytes), sample.format, samples);
-      const std::vector<std::uint8_t> framed = framed_audio_block(samples, sample.format.bits_per_sample, effort);
+      const std::vector<std::uint8_t> framed = encoder.framed(samples);
       estimate += framed.size();
       if (standings.beaten(estimate, place)) return;
       if (body) body->append_piece(framed);
@@ -124,7 +134,7 @@ void enter_nac(const AudioSample& sample, unsigned effort, unsigned place, Stand
 }
 
 // The shuffles count the zstd size of the planes, chunk by chunk from each window's start.
-void enter_shuffle(const AudioSample& sample, std::uint8_t method, unsigned place, Standings& standings) {
+void enter_shuffle(AudioSample& sample, std::uint8_t method, unsigned place, Standings& standings) {
   const std::size_t frame_bytes = sample.format.frame_bytes();
   const bool delta = method == kAudioMethodShuffleDelta;
   std::optional<FilteredBody> body = sample.new_body();
@@ -132,7 +142,8 @@ void enter_shuffle(const AudioSample& sample, std::uint8_t method, unsigned plac
   for (const auto& window : sample.windows) {
     const std::size_t frames = window.size() / frame_bytes;
     DeltaState state{};
-    ZstdSizeCounter counter;
+    ZstdSizeCounter& counter = sample.counter;
+    counter.restart();
     for (std::size_t first = 0; first < frames; first += kShuffleChunkFrames) {
       const std::size_t count = std::min(kShuffleChunkFrames, frames - first);
       const std::vector<std::uint8_t> planes =
@@ -149,7 +160,7 @@ void enter_shuffle(const AudioSample& sample, std::uint8_t method, unsigned plac
 MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effort) {
   const PcmFormat& format = audio.format;
   const std::vector<Window> windows = audio_windows(audio.frame_count, format.frame_bytes());
-  AudioSample sample{format, {}, windows.size() == 1};
+  AudioSample sample{format, {}, windows.size() == 1, {}};
   for (const Window& window : windows) {
     sample.windows.push_back(read_window(file, audio.data_offset + window.first_frame * format.frame_bytes(),
                                          window.frames * format.frame_bytes()));
@@ -160,7 +171,8 @@ MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effo
   enter_nac(sample, effort, 0, standings);
   enter_shuffle(sample, kAudioMethodShuffleDelta, 2, standings);
   if (format.bits_per_sample != 8) enter_shuffle(sample, kAudioMethodShuffle, 1, standings);
-  return standings.result(filter_pays(sample.windows, standings));
+  const bool pays = filter_pays(sample.windows, standings, sample.counter);
+  return standings.result(pays, std::move(sample.windows.front()));
 }
 
 MediaProbe probe_image(SeekableFile& file, const ImageInfo& image) {
@@ -171,15 +183,19 @@ MediaProbe probe_image(SeekableFile& file, const ImageInfo& image) {
   std::vector<std::vector<std::uint8_t>> rows;
   rows.push_back(read_window(file, image.data_offset, std::uint64_t{window.height} * window.row_stride));
   std::vector<std::uint8_t> filtered = image_filter_encode(rows.front(), window);
-  const std::uint64_t estimate = zstd_size(filtered);
+  ZstdSizeCounter counter;
+  counter.feed(filtered);
+  const std::uint64_t estimate = counter.finish();
   std::optional<FilteredBody> body;
   if (window.height == image.geometry.height) {
-    body = FilteredBody{rows.front(), {}, {}};
-    body->append_piece(filtered);
+    body.emplace();
+    body->bytes = std::move(filtered);
+    body->piece_ends.push_back(body->bytes.size());
   }
   Standings standings;
   standings.enter(kImageMethodMed, 0, estimate, std::move(body));
-  return standings.result(filter_pays(rows, standings));
+  const bool pays = filter_pays(rows, standings, counter);
+  return standings.result(pays, std::move(rows.front()));
 }
 
 }  // namespace

@@ -22,12 +22,13 @@ void write_nac_blocks(const FillSource& fill, const AudioInfo& audio, unsigned e
   const PcmFormat& format = audio.format;
   std::vector<std::uint8_t> pcm(kNacBlockFrames * format.frame_bytes());
   ChannelSamples samples = new_channel_buffers(format.channels, kNacBlockFrames);
+  CheckedAudioEncoder encoder(format.bits_per_sample, effort);
   for (std::uint64_t left = audio.frame_count; left > 0;) {
     const std::uint64_t frames = std::min(left, kNacBlockFrames);
     const auto block_pcm = std::span(pcm).first(frames * format.frame_bytes());
     fill(block_pcm);
     pcm_to_samples(block_pcm, format, samples);
-    chunks.write(framed_audio_block(samples, format.bits_per_sample, effort));
+    chunks.write(encoder.framed(samples));
     left -= frames;
   }
 }

@@ -14,7 +14,23 @@
 #include "nac/nac_rice.h"
 
 namespace dorvex {
+
+// What encoding a block needs beyond its input, kept from one block to the next so that encoding allocates no
+// memory once the buffers have grown to a block's size.
+struct NacEncoder::EncoderBuffers {
+  std::vector<std::int64_t> samples;  // a subframe's samples without their wasted bits
+  std::vector<std::int64_t> residual;
+  std::vector<std::int64_t> mid;
+  std::vector<std::int64_t> side;
+  std::vector<double> samples_as_double;
+  std::vector<double> coefficients;
+  std::vector<double> sums;
+  std::vector<double> window;
+};
+
 namespace {
+
+using EncoderBuffers = NacEncoder::EncoderBuffers;
 
 constexpr std::uint64_t kVerbatimHeaderBits = 2 + 5;
 constexpr std::uint64_t kFixedHeaderBits = 2 + 5 + 3;
@@ -51,6 +67,7 @@ struct ExactPredictionSums {
     std::size_t i = kOrder;
     for (; i + 4 <= count; i += 4) {
       DoublePair low{}, high{};
+#pragma GCC unroll 32
       for (unsigned j = 0; j < kOrder; ++j) {
         const DoublePair coefficient{coefficients[j], coefficients[j]};
         const double* history = samples + i - 1 - j;
@@ -87,7 +104,13 @@ struct Candidate {
 // so candidates that lose cost one pass each.
 class SubframeSearch {
  public:
-  SubframeSearch(std::span<const std::int64_t> samples, unsigned width) : samples_(samples), width_(width) {
+  SubframeSearch(std::span<const std::int64_t> samples, unsigned width, EncoderBuffers& buffers)
+      : samples_(samples),
+        width_(width),
+        residual_(buffers.residual),
+        samples_as_double_(buffers.samples_as_double),
+        coefficients_(buffers.coefficients),
+        sums_(buffers.sums) {
     best_.bits = samples.size() * width + kVerbatimHeaderBits;
     std::uint64_t largest = 0;
     for (const std::int64_t sample : samples) largest = std::max(largest, magnitude(sample));
@@ -147,7 +170,8 @@ class SubframeSearch {
       }
       return;
     }
-    if (samples_as_double_.size() != count) samples_as_double_.assign(samples_.begin(), samples_.end());
+    if (!samples_as_double_ready_) samples_as_double_.assign(samples_.begin(), samples_.end());
+    samples_as_double_ready_ = true;
     coefficients_.assign(lpc.coefficients.begin(), lpc.coefficients.end());
     sums_.resize(count);
     exact_prediction_sums(samples_as_double_, coefficients_, sums_);
@@ -175,11 +199,12 @@ class SubframeSearch {
   std::span<const std::int64_t> samples_;
   unsigned width_;
   bool exact_in_double_ = false;
+  bool samples_as_double_ready_ = false;
   Candidate best_;
-  std::vector<std::int64_t> residual_;
-  std::vector<double> samples_as_double_;
-  std::vector<double> coefficients_;
-  std::vector<double> sums_;
+  std::vector<std::int64_t>& residual_;
+  std::vector<double>& samples_as_double_;
+  std::vector<double>& coefficients_;
+  std::vector<double>& sums_;
 };
 
 void write_verbatim(BitWriter& writer, std::span<const std::int64_t> samples, unsigned wasted, unsigned width) {
@@ -207,7 +232,7 @@ void write_candidate(BitWriter& writer, SubframeSearch& search, std::span<const 
 }
 
 void nac_encode_subframe(BitWriter& writer, std::span<const std::int64_t> input, unsigned width, unsigned effort,
-                         bool verbatim_only) {
+                         bool verbatim_only, EncoderBuffers& buffers) {
   if (!verbatim_only && std::all_of(input.begin(), input.end(), [&](std::int64_t s) { return s == input[0]; })) {
     writer.put(static_cast<unsigned>(SubframeType::constant), 2);
     writer.put(as_bits(input[0]), width);
@@ -217,20 +242,21 @@ void nac_encode_subframe(BitWriter& writer, std::span<const std::int64_t> input,
   for (const std::int64_t sample : input) ored |= as_bits(sample);
   const unsigned wasted =
       ored == 0 ? 0 : std::min(static_cast<unsigned>(std::countr_zero(ored)), width > 0 ? width - 1 : 0);
-  std::vector<std::int64_t> samples(input.begin(), input.end());
+  std::vector<std::int64_t>& samples = buffers.samples;
+  samples.assign(input.begin(), input.end());
   if (wasted > 0) {
     for (auto& sample : samples) sample >>= wasted;
   }
   const unsigned effective = width - wasted;
   if (verbatim_only) return write_verbatim(writer, samples, wasted, effective);
 
-  SubframeSearch search(samples, effective);
+  SubframeSearch search(samples, effective, buffers);
   const unsigned highest_fixed = static_cast<unsigned>(std::min<std::size_t>(samples.size() - 1, kNacMaxFixedOrder));
   search.try_fixed(highest_fixed);
   if (samples.size() >= kLpcMinFrames) {
     const unsigned precision = lpc_precision(effective);
     const std::span<const unsigned> orders = lpc_orders(effort);
-    const auto sets = lpc_coefficient_sets(samples, orders.back());
+    const auto sets = lpc_coefficient_sets(samples, orders.back(), buffers.window);
     for (const unsigned order : orders) {
       if (order > sets.size()) continue;
       if (const auto lpc = quantise_lpc(sets[order - 1], precision)) search.try_lpc(*lpc, precision);
@@ -262,15 +288,18 @@ StereoMode choose_stereo_mode(std::span<const std::int64_t> left, std::span<cons
 }
 
 void encode_stereo(BitWriter& writer, std::span<const std::int64_t> left, std::span<const std::int64_t> right,
-                   unsigned bits, unsigned effort, bool verbatim_only) {
+                   unsigned bits, unsigned effort, bool verbatim_only, EncoderBuffers& buffers) {
   if (verbatim_only) {
     writer.put(static_cast<unsigned>(StereoMode::left_right), 2);
-    nac_encode_subframe(writer, left, bits, effort, true);
-    nac_encode_subframe(writer, right, bits, effort, true);
+    nac_encode_subframe(writer, left, bits, effort, true, buffers);
+    nac_encode_subframe(writer, right, bits, effort, true, buffers);
     return;
   }
   const std::size_t frames = std::min(left.size(), right.size());
-  std::vector<std::int64_t> mid(frames), side(frames);
+  std::vector<std::int64_t>& mid = buffers.mid;
+  std::vector<std::int64_t>& side = buffers.side;
+  mid.resize(frames);
+  side.resize(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     mid[i] = as_sample(as_bits(left[i]) + as_bits(right[i])) >> 1;
     side[i] = as_sample(as_bits(left[i]) - as_bits(right[i]));
@@ -279,28 +308,33 @@ void encode_stereo(BitWriter& writer, std::span<const std::int64_t> left, std::s
   writer.put(static_cast<unsigned>(mode), 2);
   switch (mode) {
     case StereoMode::left_right:
-      nac_encode_subframe(writer, left, bits, effort, false);
-      nac_encode_subframe(writer, right, bits, effort, false);
+      nac_encode_subframe(writer, left, bits, effort, false, buffers);
+      nac_encode_subframe(writer, right, bits, effort, false, buffers);
       break;
     case StereoMode::left_side:
-      nac_encode_subframe(writer, left, bits, effort, false);
-      nac_encode_subframe(writer, side, bits + 1, effort, false);
+      nac_encode_subframe(writer, left, bits, effort, false, buffers);
+      nac_encode_subframe(writer, side, bits + 1, effort, false, buffers);
       break;
     case StereoMode::side_right:
-      nac_encode_subframe(writer, side, bits + 1, effort, false);
-      nac_encode_subframe(writer, right, bits, effort, false);
+      nac_encode_subframe(writer, side, bits + 1, effort, false, buffers);
+      nac_encode_subframe(writer, right, bits, effort, false, buffers);
       break;
     case StereoMode::mid_side:
-      nac_encode_subframe(writer, mid, bits, effort, false);
-      nac_encode_subframe(writer, side, bits + 1, effort, false);
+      nac_encode_subframe(writer, mid, bits, effort, false, buffers);
+      nac_encode_subframe(writer, side, bits + 1, effort, false, buffers);
       break;
   }
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> nac_encode_block(std::span<const std::vector<std::int64_t>> channels,
-                                           unsigned bits_per_sample, unsigned effort, bool verbatim_only) {
+NacEncoder::NacEncoder() : buffers_(std::make_unique<EncoderBuffers>()) {}
+NacEncoder::~NacEncoder() = default;
+NacEncoder::NacEncoder(NacEncoder&&) noexcept = default;
+NacEncoder& NacEncoder::operator=(NacEncoder&&) noexcept = default;
+
+std::vector<std::uint8_t> NacEncoder::encode(std::span<const std::vector<std::int64_t>> channels,
+                                             unsigned bits_per_sample, unsigned effort, bool verbatim_only) {
   for (const auto& channel : channels) {
     if (channel.empty() || channel.size() != channels.front().size()) {
       throw std::invalid_argument("every channel of a block needs the same, non-zero number of samples");
@@ -308,11 +342,18 @@ std::vector<std::uint8_t> nac_encode_block(std::span<const std::vector<std::int6
   }
   BitWriter writer;
   if (channels.size() == 2) {
-    encode_stereo(writer, channels[0], channels[1], bits_per_sample, effort, verbatim_only);
+    encode_stereo(writer, channels[0], channels[1], bits_per_sample, effort, verbatim_only, *buffers_);
   } else {
-    for (const auto& channel : channels) nac_encode_subframe(writer, channel, bits_per_sample, effort, verbatim_only);
+    for (const auto& channel : channels) {
+      nac_encode_subframe(writer, channel, bits_per_sample, effort, verbatim_only, *buffers_);
+    }
   }
   return writer.finish();
+}
+
+std::vector<std::uint8_t> nac_encode_block(std::span<const std::vector<std::int64_t>> channels,
+                                           unsigned bits_per_sample, unsigned effort, bool verbatim_only) {
+  return NacEncoder().encode(channels, bits_per_sample, effort, verbatim_only);
 }
 
 }  // namespace dorvex

@@ -48,6 +48,8 @@ void add_lag_pairs(std::span<const double> y, std::size_t count, unsigned first,
   std::array<DoublePair, kPairs> sums{};
   for (std::size_t i = 0; i < count; ++i) {
     const DoublePair left{y[i], y[i]};
+    // unrolled, so the sums stay in registers
+#pragma GCC unroll 9
     for (unsigned pair = 0; pair < kPairs; ++pair) sums[pair] += left * load_pair(&y[i + first + 2 * pair]);
   }
   for (unsigned pair = 0; pair < kPairs; ++pair) store_pair(&r[first + 2 * pair], sums[pair]);
@@ -87,8 +89,9 @@ std::int64_t round_saturated(double value) {
 
 }  // namespace
 
-std::vector<std::vector<double>> lpc_coefficient_sets(std::span<const std::int64_t> samples, unsigned highest_order) {
-  std::vector<double> y;
+std::vector<std::vector<double>> lpc_coefficient_sets(std::span<const std::int64_t> samples, unsigned highest_order,
+                                                      std::vector<double>& window) {
+  std::vector<double>& y = window;
   window_into(samples, highest_order + 2, y);
   std::vector<double> r = autocorrelation(y, samples.size(), highest_order);
   std::vector<std::vector<double>> sets;
