@@ -6,7 +6,7 @@
 // `-T0` ratio is shown too), with every archive byte as the media filters wrote them before they were made
 // faster: the SHA-256 of each archive is checked against the one recorded below (only meaningful when the
 // corpus, whose hash is printed too, matches the recorded one; other tool versions make other files).
-// Usage: media_level1_bench [runs, default 3]   (each figure is the fastest of the runs)
+// Usage: media_level1_bench [runs, default 5]   (the three take turns; each figure is the fastest of its runs)
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,16 +117,6 @@ void settle(const fs::path& folder) {
   ::utime(folder.c_str(), &times);
 }
 
-double fastest(int runs, const std::function<void()>& work) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
-
 void pack_level1(const fs::path& folder, const fs::path& archive) {
   const dorvex::LevelSettings settings = dorvex::level_settings(1);
   dorvex::ArchiveOptions options;
@@ -139,6 +129,31 @@ void pack_level1(const fs::path& folder, const fs::path& archive) {
   options.archive_overwrite = dorvex::ArchiveOverwrite::replace;
   dorvex::create_archive(options);
 }
+
+double seconds_of(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Timings {
+  double dvx = 1e300;
+  double zstd_t1 = 1e300;
+  double zstd_t0 = 1e300;
+};
+
+// The three take turns, so that a busy moment of the machine does not fall on one of them only; each keeps its
+// fastest run.
+Timings fastest_in_turns(int runs, const fs::path& folder, const fs::path& archive, const fs::path& tar) {
+  Timings best;
+  for (int i = 0; i < runs; ++i) {
+    best.dvx = std::min(best.dvx, seconds_of([&] { pack_level1(folder, archive); }));
+    best.zstd_t1 = std::min(best.zstd_t1, seconds_of([&] { run("zstd -q -3 -T1 -c " + quoted(tar) + " > /dev/null"); }));
+    best.zstd_t0 = std::min(best.zstd_t0, seconds_of([&] { run("zstd -q -3 -T0 -c " + quoted(tar) + " > /dev/null"); }));
+  }
+  return best;
+}
+
 
 bool extracts_to(const fs::path& archive, const fs::path& folder, const fs::path& destination) {
   dorvex::ArchiveOptions options = dorvex::reader_options(archive.string(), std::nullopt);
@@ -157,7 +172,7 @@ double mb_per_s(std::uint64_t bytes, double seconds) { return static_cast<double
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   char pattern[] = "/tmp/media_level1_bench_XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
   const fs::path work(pattern);
@@ -181,9 +196,10 @@ int main(int argc, char** argv) {
       }
 
       const fs::path archive = work / (std::string(folder.name) + ".dvx");
-      const double dvx = fastest(runs, [&] { pack_level1(dir, archive); });
-      const double zstd_t1 = fastest(runs, [&] { run("zstd -q -3 -T1 -c " + quoted(tar) + " > /dev/null"); });
-      const double zstd_t0 = fastest(runs, [&] { run("zstd -q -3 -T0 -c " + quoted(tar) + " > /dev/null"); });
+      const Timings timings = fastest_in_turns(runs, dir, archive, tar);
+      const double dvx = timings.dvx;
+      const double zstd_t1 = timings.zstd_t1;
+      const double zstd_t0 = timings.zstd_t0;
       const std::uint64_t archive_bytes = fs::file_size(archive);
       const bool round_trip = extracts_to(archive, dir, work / ("out-" + std::string(folder.name)));
       const std::string corpus_hash = sha256_of(tar);
