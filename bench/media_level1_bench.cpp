@@ -148,8 +148,11 @@ Timings fastest_in_turns(int runs, const fs::path& folder, const fs::path& archi
   Timings best;
   for (int i = 0; i < runs; ++i) {
     best.dvx = std::min(best.dvx, seconds_of([&] { pack_level1(folder, archive); }));
-    best.zstd_t1 = std::min(best.zstd_t1, seconds_of([&] { run("zstd -q -3 -T1 -c " + quoted(tar) + " > /dev/null"); }));
-    best.zstd_t0 = std::min(best.zstd_t0, seconds_of([&] { run("zstd -q -3 -T0 -c " + quoted(tar) + " > /dev/null"); }));
+    const auto zstd = [&](const std::string& threads) {
+      run("zstd -q -3 " + threads + " -c " + quoted(tar) + " > /dev/null");
+    };
+    best.zstd_t1 = std::min(best.zstd_t1, seconds_of([&] { zstd("-T1"); }));
+    best.zstd_t0 = std::min(best.zstd_t0, seconds_of([&] { zstd("-T0"); }));
   }
   return best;
 }
@@ -187,7 +190,8 @@ int main(int argc, char** argv) {
       for (const std::string& command : folder.commands) run("cd " + quoted(dir) + " && " + command + " 2>/dev/null");
       settle(dir);
       const fs::path tar = work / (std::string(folder.name) + ".tar");
-      run("tar --sort=name --owner=0 --group=0 --numeric-owner -C " + quoted(work) + " -cf " + quoted(tar) + " " + folder.name);
+      run("tar --sort=name --owner=0 --group=0 --numeric-owner -C " + quoted(work) + " -cf " + quoted(tar) + " " +
+          folder.name);
       std::uint64_t bytes = 0;
       std::size_t files = 0;
       for (const auto& item : fs::directory_iterator(dir)) {

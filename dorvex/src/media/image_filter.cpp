@@ -120,7 +120,8 @@ std::vector<std::uint8_t> image_filter_decode(std::span<const std::uint8_t> filt
   const std::size_t row_pixels = width * depth;
   const std::size_t row_padding = geometry.row_stride - row_pixels;
   const std::size_t plane_size = width * height;
-  std::vector<std::uint8_t> planes(filtered.begin(), filtered.begin() + static_cast<std::ptrdiff_t>(depth * plane_size));
+  const auto planes_end = filtered.begin() + static_cast<std::ptrdiff_t>(depth * plane_size);
+  std::vector<std::uint8_t> planes(filtered.begin(), planes_end);
   for (unsigned k = 0; k < depth; ++k) unpredict_plane(planes.data() + k * plane_size, width, height);
   colour_transform(planes, plane_size, depth, 1);
   const std::uint8_t* padding = filtered.data() + depth * plane_size;

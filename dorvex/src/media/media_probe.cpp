@@ -90,7 +90,9 @@ std::vector<Window> audio_windows(std::uint64_t frames, unsigned frame_bytes) {
   if (frames <= kWholeAudioLimit / frame_bytes) return {{0, frames}};
   const std::uint64_t width = kAudioWindowBytes / frame_bytes;
   std::vector<Window> windows;
-  for (const unsigned percent : kWindowPercents) windows.push_back({std::min(frames - width, share_of(frames, percent)), width});
+  for (const unsigned percent : kWindowPercents) {
+    windows.push_back({std::min(frames - width, share_of(frames, percent)), width});
+  }
   return windows;
 }
 
@@ -177,9 +179,11 @@ MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effo
 
 MediaProbe probe_image(SeekableFile& file, const ImageInfo& image) {
   ImageGeometry window = image.geometry;
-  window.height = window.row_stride <= kImageWindowBytes
-                      ? std::min<std::uint32_t>(static_cast<std::uint32_t>(kImageWindowBytes / window.row_stride), window.height)
-                      : 1;
+  if (window.row_stride <= kImageWindowBytes) {
+    window.height = std::min(static_cast<std::uint32_t>(kImageWindowBytes / window.row_stride), window.height);
+  } else {
+    window.height = 1;
+  }
   std::vector<std::vector<std::uint8_t>> rows;
   rows.push_back(read_window(file, image.data_offset, std::uint64_t{window.height} * window.row_stride));
   std::vector<std::uint8_t> filtered = image_filter_encode(rows.front(), window);
