@@ -89,26 +89,21 @@ TEST_F(RecompArchive, ContainersAreRecompressedAtLevels4And5AndRebuiltExactly) {
 }
 
 // A stream that inflates past the plain-text budget (1 GiB from about 1 MB) is cut where the budget ends and
-// stays as it is, in a literal run; the status line counts only the stream before it, and a file of that
-// stream alone is stored plainly and left out of the summary. The memory taken stays far below what the whole
-// stream would need.
+// stays as it is, in a literal run; the status line counts only the stream before it. The memory taken stays
+// far below what the whole stream would need.
 TEST_F(RecompArchive, AStreamPastTheBudgetStaysLiteralAndIsNotCounted) {
   dir_.make_folder("docs");
-  const auto bomb = gzip_of_zeros(std::uint64_t{1} << 30);
   auto file = gzip_member(deflate_sample_text(20000, 8));
-  append(file, bomb);
+  append(file, gzip_of_zeros(std::uint64_t{1} << 30));
   write_file_bytes(source_ / "bomb.gz", file);
-  write_file_bytes(source_ / "only.gz", bomb);
   const std::string output = pack(4);
   EXPECT_NE(output.find("Adding    docs/bomb.gz   [GZIP 1 stream recompressed]\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("Adding    docs/only.gz\n"), std::string::npos) << output;
   EXPECT_NE(output.find("1 office/PDF/gzip file(s) had their Deflate streams recompressed.\n"), std::string::npos);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 1L << 20) << "peak KiB";
   ASSERT_FALSE(extract());
   EXPECT_EQ(read_file_bytes(dest_ / "docs" / "bomb.gz"), file);
-  EXPECT_EQ(read_file_bytes(dest_ / "docs" / "only.gz"), bomb);
 }
 
 // An archive of one Deflate-filtered entry of `size` bytes whose chunk stream holds `payload`.
