@@ -24,7 +24,9 @@ function writeBridge(failAtPiece = -1): { bridge: FakeBridge; pieces: Piece[] } 
     bridge.calls.push({ command, args });
     if (pieces.length === failAtPiece) throw 'The disk is full';
     const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx']));
-    pieces.push({ header, bytes: (args as Uint8Array).length });
+    // Slices of the file itself, never copies of its bytes in the page.
+    if (!(args instanceof Blob)) throw new Error('a piece was not sent as a Blob');
+    pieces.push({ header, bytes: args.size });
     return null as T;
   };
   return { bridge, pieces };

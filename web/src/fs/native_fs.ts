@@ -48,6 +48,7 @@ export class NativeFs implements Vfs {
   }
 
   // Pieces of 8 MiB, strictly one after another; any failure removes the part file before rethrowing.
+  // Each piece is a slice of the Blob itself: the browser sends it without a copy in the page.
   async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
     const tag = newWriteTag();
     const mtime = (data instanceof File && data.lastModified) || Date.now();
@@ -57,7 +58,7 @@ export class NativeFs implements Vfs {
       do {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
-        const piece = new Uint8Array(await data.slice(position, end).arrayBuffer());
+        const piece = data.slice(position, end);
         const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime };
         await callFs('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } });
         options.onProgress?.(end - position);
