@@ -1,0 +1,13 @@
+// Added to the served page by the page benchmarks: the page's own file systems and engine.
+import { BrowserFs } from '../web/src/fs/browser_fs';
+import { loadFsInfo } from '../web/src/fs/core_calls';
+import { NativeFs } from '../web/src/fs/native_fs';
+import { copyItems } from '../web/src/ops/copy_items';
+
+declare global {
+  interface Window {
+    qvBench: { BrowserFs: typeof BrowserFs; NativeFs: typeof NativeFs; copyItems: typeof copyItems; loadFsInfo: typeof loadFsInfo };
+  }
+}
+
+window.qvBench = { BrowserFs, NativeFs, copyItems, loadFsInfo };
