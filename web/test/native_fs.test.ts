@@ -117,6 +117,51 @@ describe('copying within the desktop drives', () => {
     expect(progress).toEqual([4096]);
   });
 
+  it('a piece arriving after the cancel passes it on at once, and the poll sends no second one', async () => {
+    let piece: Channel<number> | undefined;
+    let finishCopy: (reason: string) => void = () => {};
+    const bridge = new FakeBridge({
+      fs_copy: (args) => {
+        piece = (args as { progress: Channel<number> }).progress;
+        return new Promise((_, reject) => (finishCopy = reject));
+      },
+      fs_cancel: () => null,
+      fs_op_done: () => null,
+    });
+    setBridge(bridge);
+    let cancelled = false;
+    const copy = drive.copyWithin(['a'], drive, ['b'], { cancelled: () => cancelled });
+    const settled = expect(copy).rejects.toBeInstanceOf(CancelError);
+    await vi.advanceTimersByTimeAsync(10);
+    cancelled = true;
+    piece!.onmessage(8 * 1024 * 1024);
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel']);
+    await vi.advanceTimersByTimeAsync(500);
+    finishCopy('Cancelled');
+    await settled;
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
+  });
+
+  it('a cancel signal passes the cancel on the moment it fires', async () => {
+    let finishCopy: (reason: string) => void = () => {};
+    const bridge = new FakeBridge({
+      fs_copy: () => new Promise((_, reject) => (finishCopy = reject)),
+      fs_cancel: () => null,
+      fs_op_done: () => null,
+    });
+    setBridge(bridge);
+    const cancels = new AbortController();
+    const copy = drive.copyWithin(['a'], drive, ['b'], { cancelled: () => cancels.signal.aborted, cancelSignal: cancels.signal });
+    const settled = expect(copy).rejects.toBeInstanceOf(CancelError);
+    await vi.advanceTimersByTimeAsync(10);
+    cancels.abort();
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel']);
+    await vi.advanceTimersByTimeAsync(500);
+    finishCopy('Cancelled');
+    await settled;
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
+  });
+
   it('answers false for a file system of the page without calling the core', async () => {
     const bridge = new FakeBridge();
     setBridge(bridge);

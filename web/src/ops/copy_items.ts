@@ -185,6 +185,8 @@ class CopyRun {
     }
     await this.pool.start(target.join('/'), item.size, async () => {
       try {
+        // a cancel may have come while the file waited for room
+        if (this.ctx.cancelled()) throw new CancelError();
         await this.copyFile(item, target);
         this.result.done++;
       } catch (error) {
@@ -220,6 +222,7 @@ class CopyRun {
     };
     const options = {
       cancelled: () => this.ctx.cancelled(),
+      cancelSignal: this.ctx.cancelSignal,
       onProgress: (bytes: number) => {
         count(bytes);
         this.report(item.rel.join('/'));
