@@ -2,7 +2,9 @@
 // type-ahead, unbound function keys lose their browser action, everything else stays the browser's.
 // While an operation keeps the page busy, keys only cancel it or send its job to the background.
 
+import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
+import { viewerOpen } from '../viewer/viewer_flag';
 import { comboFromEvent } from './keys';
 
 export interface KeyTarget {
@@ -15,13 +17,16 @@ export interface KeyTarget {
   busyKey(combo: string): void;
 }
 
-// A dialog holds the keyboard while it is open, and so does any element of a dialog with the focus.
-function dialogHasKeys(event: KeyboardEvent): boolean {
-  return modalOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null);
+// A dialog, the menu, the viewer and the editor hold the keyboard while they are open, and so does
+// any element of an overlay with the focus.
+function windowHasKeys(event: KeyboardEvent): boolean {
+  return (
+    modalOpen() || menuOpen() || viewerOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null)
+  );
 }
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
-  if (dialogHasKeys(event)) return;
+  if (windowHasKeys(event)) return;
   if (target.busy()) {
     event.preventDefault();
     target.busyKey(comboFromEvent(event));

@@ -11,15 +11,20 @@ import * as files from './files';
 import * as help from './help';
 import * as listing from './listing';
 import * as marking from './marking';
+import * as menus from './menus';
 import * as navigation from './navigation';
 import * as panels from './panels';
 import * as system from './system';
 import * as tabs from './tabs';
 import * as typeAhead from './type_ahead';
+import * as viewing from './viewing';
 import * as appWindow from './window';
 
 export const commandTable: readonly CommandRow[] = [
+  help.help,
   panels.refresh,
+  viewing.view,
+  viewing.edit,
   files.copy,
   files.copySame,
   files.move,
@@ -58,7 +63,9 @@ export const commandTable: readonly CommandRow[] = [
   files.folderSizes,
   typeAhead.escape,
   typeAhead.toggleQuick,
+  menus.palette,
   system.openTerminal,
+  menus.menu,
   cursor.up,
   cursor.down,
   cursor.pageUp,
@@ -76,6 +83,7 @@ export const commandTable: readonly CommandRow[] = [
   tabs.previousTab,
   appWindow.fullscreen,
   config.language,
+  menus.editKeymap,
   config.resetAll,
   appWindow.quit,
   help.about,

@@ -131,6 +131,10 @@ export class PanelView {
     return this.navigation.enter(row);
   }
 
+  enterArchive(name: string): Promise<void> {
+    return this.navigation.enterArchive(name);
+  }
+
   histMove(delta: -1 | 1): Promise<void> {
     return this.navigation.histMove(delta);
   }
