@@ -162,6 +162,22 @@ describe('copying within the desktop drives', () => {
     expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
   });
 
+  it('a copy that ended without a cancel lends its id to the next one; idle ids are let go after a second', async () => {
+    const bridge = new FakeBridge({ fs_copy: () => null, fs_cancel: () => null, fs_op_done: () => null });
+    setBridge(bridge);
+    await drive.copyWithin(['a'], drive, ['b'], { cancelled: () => false });
+    await drive.copyWithin(['c'], drive, ['d'], { cancelled: () => false });
+    const ops = bridge.calls.map((c) => (c.args as { op: number }).op);
+    expect([bridge.calls.map((c) => c.command), ops[0] === ops[1]]).toEqual([['fs_copy', 'fs_copy'], true]);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(bridge.calls).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(bridge.calls.slice(2)).toEqual([{ command: 'fs_op_done', args: { op: ops[0] } }]);
+    await drive.copyWithin(['e'], drive, ['f']);
+    expect((bridge.calls[3].args as { op: number }).op).not.toBe(ops[0]);
+    await vi.advanceTimersByTimeAsync(1000);
+  });
+
   it('answers false for a file system of the page without calling the core', async () => {
     const bridge = new FakeBridge();
     setBridge(bridge);

@@ -78,16 +78,22 @@ export async function callFs<T>(command: string, args?: unknown, options?: Invok
 }
 
 // A check that sends fs_cancel for the operation the first time it finds the user's cancel, and never
-// again.
-export function cancelCheck(op: number, cancelled: (() => boolean) | undefined): () => boolean {
+// again; `sent` tells whether it did.
+export interface CancelCheck {
+  (): boolean;
+  sent(): boolean;
+}
+
+export function cancelCheck(op: number, cancelled: (() => boolean) | undefined): CancelCheck {
   let sent = false;
-  return () => {
+  const check = () => {
     if (!sent && cancelled?.()) {
       sent = true;
       shellBridge()?.invoke('fs_cancel', { op }).catch(() => {});
     }
     return sent;
   };
+  return Object.assign(check, { sent: () => sent });
 }
 
 // Polls the check every 100 ms while the work runs.

@@ -2,6 +2,7 @@
 
 import { Channel, shellBridge } from '../shell/bridge';
 import { CancelError } from '../ui/errors';
+import { copyOpIds } from './copy_op_ids';
 import { callFs, cancelCheck, newWriteTag, nextOpId, withCancelPoll } from './core_calls';
 import { lastName, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
@@ -84,7 +85,7 @@ export class NativeFs implements Vfs {
 
   async copyWithin(from: FsPath, target: Vfs, to: FsPath, options: WriteOptions = {}): Promise<boolean> {
     if (!(target instanceof NativeFs)) return false;
-    const op = nextOpId();
+    const op = copyOpIds.take();
     // A cancel goes to the core when it happens, at the next piece's message, or at the next poll.
     const check = cancelCheck(op, options.cancelled);
     const progress = new Channel<number>((bytes) => {
@@ -96,8 +97,7 @@ export class NativeFs implements Vfs {
       await withCancelPoll(op, options.cancelled, callFs('fs_copy', { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress }), check);
     } finally {
       options.cancelSignal?.removeEventListener('abort', check);
-      // The core keeps the copy's registry entry until the page lets it go.
-      shellBridge()?.invoke('fs_op_done', { op }).catch(() => {});
+      copyOpIds.give(op, check.sent());
     }
     return true;
   }
