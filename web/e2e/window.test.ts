@@ -19,6 +19,26 @@ async function checksInTheWindow(picture: string, written: string[]): Promise<vo
     await bridge!.invoke('fs_write', blob.slice(0, 65_536), piece(false, false));
     await bridge!.invoke('fs_write', blob.slice(65_536), piece(true, true));
 
+    // The application's own zoom goes to the web view: the page's viewport narrows, the root stays unscaled.
+    const until = async (ready: () => boolean) => {
+      while (!ready()) await new Promise((resolve) => setTimeout(resolve, 50));
+    };
+    const percent = () => document.querySelector('.zoom-pct')?.textContent;
+    await until(() => percent() === '100%');
+    const width = window.innerWidth;
+    document.querySelectorAll<HTMLElement>('.zoom-btn')[1].click();
+    await until(() => percent() === '110%');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const zoom = {
+      label: percent(),
+      narrower: Math.round((width / window.innerWidth) * 100) / 100,
+      rootZoom: document.documentElement.style.getPropertyValue('zoom'),
+    };
+    document.querySelector<HTMLElement>('.zoom-pct')!.click();
+    await until(() => percent() === '100%');
+    await document.fonts.ready;
+    const interLoaded = [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Inter' && f.status === 'loaded');
+
     const seen: number[] = [];
     const channel = new Channel<number>((n) => seen.push(n));
     const reply = await bridge!.invoke<number>('test_channel', { count: 1000, progress: channel });
@@ -49,6 +69,8 @@ async function checksInTheWindow(picture: string, written: string[]): Promise<vo
     await bridge!.setZoom(1.5);
     const info = await bridge!.invoke<{ version: string }>('fs_info');
     await report({
+      zoom,
+      interLoaded,
       channel: channelResult,
       image: [img.naturalWidth, img.naturalHeight],
       part: partResult,
@@ -98,7 +120,7 @@ afterAll(() => {
 });
 
 describe('the page in the desktop window', () => {
-  it('writes Blob pieces, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
+  it('zooms the web view, writes Blob pieces, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
@@ -141,6 +163,8 @@ describe('the page in the desktop window', () => {
     });
     const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
     expect(reports[0]).toEqual({
+      zoom: { label: '110%', narrower: 1.1, rootZoom: '' },
+      interLoaded: true,
       channel: { reply: 1000, countAtReply: 1000, inOrder: true },
       image: [1, 1],
       part: { status: 206, text: 'PNG', sandbox: 'sandbox', nosniff: 'nosniff' },
