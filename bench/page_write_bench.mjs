@@ -27,17 +27,15 @@ try {
   const page = await context.newPage();
   await page.goto(address);
   await page.waitForSelector('.panel.left .row');
-  await page.addScriptTag({ content: await harnessScript('page_bench_harness.ts') });
-  await page.evaluate(
-    async ({ size, PIECE, fill }) => {
-      const fillPiece = new Function('return ' + fill)();
-      const root = await navigator.storage.getDirectory();
-      const writable = await (await root.getFileHandle('big.bin', { create: true })).createWritable();
-      for (let at = 0; at < size; at += PIECE) await writable.write(fillPiece(new Uint8Array(Math.min(PIECE, size - at)), at));
-      await writable.close();
-    },
-    { size, PIECE, fill: fillPiece.toString() },
-  );
+  // The page's policy runs no inline script; the browser's own evaluation is not bound by it.
+  await page.evaluate(await harnessScript('page_bench_harness.ts'));
+  // The fill goes in as source text: the policy forbids the page to turn strings into code.
+  await page.evaluate(`(async (size, PIECE, fillPiece) => {
+    const root = await navigator.storage.getDirectory();
+    const writable = await (await root.getFileHandle('big.bin', { create: true })).createWritable();
+    for (let at = 0; at < size; at += PIECE) await writable.write(fillPiece(new Uint8Array(Math.min(PIECE, size - at)), at));
+    await writable.close();
+  })(${size}, ${PIECE}, ${fillPiece})`);
 
   const pageCopyMs = () =>
     page.evaluate(async (target) => {
