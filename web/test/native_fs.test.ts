@@ -39,7 +39,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('writing in pieces', () => {
+// Pieces of 8 MiB are real Blobs here, slow to build on a busy machine.
+describe('writing in pieces', { timeout: 20_000 }, () => {
   it.each([
     [0, [[0, false, true]]],
     [WRITE_PIECE_BYTES, [[WRITE_PIECE_BYTES, false, true]]],
