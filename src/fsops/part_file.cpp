@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "fsops/fs_error.h"
+#include "util/temporary_name.h"
 
 namespace qv {
 namespace {
@@ -27,7 +28,7 @@ std::atomic<std::uint64_t> g_copy_counter{1};
 }  // namespace
 
 std::string part_file_path(const std::string& target, std::string_view tag) {
-  return target + ".tbrx-part-" + std::string(tag);
+  return dorvex::temporary_path(target, ".tbrx-part-" + std::string(tag));
 }
 
 bool is_write_tag(std::string_view tag) {
@@ -94,10 +95,11 @@ void PartFile::keep() {
   keep_on_disk_ = true;
 }
 
-void PartFile::commit(const std::string& target) {
-  // On the disk before it takes the target's name, so a crash cannot leave a short file in place of the old
-  // one. EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
-  if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);  // the destructor deletes the part file
+void PartFile::commit(const std::string& target, bool replaces_existing) {
+  // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
+  if (replaces_existing && files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) {
+    fail(errno);  // the destructor deletes the part file
+  }
   fd_.reset();
   if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
