@@ -1,5 +1,8 @@
 #include "shell/loopback_listener.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -12,6 +15,9 @@ using Clock = std::chrono::steady_clock;
 // once, rare enough that a process without descriptors does not spin.
 constexpr guint kRetryMilliseconds = 50;
 constexpr int kBacklog = 4096;
+// Taken per wake-up (and, out of descriptors, let go per try), so that connections shut meanwhile are let go
+// before more arrive.
+constexpr int kAcceptsPerWake = 16;
 
 std::string peer_key(GSocketAddress* address) {
   if (address == nullptr || !G_IS_INET_SOCKET_ADDRESS(address)) return {};
@@ -49,9 +55,25 @@ LoopbackListener::LoopbackListener(SoupServer* server, std::uint16_t port, Conne
   GSocketAddress* bound = g_socket_get_local_address(socket_, nullptr);
   port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
   g_object_unref(bound);
+  keep_connections_alive();
   watch();
   const auto sweep = std::clamp<long long>(limits_.idle_timeout.count() / 4, 10, 1000);
   sweep_ = g_timeout_add(static_cast<guint>(sweep), &LoopbackListener::on_sweep, this);
+}
+
+// libsoup keeps a connection open for the next request only while the server has a listener of its own. It gets
+// one that nothing can reach: one end of a socket pair, whose other end stays with us and is never written.
+void LoopbackListener::keep_connections_alive() {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;  // then every answer ends its connection
+  unreachable_peer_ = pair[1];
+  GSocket* inert = g_socket_new_from_fd(pair[0], nullptr);
+  if (inert == nullptr) {
+    ::close(pair[0]);
+    return;
+  }
+  soup_server_listen_socket(server_, inert, static_cast<SoupServerListenOptions>(0), nullptr);
+  g_object_unref(inert);
 }
 
 LoopbackListener::~LoopbackListener() {
@@ -61,6 +83,7 @@ LoopbackListener::~LoopbackListener() {
   for (auto& [stream, connection] : connections_) g_object_weak_unref(stream, &LoopbackListener::on_connection_gone, this);
   g_socket_close(socket_, nullptr);
   g_object_unref(socket_);
+  if (unreachable_peer_ >= 0) ::close(unreachable_peer_);
 }
 
 void LoopbackListener::watch() {
@@ -89,16 +112,55 @@ gboolean LoopbackListener::on_retry(gpointer raw) {
   return G_SOURCE_REMOVE;
 }
 
+LoopbackListener::Connection* LoopbackListener::longest_waiting() {
+  Connection* longest = nullptr;
+  for (auto& [stream, connection] : connections_) {
+    if (connection.waiting && (longest == nullptr || connection.waiting_since < longest->waiting_since)) {
+      longest = &connection;
+    }
+  }
+  return longest;
+}
+
+bool LoopbackListener::make_room() {
+  // Connections shut but not yet let go still hold their descriptors: a bound on those too.
+  if (connections_.size() >= 2 * limits_.max_connections) return false;
+  const auto open = std::count_if(connections_.begin(), connections_.end(),
+                                  [](const auto& entry) { return !entry.second.shut; });
+  if (static_cast<std::size_t>(open) < limits_.max_connections) return true;
+  Connection* idle = longest_waiting();
+  if (idle == nullptr) return false;
+  shut(*idle);
+  return true;
+}
+
+void LoopbackListener::shut(Connection& connection) {
+  // Shut rather than closed: libsoup sees the end of the stream and lets the connection go itself.
+  g_socket_shutdown(connection.socket, TRUE, TRUE, nullptr);
+  connection.shut = true;
+  connection.waiting = false;
+}
+
 void LoopbackListener::accept_waiting() {
-  while (connections_.size() < limits_.max_connections) {
+  for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+    if (!make_room()) {
+      unwatch();  // every connection is busy: further clients wait in the queue until one ends
+      return;
+    }
     GError* error = nullptr;
     GSocket* client = g_socket_accept(socket_, nullptr, &error);
     if (client == nullptr) {
       const bool drained = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
       g_clear_error(&error);
       if (drained) return;
-      // Most likely no descriptor is left. Stop watching, or the waiting connection would wake us without end,
-      // and look again shortly: the listening socket stays usable and its queue is taken up then.
+      // Most likely no descriptor is left. Free some by letting the connections idle the longest go, stop
+      // watching (the waiting client would wake us without end) and look again shortly: the listening socket
+      // stays usable and its queue is taken up then.
+      for (int freed = 0; freed < kAcceptsPerWake; ++freed) {
+        Connection* idle = longest_waiting();
+        if (idle == nullptr) break;
+        shut(*idle);
+      }
       unwatch();
       if (retry_ == 0) retry_ = g_timeout_add(kRetryMilliseconds, &LoopbackListener::on_retry, this);
       return;
@@ -119,7 +181,6 @@ void LoopbackListener::accept_waiting() {
     if (local != nullptr) g_object_unref(local);
     if (remote != nullptr) g_object_unref(remote);
   }
-  unwatch();  // at the cap: further clients wait in the queue until a connection ends
 }
 
 void LoopbackListener::on_connection_gone(gpointer raw, GObject* stream) {
@@ -141,21 +202,22 @@ void LoopbackListener::head_arrived(SoupServerMessage* message) {
 }
 
 void LoopbackListener::answered(SoupServerMessage* message) {
-  if (Connection* connection = connection_of(message)) {
+  Connection* connection = connection_of(message);
+  if (connection != nullptr && !connection->shut) {
     connection->waiting = true;
     connection->waiting_since = Clock::now();
   }
+}
+
+void LoopbackListener::shut(SoupServerMessage* message) {
+  if (Connection* connection = connection_of(message)) shut(*connection);
 }
 
 gboolean LoopbackListener::on_sweep(gpointer raw) {
   auto* self = static_cast<LoopbackListener*>(raw);
   const auto now = Clock::now();
   for (auto& [stream, connection] : self->connections_) {
-    if (connection.waiting && now - connection.waiting_since >= self->limits_.idle_timeout) {
-      // Shut rather than closed: libsoup sees the end of the stream and lets the connection go itself.
-      g_socket_shutdown(connection.socket, TRUE, TRUE, nullptr);
-      connection.waiting = false;
-    }
+    if (connection.waiting && now - connection.waiting_since >= self->limits_.idle_timeout) self->shut(connection);
   }
   return G_SOURCE_CONTINUE;
 }

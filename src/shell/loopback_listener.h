@@ -1,9 +1,12 @@
 // The listening side of the loopback server: it accepts connections on 127.0.0.1 itself and hands each to the
-// SoupServer, so that it stays in charge of how many there are and how long they may idle.
-// - At most `max_connections` at once; further clients wait in the kernel's queue until one ends.
-// - Out of descriptors, it pauses and tries again shortly: accepting resumes as soon as descriptors are free.
-// - A connection that has not sent a complete request head for `idle_timeout` (since it was opened, or since
-//   its last answer) is shut, so idle connections cannot hold the places of others.
+// SoupServer, so that it stays in charge of how many there are and how long they may idle. A connection is idle
+// while it has not sent a complete request head: since it was opened, or since its last answer.
+// - At most `max_connections` at once. A new client takes the place of the connection idle the longest; when
+//   every one is busy with a request, further clients wait in the kernel's queue until one ends. So idle
+//   connections, however many a local process opens, never keep the page out.
+// - A connection idle for `idle_timeout` is shut.
+// - Out of descriptors, it lets the connection idle the longest go, pauses and tries again shortly: accepting
+//   resumes as soon as descriptors are free.
 // Main thread only.
 #pragma once
 
@@ -36,12 +39,15 @@ class LoopbackListener {
   // connection waits for the next request.
   void head_arrived(SoupServerMessage* message);
   void answered(SoupServerMessage* message);
+  // Ends the message's connection now, without reading what the client still sends.
+  void shut(SoupServerMessage* message);
 
  private:
   struct Connection {
     GSocket* socket;  // owned by the connection's stream, which libsoup holds
     std::chrono::steady_clock::time_point waiting_since;
     bool waiting = true;  // no complete request head yet
+    bool shut = false;    // on its way out: libsoup lets it go once it sees the end
   };
 
   static gboolean on_incoming(GSocket*, GIOCondition, gpointer self);
@@ -49,7 +55,12 @@ class LoopbackListener {
   static gboolean on_sweep(gpointer self);
   static void on_connection_gone(gpointer self, GObject* stream);
 
+  void keep_connections_alive();
   void accept_waiting();
+  // Makes room for one more; false when every connection is busy or still closing.
+  bool make_room();
+  Connection* longest_waiting();  // among the idle ones not yet shut; null when there is none
+  void shut(Connection& connection);
   void watch();
   void unwatch();
   Connection* connection_of(SoupServerMessage* message);
@@ -57,6 +68,7 @@ class LoopbackListener {
   SoupServer* server_;
   ConnectionLimits limits_;
   GSocket* socket_ = nullptr;
+  int unreachable_peer_ = -1;  // the other end of the server's own listener, which nothing ever reaches
   std::uint16_t port_ = 0;
   GSource* incoming_ = nullptr;
   guint retry_ = 0;

@@ -16,6 +16,11 @@ constexpr std::string_view kSessionCookie = "qv_session";
 constexpr std::string_view kKeyStorage = "qv-invoke-key";  // the tab's session storage, which no other port shares
 constexpr std::string_view kStreamType = "application/x-quorvastile-stream";
 constexpr const char* kTooLarge = "qv-too-large";
+constexpr std::string_view kUsedToken = "This launch address was already used or is wrong.";
+
+const char* launch_token(GHashTable* query) {
+  return query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
+}
 
 std::string_view header(SoupServerMessage* message, const char* name) {
   const char* value = soup_message_headers_get_one(soup_server_message_get_request_headers(message), name);
@@ -29,12 +34,17 @@ void answer_text(SoupServerMessage* message, unsigned status, std::string_view t
   soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(), text.size());
 }
 
-// Refused before its body: the body is neither kept nor waited for, and the connection ends with the answer.
-bool refuse(SoupServerMessage* message, unsigned status, std::string_view text) {
-  soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
-  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
-  answer_text(message, status, text);
-  return false;
+// libsoup reads a body before it answers; a refused request with a longer one (or one of unknown length) ends
+// its connection at once instead, unanswered and unread.
+constexpr goffset kLongestReadRefusal = 65536;
+
+bool announces_long_body(SoupServerMessage* message) {
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  switch (soup_message_headers_get_encoding(headers)) {
+    case SOUP_ENCODING_NONE: return false;
+    case SOUP_ENCODING_CONTENT_LENGTH: return soup_message_headers_get_content_length(headers) > kLongestReadRefusal;
+    default: return true;
+  }
 }
 
 void set_headers(SoupServerMessage* message, const HeaderList& headers) {
@@ -128,16 +138,22 @@ void LoopbackServer::on_head(SoupServer*, SoupServerMessage* message, const char
   server->admit(message, query);
 }
 
+bool LoopbackServer::refuse(SoupServerMessage* message, unsigned status, std::string_view text) {
+  // Whatever body comes is not kept, and the connection ends with the answer.
+  soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
+  answer_text(message, status, text);
+  if (announces_long_body(message)) listener_->shut(message);
+  return false;
+}
+
 bool LoopbackServer::admit(SoupServerMessage* message, GHashTable* query) {
   if (!trusted_host(message)) return refuse(message, SOUP_STATUS_FORBIDDEN, "Unknown host.");
   if (!trusted_origin(message)) return refuse(message, SOUP_STATUS_FORBIDDEN, "Foreign origin.");
-  const char* token = query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
-  if (token != nullptr) {
-    if (token_used_ || !same_secret(token, launch_token_)) {
-      return refuse(message, SOUP_STATUS_FORBIDDEN, "This launch address was already used or is wrong.");
-    }
-    start_session(message);
-    return false;
+  if (const char* token = launch_token(query)) {
+    // Answered by on_request, which keeps the connection for the page that follows.
+    if (token_used_ || !same_secret(token, launch_token_)) return refuse(message, SOUP_STATUS_FORBIDDEN, kUsedToken);
+    return true;
   }
   if (!has_session(message)) {
     return refuse(message, SOUP_STATUS_FORBIDDEN, "Open the address that quorvastile-serve printed.");
@@ -220,8 +236,14 @@ void LoopbackServer::start_session(SoupServerMessage* message) {
                                    document.size());
 }
 
-void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query,
+                                gpointer self) {
   auto* server = static_cast<LoopbackServer*>(self);
+  if (launch_token(query) != nullptr) {
+    // Checked again: two requests with the token may both have passed their heads' check.
+    if (server->token_used_) return answer_text(message, SOUP_STATUS_FORBIDDEN, kUsedToken);
+    return server->start_session(message);
+  }
   const std::string path = request_path(message);
   if (path.starts_with(kCommandRoute)) {
     const auto name = percent_decode(std::string_view(path).substr(kCommandRoute.size()));

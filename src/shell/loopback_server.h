@@ -37,10 +37,12 @@ class LoopbackServer {
 
  private:
   static void on_head(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self);
-  static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
+  static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self);
   // Whether the request may go on to its body; otherwise its refusal is set.
   bool admit(SoupServerMessage* message, GHashTable* query);
   bool admit_command(SoupServerMessage* message);
+  // Sets the refusal; returns false.
+  bool refuse(SoupServerMessage* message, unsigned status, std::string_view text);
   bool trusted_host(SoupServerMessage* message) const;
   bool trusted_origin(SoupServerMessage* message) const;
   bool has_session(SoupServerMessage* message) const;
