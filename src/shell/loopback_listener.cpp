@@ -38,6 +38,10 @@ std::string peer_key(GSocketAddress* address) {
 
 LoopbackListener::LoopbackListener(SoupServer* server, std::uint16_t port, ConnectionLimits limits)
     : server_(server), limits_(limits) {
+  // GLib sets up GTask's thread pool, with a main context and its wakeup descriptor, on the first use (libsoup's
+  // first close of a connection), and aborts the process when that descriptor cannot be made. Set up now, while
+  // descriptors are free, so that first use never falls in a time when they have run out.
+  g_type_ensure(G_TYPE_TASK);
   GError* error = nullptr;
   socket_ = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
   if (socket_ == nullptr) cannot_listen(port, error);

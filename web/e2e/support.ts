@@ -17,11 +17,19 @@ export function tempHome(): string {
   return mkdtempSync(join(tmpdir(), 'qv-e2e-'));
 }
 
-export async function startServer(home: string): Promise<Server> {
+// How the test host runs: its own options (such as "--idle-ms 300") and a limit on its open descriptors.
+export interface ServerOptions {
+  args?: string[];
+  descriptors?: number;
+}
+
+export async function startServer(home: string, options: ServerOptions = {}): Promise<Server> {
   const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
   const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, USER: 'tester' };
   delete env.USERNAME;
-  const child = spawn(join(buildDir, 'tests', 'serve_test_host'), [], {
+  const host = [join(buildDir, 'tests', 'serve_test_host'), ...(options.args ?? [])];
+  const command = options.descriptors ? ['prlimit', `--nofile=${options.descriptors}`, '--', ...host] : host;
+  const child = spawn(command[0]!, command.slice(1), {
     env,
     stdio: ['ignore', 'pipe', 'inherit'],
   });
