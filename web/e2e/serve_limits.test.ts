@@ -100,7 +100,12 @@ function closed(socket: Socket): Promise<void> {
 
 // Sends a request head and then up to `total` bytes of body in 1 MiB pieces; answers how many the socket took
 // before the server ended the connection, and whether it did within `waitMs` of the head.
-function pushBody(port: number, head: string, total: number, waitMs: number): Promise<{ taken: number; ended: boolean }> {
+function pushBody(
+  port: number,
+  head: string,
+  total: number,
+  waitMs: number,
+): Promise<{ taken: number; ended: boolean }> {
   return new Promise((resolve) => {
     const socket = connect(port, '127.0.0.1');
     sockets.push(socket);
@@ -146,14 +151,17 @@ describe('quorvastile-serve against local processes', () => {
   it('ends a refused request with a long body at its head, and never holds what was sent', async () => {
     const session = await openSession();
     const host = `127.0.0.1:${session.port}`;
+    const signed = `Cookie: ${session.cookie}\r\nx-qv-key: ${session.key}`;
     const heads: [string, string][] = [
-      ['a foreign Host', `Host: evil.example:${session.port}\r\nCookie: ${session.cookie}\r\nx-qv-key: ${session.key}`],
-      ['a foreign Origin', `Host: ${host}\r\nOrigin: http://evil.example\r\nCookie: ${session.cookie}\r\nx-qv-key: ${session.key}`],
+      ['a foreign Host', `Host: evil.example:${session.port}\r\n${signed}`],
+      ['a foreign Origin', `Host: ${host}\r\nOrigin: http://evil.example\r\n${signed}`],
       ['no session', `Host: ${host}\r\nx-qv-key: ${session.key}`],
       ['a wrong key', `Host: ${host}\r\nCookie: ${session.cookie}\r\nx-qv-key: ${'0'.repeat(32)}`],
     ];
     for (const [label, lines] of heads) {
-      const head = `POST /__qv/ipc/fs_info HTTP/1.1\r\n${lines}\r\nContent-Type: application/json\r\nContent-Length: ${512 * MiB}\r\n\r\n`;
+      const head =
+        `POST /__qv/ipc/fs_info HTTP/1.1\r\n${lines}\r\n` +
+        `Content-Type: application/json\r\nContent-Length: ${512 * MiB}\r\n\r\n`;
       const pushed = await pushBody(session.port, head, 512 * MiB, 500);
       expect(pushed.ended, label).toBe(true);
       expect(pushed.taken, label).toBeLessThan(512 * MiB);
@@ -169,12 +177,11 @@ describe('quorvastile-serve against local processes', () => {
     expect(json.body).toBe(tooLarge('4 MiB of arguments'));
 
     const target = join(session.home, 'piece.bin');
-    const header = (name: string) => ({
-      'Content-Type': 'application/octet-stream',
-      'x-tbrx': encodeURIComponent(
-        JSON.stringify({ drive: 'C', path: join(session.home, name).split('/').slice(1), tag: 't1', append: false, last: true, mtime: 0 }),
-      ),
-    });
+    const header = (name: string) => {
+      const path = join(session.home, name).split('/').slice(1);
+      const piece = { drive: 'C', path, tag: 't1', append: false, last: true, mtime: 0 };
+      return { 'Content-Type': 'application/octet-stream', 'x-tbrx': encodeURIComponent(JSON.stringify(piece)) };
+    };
     const raw = await command(session, 'fs_write', Buffer.alloc(8 * MiB + 1, 'w'), header('over.bin'));
     expect(raw.body).toBe(tooLarge('8 MiB of data'));
     const whole = await command(session, 'fs_write', Buffer.alloc(8 * MiB, 'w'), header('piece.bin'));
@@ -183,13 +190,19 @@ describe('quorvastile-serve against local processes', () => {
     expect(readdirSync(session.home)).toEqual(['piece.bin']);
 
     // A body of unknown length could be of any size: the connection ends at the head, unanswered.
-    await expect(command(session, 'fs_info', '{}', { 'Transfer-Encoding': 'chunked' })).rejects.toThrow('socket hang up');
+    const chunked = command(session, 'fs_info', '{}', { 'Transfer-Encoding': 'chunked' });
+    await expect(chunked).rejects.toThrow('socket hang up');
     expectInfo(await command(session, 'fs_info'));
   });
 
   it('sends no Server header', async () => {
     const session = await openSession();
-    for (const answer of [await command(session, 'fs_info'), await send(session.port, '/'), await send(session.port, '/', { headers: { Cookie: session.cookie } })]) {
+    const answers = [
+      await command(session, 'fs_info'),
+      await send(session.port, '/'),
+      await send(session.port, '/', { headers: { Cookie: session.cookie } }),
+    ];
+    for (const answer of answers) {
       expect(answer.headers.server).toBeUndefined();
     }
   });

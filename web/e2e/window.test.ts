@@ -106,7 +106,7 @@ afterAll(() => {
 });
 
 describe('the page in the desktop window', () => {
-  it('streams channels in order, loads local files without holding commands, refuses a wrong key, reports drops and closes', async () => {
+  it('streams channels, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
