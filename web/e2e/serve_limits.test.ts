@@ -229,7 +229,7 @@ describe('quorvastile-serve against local processes', () => {
 
   it('accepts again as soon as descriptors are free after they ran out', async () => {
     const limit = 200;
-    const session = await openSession({ descriptors: limit, args: ['--max-connections', '100000'] });
+    const session = await openSession({ descriptors: String(limit), args: ['--max-connections', '100000'] });
     const held: Socket[] = [];
     for (let i = 0; i < 2 * limit; i++) held.push(await openSocket(session.port));
     // Out of descriptors, the server lets up to 16 idle connections go at a time: the count stays near the limit.
@@ -244,6 +244,12 @@ describe('quorvastile-serve against local processes', () => {
     const answer = await command(session, 'fs_info');
     expectInfo(answer, 'after they are free');
     expect(answer.ms).toBeLessThan(1000);
+  });
+
+  it('raises its soft limit on descriptors to the hard limit', async () => {
+    const session = await openSession({ descriptors: '64:4000' });
+    const limits = readFileSync(`/proc/${session.server.process.pid}/limits`, 'utf8');
+    expect(limits).toMatch(/^Max open files\s+4000\s+4000\s+files/m);
   });
 
   it('refuses a FIFO at once and answers commands while a local file is held', async () => {

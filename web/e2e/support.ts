@@ -17,10 +17,11 @@ export function tempHome(): string {
   return mkdtempSync(join(tmpdir(), 'qv-e2e-'));
 }
 
-// How the test host runs: its own options (such as "--idle-ms 300") and a limit on its open descriptors.
+// How the test host runs: its own options (such as "--idle-ms 300") and limits on its open descriptors as prlimit
+// takes them ("200" for both, or "soft:hard").
 export interface ServerOptions {
   args?: string[];
-  descriptors?: number;
+  descriptors?: string;
 }
 
 export async function startServer(home: string, options: ServerOptions = {}): Promise<Server> {
