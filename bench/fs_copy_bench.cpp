@@ -57,7 +57,7 @@ int main() {
     if (!reply.ok()) throw std::runtime_error(reply.error_message());
   };
   const auto cp = [&] { run_peer({"cp", source.string(), target.string()}); };
-  constexpr int kRuns = 3;
+  constexpr int kRuns = 5;
 
   const Pair new_name = timed_in_turns(kRuns, [&] { std::filesystem::remove(target); }, fs_copy, cp);
   const Pair existing = timed_in_turns(kRuns, cp, fs_copy, [&] {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 #include "fsops/fs_error.h"
 #include "util/temporary_name.h"
@@ -21,6 +22,12 @@ bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 bool all_alnum(std::string_view tag) { return std::all_of(tag.begin(), tag.end(), is_ascii_alnum); }
 
 [[noreturn]] void fail(int error) { throw FsError::system(error); }
+
+// Lets the last hold on a replaced file go on a thread of its own. Freeing a large file's blocks can take most of
+// a second (longer where the file system discards them), and the command need not wait for it.
+void let_go_later(dorvex::UniqueFd replaced) {
+  if (replaced) std::thread([held = std::move(replaced)] {}).detach();
+}
 
 // The only shared state of the copy path: every piece-wise copy takes its own number.
 std::atomic<std::uint64_t> g_copy_counter{1};
@@ -101,8 +108,11 @@ void PartFile::commit(const std::string& target, bool replaces_existing) {
     fail(errno);  // the destructor deletes the part file
   }
   fd_.reset();
+  // Held across the rename, so that the replaced file is freed when this hold goes, not inside the rename.
+  dorvex::UniqueFd replaced(replaces_existing ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
   if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
+  let_go_later(std::move(replaced));
 }
 
 }  // namespace qv
