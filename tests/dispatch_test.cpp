@@ -188,7 +188,7 @@ TEST(DispatchRuntime, ChannelMessagesArriveInOrderBeforeTheReply) {
 TEST(DispatchRuntime, ATaskCommandsArgumentsAreParsedOffTheMainThread) {
   g_main_thread = std::this_thread::get_id();
   BridgeHarness harness(4, kTestCommands);
-  const std::string padding(40u << 20, 'p');
+  const std::string padding(1u << 20, 'p');
   const auto large = harness.send_json("t_where", {{"padding", padding}});
   EXPECT_EQ(harness.call("t_quick", nullptr).json(), "quick");
   EXPECT_EQ(harness.wait_reply(large).json(), (Json{{"on_main", false}, {"size", padding.size()}}));

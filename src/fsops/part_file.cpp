@@ -23,8 +23,19 @@ bool all_alnum(std::string_view tag) { return std::all_of(tag.begin(), tag.end()
 
 [[noreturn]] void fail(int error) { throw FsError::system(error); }
 
-// Lets the last hold on a replaced file go on a thread of its own. Freeing a large file's blocks can take most of
-// a second (longer where the file system discards them), and the command need not wait for it.
+// Freeing the blocks of a file this large can take most of a second (longer where the file system discards
+// them); a command that replaces one need not wait for it.
+constexpr off_t kSlowToFree = 64 << 20;
+
+// A hold on the file at `path` when it is slow to free, so that it is freed when the hold goes rather than inside
+// the rename that replaces it; else none.
+dorvex::UniqueFd hold_if_slow_to_free(const std::string& path) {
+  dorvex::UniqueFd held(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!held || ::fstat(held.get(), &info) != 0 || info.st_size < kSlowToFree) return {};
+  return held;
+}
+
 void let_go_later(dorvex::UniqueFd replaced) {
   if (replaced) std::thread([held = std::move(replaced)] {}).detach();
 }
@@ -108,8 +119,7 @@ void PartFile::commit(const std::string& target, bool replaces_existing) {
     fail(errno);  // the destructor deletes the part file
   }
   fd_.reset();
-  // Held across the rename, so that the replaced file is freed when this hold goes, not inside the rename.
-  dorvex::UniqueFd replaced(replaces_existing ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+  dorvex::UniqueFd replaced = replaces_existing ? hold_if_slow_to_free(target) : dorvex::UniqueFd();
   if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
   let_go_later(std::move(replaced));

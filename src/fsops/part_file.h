@@ -58,7 +58,7 @@ class PartFile {
   // Closes it and renames it over `target`. Only a file that replaces an existing one is flushed to the disk
   // first: a crash after the rename must not leave a short file where the old one was, while a new name has
   // nothing to lose (as with GLib's file replacement, cp and mv). Throws FsError when the flush or the rename
-  // fails; the part file is then deleted when dropped. A replaced file is freed on a thread of its own, after this
+  // fails; the part file is then deleted when dropped. A large replaced file is freed on a thread of its own, after this
   // returns.
   void commit(const std::string& target, bool replaces_existing);
 
