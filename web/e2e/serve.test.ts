@@ -15,7 +15,6 @@ const PNG = Buffer.from(
 let home: string;
 let opened: Harness | undefined;
 let server: Server;
-let script: string;
 let context: BrowserContext;
 let page: Page;
 let pageErrors: string[] = [];
@@ -26,7 +25,7 @@ beforeAll(async () => {
   writeFileSync(join(home, 'notes.txt'), 'bread\n');
   mkdirSync(join(home, 'Documents'));
   opened = await openHarness({ home });
-  ({ server, context, page, pageErrors, script } = opened);
+  ({ server, context, page, pageErrors } = opened);
 });
 
 afterAll(async () => {
@@ -193,10 +192,9 @@ describe('the page against quorvastile-serve', () => {
     expect(call.status).toBe(403);
     expect(call.body).not.toContain('platform');
 
-    // The tab itself keeps its key across a reload.
+    // The tab itself keeps its key across a reload, and the page lists the drive again through it.
     await page.reload();
-    await page.addScriptTag({ content: script });
-    const info = await page.evaluate(() => window.qvHarness.bridge!.invoke<{ platform: string }>('fs_info'));
-    expect(info.platform).toBe('linux');
+    expect(await invokeKey()).toBe(key);
+    await page.waitForSelector('.panel.left .row');
   });
 });
