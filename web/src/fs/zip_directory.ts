@@ -87,7 +87,8 @@ function directoryPlace(bytes: Uint8Array): DirectoryPlace {
 }
 
 // The zip64 extra field holds, in this order, each of the three figures whose own field is saturated.
-function zip64Figures(bytes: Uint8Array, extraStart: number, extraEnd: number, figures: number[]): void {
+function withZip64Figures(bytes: Uint8Array, extraStart: number, extraEnd: number, fields: readonly number[]): number[] {
+  const figures = [...fields];
   for (let at = extraStart; at + 4 <= extraEnd; ) {
     const blockEnd = at + 4 + u16(bytes, at + 2);
     if (blockEnd > extraEnd) break;
@@ -99,11 +100,12 @@ function zip64Figures(bytes: Uint8Array, extraStart: number, extraEnd: number, f
         figures[i] = u64(bytes, field);
         field += 8;
       }
-      return;
+      return figures;
     }
     at = blockEnd;
   }
   if (figures.includes(NOT_IN_FIELD)) throw notAZip();
+  return figures;
 }
 
 // Stored name → entry, in central-directory order; a later entry of the same name replaces an earlier
@@ -122,9 +124,8 @@ export function readZipDirectory(bytes: Uint8Array): Map<string, ZipDirEntry> {
     const extraEnd = extraStart + u16(bytes, at + 30);
     const next = extraEnd + u16(bytes, at + 32);
     if (next > place.end) throw notAZip();
-    const figures = [u32(bytes, at + 24), u32(bytes, at + 20), u32(bytes, at + 42)];
-    zip64Figures(bytes, extraStart, extraEnd, figures);
-    const [size, compressedSize, localOffset] = figures;
+    const fields = [u32(bytes, at + 24), u32(bytes, at + 20), u32(bytes, at + 42)];
+    const [size, compressedSize, localOffset] = withZip64Figures(bytes, extraStart, extraEnd, fields);
     const name = strFromU8(bytes.subarray(nameStart, extraStart), (flags & UTF8_NAME_FLAG) === 0);
     const mtime = place.zip64 ? 0 : dosTime(u16(bytes, at + 14), u16(bytes, at + 12));
     entries.set(name, { name, flags, method: u16(bytes, at + 10), crc: u32(bytes, at + 16), compressedSize, size, localOffset, mtime });
