@@ -2,6 +2,8 @@
 // it is the one form in which keys are stored, matched and shown. Letters and digits with Ctrl or Alt
 // are named by their physical key, so shortcuts work with any keyboard layout.
 
+import { physicalKey } from '../ui/physical_key';
+
 const MODIFIER_KEYS = new Set(['Control', 'Shift', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Dead']);
 
 const NUMPAD_KEYS: Readonly<Record<string, string>> = {
@@ -50,11 +52,6 @@ const MODIFIER_WORDS: Readonly<Record<string, 'Ctrl' | 'Alt' | 'Shift'>> = {
   alt: 'Alt',
   shift: 'Shift',
 };
-
-function physicalKey(code: string): string | undefined {
-  const match = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(code);
-  return match ? (match[1] ?? match[2]) : undefined;
-}
 
 function joinCombo(ctrl: boolean, alt: boolean, shift: boolean, key: string): string {
   return (ctrl ? 'Ctrl+' : '') + (alt ? 'Alt+' : '') + (shift ? 'Shift+' : '') + key;

@@ -11,8 +11,9 @@ import type { PanelHost } from './panel_host';
 import { PanelNavigation } from './panel_navigation';
 import type { PanelFrame, PanelTab } from './panel_tab';
 import * as placeText from './place_text';
-import { rowElement, type RowEvents } from './row_element';
+import { DrawnRows } from './drawn_rows';
 import type { Row, SortKey } from './rows';
+import { folderCounts, markedCounts } from './tab_counts';
 import * as tabCursor from './tab_cursor';
 import * as tabMarks from './tab_marks';
 
@@ -32,7 +33,10 @@ export class PanelView {
   readonly navigation: PanelNavigation;
   readonly el: HTMLElement;
   readonly hdrDrive = createEl('span', { cls: 'drive' });
-  readonly hdrPath = createEl('span', { cls: 'path' });
+  // The path runs left to right inside a right-to-left box, so a long one is cut at its start and the
+  // current folder stays in view.
+  private readonly hdrPathText = createEl('bdi', { attrs: { dir: 'ltr' } });
+  readonly hdrPath = createEl('span', { cls: 'path' }, this.hdrPathText);
   readonly tabsEl = createEl('div', { cls: 'tabs' });
   readonly cols = createEl('div', { cls: 'cols' });
   readonly list = createEl('div', { cls: 'list', attrs: { tabindex: '-1' } });
@@ -42,10 +46,10 @@ export class PanelView {
   readonly statusQuick = createEl('span', { cls: 'st-quick' });
   readonly status = createEl('div', { cls: 'status' }, this.statusMain, this.statusQuick);
   private readonly heads: { key: SortKey; el: HTMLElement; label: string }[];
-  private readonly rowEvents: RowEvents = {
+  private readonly drawn = new DrawnRows(this.rowsEl, {
     press: (event, index) => this.pressRow(event, index),
     open: (row) => void this.enter(row),
-  };
+  });
 
   constructor(
     readonly side: PanelSide,
@@ -263,7 +267,7 @@ export class PanelView {
     const tab = this.tab;
     this.hdrDrive.textContent = tab.frames[0].vfs.label;
     const path = this.pathText();
-    this.hdrPath.textContent = path;
+    this.hdrPathText.textContent = path;
     this.hdrPath.title = path;
     this.el.classList.toggle('in-archive', tab.frames.length > 1);
     this.renderTabs();
@@ -310,6 +314,8 @@ export class PanelView {
     this.renderRows();
   }
 
+  // Rows that stay in view keep their element and are only repainted: a press redraws the rows, and a
+  // double-click must land on the element its first press went to.
   renderRows(): void {
     const tab = this.tab;
     if (!tab) return;
@@ -317,9 +323,7 @@ export class PanelView {
     const first = Math.max(0, Math.floor(top / this.rowH) - OVERSCAN);
     const end = Math.min(tab.entries.length, Math.ceil((top + (this.list.clientHeight || 600)) / this.rowH) + OVERSCAN);
     this.rowsEl.style.transform = `translateY(${first * this.rowH}px)`;
-    const rows: HTMLElement[] = [];
-    for (let index = first; index < end; index++) rows.push(rowElement(tab, index, this.rowEvents));
-    this.rowsEl.replaceChildren(...rows);
+    this.drawn.show(tab, first, end);
   }
 
   private pressRow(event: MouseEvent, index: number): void {
@@ -334,24 +338,23 @@ export class PanelView {
   renderStatus(): void {
     const tab = this.tab;
     if (!tab) return;
-    const rows = tab.entries.filter((e) => !e.up);
-    const sizeOf = (row: Row) => (row.isDir ? (tab.dirSizes.get(row.name) ?? 0) : row.size);
-    const marked = rows.filter((r) => tab.sel.has(r.name));
-    const files = (list: Row[]) => list.filter((r) => !r.isDir);
-    if (marked.length > 0) {
+    const marked = tab.sel.size > 0;
+    if (marked) {
+      const counts = markedCounts(tab);
       this.statusMain.textContent = translateText('{size} marked in {files} files, {dirs} folders', {
-        size: humanSize(marked.reduce((sum, r) => sum + sizeOf(r), 0)),
-        files: files(marked).length,
-        dirs: marked.length - files(marked).length,
+        size: humanSize(counts.bytes),
+        files: counts.files,
+        dirs: counts.dirs,
       });
     } else {
+      const counts = folderCounts(tab);
       this.statusMain.textContent = translateText('{files} files ({size}), {dirs} folders', {
-        files: files(rows).length,
-        size: humanSize(files(rows).reduce((sum, r) => sum + r.size, 0)),
-        dirs: rows.length - files(rows).length,
+        files: counts.files,
+        size: humanSize(counts.bytes),
+        dirs: counts.dirs,
       });
     }
-    this.statusMain.classList.toggle('marked', marked.length > 0);
+    this.statusMain.classList.toggle('marked', marked);
     this.statusQuick.textContent = tab.quick ? translateText('search: {q}', { q: tab.quick }) : '';
     this.statusQuick.hidden = !tab.quick;
   }
