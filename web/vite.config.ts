@@ -3,6 +3,8 @@ import { defineConfig } from 'vite';
 // Relative addresses, so the same dist works embedded in the program and from any folder of a server.
 export default defineConfig({
   base: './',
+  // QV_SITE_URL: the about box's web site, a build setting (empty: no site button).
+  envPrefix: ['VITE_', 'QV_SITE_URL'],
   build: {
     outDir: 'dist',
     assetsDir: 'assets',

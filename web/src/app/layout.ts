@@ -25,8 +25,9 @@ function topButton(cls: string, title: string, run: () => void, ...content: (Nod
 
 export function buildLayout({ root, panels, toast, exec }: LayoutParts): void {
   const language = findLanguage();
+  // On the document's root element, so that dialogs (appended to the body) run right to left too.
   document.documentElement.lang = currentLanguage();
-  root.classList.toggle('rtl-text', language.rtl);
+  document.documentElement.classList.toggle('rtl-text', language.rtl);
   const langBtn = topButton(
     'tb-btn lang-btn',
     translateText('Language') + ' (Ctrl+Shift+L)',

@@ -6,13 +6,16 @@ import type { Bridge, DragDropEvent } from '../../src/shell/bridge';
 export type FakeHandler = (args: unknown) => unknown;
 
 export class FakeBridge implements Bridge {
-  readonly transport = 'fake' as const;
   readonly calls: { command: string; args: unknown }[] = [];
   zoom = 1;
   closed = false;
   private dropHandlers = new Set<(event: DragDropEvent) => void>();
 
-  constructor(private readonly handlers: Record<string, FakeHandler> = {}) {}
+  // `transport` as the page would see it in the window or behind the loopback server.
+  constructor(
+    private readonly handlers: Record<string, FakeHandler> = {},
+    readonly transport: Bridge['transport'] = 'fake',
+  ) {}
 
   async invoke<T>(command: string, args?: unknown): Promise<T> {
     this.calls.push({ command, args });
