@@ -74,6 +74,18 @@ describe('the page against quorvastile-serve', () => {
     expect(pageErrors).toEqual([]);
   });
 
+  it('Alt+X stores the panels and says how to close the tab, which the page cannot close itself', async () => {
+    await page.evaluate(() => localStorage.removeItem('tolbrenix.panels'));
+    await page.keyboard.press('Alt+X');
+    await page.waitForSelector('.toast.show');
+    expect([await page.textContent('.toast'), await page.getAttribute('.toast', 'class')]).toEqual([
+      'Close this browser tab or window to exit.',
+      'toast show info',
+    ]);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('tolbrenix.panels') ?? 'null'));
+    expect(stored.left.path).toEqual(home.split('/').filter(Boolean));
+  });
+
   it('lists the home folder through the bridge', async (ctx) => {
     const result = await page.evaluate(async () => {
       const bridge = window.qvHarness.bridge!;
