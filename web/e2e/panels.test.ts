@@ -145,19 +145,12 @@ describe('two panels on a temporary tree', () => {
       await page.keyboard.press('Enter');
       await page.waitForFunction((end) => document.querySelector('.panel.left .hdr .path')?.textContent?.endsWith(end), '/' + last);
     }
-    // Where the first and the last few characters of the path are drawn, against the header's box.
+    // Which characters of the path are drawn at the left and the right edge of the header's box.
     const seen = await page.$eval('.panel.left .hdr .path', (box) => {
-      const text = box.firstElementChild!.firstChild as Text;
-      const span = (from: number, to: number) => {
-        const range = document.createRange();
-        range.setStart(text, from);
-        range.setEnd(text, to);
-        return range.getBoundingClientRect();
-      };
       const edges = box.getBoundingClientRect();
-      const start = span(0, 5);
-      const end = span(text.length - 'level-50'.length, text.length);
-      return { startHidden: start.right <= edges.left + 1, endShown: end.left >= edges.left - 0.5 && end.right <= edges.right + 0.5 };
+      const offsetAt = (x: number) => document.caretRangeFromPoint(x, (edges.top + edges.bottom) / 2)?.startOffset ?? -1;
+      const length = box.textContent!.length;
+      return { startHidden: offsetAt(edges.left + 4) > 5, endShown: offsetAt(edges.right - 4) >= length - 1 };
     });
     expect(seen).toEqual({ startHidden: true, endShown: true });
   });
