@@ -35,8 +35,8 @@ int pack(int level, const std::string& folder, const std::string& archive) {
   options.method = settings.method;
   options.level = settings.level;
   options.quiet = true;
-  options.name_mode = 1;
-  options.overwrite = 1;
+  options.name_mode = dorvex::NameMode::last_component;
+  options.archive_overwrite = dorvex::ArchiveOverwrite::replace;
   const auto start = Clock::now();
   dorvex::create_archive(options);
   const double seconds = seconds_since(start);
@@ -52,8 +52,8 @@ int extract(const std::string& archive, const std::string& destination) {
   options.archive_path = archive;
   options.destination = destination;
   options.quiet = true;
-  options.overwrite = 1;
-  options.path_mode = 1;
+  options.extract_overwrite = dorvex::ExtractOverwrite::overwrite;
+  options.path_mode = dorvex::PathMode::full_paths;
   const auto start = Clock::now();
   dorvex::extract_archive(options);
   const double seconds = seconds_since(start);

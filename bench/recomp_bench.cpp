@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
     pack.method = level.method;
     pack.level = level.level;
     pack.quiet = false;  // the status lines show which files were recompressed
-    pack.overwrite = 1;
-    pack.name_mode = 1;
+    pack.archive_overwrite = dorvex::ArchiveOverwrite::replace;
+    pack.name_mode = dorvex::NameMode::last_component;
     auto start = Clock::now();
     dorvex::create_archive(pack);
     const double pack_seconds = seconds_since(start);

@@ -62,7 +62,7 @@ using ArchiveLevels = testing::ArchiveCommandTest;
 TEST_F(ArchiveLevels, LevelsMapToBodyMethodsAndLevelValues) {
   const struct {
     int level;
-    std::uint32_t method;
+    std::uint32_t method;  // the header byte
     std::int32_t value;
     std::string listed;  // the index's method for the two single-stream methods
   } cases[] = {
@@ -72,7 +72,7 @@ TEST_F(ArchiveLevels, LevelsMapToBodyMethodsAndLevelValues) {
   write_file(at("src/a.txt"), std::string(5000, 'a') + "the end\n");
   for (const auto& c : cases) {
     const dorvex::LevelSettings settings = dorvex::level_settings(static_cast<std::uint8_t>(c.level));
-    EXPECT_EQ(settings.method, c.method) << c.level;
+    EXPECT_EQ(static_cast<std::uint32_t>(settings.method), c.method) << c.level;
     EXPECT_EQ(settings.level, c.value) << c.level;
 
     const auto archive = at("level" + std::to_string(c.level) + ".dvx");

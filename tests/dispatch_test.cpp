@@ -127,6 +127,8 @@ constexpr CommandRow kTestCommands[] = {
     {"t_chatty", nullptr, chatty_job},
     {"t_fail", nullptr, failing_job},
     {"t_quick", quick, nullptr},
+    {"q", quick, nullptr},
+    {"t_quick_by_a_long_name", quick, nullptr},
 };
 
 TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
@@ -144,6 +146,15 @@ TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
   EXPECT_EQ(g_running.load(), 2);  // the third job waits for a free thread
   release.count_down();
   for (const auto id : {first, second, third}) EXPECT_TRUE(harness.wait_reply(id).json().get<bool>());
+}
+
+TEST(DispatchRuntime, ANameOfAnyLengthInTheTableIsACommand) {
+  BridgeHarness harness(2, kTestCommands);
+  for (const char* name : {"q", "t_quick", "t_quick_by_a_long_name"}) {
+    EXPECT_EQ(harness.call(name, nullptr).body_text(), "\"quick\"") << name;
+  }
+  EXPECT_EQ(harness.call("t_quick_by_a_long_nam", nullptr).error_message(),
+            "Command t_quick_by_a_long_nam not found");
 }
 
 TEST(DispatchRuntime, ChannelMessagesArriveInOrderBeforeTheReply) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/reply.h"
 #include "support/fake_platform.h"
 
 namespace qv {
@@ -31,21 +32,21 @@ TEST(FsInfo, ExactJsonForEachUserVariableCase) {
     platform.home = "/media/usb/ann";
     if (c.username) platform.environment["USERNAME"] = *c.username;
     if (c.user) platform.environment["USER"] = *c.user;
-    AppState state;
-    EXPECT_EQ(json_text(fs_info_blocking(state, platform)),
+    DriveTable table;
+    EXPECT_EQ(json_text(fs_info_blocking(table, platform)),
               R"({"platform":"linux","drives":)" + drives + R"(,"home":{"drive":"D","path":["ann"]},"user":")" +
                   c.expected_user + R"(","sep":"/","version":"2.1.0"})");
-    EXPECT_EQ(state.drive_table.root_of("D"), "/media/usb");
+    EXPECT_EQ(table.root_of("D"), "/media/usb");
   }
 }
 
 TEST(FsInfo, HomeOnNoDriveIsNull) {
   FakePlatform platform;
   platform.home = "relative";
-  AppState state;
-  EXPECT_TRUE(fs_info_blocking(state, platform)["home"].is_null());
+  DriveTable table;
+  EXPECT_TRUE(fs_info_blocking(table, platform)["home"].is_null());
   platform.home = std::nullopt;
-  EXPECT_TRUE(fs_info_blocking(state, platform)["home"].is_null());
+  EXPECT_TRUE(fs_info_blocking(table, platform)["home"].is_null());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/command_error.h"
+#include "drives/drive_error.h"
 #include "platform/mountinfo.h"
 #include "support/fake_platform.h"
 
@@ -113,7 +113,7 @@ TEST(ResolveDrivePath, ComponentsAndDrives) {
     std::string result;
     try {
       result = resolve_drive_path(table, platform, c.drive, c.components);
-    } catch (const CommandError& error) {
+    } catch (const DriveError& error) {
       result = error.message();
     }
     EXPECT_EQ(result, c.result) << c.drive;
@@ -133,7 +133,7 @@ TEST(ResolveDrivePath, AMissRefillsTheTableOnce) {
   EXPECT_EQ(resolve_drive_path(table, platform, "L", std::vector<std::string>{"f"}), "/srv/data/f");
   EXPECT_EQ(table.root_of("G"), "/media/new");
   EXPECT_EQ(platform.mount_reads, 2);
-  EXPECT_THROW(resolve_drive_path(table, platform, "Y", {}), CommandError);
+  EXPECT_THROW(resolve_drive_path(table, platform, "Y", {}), DriveError);
   EXPECT_EQ(platform.mount_reads, 3);
 }
 
@@ -165,7 +165,7 @@ TEST(LocateAbsPath, LongestRootWinsAndOnlyPlainNamesRemain) {
     std::optional<DriveLocation> result;
     try {
       result = locate_abs_path(table, platform, c.path);
-    } catch (const CommandError& error) {
+    } catch (const DriveError& error) {
       EXPECT_EQ(error.message(), c.path + " is not on a known drive.");
     }
     EXPECT_EQ(result, c.location) << c.path;

@@ -1,4 +1,5 @@
 #include "fsops/file_copy.h"
+#include "fsops/io_error_text.h"
 #include "fsops/part_file.h"
 
 #include <fcntl.h>
@@ -121,10 +122,10 @@ TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
     cancel = true;
   };
   try {
-    copy_file(dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);
+    copy_file(dorvex::system_file_system(), dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);
     ADD_FAILURE() << "the copy was not cancelled";
-  } catch (const CommandError& error) {
-    EXPECT_EQ(error.message(), "Cancelled");
+  } catch (const FsError& error) {
+    EXPECT_EQ(fs_error_text(error), "Cancelled");
   }
   EXPECT_EQ(messages, std::vector<std::uint64_t>{8u << 20});
   EXPECT_EQ(read_text(dir.path() / "target"), "untouched");

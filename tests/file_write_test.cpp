@@ -1,26 +1,14 @@
 #include <sys/stat.h>
 
 #include "support/file_command_test.h"
+#include "support/write_header.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The page's encoding of the header: every byte but letters, digits and -_.!~*'() becomes %XX.
-std::string uri_component(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || std::string_view("-_.!~*'()").find(c) != std::string_view::npos) {
-      out.push_back(c);
-    } else {
-      out += {'%', kHex[byte >> 4], kHex[byte & 15]};
-    }
-  }
-  return out;
-}
+using testing::uri_component;
 
 class FileWrite : public testing::FileCommandTest {
  protected:

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "fsops/folder_size.h"
+#include "fsops/io_error_text.h"
 #include "fsops/search.h"
 #include "fsops/tree_delete.h"
-#include "lib/command_error.h"
 #include "platform/process_launch.h"
 #include "support/temp_dir.h"
 
@@ -27,8 +27,8 @@ std::string delete_error(const fs::path& parent, const std::string& name) {
   try {
     delete_permanently(parent, name);
     return "deleted";
-  } catch (const CommandError& error) {
-    return error.message();
+  } catch (const FsError& error) {
+    return fs_error_text(error);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/command_error.h"
+#include "fsops/io_error_text.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -17,8 +17,8 @@ std::string refusal(const std::string& path) {
   try {
     open_regular_file(path);
     return "opened";
-  } catch (const CommandError& error) {
-    return error.message();
+  } catch (const FsError& error) {
+    return fs_error_text(error);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "lib/utf8_problems.h"
+#include "common/utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(Utf8Problems, FirstProblemAndItsText) {
       {"\xF0", "incomplete utf-8 byte sequence from index 0"},
   };
   for (const auto& c : cases) {
-    const auto problem = first_utf8_problem(c.text);
+    const auto problem = dorvex::first_utf8_problem(c.text);
     EXPECT_EQ(problem ? utf8_problem_text(*problem) : "", c.problem) << c.text;
   }
 }

@@ -63,18 +63,6 @@ std::string target_text(const DeflateTokenReference& target) {
 
 }  // namespace
 
-std::string MatchResult::debug_form() const {
-  switch (kind) {
-    case Kind::Success:
-      return "Success(" + reference.debug_form() + ")";
-    case Kind::NoInput:
-      return "NoInput";
-    case Kind::NoMoreMatchesFound:
-      break;
-  }
-  return "NoMoreMatchesFound";
-}
-
 ChainHolderBase::ChainHolderBase(const PredictorParameters& parameters, DiagnosticsOutput diagnostics)
     : parameters_(parameters), window_size_(0), diagnostics_(std::move(diagnostics)) {
   check_internal(parameters.window_bits <= max_record_window_bits, "window beyond 32 KiB");

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "chain_diagnostics.h"
 #include "hash_chain.h"
 #include "hash_chain_holder.h"
+#include "reconstruction_record.h"
 
 namespace deflate_rebuild {
 

@@ -1,5 +1,6 @@
-// Replays the match finder of the compressor recognised in a stream: its hash chains over the plain text,
-// its match search with the lazy look one position ahead, and hop counts between chain candidates.
+// What a replayed match finder offers: its hash chains over the plain text, its match search with the lazy
+// look one position ahead, and hop counts between chain candidates. The holder of each hash kind is made by
+// new_hash_chain_holder (chain_holder_kinds.h).
 //
 // The analysis and the rebuild of a stream each run one holder over the same plain text in the same order,
 // so every rule here decides which bytes a rebuilt stream contains. Failures are thrown as
@@ -8,12 +9,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "chain_diagnostics.h"
 #include "deflate/deflate_block.h"
-#include "reconstruction_record.h"
 #include "vellomar_input.h"
 
 namespace deflate_rebuild {
@@ -54,10 +52,5 @@ class HashChainHolder {
   // target's distance for the count calculate_hops answered. Fails with RecompressFailed.
   virtual std::uint32_t hop_match(std::uint32_t length, std::uint32_t hops, const VellomarInput& cursor) = 0;
 };
-
-// The holder of the parameters' hash algorithm, with empty chains. `diagnostics` receives the text a failed
-// hop count writes.
-std::unique_ptr<HashChainHolder> new_hash_chain_holder(const PredictorParameters& parameters,
-                                                       DiagnosticsOutput diagnostics = write_to_standard_output);
 
 }  // namespace deflate_rebuild

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "chain_holder_kinds.h"
 #include "correction_exchange.h"
 #include "tree_predictor.h"
 #include "vellomar_error.h"

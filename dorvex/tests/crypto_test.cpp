@@ -91,7 +91,7 @@ EncryptedFile encrypt_body(const ScratchDir& dir, const std::vector<std::uint8_t
   result.header.assign(archive_header.begin(), archive_header.end());
   result.header.insert(result.header.end(), encryption_bytes.begin(), encryption_bytes.end());
   const auto path = dir / "body.enc";
-  auto file = std::make_unique<BufferedFileWriter>(create_for_writing(path));
+  auto file = std::make_unique<BufferedFileWriter>(create_for_writing(path), system_file_system());
   file->write(result.header);
   EncryptWriter writer(std::move(file), result.key, encryption.nonce_prefix, result.header);
   writer.write(std::span(body).first(body.size() / 3));

@@ -65,9 +65,9 @@ class ExtractTest : public ::testing::Test {
     }
     return std::nullopt;
   }
-  std::optional<ArchiveError> extract(std::uint8_t overwrite = 3) {
+  std::optional<ArchiveError> extract(ExtractOverwrite overwrite = ExtractOverwrite::keep_both) {
     ArchiveOptions options = unpack_options(archive_, dest_);
-    options.overwrite = overwrite;
+    options.extract_overwrite = overwrite;
     return extract(options);
   }
 
@@ -108,16 +108,16 @@ TEST_F(ExtractTest, UnsafeNamesAreSkippedWithTheirWarnings) {
 
 TEST_F(ExtractTest, OverwriteModes) {
   const struct {
-    std::uint8_t mode;
+    ExtractOverwrite mode;
     std::vector<std::string> listing;
     std::string a_txt;
     std::vector<std::string> warnings;
   } cases[] = {
-      {1, {"a (1).txt", "a.txt"}, "new", {}},
-      {2, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},
-      {3, {"a (1).txt", "a (2).txt", "a.txt"}, "old", {}},
-      {0, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},  // no terminal: no answer
-      {9, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},
+      {ExtractOverwrite::overwrite, {"a (1).txt", "a.txt"}, "new", {}},
+      {ExtractOverwrite::skip, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},
+      {ExtractOverwrite::keep_both, {"a (1).txt", "a (2).txt", "a.txt"}, "old", {}},
+      // no terminal: no answer
+      {ExtractOverwrite::ask, {"a (1).txt", "a.txt"}, "old", {"'a.txt': already exists (skipped)"}},
   };
   build({{"a.txt", "new"}});
   for (const auto& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(ExtractTest, ConsoleAnswersAndAFolderInTheWay) {
   fs::create_directories(dest_ / "c");
   console_.terminal = true;
   console_.input_lines = {"maybe\n", "all\n"};
-  ASSERT_FALSE(extract(0));
+  ASSERT_FALSE(extract(ExtractOverwrite::ask));
   const std::string question = "'" + (dest_ / "a.txt").string() + "' already exists. Overwrite? [Y]es, [N]o, [A]ll, [S]kip all: ";
   EXPECT_EQ(console_.error_text, question + question +
                                      "WARNING: 'c': cannot replace existing file: a folder with that name exists\n");
@@ -155,14 +155,14 @@ TEST_F(ExtractTest, ADamagedEntryNeverReplacesTheFileItWouldOverwrite) {
   *at ^= 0x20;
   write_file_bytes(archive_, bytes);
   put(dest_ / "a.txt", "old");
-  const std::optional<ArchiveError> error = extract(1);
+  const std::optional<ArchiveError> error = extract(ExtractOverwrite::overwrite);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), ArchiveErrorKind::damaged);
   EXPECT_EQ(error->message(), "CRC mismatch in 'a.txt': the archive is damaged. The file was not kept.");
   EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt"}));
   EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of("old"));
   fs::remove(dest_ / "a.txt");
-  ASSERT_TRUE(extract(1));
+  ASSERT_TRUE(extract(ExtractOverwrite::overwrite));
   EXPECT_TRUE(folder_listing(dest_).empty());
 }
 
@@ -172,7 +172,7 @@ TEST_F(ExtractTest, SymbolicLinksOnTheWayAreRefused) {
   fs::create_directory_symlink(outside, dest_ / "link");
   fs::create_symlink(outside / "target", dest_ / "file");
   build({{"link/sub", std::nullopt}, {"link/x.txt", "x"}, {"file", "y"}, {"ok.txt", "z"}});
-  ASSERT_FALSE(extract(1));
+  ASSERT_FALSE(extract(ExtractOverwrite::overwrite));
   const std::string link = "'" + (dest_ / "link").string() + "' is a symbolic link";
   EXPECT_EQ(result_.warnings, (std::vector<std::string>{
                                   "Skipping 'link/sub': " + link,
@@ -211,7 +211,7 @@ TEST_F(ExtractTest, PatternsAndFlatPaths) {
   ArchiveOptions options = unpack_options(archive_, dest_);
   options.names = {"*.txt"};
   options.exclude = {"skip*"};
-  options.path_mode = 2;
+  options.path_mode = PathMode::names_only;
   ASSERT_FALSE(extract(options));
   EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt", "b.txt"}));
 
@@ -333,7 +333,7 @@ TEST_F(ExtractTest, WriteErrorsLeaveNoPartialFile) {
     if (existing) put(dest_ / "big.bin", "old");
     const ArchiveOptions options = [&] {
       ArchiveOptions o = unpack_options(archive_, dest_);
-      o.overwrite = 1;
+      o.extract_overwrite = ExtractOverwrite::overwrite;
       return o;
     }();
     const std::string text = with_file_size_limit(100000, [&] {

@@ -37,15 +37,18 @@ void sparse_file(const std::filesystem::path& path, std::string_view head, std::
 std::vector<SourceEntry> walk(const ScratchDir& dir, const std::string& source) {
   FakeConsole console;
   WarningLog warnings(console);
-  return collect_source_entries({(dir / source).string()}, {}, 1, std::nullopt, warnings);
+  return collect_source_entries({(dir / source).string()}, {}, NameMode::last_component, std::nullopt, warnings);
 }
 
 TEST(LevelTable, MapsLevelsToBodyMethodAndLevel) {
   const struct {
     std::uint8_t level;
-    std::uint32_t method;
+    BodyMethod method;
     std::int32_t value;
-  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 3}, {3, 1, 9}, {4, 1, 15}, {5, 2, 5}, {7, 2, 7}, {255, 2, 255}};
+  } cases[] = {{0, BodyMethod::stored, 0},         {1, BodyMethod::zstd_stream, 1},
+               {2, BodyMethod::zstd_stream, 3},    {3, BodyMethod::zstd_stream, 9},
+               {4, BodyMethod::zstd_stream, 15},   {5, BodyMethod::engine_blocks, 5},
+               {7, BodyMethod::engine_blocks, 7},  {255, BodyMethod::engine_blocks, 255}};
   for (const auto& c : cases) {
     const LevelSettings settings = level_settings(c.level);
     EXPECT_EQ(settings.method, c.method) << int(c.level);

@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 using testing::FakeConsole;
 using testing::ScratchDir;
 
+constexpr NameMode kWhole = NameMode::whole_path;
+constexpr NameMode kLast = NameMode::last_component;
+constexpr NameMode kLastOfFiles = NameMode::last_component_of_files;
+
 // Runs code with the scratch folder as the current folder, so sources can be given as relative paths.
 class InFolder {
  public:
@@ -38,7 +42,7 @@ struct Collected {
   std::vector<std::string> warnings;
 };
 
-Collected collect(const std::vector<std::string>& sources, std::uint8_t name_mode,
+Collected collect(const std::vector<std::string>& sources, NameMode name_mode,
                   const std::vector<std::string>& exclude = {}, std::optional<fs::path> self = std::nullopt) {
   FakeConsole console;
   WarningLog log(console);
@@ -53,13 +57,15 @@ TEST(EntryName, ModesAndComponents) {
   struct Case {
     std::string path;
     bool folder;
-    std::uint8_t mode;
+    NameMode mode;
     std::string name;
   };
   const std::vector<Case> cases = {
-      {"/work/docs", true, 0, "work/docs"}, {"../x/y", false, 0, "x/y"},  {"/work/docs", true, 1, "docs"},
-      {"/work/docs", true, 2, ""},          {"/work/a.txt", false, 2, "a.txt"}, {"/", true, 0, ""},
-      {"/", true, 1, ""},                   {"./a/./b", false, 0, "a/b"},   {"/w/\xFF/b", false, 0, "w/b"},
+      {"/work/docs", true, kWhole, "work/docs"}, {"../x/y", false, kWhole, "x/y"},
+      {"/work/docs", true, kLast, "docs"},       {"/work/docs", true, kLastOfFiles, ""},
+      {"/work/a.txt", false, kLastOfFiles, "a.txt"}, {"/", true, kWhole, ""},
+      {"/", true, kLast, ""},                    {"./a/./b", false, kWhole, "a/b"},
+      {"/w/\xFF/b", false, kWhole, "w/b"},
   };
   for (const Case& c : cases) EXPECT_EQ(archive_entry_name(c.path, c.folder, c.mode), c.name) << c.path;
 }
@@ -75,12 +81,12 @@ class SourceWalk : public ::testing::Test {
 
 TEST_F(SourceWalk, NameModesGiveDepthFirstOrder) {
   const InFolder here(dir_.path());
-  EXPECT_EQ(collect({"work/data"}, 0).names,
+  EXPECT_EQ(collect({"work/data"}, kWhole).names,
             (std::vector<std::string>{"work/data/", "work/data/a.txt", "work/data/sub/", "work/data/sub/b.txt"}));
-  EXPECT_EQ(collect({"work/data"}, 1).names,
+  EXPECT_EQ(collect({"work/data"}, kLast).names,
             (std::vector<std::string>{"data/", "data/a.txt", "data/sub/", "data/sub/b.txt"}));
-  EXPECT_EQ(collect({"work/data"}, 2).names, (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
-  EXPECT_EQ(collect({"work/data/sub/b.txt", "work/data/a.txt"}, 1).names,
+  EXPECT_EQ(collect({"work/data"}, kLastOfFiles).names, (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
+  EXPECT_EQ(collect({"work/data/sub/b.txt", "work/data/a.txt"}, kLast).names,
             (std::vector<std::string>{"b.txt", "a.txt"}));
 }
 
@@ -88,7 +94,8 @@ TEST_F(SourceWalk, ChildrenInByteOrder) {
   dir_.write("order/a.txt", "");
   dir_.write("order/B.txt", "");
   dir_.write("order/_x.txt", "");
-  EXPECT_EQ(collect({(dir_ / "order").string()}, 2).names, (std::vector<std::string>{"B.txt", "_x.txt", "a.txt"}));
+  EXPECT_EQ(collect({(dir_ / "order").string()}, kLastOfFiles).names,
+            (std::vector<std::string>{"B.txt", "_x.txt", "a.txt"}));
 }
 
 TEST_F(SourceWalk, EntryFields) {
@@ -102,7 +109,7 @@ TEST_F(SourceWalk, EntryFields) {
 
   FakeConsole console;
   WarningLog log(console);
-  const auto entries = collect_source_entries({(dir_ / "f").string()}, {}, 1, std::nullopt, log);
+  const auto entries = collect_source_entries({(dir_ / "f").string()}, {}, kLast, std::nullopt, log);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].mode, 0755u);
   EXPECT_TRUE(entries[0].is_dir);
@@ -119,7 +126,7 @@ TEST_F(SourceWalk, LinksAreSkippedWithTheirWarning) {
   fs::create_directory_symlink(dir_ / "work", dir_ / "work/data/loop");
   fs::create_symlink(dir_ / "missing", dir_ / "dangling");
   const InFolder here(dir_.path());
-  const Collected walked = collect({"work/data", "dangling"}, 1);
+  const Collected walked = collect({"work/data", "dangling"}, kLast);
   EXPECT_EQ(walked.names, (std::vector<std::string>{"data/", "data/a.txt", "data/sub/", "data/sub/b.txt"}));
   EXPECT_EQ(walked.warnings, (std::vector<std::string>{"Skipping symbolic link 'work/data/loop'",
                                                        "Skipping symbolic link 'dangling'"}));
@@ -129,7 +136,7 @@ TEST_F(SourceWalk, ExclusionsAndTheArchiveItselfAreSilent) {
   dir_.write("work/data/x.dvx", "old archive");
   dir_.write("work/data/sub/skip.log", "");
   const InFolder here(dir_.path());
-  const Collected walked = collect({"work/data"}, 2, {"sub", "*.LOG"}, archive_self_path("work/data/x.dvx"));
+  const Collected walked = collect({"work/data"}, kLastOfFiles, {"sub", "*.LOG"}, archive_self_path("work/data/x.dvx"));
   EXPECT_EQ(walked.names, (std::vector<std::string>{"a.txt"}));
   EXPECT_TRUE(walked.warnings.empty());
 }
@@ -151,7 +158,7 @@ TEST_F(SourceWalk, WildcardSources) {
       {{"nothing/here"}, {}, {"Cannot find 'nothing/here'"}},
   };
   for (const Case& c : cases) {
-    const Collected walked = collect(c.sources, 1);
+    const Collected walked = collect(c.sources, kLast);
     EXPECT_EQ(walked.names, c.names) << c.sources[0];
     EXPECT_EQ(walked.warnings, c.warnings) << c.sources[0];
   }
@@ -159,7 +166,7 @@ TEST_F(SourceWalk, WildcardSources) {
 
 TEST_F(SourceWalk, PatternWarningsComeAfterResolution) {
   const InFolder here(dir_.path());
-  EXPECT_EQ(collect({"*.none", "gone"}, 1).warnings,
+  EXPECT_EQ(collect({"*.none", "gone"}, kLast).warnings,
             (std::vector<std::string>{"No files match '*.none'", "Cannot find 'gone'"}));
 }
 
@@ -168,12 +175,12 @@ TEST_F(SourceWalk, NamesThatCannotBeStored) {
   dir_.write("odd/ok.txt", "");
   {
     const InFolder here(dir_.path());
-    const Collected walked = collect({"odd"}, 1);
+    const Collected walked = collect({"odd"}, kLast);
     EXPECT_EQ(walked.names, (std::vector<std::string>{"odd/", "odd/ok.txt"}));
     EXPECT_EQ(walked.warnings, (std::vector<std::string>{"Skipping non-Unicode file name in 'odd'"}));
   }
   const InFolder here(dir_ / "odd");
-  const Collected walked = collect({"\xFF.txt"}, 1);
+  const Collected walked = collect({"\xFF.txt"}, kLast);
   EXPECT_TRUE(walked.names.empty());
   EXPECT_EQ(walked.warnings, (std::vector<std::string>{"Cannot determine a name for '\xFF.txt'"}));
 }

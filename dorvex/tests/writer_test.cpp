@@ -87,20 +87,20 @@ TEST_F(WriterTest, TargetChecksRefuseBeforeAnyFileIsMade) {
                              "it, or choose another name.";
   const struct {
     std::string target;
-    std::uint8_t overwrite;
+    ArchiveOverwrite overwrite;
     std::string message;
   } cases[] = {
-      {(dir_ / "nowhere/x.dvx").string(), 1,
+      {(dir_ / "nowhere/x.dvx").string(), ArchiveOverwrite::replace,
        "Cannot create '" + (dir_ / "nowhere/x.dvx").string() + "': the folder '" + (dir_ / "nowhere").string() +
            "' does not exist."},
-      {(dir_ / "folder.dvx").string(), 1, "'" + (dir_ / "folder.dvx").string() + "' is a folder, not an archive file."},
-      {old, 2, exists},
-      {old, 3, exists},
-      {old, 0, exists},  // the console is no terminal: no answer
+      {(dir_ / "folder.dvx").string(), ArchiveOverwrite::replace,
+       "'" + (dir_ / "folder.dvx").string() + "' is a folder, not an archive file."},
+      {old, ArchiveOverwrite::refuse, exists},
+      {old, ArchiveOverwrite::ask, exists},  // the console is no terminal: no answer
   };
   for (const auto& c : cases) {
     ArchiveOptions options = pack_options(c.target, {dir_ / "src"}, 1);
-    options.overwrite = c.overwrite;
+    options.archive_overwrite = c.overwrite;
     expect_error(pack(options, console_), ArchiveErrorKind::general, c.message);
     EXPECT_FALSE(fs::exists(temp_archive_path(c.target))) << c.target;
   }
@@ -110,7 +110,7 @@ TEST_F(WriterTest, TargetChecksRefuseBeforeAnyFileIsMade) {
   terminal.terminal = true;
   terminal.input_lines = {"n\n"};
   ArchiveOptions options = pack_options(old, {dir_ / "src"}, 1);
-  options.overwrite = 0;
+  options.archive_overwrite = ArchiveOverwrite::ask;
   expect_error(pack(options, terminal), ArchiveErrorKind::general, exists);
   EXPECT_EQ(terminal.error_text, "Archive '" + old + "' already exists. Overwrite it? [Y]es, [N]o, [A]ll, [S]kip all: ");
   terminal.input_lines = {"a\n"};

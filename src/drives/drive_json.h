@@ -1,8 +1,8 @@
 // The JSON forms of drives and locations, keys in the order the page reads them.
 #pragma once
 
+#include "common/json.h"
 #include "drives/drive_table.h"
-#include "lib/reply.h"
 
 namespace qv {
 

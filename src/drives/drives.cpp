@@ -4,7 +4,7 @@
 #include <array>
 #include <map>
 
-#include "lib/command_error.h"
+#include "drives/drive_error.h"
 
 namespace qv {
 namespace {
@@ -87,22 +87,22 @@ std::vector<DriveInfo> enumerate_drives(DriveTable& table, Platform& platform) {
 
 std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
                                std::span<const std::string> components) {
-  if (drive.size() != 1) throw CommandError("Bad drive");
+  if (drive.size() != 1) throw DriveError("Bad drive");
   const char letter = (drive[0] >= 'a' && drive[0] <= 'z') ? static_cast<char>(drive[0] - 'a' + 'A') : drive[0];
-  if (letter < 'A' || letter > 'Z') throw CommandError("Bad drive");
+  if (letter < 'A' || letter > 'Z') throw DriveError("Bad drive");
   const std::string id(1, letter);
   auto root = table.root_of(id);
   if (!root) {
     enumerate_drives(table, platform);
     root = table.root_of(id);
   }
-  if (!root) throw CommandError("The system cannot find the drive specified (" + id + ":).");
+  if (!root) throw DriveError("The system cannot find the drive specified (" + id + ":).");
 
   std::string path = *root;
   for (const std::string& component : components) {
     if (component.empty() || component == ".." || component.find('\0') != std::string::npos ||
         component.find('/') != std::string::npos) {
-      throw CommandError("Invalid name: " + component);
+      throw DriveError("Invalid name: " + component);
     }
     if (component == ".") continue;
     if (!path.ends_with('/')) path.push_back('/');
@@ -114,7 +114,7 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
 DriveLocation locate_abs_path(DriveTable& table, Platform& platform, std::string_view path) {
   if (table.empty()) enumerate_drives(table, platform);
   auto location = table.locate(path);
-  if (!location) throw CommandError(std::string(path) + " is not on a known drive.");
+  if (!location) throw DriveError(std::string(path) + " is not on a known drive.");
   return std::move(*location);
 }
 

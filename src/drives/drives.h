@@ -1,5 +1,5 @@
 // Drives and locations: listing the drives, and turning locations into paths and back.
-// Failures throw CommandError with the text the user reads.
+// Failures throw DriveError with the text the user reads.
 #pragma once
 
 #include <span>

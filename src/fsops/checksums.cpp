@@ -10,9 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "fsops/io_error_text.h"
+#include "fsops/fs_error.h"
 #include "fsops/regular_file.h"
-#include "lib/command_error.h"
 
 namespace qv {
 namespace {
@@ -22,7 +21,7 @@ constexpr std::size_t kPieceSize = 1 << 20;
 class Digest {
  public:
   explicit Digest(const EVP_MD* kind) : context_(EVP_MD_CTX_new()) {
-    if (!context_ || EVP_DigestInit_ex(context_.get(), kind, nullptr) != 1) throw CommandError("Cannot start a digest");
+    if (!context_ || EVP_DigestInit_ex(context_.get(), kind, nullptr) != 1) throw FsError(FsFault::no_digest);
   }
   void feed(std::span<const unsigned char> bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
   std::string hex() {
@@ -89,7 +88,7 @@ std::size_t read_piece(int fd, std::span<unsigned char> buffer) {
   for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw CommandError(io_error_text(errno));
+    if (errno != EINTR) throw FsError::system(errno);
   }
 }
 
@@ -101,7 +100,7 @@ FileHashes hash_file(const std::string& path, const CancelFlag& cancel) {
   Digest sha256(EVP_sha256());
   SideDigest sha1(EVP_sha1());
   FileHashes hashes;
-  if (cancelled(cancel)) throw CommandError("Cancelled");
+  if (cancelled(cancel)) throw FsError(FsFault::cancelled);
   for (;;) {
     const std::size_t got = read_piece(file.fd.get(), buffer);
     if (got == 0) break;
@@ -110,7 +109,7 @@ FileHashes hash_file(const std::string& path, const CancelFlag& cancel) {
     sha256.feed(piece);
     sha1.finish();
     hashes.size += got;
-    if (cancelled(cancel)) throw CommandError("Cancelled");
+    if (cancelled(cancel)) throw FsError(FsFault::cancelled);
   }
   hashes.sha256 = sha256.hex();
   hashes.sha1 = sha1.hex();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/op_registry.h"
+#include "common/cancel_flag.h"
 
 namespace qv {
 
@@ -14,8 +14,8 @@ struct FileHashes {
   std::uint64_t size = 0;  // bytes read and hashed
 };
 
-// Throws CommandError: io_error_text of an open or read failure (anything but a regular file is
-// "Access denied"), or "Cancelled" when `cancel` is set before the first piece or after any piece.
+// Throws FsError: the system error of an open or read failure (anything but a regular file is EACCES), or
+// cancelled when `cancel` is set before the first piece or after any piece.
 // Uses one helper thread while it runs, so both digests are computed side by side.
 FileHashes hash_file(const std::string& path, const CancelFlag& cancel);
 

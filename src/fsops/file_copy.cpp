@@ -8,10 +8,9 @@
 #include <memory>
 
 #include "fsops/folders.h"
-#include "fsops/io_error_text.h"
+#include "fsops/fs_error.h"
 #include "fsops/part_file.h"
 #include "fsops/regular_file.h"
-#include "lib/command_error.h"
 
 namespace qv {
 namespace {
@@ -19,7 +18,7 @@ namespace {
 // The kernel caps one copy call far below this.
 constexpr std::size_t kRestOfFile = std::numeric_limits<ssize_t>::max();
 
-[[noreturn]] void fail(int error) { throw CommandError(io_error_text(error)); }
+[[noreturn]] void fail(int error) { throw FsError::system(error); }
 
 bool copy_range_unsupported(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
@@ -29,12 +28,12 @@ bool copy_range_unsupported(int error) {
 // file systems allow it, else through one buffer allocated on first need.
 class ByteMover {
  public:
-  ByteMover(int from, PartFile& to) : from_(from), to_(to) {}
+  ByteMover(dorvex::FileSystem& files, int from, PartFile& to) : files_(files), from_(from), to_(to) {}
 
   // Up to `most` bytes; 0 at the end of the source.
   std::size_t move(std::size_t most) {
     while (in_kernel_) {
-      const ssize_t moved = ::copy_file_range(from_, nullptr, to_.fd(), nullptr, most, 0);
+      const ssize_t moved = files_.copy_range(from_, to_.fd(), most);
       if (moved >= 0) return static_cast<std::size_t>(moved);
       if (errno == EINTR) continue;
       if (!copy_range_unsupported(errno)) fail(errno);
@@ -52,6 +51,7 @@ class ByteMover {
   }
 
  private:
+  dorvex::FileSystem& files_;
   int from_;
   PartFile& to_;
   bool in_kernel_ = true;
@@ -61,27 +61,27 @@ class ByteMover {
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void check_cancel(const std::atomic<bool>& cancel) {
-  if (cancel.load(std::memory_order_relaxed)) throw CommandError("Cancelled");
+  if (cancel.load(std::memory_order_relaxed)) throw FsError(FsFault::cancelled);
 }
 
 }  // namespace
 
-void copy_file(const std::string& source, const std::string& target, const std::atomic<bool>& cancel,
-               const CopyProgress& progress) {
+void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
+               const std::atomic<bool>& cancel, const CopyProgress& progress) {
   struct stat source_info {};
   if (::stat(source.c_str(), &source_info) != 0) fail(errno);
-  if (S_ISDIR(source_info.st_mode)) throw CommandError("Is a folder");
+  if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
   struct stat target_info {};
   // Never onto itself, also not through a hard link or a link to it: the page means two files.
   if (::stat(target.c_str(), &target_info) == 0 && same_file(source_info, target_info)) {
-    throw CommandError("The source and the target are the same file");
+    throw FsError(FsFault::same_file);
   }
   create_parent_folders(target);
 
   const OpenedFile from = open_regular_file(source);
   const bool piecewise = static_cast<std::uint64_t>(source_info.st_size) >= kPiecewiseCopyFrom;
-  PartFile part(part_file_path(target, next_copy_tag()), PartFile::Start::afresh);
-  ByteMover mover(from.fd.get(), part);
+  PartFile part(files, part_file_path(target, next_copy_tag()), PartFile::Start::afresh);
+  ByteMover mover(files, from.fd.get(), part);
   if (piecewise) {
     check_cancel(cancel);
     while (const std::size_t moved = mover.move(kCopyPiece)) {

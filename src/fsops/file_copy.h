@@ -1,12 +1,14 @@
 // fs_copy: one regular file copied over a target, through a part file that replaces the target only once
-// the copy is complete. Failures throw CommandError; after any failure no part file is left and the
-// target is unchanged.
+// the copy is complete. Failures throw FsError; after any failure no part file is left and the target is
+// unchanged. The part file is written, flushed and renamed through a FileSystem.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "util/file_system.h"
 
 namespace qv {
 
@@ -19,11 +21,11 @@ inline constexpr std::size_t kCopyPiece = 8u << 20;
 using CopyProgress = std::function<void(std::uint64_t)>;
 
 // Copies `source` (a link is followed) to `target`, creating the target's parent folders. The copy
-// takes the source's permission bits and access and modification times. Errors: "Is a folder", "The
-// source and the target are the same file", "Cancelled" (seen before the first piece and after every
-// piece), "Access denied" for devices, FIFOs and sockets, else io_error_text. `cancel` may be set from
-// any thread. Copies to different targets, or to the same one, may run at once: each has its own part file.
-void copy_file(const std::string& source, const std::string& target, const std::atomic<bool>& cancel,
-               const CopyProgress& progress);
+// takes the source's permission bits and access and modification times. Faults: is_folder, same_file,
+// cancelled (seen before the first piece and after every piece), EACCES for devices, FIFOs and sockets,
+// else the system's error. `cancel` may be set from any thread. Copies to different targets, or to the
+// same one, may run at once: each has its own part file.
+void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
+               const std::atomic<bool>& cancel, const CopyProgress& progress);
 
 }  // namespace qv

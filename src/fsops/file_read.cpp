@@ -10,9 +10,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "fsops/io_error_text.h"
+#include "fsops/fs_error.h"
 #include "fsops/regular_file.h"
-#include "lib/command_error.h"
 
 namespace qv {
 namespace {
@@ -22,7 +21,7 @@ std::size_t read_some(int fd, std::uint8_t* into, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd, into, size);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) throw CommandError(io_error_text(errno));
+    if (errno != EINTR) throw FsError::system(errno);
   }
 }
 
@@ -48,7 +47,7 @@ Bytes reply_buffer(std::size_t size) {
 
 Bytes read_file(const std::string& path, std::optional<std::uint64_t> limit) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw CommandError("Is a folder");
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw FsError(FsFault::is_folder);
   const OpenedFile file = open_regular_file(path);
   const std::uint64_t wanted = limit.value_or(std::numeric_limits<std::uint64_t>::max());
 

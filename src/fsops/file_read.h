@@ -1,13 +1,13 @@
 // fs_read: the bytes of one regular file, whole or only its first `limit` bytes.
-// Failures throw CommandError: "Is a folder", "Access denied" for devices, FIFOs and sockets, else
-// io_error_text of the open or read error.
+// Failures throw FsError: is_folder, EACCES for devices, FIFOs and sockets, else the system error of the
+// open or read.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "lib/reply.h"
+#include "common/json.h"
 
 namespace qv {
 

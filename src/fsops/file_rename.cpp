@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "fsops/folders.h"
-#include "fsops/io_error_text.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 
@@ -13,7 +12,7 @@ bool rename_item(const std::string& source, const std::string& target) {
   create_parent_folders(target);
   if (::rename(source.c_str(), target.c_str()) == 0) return true;
   if (errno == EXDEV) return false;
-  throw CommandError(io_error_text(errno));
+  throw FsError::system(errno);
 }
 
 }  // namespace qv

@@ -6,8 +6,7 @@
 namespace qv {
 
 // True when renamed; false when source and target lie on different devices, so the caller copies and
-// deletes instead. Creates the target's parent folders first. Other failures throw CommandError with
-// io_error_text.
+// deletes instead. Creates the target's parent folders first. Other failures throw FsError.
 bool rename_item(const std::string& source, const std::string& target);
 
 }  // namespace qv

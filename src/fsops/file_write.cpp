@@ -1,14 +1,14 @@
 #include "fsops/file_write.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <cmath>
 #include <optional>
 
 #include "fsops/folders.h"
+#include "fsops/fs_error.h"
 #include "fsops/part_file.h"
-#include "lib/command_error.h"
 
 namespace qv {
 namespace {
@@ -30,15 +30,15 @@ std::optional<struct timespec> instant_of(double millis) {
 
 }  // namespace
 
-void write_piece(const std::string& target, std::string_view tag, const WritePiece& piece,
+void write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data) {
-  if (!is_write_tag(tag)) throw CommandError("Bad write tag");
+  if (!is_write_tag(tag)) throw FsError(FsFault::bad_write_tag);
   struct stat existing {};
   const bool target_exists = ::stat(target.c_str(), &existing) == 0;
-  if (target_exists && S_ISDIR(existing.st_mode)) throw CommandError("A folder with this name exists");
+  if (target_exists && S_ISDIR(existing.st_mode)) throw FsError(FsFault::folder_in_the_way);
   create_parent_folders(target);
 
-  PartFile part(part_file_path(target, tag), piece.append ? PartFile::Start::append : PartFile::Start::afresh);
+  PartFile part(files, part_file_path(target, tag), piece.append ? PartFile::Start::append : PartFile::Start::afresh);
   part.write(data);
   if (!piece.last) {
     part.keep();
@@ -49,9 +49,9 @@ void write_piece(const std::string& target, std::string_view tag, const WritePie
   part.commit(target);
 }
 
-void abort_write(const std::string& target, std::string_view tag) {
+void abort_write(dorvex::FileSystem& files, const std::string& target, std::string_view tag) {
   if (!is_abort_tag(tag)) return;
-  ::unlink(part_file_path(target, tag).c_str());  // a part file that is already gone is what we want
+  files.unlink(AT_FDCWD, part_file_path(target, tag).c_str());  // a part file that is already gone is what we want
 }
 
 }  // namespace qv

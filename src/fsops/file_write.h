@@ -1,13 +1,15 @@
 // fs_write and fs_abort_write: a file arrives in pieces into its part file, and the last piece puts it in
-// place of the target in one rename. Failures throw CommandError; after any failure no part file is left
-// and the target is unchanged. The pieces of one write come one after another; writes under other tags,
-// of the same target too, use other part files and may run at once.
+// place of the target in one rename. Failures throw FsError; after any failure no part file is left and
+// the target is unchanged. The part file is handled through a FileSystem. The pieces of one write come one
+// after another; writes under other tags, of the same target too, use other part files and may run at once.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "util/file_system.h"
 
 namespace qv {
 
@@ -17,14 +19,14 @@ struct WritePiece {
   double mtime = 0;     // milliseconds since 1970 for the finished file; 0 or less keeps the write time
 };
 
-// Stores one piece for `target` (an absolute path with a file name) under `tag`. Errors: "Bad write tag",
-// "A folder with this name exists", "Not found" for an appended piece whose part file is gone, else
-// io_error_text. A file written over an existing one keeps its permission bits.
-void write_piece(const std::string& target, std::string_view tag, const WritePiece& piece,
+// Stores one piece for `target` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
+// folder_in_the_way, ENOENT for an appended piece whose part file is gone, else the system's error. A file
+// written over an existing one keeps its permission bits.
+void write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data);
 
 // Deletes the part file of a write the page gave up; a tag that is not letters and digits is ignored.
 // Never fails.
-void abort_write(const std::string& target, std::string_view tag);
+void abort_write(dorvex::FileSystem& files, const std::string& target, std::string_view tag);
 
 }  // namespace qv

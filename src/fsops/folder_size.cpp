@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "fsops/folder_walk.h"
-#include "fsops/io_error_text.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 namespace {
@@ -21,7 +20,7 @@ struct PendingFolder {
 
 FolderSize folder_size(const std::string& path, const CancelFlag& cancel) {
   struct stat item {};
-  if (::lstat(path.c_str(), &item) != 0) throw CommandError(io_error_text(errno));
+  if (::lstat(path.c_str(), &item) != 0) throw FsError::system(errno);
   FolderSize totals;
   if (!S_ISDIR(item.st_mode)) {
     totals.size = static_cast<std::uint64_t>(item.st_size);

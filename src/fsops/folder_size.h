@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/op_registry.h"
+#include "common/cancel_flag.h"
 
 namespace qv {
 
@@ -16,7 +16,7 @@ struct FolderSize {
 
 // A file or link answers its own size as one file. A folder is walked without recursion; folders and entries
 // below it that cannot be read are left out silently. A cancel (tested before each folder is listed) answers
-// what was counted so far. Throws CommandError with io_error_text when the item itself cannot be read.
+// what was counted so far. Throws FsError when the item itself cannot be read.
 FolderSize folder_size(const std::string& path, const CancelFlag& cancel);
 
 }  // namespace qv

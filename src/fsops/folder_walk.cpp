@@ -1,22 +1,18 @@
 #include "fsops/folder_walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
+
+#include "util/unique_dir.h"
 
 namespace qv {
 namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 FileIdentity identity_of(const struct statx& facts) {
   return {makedev(facts.stx_dev_major, facts.stx_dev_minor), static_cast<ino_t>(facts.stx_ino)};
@@ -53,7 +49,7 @@ std::variant<FolderEntry, int> inspect_entry(int folder_fd, const FileIdentity& 
 
 std::variant<OpenFolder, int> OpenFolder::adopt(int raw_fd, std::optional<FileIdentity> expected) {
   if (raw_fd < 0) return errno;
-  UniqueFd fd(raw_fd);
+  dorvex::UniqueFd fd(raw_fd);
   struct statx facts {};
   if (const int error = query(fd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, facts)) return error;
   const FileIdentity identity = identity_of(facts);
@@ -78,7 +74,7 @@ FolderListing OpenFolder::list(Detail detail) const {
     listing.error = errno;
     return listing;
   }
-  const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
+  const dorvex::UniqueDir dir(::fdopendir(copy));
   if (!dir) {
     listing.error = errno;
     ::close(copy);

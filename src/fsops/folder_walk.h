@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "fsops/unique_fd.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 
@@ -53,10 +53,10 @@ class OpenFolder {
   const FileIdentity& identity() const { return identity_; }
 
  private:
-  OpenFolder(UniqueFd fd, FileIdentity identity) : fd_(std::move(fd)), identity_(identity) {}
+  OpenFolder(dorvex::UniqueFd fd, FileIdentity identity) : fd_(std::move(fd)), identity_(identity) {}
   static std::variant<OpenFolder, int> adopt(int fd, std::optional<FileIdentity> expected);
 
-  UniqueFd fd_;
+  dorvex::UniqueFd fd_;
   FileIdentity identity_;
 };
 

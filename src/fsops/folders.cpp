@@ -5,8 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "fsops/io_error_text.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 namespace {
@@ -23,7 +22,7 @@ Made make_folder(const std::string& path) {
   const int error = errno;
   if (error == ENOENT) return Made::parent_missing;
   if (error == EEXIST && is_folder(path)) return Made::yes;
-  throw CommandError(io_error_text(error));
+  throw FsError::system(error);
 }
 
 }  // namespace
@@ -42,12 +41,12 @@ void create_folders(const std::string& path) {
   std::string level = path;
   while (make_folder(level) == Made::parent_missing) {
     const std::string parent = parent_folder(level);
-    if (parent == level) throw CommandError(io_error_text(ENOENT));
+    if (parent == level) throw FsError::system(ENOENT);
     missing.push_back(std::move(level));
     level = parent;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (make_folder(*it) == Made::parent_missing) throw CommandError(io_error_text(ENOENT));
+    if (make_folder(*it) == Made::parent_missing) throw FsError::system(ENOENT);
   }
 }
 

@@ -1,13 +1,12 @@
 // Creating folders with every missing level above them (fs_mkdir, and the targets of writes, copies and
-// renames). Failures throw CommandError with io_error_text; levels made before a failure stay.
+// renames). Failures throw FsError; levels made before a failure stay.
 #pragma once
 
 #include <string>
 
 namespace qv {
 
-// An existing folder, also one made meanwhile by someone else, is no error; a file in its place is
-// "Already exists".
+// An existing folder, also one made meanwhile by someone else, is no error; a file in its place is EEXIST.
 void create_folders(const std::string& path);
 
 // Creates the folder that holds `path`. `path` is absolute.

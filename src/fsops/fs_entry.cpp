@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "lib/utf8_problems.h"
+#include "common/utf8_text.h"
 
 namespace qv {
 

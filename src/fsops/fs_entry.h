@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "lib/reply.h"
+#include "common/json.h"
 
 namespace qv {
 

@@ -24,6 +24,20 @@ constexpr std::array kShortTexts = {
     ErrorText{EBUSY, "The file is in use by another program"},
 };
 
+struct FaultText {
+  FsFault fault;
+  const char* text;
+};
+
+constexpr std::array kFaultTexts = {
+    FaultText{FsFault::is_folder, "Is a folder"},
+    FaultText{FsFault::same_file, "The source and the target are the same file"},
+    FaultText{FsFault::cancelled, "Cancelled"},
+    FaultText{FsFault::bad_write_tag, "Bad write tag"},
+    FaultText{FsFault::folder_in_the_way, "A folder with this name exists"},
+    FaultText{FsFault::no_digest, "Cannot start a digest"},
+};
+
 }  // namespace
 
 std::string io_error_text(std::error_code error) {
@@ -37,6 +51,13 @@ std::string io_error_text(std::error_code error) {
 
 std::string io_error_text(std::string_view message) {
   return std::string(message.substr(0, message.find(" (os error")));
+}
+
+std::string fs_error_text(const FsError& error) {
+  for (const FaultText& entry : kFaultTexts) {
+    if (entry.fault == error.fault()) return entry.text;
+  }
+  return io_error_text(error.os_code());
 }
 
 }  // namespace qv

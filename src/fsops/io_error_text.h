@@ -1,9 +1,11 @@
-// The one place where an operating-system error of a file command becomes the text the user reads.
+// The one place where the failures of file operations become the texts the user reads.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "fsops/fs_error.h"
 
 namespace qv {
 
@@ -13,5 +15,8 @@ inline std::string io_error_text(int errno_value) { return io_error_text(std::er
 
 // An error made with its own message: the message, cut before a trailing " (os error".
 std::string io_error_text(std::string_view message);
+
+// io_error_text of a system error; "Is a folder", "Cancelled", ... for the others.
+std::string fs_error_text(const FsError& error);
 
 }  // namespace qv

@@ -1,33 +1,26 @@
 #include "fsops/listing.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "fsops/fs_entry.h"
-#include "fsops/io_error_text.h"
-#include "fsops/unique_fd.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
+#include "util/unique_dir.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 namespace {
 
-struct FolderCloser {
-  void operator()(DIR* folder) const { ::closedir(folder); }
-};
-using FolderStream = std::unique_ptr<DIR, FolderCloser>;
-
-[[noreturn]] void fail(int error) { throw CommandError(io_error_text(error)); }
+[[noreturn]] void fail(int error) { throw FsError::system(error); }
 
 bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-FolderStream open_folder(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+dorvex::UniqueDir open_folder(const std::string& path) {
+  dorvex::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) fail(errno);
-  FolderStream folder(::fdopendir(fd.get()));
+  dorvex::UniqueDir folder(::fdopendir(fd.get()));
   if (!folder) fail(errno);
   fd.release();  // the stream owns it now
   return folder;
@@ -36,7 +29,7 @@ FolderStream open_folder(const std::string& path) {
 }  // namespace
 
 Json list_folder(const std::string& path) {
-  const FolderStream folder = open_folder(path);
+  const dorvex::UniqueDir folder = open_folder(path);
   const int folder_fd = ::dirfd(folder.get());
   Json entries = Json::array();
   for (;;) {

@@ -1,11 +1,11 @@
 // fs_list and fs_stat: what lies in a folder, and what one item is. Nothing on disk is changed.
-// Failures throw CommandError with the text the user reads.
+// Failures throw FsError.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "lib/reply.h"
+#include "common/json.h"
 
 namespace qv {
 

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "fsops/io_error_text.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 namespace {
@@ -20,7 +19,7 @@ bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 
 bool all_alnum(std::string_view tag) { return std::all_of(tag.begin(), tag.end(), is_ascii_alnum); }
 
-[[noreturn]] void fail(int error) { throw CommandError(io_error_text(error)); }
+[[noreturn]] void fail(int error) { throw FsError::system(error); }
 
 // The only shared state of the copy path: every piece-wise copy takes its own number.
 std::atomic<std::uint64_t> g_copy_counter{1};
@@ -45,17 +44,23 @@ std::string next_copy_tag() {
   return tag;
 }
 
-PartFile::PartFile(std::string path, Start start) : path_(std::move(path)) {
+PartFile::PartFile(dorvex::FileSystem& files, std::string path, Start start) : files_(files), path_(std::move(path)) {
   const int how = start == Start::afresh ? O_CREAT | O_TRUNC : O_APPEND;
-  // What cannot be opened as a regular file is not our part file, so it is left alone.
-  fd_.reset(::open(path_.c_str(), O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!fd_) fail(errno);
+  fd_.reset(files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!fd_) {
+    const int error = errno;
+    // A regular file of this name holds the earlier pieces of a write that cannot go on. A link, a FIFO or
+    // anything else that cannot be opened as a regular file is not our part file, so it is left alone.
+    struct stat existing {};
+    if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) files_.unlink(AT_FDCWD, path_.c_str());
+    fail(error);
+  }
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) fail(EACCES);
   const int flags = ::fcntl(fd_.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
-    ::unlink(path_.c_str());  // ours, but unusable
+    files_.unlink(AT_FDCWD, path_.c_str());  // ours, but unusable
     fail(error);
   }
 }
@@ -63,12 +68,12 @@ PartFile::PartFile(std::string path, Start start) : path_(std::move(path)) {
 PartFile::~PartFile() {
   if (keep_on_disk_) return;
   fd_.reset();
-  ::unlink(path_.c_str());  // cleanup on a path that already failed; its own error would hide the first
+  files_.unlink(AT_FDCWD, path_.c_str());  // cleanup on a path that already failed; its own error would hide the first
 }
 
 void PartFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+    const ssize_t written = files_.write(fd_.get(), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       fail(errno);
@@ -90,9 +95,11 @@ void PartFile::keep() {
 }
 
 void PartFile::commit(const std::string& target) {
-  ::fdatasync(fd_.get());
+  // On the disk before it takes the target's name, so a crash cannot leave a short file in place of the old
+  // one. EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
+  if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);  // the destructor deletes the part file
   fd_.reset();
-  if (::rename(path_.c_str(), target.c_str()) != 0) fail(errno);  // the destructor deletes the part file
+  if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
 }
 

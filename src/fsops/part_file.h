@@ -1,5 +1,6 @@
 // Part files: a file being written or copied grows beside its target under "<target name>.tbrx-part-<tag>"
-// and replaces the target in one rename once complete, so the target is never seen half written.
+// and replaces the target in one rename once complete, so the target is never seen half written. Created,
+// written, flushed, renamed and removed through a FileSystem, so tests can fail any of these steps.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "fsops/unique_fd.h"
+#include "util/file_system.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 
@@ -35,15 +37,16 @@ class PartFile {
   };
 
   // Only a regular file is written: a link is not followed, a FIFO never blocks, and anything else is
-  // "Access denied". Throws CommandError with io_error_text; nothing is deleted when the open fails.
-  PartFile(std::string path, Start start);
+  // refused as EACCES and left alone. Throws FsError; a regular file of this name that cannot be opened (the
+  // earlier pieces of this write) is deleted.
+  PartFile(dorvex::FileSystem& files, std::string path, Start start);
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
   ~PartFile();
 
   const std::string& path() const { return path_; }
   int fd() const { return fd_.get(); }
-  // Writes every byte at the file's end. Throws CommandError.
+  // Writes every byte at the file's end. Throws FsError.
   void write(std::span<const std::uint8_t> bytes);
   // Permission bits and times the file takes before it replaces its target; failures are ignored, since
   // they never make the contents wrong.
@@ -51,13 +54,14 @@ class PartFile {
   void set_times(const struct timespec& access, const struct timespec& modification);
   // Closes it and leaves it on disk for the next piece.
   void keep();
-  // Flushes the data to the disk (a failure is ignored), closes it and renames it over `target`.
-  // Throws CommandError when the rename fails.
+  // Flushes the data to the disk, closes it and renames it over `target`. Throws FsError when the flush or
+  // the rename fails; the part file is then deleted when dropped.
   void commit(const std::string& target);
 
  private:
+  dorvex::FileSystem& files_;
   std::string path_;
-  UniqueFd fd_;
+  dorvex::UniqueFd fd_;
   bool keep_on_disk_ = false;
 };
 

@@ -4,20 +4,19 @@
 
 #include <cerrno>
 
-#include "fsops/io_error_text.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 
 OpenedFile open_regular_file(const std::string& path) {
   // O_NONBLOCK first, so opening a FIFO with no writer returns at once instead of hanging a worker.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) throw CommandError(io_error_text(errno));
+  dorvex::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) throw FsError::system(errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) throw CommandError(io_error_text(errno));
-  if (!S_ISREG(info.st_mode)) throw CommandError(io_error_text(EACCES));
+  if (::fstat(fd.get(), &info) != 0) throw FsError::system(errno);
+  if (!S_ISREG(info.st_mode)) throw FsError::system(EACCES);
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw CommandError(io_error_text(errno));
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw FsError::system(errno);
   return OpenedFile{std::move(fd), info};
 }
 

@@ -5,17 +5,16 @@
 
 #include <string>
 
-#include "fsops/unique_fd.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 
 struct OpenedFile {
-  UniqueFd fd;
+  dorvex::UniqueFd fd;
   struct stat info;
 };
 
-// Opens `path` for reading. Devices, FIFOs, sockets and folders are refused as "Access denied"; other
-// failures throw CommandError with io_error_text.
+// Opens `path` for reading. Devices, FIFOs, sockets and folders are refused as EACCES. Throws FsError.
 OpenedFile open_regular_file(const std::string& path);
 
 }  // namespace qv

@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include "fsops/folder_walk.h"
+#include "fsops/fs_error.h"
 #include "fsops/regular_file.h"
 #include "fsops/unicode_text.h"
-#include "lib/command_error.h"
 
 namespace qv {
 namespace {
@@ -41,7 +41,7 @@ bool contains_needle(int folder_fd, const std::string& path, const std::string& 
   std::optional<std::string> content;
   try {
     content = read_whole(open_regular_file(path).fd.get());
-  } catch (const CommandError&) {
+  } catch (const FsError&) {
     return false;  // a file that cannot be opened is simply no hit
   }
   return content && lower_case_utf8(*content).find(needle) != std::string::npos;

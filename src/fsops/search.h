@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/cancel_flag.h"
+#include "common/json.h"
 #include "fsops/name_patterns.h"
-#include "lib/op_registry.h"
-#include "lib/reply.h"
 
 namespace qv {
 

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "fsops/folder_walk.h"
-#include "fsops/io_error_text.h"
-#include "lib/command_error.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) { throw CommandError(io_error_text(error)); }
+[[noreturn]] void fail(int error) { throw FsError::system(error); }
 
 template <typename T>
 T take(std::variant<T, int> result) {

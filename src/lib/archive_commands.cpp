@@ -11,13 +11,13 @@
 #include "archive/archive_writer.h"
 #include "archive/extract_archive.h"
 #include "archive/level_table.h"
-#include "drives/drives.h"
+#include "crypto/password.h"
 #include "lib/archive_entry_read.h"
-#include "lib/archive_error_message.h"
 #include "lib/archive_index.h"
 #include "lib/archive_probe.h"
+#include "lib/command_error.h"
 #include "lib/desktop_console.h"
-#include "crypto/password.h"
+#include "lib/location.h"
 #include "util/utf8.h"
 
 namespace qv {
@@ -25,29 +25,6 @@ namespace {
 
 using Components = std::vector<std::string>;
 using dorvex::SecretBytes;
-
-// A location as the page names it.
-struct Location {
-  std::string drive;
-  Components path;
-};
-
-Location location_arg(const CommandArgs& args, std::string_view drive_key = "drive",
-                      std::string_view path_key = "path") {
-  std::string drive = args.text(drive_key);
-  return {std::move(drive), args.components(path_key)};
-}
-
-// Resolves locations inside a blocking job, which outlives the task that read the arguments.
-struct Locator {
-  std::shared_ptr<AppState> state;
-  Platform* platform;
-
-  explicit Locator(const CoreContext& core) : state(core.state), platform(&core.platform) {}
-  std::string operator()(const Location& location) const {
-    return resolve_drive_path(state->drive_table, *platform, location.drive, location.path);
-  }
-};
 
 // The password as the page sent it, moved into wiped memory; an empty one counts as not given.
 std::optional<SecretBytes> password_arg(const CommandArgs& args) {
@@ -100,10 +77,10 @@ std::vector<Location> sources_arg(const CommandArgs& args) {
 }
 
 // "overwrite" replaces, "skip" skips, anything else keeps both.
-std::uint8_t overwrite_mode(std::string_view text) {
-  if (text == "overwrite") return 1;
-  if (text == "skip") return 2;
-  return 3;
+dorvex::ExtractOverwrite overwrite_mode(std::string_view text) {
+  if (text == "overwrite") return dorvex::ExtractOverwrite::overwrite;
+  if (text == "skip") return dorvex::ExtractOverwrite::skip;
+  return dorvex::ExtractOverwrite::keep_both;
 }
 
 // null when nothing was skipped, else the texts of the warnings, so the page can report each item.
@@ -114,37 +91,27 @@ Json run_outcome(const dorvex::RunResult& result) {
   return outcome;
 }
 
-// Runs the archiver; its errors become the page's texts.
-template <typename Work>
-Reply archive_reply(Work work) {
-  try {
-    return work();
-  } catch (const dorvex::ArchiveError& error) {
-    throw CommandError(archive_error_message(error));
-  }
-}
-
 }  // namespace
 
 BlockingJob dvx_encrypted(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), archive = location_arg(args)] {
+  return [locate = Locator(core), archive = Location::read(args)] {
     const std::string path = locate(archive);
-    return archive_reply([&] { return Reply::value(archive_is_encrypted(path)); });
+    return Reply::value(archive_is_encrypted(path));
   };
 }
 
 BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
-  Location archive = location_arg(args);
+  Location archive = Location::read(args);
   std::optional<SecretBytes> password = password_arg(args);
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password)] {
     const std::string path = locate(archive);
     dorvex::archive_progress().reset();
-    return archive_reply([&] { return Reply::value(archive_index(reading_options(path, password), desktop_console())); });
+    return Reply::value(archive_index(reading_options(path, password), desktop_console()));
   };
 }
 
 BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
-  Location archive = location_arg(args);
+  Location archive = Location::read(args);
   std::optional<SecretBytes> password = password_arg(args);
   std::string name = args.text("name");
   const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
@@ -152,41 +119,38 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
           name = std::move(name), limit] {
     const std::string path = locate(archive);
     dorvex::archive_progress().reset();
-    return archive_reply([&] {
-      return Reply::bytes(read_archive_entry(reading_options(path, password), name, limit, desktop_console()));
-    });
+    return Reply::bytes(read_archive_entry(reading_options(path, password), name, limit, desktop_console()));
   };
 }
 
 BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
-  Location archive = location_arg(args);
+  Location archive = Location::read(args);
   std::optional<SecretBytes> password = password_arg(args);
-  Location destination = location_arg(args, "dd", "dp");
+  Location destination = Location::read(args, "dd", "dp");
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
-  const std::uint8_t overwrite = overwrite_mode(args.text("overwrite"));
-  return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
+  const dorvex::ExtractOverwrite overwrite = overwrite_mode(args.text("overwrite"));
+  return [locate = Locator(core), &files = core.files, archive = std::move(archive), password = std::move(password),
           destination = std::move(destination), names = std::move(names), strip = std::move(strip), overwrite] {
     const std::string path = locate(archive);
     const std::string target = locate(destination);
     dorvex::archive_progress().reset();
     dorvex::ArchiveOptions options = reading_options(path, password);
     options.destination = target;
-    options.overwrite = overwrite;
+    options.extract_overwrite = overwrite;
     std::optional<dorvex::ExtractSelection> selection;
     if (names) selection = dorvex::ExtractSelection{strip, std::set<std::string>(names->begin(), names->end())};
-    return archive_reply(
-        [&] { return Reply::value(run_outcome(dorvex::extract_archive(options, selection, desktop_console()))); });
+    return Reply::value(run_outcome(dorvex::extract_archive(options, selection, desktop_console(), files)));
   };
 }
 
 BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
-  Location archive = location_arg(args);
+  Location archive = Location::read(args);
   std::vector<Location> sources = sources_arg(args);
   const std::uint8_t level = args.small_integer("level");
   std::optional<SecretBytes> password = password_arg(args);
-  return [locate = Locator(core), archive = std::move(archive), sources = std::move(sources), level,
-          password = std::move(password)] {
+  return [locate = Locator(core), &files = core.files, archive = std::move(archive), sources = std::move(sources),
+          level, password = std::move(password)] {
     if (archive.path.empty()) throw CommandError("Invalid path");
     dorvex::ArchiveOptions options;
     options.archive_path = locate(archive);
@@ -204,11 +168,11 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
     options.level = settings.level;
     options.threads = 0;
     options.quiet = true;
-    options.name_mode = 1;
-    options.media_filters = 0;
-    options.overwrite = 1;
-    options.path_mode = 0;
-    return archive_reply([&] { return Reply::value(run_outcome(dorvex::create_archive(options, desktop_console()))); });
+    options.name_mode = dorvex::NameMode::last_component;
+    options.media_filters = dorvex::MediaFilters::automatic;
+    // the page has asked the user before it replaces an archive
+    options.archive_overwrite = dorvex::ArchiveOverwrite::replace;
+    return Reply::value(run_outcome(dorvex::create_archive(options, desktop_console(), files)));
   };
 }
 

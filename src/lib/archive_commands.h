@@ -1,9 +1,10 @@
-// The core's archive commands that run on the blocking pool: reading their arguments, filling the archiver's
-// options (quiet, with the desktop console that never reads) and turning archiver errors into the page's texts.
-// dvx_progress and dvx_cancel answer on the main thread (control_commands.h).
+// The core's archive commands that run on the blocking pool: reading their arguments and filling the archiver's
+// options (quiet, with the desktop console that never reads). The archiver's errors reach the page as
+// archive_error_message gives them (command_failure.h). dvx_progress and dvx_cancel answer on the main thread
+// (control_commands.h).
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/command_types.h"
 
 namespace qv {
 

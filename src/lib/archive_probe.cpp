@@ -9,6 +9,7 @@
 #include "util/archive_error.h"
 #include "util/byte_stream.h"
 #include "util/file_io.h"
+#include "util/os_error_text.h"
 
 namespace qv {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "lib/command_error.h"
+
 namespace qv {
 namespace {
 

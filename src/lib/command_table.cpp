@@ -13,7 +13,9 @@ namespace qv {
 namespace {
 
 BlockingJob fs_info(const CoreContext& core, const CommandArgs&) {
-  return [state = core.state, &platform = core.platform] { return Reply::value(fs_info_blocking(*state, platform)); };
+  return [state = core.state, &platform = core.platform] {
+    return Reply::value(fs_info_blocking(state->drive_table, platform));
+  };
 }
 
 constexpr CommandRow direct(std::string_view name, DirectCommand command) { return {name, command, nullptr}; }

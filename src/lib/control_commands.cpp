@@ -1,8 +1,10 @@
 #include "lib/control_commands.h"
 
 #include "archive/archive_progress.h"
+#include "drives/drive_error.h"
 #include "drives/drive_json.h"
 #include "drives/drives.h"
+#include "lib/location.h"
 
 namespace qv {
 
@@ -18,9 +20,7 @@ Reply fs_op_done(const CoreContext& core, const CommandArgs& args) {
 }
 
 Reply fs_abs(const CoreContext& core, const CommandArgs& args) {
-  const std::string drive = args.text("drive");
-  const auto path = args.components("path");
-  return Reply::value(resolve_drive_path(core.state->drive_table, core.platform, drive, path));
+  return Reply::value(Locator(core)(Location::read(args)));
 }
 
 Reply fs_locate(const CoreContext& core, const CommandArgs& args) {
@@ -29,7 +29,7 @@ Reply fs_locate(const CoreContext& core, const CommandArgs& args) {
   for (const std::string& path : paths) {
     try {
       located.push_back(drive_location_json(locate_abs_path(core.state->drive_table, core.platform, path)));
-    } catch (const CommandError&) {
+    } catch (const DriveError&) {
       located.push_back(nullptr);  // a path on no drive is null in its place
     }
   }

@@ -1,7 +1,7 @@
 // The six commands that answer at once on the main thread, even while every pool thread is busy.
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/command_types.h"
 
 namespace qv {
 

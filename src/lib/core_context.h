@@ -1,4 +1,5 @@
-// What every command handler is given: the shared state, the operating system, the task runtime.
+// What every command handler is given: the shared state, the operating system, the task runtime, and the calls
+// through which files are written and put in place.
 #pragma once
 
 #include <memory>
@@ -6,6 +7,7 @@
 #include "lib/app_state.h"
 #include "lib/task_runtime.h"
 #include "platform/platform.h"
+#include "util/file_system.h"
 
 namespace qv {
 
@@ -13,6 +15,8 @@ struct CoreContext {
   std::shared_ptr<AppState> state;
   Platform& platform;
   TaskRuntime& runtime;
+  // The system's own unless a test gives one that fails on purpose.
+  dorvex::FileSystem& files = dorvex::system_file_system();
 };
 
 }  // namespace qv

@@ -2,16 +2,15 @@
 
 #include <memory>
 
+#include "lib/command_failure.h"
+
 namespace qv {
 namespace {
 
-constexpr std::size_t kShortestName = 5;
-constexpr std::size_t kLongestName = 14;
-
+// Names are compared exactly; the table is short enough that a walk beats any index.
 const CommandRow* select_command(std::span<const CommandRow> table, std::string_view name) {
-  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
   for (const CommandRow& row : table) {
-    if (row.name.size() == name.size() && row.name == name) return &row;
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
@@ -24,9 +23,8 @@ std::string panic_text(std::uint64_t task, const char* what) {
 Reply run_job(const BlockingJob& job, std::uint64_t task) {
   try {
     return job();
-  } catch (const CommandError& error) {
-    return Reply::error(error.message());
   } catch (const std::exception& error) {
+    if (auto text = command_failure_text(error)) return Reply::error(std::move(*text));
     return Reply::error(panic_text(task, error.what()));
   } catch (...) {
     return Reply::error(panic_text(task, nullptr));
@@ -38,8 +36,10 @@ void run_task(const CommandRow& row, const CoreContext& core, const std::shared_
   BlockingJob job;
   try {
     job = row.task(core, CommandArgs(*call));
-  } catch (const CommandError& error) {
-    call->responder.reply(Reply::error(error.message()));
+  } catch (const std::exception& error) {
+    const auto text = command_failure_text(error);
+    if (!text) throw;
+    call->responder.reply(Reply::error(*text));
     return;
   }
   // The call stays alive until its job has replied, so a job may read a raw body without copying it.
@@ -54,8 +54,10 @@ bool dispatch_from_table(std::span<const CommandRow> table, const CoreContext& c
   if (row->direct != nullptr) {
     try {
       call.responder.reply(row->direct(core, CommandArgs(call)));
-    } catch (const CommandError& error) {
-      call.responder.reply(Reply::error(error.message()));
+    } catch (const std::exception& error) {
+      const auto text = command_failure_text(error);
+      if (!text) throw;
+      call.responder.reply(Reply::error(*text));
     }
     return true;
   }

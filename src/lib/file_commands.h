@@ -2,7 +2,7 @@
 // work they hand to the blocking pool.
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/command_types.h"
 
 namespace qv {
 

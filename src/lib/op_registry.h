@@ -2,18 +2,13 @@
 // Thread-safe; the lock is held for one map operation only.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "common/cancel_flag.h"
+
 namespace qv {
-
-// Set by fs_cancel, tested by workers between pieces of work; never cleared.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-
-inline bool cancelled(const CancelFlag& flag) { return flag->load(std::memory_order_relaxed); }
 
 class OpRegistry {
  public:

@@ -1,20 +1,13 @@
 // The one reply a command gives: a JSON value, raw bytes, or an error text for the user.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "lib/command_error.h"
+#include "common/json.h"
 
 namespace qv {
-
-using Json = nlohmann::ordered_json;
-using Bytes = std::vector<std::uint8_t>;
 
 struct ReplyError {
   std::string message;

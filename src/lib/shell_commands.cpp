@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "drives/drives.h"
 #include "fsops/unicode_text.h"
-#include "platform/os_error_text.h"
+#include "lib/command_error.h"
+#include "lib/location.h"
+#include "util/os_error_text.h"
 
 namespace qv {
 namespace {
@@ -26,11 +27,11 @@ bool is_openable_url(std::string_view url) {
 }
 
 BlockingJob sys_open(const CoreContext& core, const CommandArgs& args) {
-  std::string drive = args.text("drive");
-  std::vector<std::string> path = args.components("path");
-  return [state = core.state, &platform = core.platform, drive = std::move(drive), path = std::move(path)] {
-    const std::string target = resolve_drive_path(state->drive_table, platform, drive, path);
-    if (const auto failure = platform.open_with_default_program(target)) throw CommandError(cannot_open(target, *failure));
+  return [locate = Locator(core), where = Location::read(args)] {
+    const std::string target = locate(where);
+    if (const auto failure = locate.platform().open_with_default_program(target)) {
+      throw CommandError(cannot_open(target, *failure));
+    }
     return Reply::value(nullptr);
   };
 }
@@ -45,31 +46,27 @@ BlockingJob sys_open_url(const CoreContext& core, const CommandArgs& args) {
 }
 
 BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
-  std::string drive = args.text("drive");
-  std::vector<std::string> path = args.components("path");
+  Location where = Location::read(args);
   std::string line = args.text("line");
-  return [state = core.state, &platform = core.platform, drive = std::move(drive), path = std::move(path),
-          line = std::move(line)] {
-    const std::string folder = resolve_drive_path(state->drive_table, platform, drive, path);
+  return [locate = Locator(core), where = std::move(where), line = std::move(line)] {
+    const std::string folder = locate(where);
     // The line is the program's argument, never spliced together with the folder.
-    if (const std::error_code error = platform.start_process(SpawnSpec{{"/bin/sh", "-c", line}, folder})) {
-      throw CommandError("Cannot run \"" + line + "\": " + os_error_text(error.value()));
+    if (const std::error_code error = locate.platform().start_process(SpawnSpec{{"/bin/sh", "-c", line}, folder})) {
+      throw CommandError("Cannot run \"" + line + "\": " + dorvex::os_error_text(error.value()));
     }
     return Reply::value(nullptr);
   };
 }
 
 BlockingJob sys_terminal(const CoreContext& core, const CommandArgs& args) {
-  std::string drive = args.text("drive");
-  std::vector<std::string> path = args.components("path");
-  return [state = core.state, &platform = core.platform, drive = std::move(drive), path = std::move(path)] {
-    const std::string folder = resolve_drive_path(state->drive_table, platform, drive, path);
+  return [locate = Locator(core), where = Location::read(args)] {
+    const std::string folder = locate(where);
     std::error_code error;
     for (const char* terminal : kTerminals) {
-      error = platform.start_process(SpawnSpec{{terminal}, folder});
+      error = locate.platform().start_process(SpawnSpec{{terminal}, folder});
       if (!error) return Reply::value(nullptr);
     }
-    throw CommandError("Cannot open a terminal: " + os_error_text(error.value()));
+    throw CommandError("Cannot open a terminal: " + dorvex::os_error_text(error.value()));
   };
 }
 

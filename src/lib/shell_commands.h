@@ -2,7 +2,7 @@
 // None of them waits for what it starts.
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/command_types.h"
 
 namespace qv {
 

@@ -2,30 +2,19 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 
-#include "drives/drives.h"
 #include "fsops/checksums.h"
 #include "fsops/folder_size.h"
 #include "fsops/search.h"
 #include "fsops/tree_delete.h"
-#include "platform/os_error_text.h"
+#include "lib/command_error.h"
+#include "lib/location.h"
+#include "util/os_error_text.h"
 
 namespace qv {
 namespace {
-
-// The arguments every command here starts with.
-struct Location {
-  std::string drive;
-  std::vector<std::string> path;
-
-  static Location read(const CommandArgs& args) { return {args.text("drive"), args.components("path")}; }
-  std::string resolve(AppState& state, Platform& platform) const {
-    return resolve_drive_path(state.drive_table, platform, drive, path);
-  }
-};
 
 // Drops the registry entry of an operation when it goes out of scope.
 class OpEntry {
@@ -44,10 +33,11 @@ class OpEntry {
 // resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends.
 template <typename Work>
 BlockingJob cancellable_job(const CoreContext& core, Location location, std::uint32_t op, Work work) {
-  return [state = core.state, &platform = core.platform, location = std::move(location), op, work = std::move(work)] {
-    const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
-    const std::string path = location.resolve(*state, platform);
-    const OpEntry entry(state->op_registry, op);
+  return [locate = Locator(core), location = std::move(location), op, work = std::move(work)] {
+    OpRegistry& registry = locate.state().op_registry;
+    const CancelFlag cancel = registry.get_cancel_flag(op);
+    const std::string path = locate(location);
+    const OpEntry entry(registry, op);
     return Reply::value(work(path, cancel));
   };
 }
@@ -68,20 +58,18 @@ std::string name_of(const std::string& path) { return path.substr(path.find_last
 // The parent folder with its links resolved and the item's own name unchanged, so the item itself is never followed.
 void send_to_trash(Platform& platform, const std::string& path) {
   const std::unique_ptr<char, decltype(&::free)> parent(::realpath(parent_of(path).c_str(), nullptr), &::free);
-  if (!parent) throw CommandError(trash_failure(os_error_text(errno)));
+  if (!parent) throw CommandError(trash_failure(dorvex::os_error_text(errno)));
   const std::string canonical_parent(parent.get());
   const std::string full = (canonical_parent == "/" ? "" : canonical_parent) + "/" + name_of(path);
   if (const auto failure = platform.move_to_trash(full)) throw CommandError(trash_failure(*failure));
 }
 
-Reply fs_remove_blocking(AppState& state, Platform& platform, const Location& location, bool trash) {
+Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
   if (location.path.empty()) throw CommandError(kRootRefusal);
-  const std::string path = location.resolve(state, platform);
-  if (std::all_of(location.path.begin(), location.path.end(), [](const std::string& c) { return c == "."; })) {
-    throw CommandError(kRootRefusal);
-  }
+  const std::string path = locate(location);
+  if (location.is_drive_root()) throw CommandError(kRootRefusal);
   if (trash) {
-    send_to_trash(platform, path);
+    send_to_trash(locate.platform(), path);
   } else {
     delete_permanently(parent_of(path), name_of(path));
   }
@@ -109,8 +97,8 @@ Json file_hashes_json(const FileHashes& hashes) {
 BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
   const bool trash = args.flag("trash");
-  return [state = core.state, &platform = core.platform, location = std::move(location), trash] {
-    return fs_remove_blocking(*state, platform, location, trash);
+  return [locate = Locator(core), location = std::move(location), trash] {
+    return fs_remove_blocking(locate, location, trash);
   };
 }
 

@@ -1,7 +1,7 @@
 // The file commands that work on whole trees or whole files: deleting, folder sizes, checksums, search.
 #pragma once
 
-#include "lib/command_table.h"
+#include "lib/command_types.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <set>
 
+#include "common/utf8_text.h"
 #include "lib/command_error.h"
-#include "lib/utf8_problems.h"
 
 namespace qv {
 namespace {
@@ -93,13 +93,13 @@ WriteHeader read_write_header(const CommandCall& call) {
     throw CommandError("failed to convert header to a str");
   }
   const std::string text = percent_decode(value);
-  if (const auto problem = first_utf8_problem(text)) throw CommandError(utf8_problem_text(*problem));
+  if (const auto problem = dorvex::first_utf8_problem(text)) throw CommandError(utf8_problem_text(*problem));
 
   const Json header = parse_header_json(text);
   if (!header.is_object()) throw CommandError("invalid type: expected struct WriteHdr");
   WriteHeader out;
-  out.drive = member(header, "drive", &Json::is_string, "a string").get<std::string>();
-  out.path = path_member(header);
+  out.target.drive = member(header, "drive", &Json::is_string, "a string").get<std::string>();
+  out.target.path = path_member(header);
   out.tag = member(header, "tag", &Json::is_string, "a string").get<std::string>();
   out.piece.append = member(header, "append", &Json::is_boolean, "a boolean").get<bool>();
   out.piece.last = member(header, "last", &Json::is_boolean, "a boolean").get<bool>();

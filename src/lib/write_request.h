@@ -4,16 +4,15 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
 #include "fsops/file_write.h"
 #include "lib/command_call.h"
+#include "lib/location.h"
 
 namespace qv {
 
 struct WriteHeader {
-  std::string drive;
-  std::vector<std::string> path;
+  Location target;
   std::string tag;
   WritePiece piece;
 };

@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/os_error_text.h"
+#include "util/os_error_text.h"
 
 extern char** environ;
 
@@ -141,11 +141,11 @@ std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spe
 }
 
 std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates) {
-  std::string last_error = os_error_text(ENOENT);
+  std::string last_error = dorvex::os_error_text(ENOENT);
   for (const std::vector<std::string>& argv : candidates) {
     auto started = spawn_process(SpawnSpec{argv, ""});
     if (const auto* error = std::get_if<std::error_code>(&started)) {
-      last_error = os_error_text(error->value());
+      last_error = dorvex::os_error_text(error->value());
       continue;
     }
     const std::optional<int> status = std::get<StartedProcess>(started).wait_status_for(kLaunchCheck);

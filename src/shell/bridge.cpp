@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "lib/dispatch.h"
+#include "shell/secret_compare.h"
 
 namespace qv {
 
@@ -67,15 +68,7 @@ std::string InvokeKey::text() const {
   return out;
 }
 
-bool InvokeKey::matches(std::string_view presented) const {
-  const std::string expected = text();
-  if (presented.size() != expected.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    difference |= static_cast<unsigned char>(presented[i] ^ expected[i]);
-  }
-  return difference == 0;
-}
+bool InvokeKey::matches(std::string_view presented) const { return same_secret(presented, text()); }
 
 Bridge::Bridge(InvokeKey key, CoreContext core, std::function<void()> wake, std::span<const CommandRow> table)
     : key_(key), core_(std::move(core)), table_(table), queue_(std::make_shared<Queue>()) {

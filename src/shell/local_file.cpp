@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "fsops/io_error_text.h"
 #include "fsops/regular_file.h"
-#include "lib/command_error.h"
 #include "shell/asset_table.h"
 
 namespace qv {
@@ -27,8 +27,9 @@ std::variant<LocalFile, LocalFileRefusal> open_local_file(const std::string& pat
   try {
     OpenedFile opened = open_regular_file(path);
     return LocalFile{std::move(opened.fd), static_cast<std::uint64_t>(opened.info.st_size), content_type_for(path)};
-  } catch (const CommandError& error) {
-    return LocalFileRefusal{error.message() == "Not found" ? 404 : 403, error.message()};
+  } catch (const FsError& error) {
+    const bool missing = error.os_code() == ENOENT || error.os_code() == ENOTDIR;
+    return LocalFileRefusal{missing ? 404 : 403, fs_error_text(error)};
   }
 }
 

@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "fsops/unique_fd.h"
 #include "lib/reply.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 
 struct LocalFile {
-  UniqueFd fd;
+  dorvex::UniqueFd fd;
   std::uint64_t size = 0;
   std::string_view content_type;
 };

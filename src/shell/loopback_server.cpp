@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "shell/secret_compare.h"
 #include "shell/url_text.h"
 
 namespace qv {
@@ -16,15 +17,6 @@ constexpr std::string_view kFileRoute = "/__qv/file/";
 constexpr std::string_view kSessionCookie = "qv_session";
 constexpr std::string_view kStreamType = "application/x-quorvastile-stream";
 constexpr std::uint64_t kFilePiece = 1u << 20;
-
-bool same_secret(std::string_view presented, std::string_view expected) {
-  if (presented.size() != expected.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    difference |= static_cast<unsigned char>(presented[i] ^ expected[i]);
-  }
-  return difference == 0;
-}
 
 std::string_view header(SoupServerMessage* message, const char* name) {
   const char* value = soup_message_headers_get_one(soup_server_message_get_request_headers(message), name);
@@ -70,7 +62,7 @@ std::string bootstrap_script(std::string_view key) {
 
 // A whole local file sent piece by piece as the connection takes it.
 struct LoopbackServer::FilePump {
-  UniqueFd fd;
+  dorvex::UniqueFd fd;
   std::uint64_t next = 0;
   std::uint64_t size = 0;
 

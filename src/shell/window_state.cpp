@@ -11,8 +11,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "fsops/unique_fd.h"
 #include "lib/reply.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 namespace {
@@ -103,7 +103,7 @@ void write_window_states(const std::filesystem::path& path, const WindowStates& 
   std::filesystem::path temporary = path;
   temporary += ".tmp-" + std::to_string(::getpid());
   {
-    const UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const dorvex::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd) fail("cannot write", temporary, errno);
     std::size_t written = 0;
     while (written < text.size()) {

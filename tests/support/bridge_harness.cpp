@@ -8,7 +8,7 @@ namespace qv::testing {
 
 BridgeHarness::BridgeHarness(std::size_t blocking_threads, std::span<const CommandRow> table)
     : runtime_(std::make_unique<TaskRuntime>(blocking_threads)) {
-  CoreContext core{state, platform, *runtime_};
+  CoreContext core{state, platform, *runtime_, files};
   auto wake = [this] {
     const std::lock_guard lock(mutex_);
     pending_ = true;

@@ -10,6 +10,7 @@
 
 #include "shell/bridge.h"
 #include "support/fake_platform.h"
+#include "support/faulty_file_system.h"
 
 namespace qv::testing {
 
@@ -19,6 +20,7 @@ class BridgeHarness {
                          std::span<const CommandRow> table = {});
 
   FakePlatform platform;
+  FaultyFileSystem files;  // passes everything to the system until a test asks for faults
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
 
   // Sends a call and returns its id; the reply arrives through drain or wait_reply.

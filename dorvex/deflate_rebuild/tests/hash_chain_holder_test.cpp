@@ -1,6 +1,6 @@
 // The replayed match finder: searches and their limits, the look-ahead, hop counts and their diagnostics,
 // the dual chain's input rule, and chains that keep their window across rebases.
-#include "hash_chain_holder.h"
+#include "chain_holder_kinds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The option record of one archive operation (creating, reading, extracting), filled by the caller and
-// read-only for the archiver.
+// read-only for the archiver. Its modes are enums; callers turn numbers into them at their own boundary (the
+// commands' JSON, the level table).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,33 @@
 #include <vector>
 
 #include "crypto/password.h"
+#include "engine/body_method.h"
 
 namespace dorvex {
+
+// How a source's entry name is formed.
+enum class NameMode : std::uint8_t {
+  whole_path = 0,
+  last_component = 1,
+  last_component_of_files = 2,  // a folder's own name is dropped: its contents land at the top of the archive
+};
+
+enum class MediaFilters : std::uint8_t {
+  automatic = 0,  // each media file is probed
+  off = 1,        // no media filter and no Deflate recompression
+  forced = 2,     // every detected media file through its first filter, without probing
+};
+
+// What the writer does about an existing archive at `archive_path`.
+enum class ArchiveOverwrite : std::uint8_t { ask = 0, replace = 1, refuse = 2 };
+
+// What extraction does about an existing file at an entry's target.
+enum class ExtractOverwrite : std::uint8_t { ask = 0, overwrite = 1, skip = 2, keep_both = 3 };
+
+enum class PathMode : std::uint8_t {
+  full_paths = 1,  // the stored folders are made
+  names_only = 2,  // every file straight into the destination under its last name component; no folders
+};
 
 struct ArchiveOptions {
   std::string archive_path;
@@ -18,14 +44,15 @@ struct ArchiveOptions {
   std::vector<std::string> exclude;  // patterns of entry names left out with all they contain
   std::optional<std::filesystem::path> destination;  // extraction target; absent: the current folder
   PasswordOption password;
-  std::uint32_t method = 0;   // body method: 0 stored, 1 one zstd stream, 2 engine blocks
-  std::int32_t level = 0;     // zstd level of method 1; the caller's level number with method 2
+  BodyMethod method = BodyMethod::stored;
+  std::int32_t level = 0;     // zstd level of BodyMethod::zstd_stream; the caller's level number with engine blocks
   std::uint64_t threads = 0;  // zstd workers; 0 means one per logical processor
   bool quiet = false;         // no status lines on standard output; warnings stay
-  std::uint8_t name_mode = 0;      // 0 whole path, 1 last component, 2 last component of files only
-  std::uint8_t media_filters = 0;  // 0 automatic, 1 off, 2 forced
-  std::uint8_t overwrite = 0;      // writing: 0 ask, 1 replace, 2/3 refuse; extraction: 0 ask, 1, 2 skip, 3 keep both
-  std::uint8_t path_mode = 0;      // extraction's path mode
+  NameMode name_mode = NameMode::whole_path;
+  MediaFilters media_filters = MediaFilters::automatic;
+  ArchiveOverwrite archive_overwrite = ArchiveOverwrite::ask;  // writing only
+  ExtractOverwrite extract_overwrite = ExtractOverwrite::ask;  // extraction only
+  PathMode path_mode = PathMode::full_paths;                   // extraction only
 };
 
 }  // namespace dorvex

@@ -11,11 +11,10 @@
 #include "crypto/password.h"
 #include "util/archive_error.h"
 #include "util/file_io.h"
+#include "util/in_quotes.h"
 
 namespace dorvex {
 namespace {
-
-std::string in_quotes(std::string_view path) { return "'" + std::string(path) + "'"; }
 
 ArchiveError unsupported(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
 
@@ -114,9 +113,9 @@ ArchiveOptions reader_options(std::string_view archive_path, std::optional<std::
   options.archive_path = std::string(archive_path);
   if (password && !password->empty()) options.password = PasswordOption::given(*password);
   options.quiet = true;
-  options.overwrite = 3;
-  options.path_mode = 1;
-  options.method = 2;
+  options.extract_overwrite = ExtractOverwrite::keep_both;
+  options.path_mode = PathMode::full_paths;
+  options.method = BodyMethod::engine_blocks;
   return options;
 }
 

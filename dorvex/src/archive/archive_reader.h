@@ -41,7 +41,7 @@ class ArchiveReader {
 // Throws ArchiveError. Resets the ArchiveProgress done cell and sets total to the file's size.
 std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Console& console = system_console());
 
-// Options for reading: quiet, overwrite 3 (keep both), path mode 1 (full paths); an empty password is none.
+// Options for reading: quiet, existing files kept beside new ones, full paths; an empty password is none.
 ArchiveOptions reader_options(std::string_view archive_path, std::optional<std::string_view> password);
 
 }  // namespace dorvex

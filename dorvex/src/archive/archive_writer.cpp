@@ -24,6 +24,7 @@
 #include "util/console_prompts.h"
 #include "util/file_io.h"
 #include "util/format_size.h"
+#include "util/in_quotes.h"
 #include "util/io_error.h"
 #include "util/warning_log.h"
 
@@ -35,16 +36,13 @@ using Clock = std::chrono::steady_clock;
 
 ArchiveError general(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
 
-std::string in_quotes(const fs::path& path) { return "'" + path.string() + "'"; }
-
-bool replace_allowed(const fs::path& target, std::uint8_t overwrite, Console& console) {
-  if (overwrite == 1) return true;
-  if (overwrite != 0) return false;
+bool replace_allowed(const fs::path& target, ArchiveOverwrite overwrite, Console& console) {
+  if (overwrite != ArchiveOverwrite::ask) return overwrite == ArchiveOverwrite::replace;
   const auto answer = ask_overwrite(console, "Archive " + in_quotes(target) + " already exists. Overwrite it?");
   return answer == OverwriteAnswer::yes || answer == OverwriteAnswer::all;
 }
 
-void check_target(const fs::path& target, std::uint8_t overwrite, Console& console) {
+void check_target(const fs::path& target, ArchiveOverwrite overwrite, Console& console) {
   struct stat info {};
   const fs::path parent = target.parent_path();
   if (!parent.empty() && (::stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
@@ -79,7 +77,7 @@ std::uint32_t thread_count(std::uint64_t threads) {
 }
 
 // The 12 or 59 header bytes; fills the encryption header's salt and nonce prefix from the system's random source.
-std::vector<std::uint8_t> header_bytes(std::uint32_t method, bool encrypted, EncryptionHeader& encryption) {
+std::vector<std::uint8_t> header_bytes(BodyMethod method, bool encrypted, EncryptionHeader& encryption) {
   ArchiveHeader header;
   header.flags = encrypted ? kFlagEncrypted : 0;
   header.body_method = static_cast<std::uint8_t>(method);
@@ -114,7 +112,7 @@ std::unique_ptr<EncryptWriter> encryption_layer(std::unique_ptr<BufferedFileWrit
 std::unique_ptr<BodyWriter> body_layer(ByteWriter& out, const ArchiveOptions& options, std::uint32_t threads) {
   std::unique_ptr<BodyWriter> body;
   try {
-    body = std::make_unique<BodyWriter>(out, static_cast<BodyMethod>(options.method), options.level);
+    body = std::make_unique<BodyWriter>(out, options.method, options.level);
   } catch (const IoError& error) {
     throw map_io_error(error, "Cannot start compressor");
   }
@@ -137,7 +135,7 @@ std::string summary(std::uint64_t records, std::uint64_t bytes_in, std::uint64_t
 
 }  // namespace
 
-RunResult create_archive(const ArchiveOptions& options, Console& console) {
+RunResult create_archive(const ArchiveOptions& options, Console& console, FileSystem& files) {
   const Clock::time_point start = Clock::now();
   ArchiveProgress& progress = archive_progress();
   progress.done = 0;
@@ -145,10 +143,9 @@ RunResult create_archive(const ArchiveOptions& options, Console& console) {
   progress.files_done = 0;
   progress.files_total = 0;
   progress.phase = 1;
-  if (options.method > 2) throw general("Unknown compression method " + std::to_string(options.method) + ".");
 
   const fs::path target(options.archive_path);
-  check_target(target, options.overwrite, console);
+  check_target(target, options.archive_overwrite, console);
   WarningLog warnings(console);
   const std::vector<SourceEntry> entries = collect_source_entries(
       options.names, options.exclude, options.name_mode, archive_self_path(target), warnings);
@@ -161,23 +158,25 @@ RunResult create_archive(const ArchiveOptions& options, Console& console) {
   const std::vector<std::uint8_t> header = header_bytes(options.method, password.has_value(), encryption);
 
   // Declared first so that it is dropped last: the layers close the file before the guard removes it.
-  TempArchive temp(target);
-  auto file = std::make_unique<BufferedFileWriter>(temp.take_fd());
+  TempArchive temp(target, files);
+  auto file = std::make_unique<BufferedFileWriter>(temp.take_fd(), files);
   file->write(header);  // fits the empty buffer: no write reaches the file yet
   const std::unique_ptr<EncryptWriter> encrypt =
       encryption_layer(std::move(file), password, encryption, header, options.quiet, console);
   const std::uint32_t threads = thread_count(options.threads);
   const std::unique_ptr<BodyWriter> body = body_layer(*encrypt, options, threads);
 
-  const bool recompress = options.media_filters != 1 && options.method != 0 && (options.level >= 15 || options.method == 2);
-  const BlockPlan plan = options.method == 2 ? plan_blocks(entries, options.quiet, recompress, console)
-                                             : plan_single_blocks(entries.size());
+  const bool in_blocks = options.method == BodyMethod::engine_blocks;
+  const bool recompress = options.media_filters != MediaFilters::off && options.method != BodyMethod::stored &&
+                          (options.level >= 15 || in_blocks);
+  const BlockPlan plan =
+      in_blocks ? plan_blocks(entries, options.quiet, recompress, console) : plan_single_blocks(entries.size());
   progress.phase = 2;
   EntryWriter writer(*body, console, warnings, options.quiet, recompress);
   if (const auto media = media_filtering(options)) writer.use_media_filters(*media);
   for (const PlanItem& item : plan) {
     throw_if_cancelled();
-    if (options.method == 2 && item.spec.engine() != Engine::continue_block) {
+    if (in_blocks && item.spec.engine() != Engine::continue_block) {
       try {
         body->start_block(item.spec, threads);
       } catch (const IoError& error) {

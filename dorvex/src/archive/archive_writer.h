@@ -2,17 +2,20 @@
 // "<archive>.tmp" beside the target and moved into place by one atomic rename once it is complete, so a failed
 // or cancelled run leaves no temporary file and an older archive of that name untouched.
 // Runs on the calling thread; reports through the ArchiveProgress cells and obeys the archive cancel flag.
-// Audio and image files go through a media filter when it pays; files with Deflate streams are stored as plain
-// entries.
+// Audio and image files go through a media filter when it pays; the Deflate streams of ZIP, gzip and PDF files
+// are recompressed at zstd level 15 and with engine blocks, unless media filters are off.
 #pragma once
 
 #include "archive/archive_options.h"
 #include "archive/run_result.h"
 #include "util/console.h"
+#include "util/file_system.h"
 
 namespace dorvex {
 
-// Throws ArchiveError. Warnings (skipped sources) are printed on standard error and returned.
-RunResult create_archive(const ArchiveOptions& options, Console& console = system_console());
+// Throws ArchiveError. Warnings (skipped sources) are printed on standard error and returned. The archive file
+// is created, written and put in place through `files`.
+RunResult create_archive(const ArchiveOptions& options, Console& console = system_console(),
+                         FileSystem& files = system_file_system());
 
 }  // namespace dorvex

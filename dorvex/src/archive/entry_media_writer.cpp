@@ -19,7 +19,7 @@ namespace {
 
 // The level that decides the codec's effort: level 5 (engine blocks) counts as 19.
 unsigned effort_for(const ArchiveOptions& options) {
-  const std::int32_t level = options.method == 2 ? 19 : options.level;
+  const std::int32_t level = options.method == BodyMethod::engine_blocks ? 19 : options.level;
   if (level < 2) return 0;
   return level < 10 ? 1 : 2;
 }
@@ -48,8 +48,8 @@ FilterChoice describe(const MediaInfo& media, std::uint8_t method) {
 }  // namespace
 
 std::optional<MediaFiltering> media_filtering(const ArchiveOptions& options) {
-  if (options.media_filters == 1 || options.method == 0) return std::nullopt;
-  return MediaFiltering{options.media_filters == 2, effort_for(options)};
+  if (options.media_filters == MediaFilters::off || options.method == BodyMethod::stored) return std::nullopt;
+  return MediaFiltering{options.media_filters == MediaFilters::forced, effort_for(options)};
 }
 
 bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64_t size) {

@@ -6,7 +6,7 @@
 
 namespace dorvex {
 
-std::string archive_entry_name(const std::filesystem::path& path, bool is_folder, std::uint8_t name_mode) {
+std::string archive_entry_name(const std::filesystem::path& path, bool is_folder, NameMode name_mode) {
   std::vector<std::string> kept;
   for (const std::filesystem::path& part : path) {
     const std::string text = part.string();
@@ -14,12 +14,12 @@ std::string archive_entry_name(const std::filesystem::path& path, bool is_folder
     if (is_valid_utf8(text)) kept.push_back(text);
   }
   if (kept.empty()) return {};
-  if (name_mode == 0) {
+  if (name_mode == NameMode::whole_path) {
     std::string joined;
     for (const std::string& component : kept) joined += (joined.empty() ? "" : "/") + component;
     return joined;
   }
-  if (name_mode == 2 && is_folder) return {};
+  if (name_mode == NameMode::last_component_of_files && is_folder) return {};
   return kept.back();
 }
 

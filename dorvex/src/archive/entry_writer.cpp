@@ -14,15 +14,15 @@
 #include "util/archive_error.h"
 #include "util/crc32.h"
 #include "util/file_io.h"
+#include "util/in_quotes.h"
 #include "util/io_error.h"
+#include "util/os_error_text.h"
 #include "util/unique_fd.h"
 
 namespace dorvex {
 namespace {
 
 constexpr std::size_t kPiece = 262144;
-
-std::string in_quotes(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 ArchiveError general(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
 

@@ -23,8 +23,10 @@
 #include "util/console_prompts.h"
 #include "util/file_io.h"
 #include "util/format_size.h"
+#include "util/in_quotes.h"
 #include "util/io_error.h"
 #include "util/little_endian.h"
+#include "util/os_error_text.h"
 #include "util/warning_log.h"
 #include "util/wildcard.h"
 
@@ -35,8 +37,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPiece = 262144;
-
-std::string in_quotes(const fs::path& path) { return "'" + path.string() + "'"; }
 
 fs::path joined(fs::path base, const std::vector<std::string>& components) {
   for (const std::string& component : components) base /= component;
@@ -55,13 +55,15 @@ struct FolderTime {
 
 class Extractor {
  public:
-  Extractor(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection, Console& console)
+  Extractor(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection, Console& console,
+            FileSystem& files)
       : options_(options),
         selection_(selection),
         console_(console),
+        files_(files),
         warnings_(console),
         destination_(options.destination.value_or(".")),
-        mode_(options.overwrite),
+        mode_(options.extract_overwrite),
         scratch_(kPiece, 0) {}
 
   RunResult run();
@@ -85,11 +87,12 @@ class Extractor {
   const ArchiveOptions& options_;
   const std::optional<ExtractSelection>& selection_;
   Console& console_;
+  FileSystem& files_;
   WarningLog warnings_;
   fs::path destination_;
   UniqueFd destination_fd_;
   std::unique_ptr<ArchiveReader> reader_;
-  std::uint8_t mode_;
+  ExtractOverwrite mode_;
   std::vector<std::uint8_t> scratch_;
   std::uint64_t selected_count_ = 0;
   std::uint64_t files_written_ = 0;
@@ -171,7 +174,7 @@ void Extractor::skip_data(const EntryRecord& entry) {
 }
 
 bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::string>& components) {
-  if (options_.path_mode == 2) return true;
+  if (options_.path_mode == PathMode::names_only) return true;
   const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
   if (folder.symlink_message) {
     warnings_.warn("Skipping '" + entry.name + "': " + *folder.symlink_message);
@@ -193,7 +196,7 @@ bool Extractor::skip_with_problem(const EntryRecord& entry, const std::string& p
 }
 
 bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> components) {
-  if (options_.path_mode == 2) components.erase(components.begin(), components.end() - 1);
+  if (options_.path_mode == PathMode::names_only) components.erase(components.begin(), components.end() - 1);
   std::string name = components.back();
   components.pop_back();
   const fs::path parent = joined(destination_, components);
@@ -209,26 +212,31 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
   bool replace = false;
   struct stat existing {};
   if (::fstatat(folder.fd.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (mode_ == 0) {
-      const auto answer = ask_overwrite(console_, in_quotes(target) + " already exists. Overwrite?");
-      if (answer == OverwriteAnswer::all) mode_ = 1;
-      if (answer == OverwriteAnswer::skip_all) mode_ = 2;
-      replace = answer == OverwriteAnswer::yes || answer == OverwriteAnswer::all;
-      if (!replace) return skip_with_problem(entry, "already exists (skipped)");
-    } else if (mode_ == 1) {
-      replace = true;
-    } else if (mode_ == 3) {
-      name = unique_target_name(folder.fd.get(), name);
-      target = parent / name;
-    } else {
-      return skip_with_problem(entry, "already exists (skipped)");
+    switch (mode_) {
+      case ExtractOverwrite::ask: {
+        const auto answer = ask_overwrite(console_, in_quotes(target) + " already exists. Overwrite?");
+        if (answer == OverwriteAnswer::all) mode_ = ExtractOverwrite::overwrite;
+        if (answer == OverwriteAnswer::skip_all) mode_ = ExtractOverwrite::skip;
+        replace = answer == OverwriteAnswer::yes || answer == OverwriteAnswer::all;
+        if (!replace) return skip_with_problem(entry, "already exists (skipped)");
+        break;
+      }
+      case ExtractOverwrite::overwrite:
+        replace = true;
+        break;
+      case ExtractOverwrite::keep_both:
+        name = unique_target_name(folder.fd.get(), name);
+        target = parent / name;
+        break;
+      case ExtractOverwrite::skip:
+        return skip_with_problem(entry, "already exists (skipped)");
     }
     if (replace && S_ISDIR(existing.st_mode)) {
       return skip_with_problem(entry, "cannot replace existing file: a folder with that name exists");
     }
   }
 
-  OutputFile file = OutputFile::create(folder.fd.get(), name, replace);
+  OutputFile file = OutputFile::create(files_, folder.fd.get(), name, replace);
   if (file.create_error() != 0) {
     warnings_.warn("Cannot create " + in_quotes(target) + ": " + os_error_text(file.create_error()) + " - skipped");
     skip_data(entry);
@@ -250,7 +258,7 @@ void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs:
   // descriptor stays open for its time and mode.
   const int data_fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
   if (data_fd < 0) throw ArchiveError(ArchiveErrorKind::general, "Write error: " + os_error_text(errno));
-  BufferedFileWriter buffered{UniqueFd(data_fd)};
+  BufferedFileWriter buffered(UniqueFd(data_fd), files_);
   CrcWriter content(buffered);
   write_entry_content(reader_->body(), entry, content, scratch_);
   try {
@@ -292,8 +300,8 @@ void Extractor::print_summary(Clock::time_point start) {
 }  // namespace
 
 RunResult extract_archive(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection,
-                          Console& console) {
-  return Extractor(options, selection, console).run();
+                          Console& console, FileSystem& files) {
+  return Extractor(options, selection, console, files).run();
 }
 
 }  // namespace dorvex

@@ -13,6 +13,7 @@
 #include "archive/archive_options.h"
 #include "archive/run_result.h"
 #include "util/console.h"
+#include "util/file_system.h"
 
 namespace dorvex {
 
@@ -22,8 +23,9 @@ struct ExtractSelection {
   std::set<std::string> wanted_names;  // exact stored names; empty extracts nothing
 };
 
-// Throws ArchiveError. Warnings (skipped entries) are printed on standard error and returned.
+// Throws ArchiveError. Warnings (skipped entries) are printed on standard error and returned. The files are
+// created, written and put in place through `files`.
 RunResult extract_archive(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection = std::nullopt,
-                          Console& console = system_console());
+                          Console& console = system_console(), FileSystem& files = system_file_system());
 
 }  // namespace dorvex

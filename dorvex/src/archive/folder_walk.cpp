@@ -1,14 +1,14 @@
 #include "archive/folder_walk.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include "archive/container.h"
-#include "util/io_error.h"
+#include "util/in_quotes.h"
+#include "util/os_error_text.h"
+#include "util/unique_dir.h"
 #include "util/utf8.h"
 #include "util/wildcard.h"
 
@@ -16,12 +16,6 @@ namespace dorvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-std::string in_quotes(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::uint64_t mtime_seconds(const struct stat& info) {
   return info.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(info.st_mtim.tv_sec) : 0;
@@ -43,7 +37,7 @@ bool is_excluded(const WalkState& state, const std::string& name) {
 // is read are left out, as readdir gives no way to tell them from the end.
 std::vector<std::string> list_folder(const fs::path& path, int& error) {
   std::vector<std::string> names;
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+  const UniqueDir dir(::opendir(path.c_str()));
   if (!dir) {
     error = errno;
     return names;

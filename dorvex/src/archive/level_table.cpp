@@ -6,13 +6,17 @@ namespace dorvex {
 
 namespace {
 
-constexpr std::array<LevelSettings, 5> kStreamLevels = {{{0, 0}, {1, 1}, {1, 3}, {1, 9}, {1, 15}}};
+constexpr std::array<LevelSettings, 5> kStreamLevels = {{{BodyMethod::stored, 0},
+                                                         {BodyMethod::zstd_stream, 1},
+                                                         {BodyMethod::zstd_stream, 3},
+                                                         {BodyMethod::zstd_stream, 9},
+                                                         {BodyMethod::zstd_stream, 15}}};
 
 }  // namespace
 
 LevelSettings level_settings(std::uint8_t level) {
   if (level < kStreamLevels.size()) return kStreamLevels[level];
-  return {2, level};
+  return {BodyMethod::engine_blocks, level};
 }
 
 }  // namespace dorvex

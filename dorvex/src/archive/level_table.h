@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "engine/body_method.h"
+
 namespace dorvex {
 
 struct LevelSettings {
-  std::uint32_t method = 0;  // body method: 0 stored, 1 one zstd stream, 2 engine blocks
-  std::int32_t level = 0;    // zstd level of method 1; the level number itself with method 2
+  BodyMethod method = BodyMethod::stored;
+  std::int32_t level = 0;  // zstd level of a zstd stream; the level number itself with engine blocks
 };
 
 // 0 stored; 1-4 one zstd stream at zstd 1, 3, 9, 15; 5 and above engine blocks.

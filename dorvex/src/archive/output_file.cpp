@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -16,8 +15,10 @@ constexpr int kMaxPartFiles = 1000;
 
 }  // namespace
 
-OutputFile::OutputFile(int folder_fd, std::string name, std::string written_name, UniqueFd fd, int create_error)
-    : folder_fd_(folder_fd),
+OutputFile::OutputFile(FileSystem& files, int folder_fd, std::string name, std::string written_name, UniqueFd fd,
+                       int create_error)
+    : files_(files),
+      folder_fd_(folder_fd),
       name_(std::move(name)),
       written_name_(std::move(written_name)),
       fd_(std::move(fd)),
@@ -25,31 +26,33 @@ OutputFile::OutputFile(int folder_fd, std::string name, std::string written_name
       armed_(create_error == 0) {}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : folder_fd_(other.folder_fd_),
+    : files_(other.files_),
+      folder_fd_(other.folder_fd_),
       name_(std::move(other.name_)),
       written_name_(std::move(other.written_name_)),
       fd_(std::move(other.fd_)),
       create_error_(other.create_error_),
       armed_(std::exchange(other.armed_, false)) {}
 
-OutputFile OutputFile::create(int folder_fd, const std::string& name, bool replace) {
+OutputFile OutputFile::create(FileSystem& files, int folder_fd, const std::string& name, bool replace) {
   if (!replace) {
-    const int fd = ::openat(folder_fd, name.c_str(), kCreateFlags, 0666);
-    return fd < 0 ? OutputFile(folder_fd, name, name, UniqueFd(), errno) : OutputFile(folder_fd, name, name, UniqueFd(fd), 0);
+    const int fd = files.open(folder_fd, name.c_str(), kCreateFlags, 0666);
+    if (fd < 0) return OutputFile(files, folder_fd, name, name, UniqueFd(), errno);
+    return OutputFile(files, folder_fd, name, name, UniqueFd(fd), 0);
   }
   // A short name, so that a long target name cannot make the part file's name too long.
   for (int i = 0; i < kMaxPartFiles; ++i) {
     std::string part = ".dvx-part-" + std::to_string(i);
-    const int fd = ::openat(folder_fd, part.c_str(), kCreateFlags, 0666);
-    if (fd >= 0) return OutputFile(folder_fd, name, std::move(part), UniqueFd(fd), 0);
-    if (errno != EEXIST) return OutputFile(folder_fd, name, std::move(part), UniqueFd(), errno);
+    const int fd = files.open(folder_fd, part.c_str(), kCreateFlags, 0666);
+    if (fd >= 0) return OutputFile(files, folder_fd, name, std::move(part), UniqueFd(fd), 0);
+    if (errno != EEXIST) return OutputFile(files, folder_fd, name, std::move(part), UniqueFd(), errno);
   }
-  return OutputFile(folder_fd, name, name, UniqueFd(), EEXIST);
+  return OutputFile(files, folder_fd, name, name, UniqueFd(), EEXIST);
 }
 
 OutputFile::~OutputFile() {
   fd_.reset();
-  if (armed_) ::unlinkat(folder_fd_, written_name_.c_str(), 0);  // the run already failed; nothing more to do
+  if (armed_) files_.unlink(folder_fd_, written_name_.c_str());  // the run already failed; nothing more to do
 }
 
 void OutputFile::apply_attributes(std::uint64_t mtime, std::uint32_t mode) {
@@ -65,7 +68,7 @@ void OutputFile::apply_attributes(std::uint64_t mtime, std::uint32_t mode) {
 
 int OutputFile::commit() {
   fd_.reset();
-  if (written_name_ != name_ && ::renameat(folder_fd_, written_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
+  if (written_name_ != name_ && files_.rename(folder_fd_, written_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
     return errno;
   }
   armed_ = false;

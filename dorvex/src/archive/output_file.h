@@ -1,11 +1,13 @@
 // One file that extraction writes inside an output folder. A new name is created exclusively (never through a
 // link); a replacement is written into a hidden part file beside the target and renamed over it only by
-// commit(), after its CRC check. Until then, dropping it removes what it created.
+// commit(), after its CRC check. Until then, dropping it removes what it created. Created, renamed and removed
+// through a FileSystem.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "util/file_system.h"
 #include "util/unique_fd.h"
 
 namespace dorvex {
@@ -13,7 +15,7 @@ namespace dorvex {
 class OutputFile {
  public:
   // The file's descriptor, or the errno of a failed creation (create_error != 0).
-  static OutputFile create(int folder_fd, const std::string& name, bool replace);
+  static OutputFile create(FileSystem& files, int folder_fd, const std::string& name, bool replace);
   ~OutputFile();
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -30,8 +32,10 @@ class OutputFile {
   int commit();
 
  private:
-  OutputFile(int folder_fd, std::string name, std::string written_name, UniqueFd fd, int create_error);
+  OutputFile(FileSystem& files, int folder_fd, std::string name, std::string written_name, UniqueFd fd,
+             int create_error);
 
+  FileSystem& files_;
   int folder_fd_;
   std::string name_;
   std::string written_name_;  // name_, or the part file's name

@@ -41,7 +41,7 @@ std::vector<fs::path> resolve_sources(const std::vector<std::string>& names, War
 }
 
 std::vector<SourceEntry> collect_source_entries(const std::vector<std::string>& names,
-                                                const std::vector<std::string>& exclude, std::uint8_t name_mode,
+                                                const std::vector<std::string>& exclude, NameMode name_mode,
                                                 const std::optional<fs::path>& self_path, WarningLog& warnings) {
   WalkState state{{}, self_path, exclude, warnings};
   for (const fs::path& path : resolve_sources(names, warnings)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_options.h"
 #include "archive/source_entry.h"
 #include "util/warning_log.h"
 
@@ -18,7 +19,7 @@ std::vector<std::filesystem::path> resolve_sources(const std::vector<std::string
 
 // Resolves the names and walks every source in order.
 std::vector<SourceEntry> collect_source_entries(const std::vector<std::string>& names,
-                                                const std::vector<std::string>& exclude, std::uint8_t name_mode,
+                                                const std::vector<std::string>& exclude, NameMode name_mode,
                                                 const std::optional<std::filesystem::path>& self_path,
                                                 WarningLog& warnings);
 

@@ -1,9 +1,10 @@
 // The temporary file a new archive is written into ("<archive>.tmp" beside it), removed on every way out
-// but the one that moves it into place.
+// but the one that moves it into place. Created, flushed, renamed and removed through a FileSystem.
 #pragma once
 
 #include <filesystem>
 
+#include "util/file_system.h"
 #include "util/unique_fd.h"
 
 namespace dorvex {
@@ -12,7 +13,7 @@ class TempArchive {
  public:
   // Creates the file, which must not exist yet (an existing one, or a link, is left alone); throws
   // ArchiveError "Cannot create '<archive>.tmp': ...".
-  explicit TempArchive(std::filesystem::path target);
+  TempArchive(std::filesystem::path target, FileSystem& files);
   ~TempArchive();
   TempArchive(const TempArchive&) = delete;
   TempArchive& operator=(const TempArchive&) = delete;
@@ -25,6 +26,7 @@ class TempArchive {
   void commit();
 
  private:
+  FileSystem& files_;
   std::filesystem::path target_;
   std::filesystem::path path_;
   UniqueFd fd_;

@@ -1,11 +1,8 @@
 #include "media/media_errors.h"
 
+#include "util/in_quotes.h"
+
 namespace dorvex {
-namespace {
-
-std::string in_quotes(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-}  // namespace
 
 ArchiveError media_error(const std::filesystem::path& path, const IoError& error) {
   if (error.kind() == IoErrorKind::UnexpectedEof) {

@@ -32,9 +32,9 @@ std::size_t read_some(int fd, std::span<std::uint8_t> buffer) {
   }
 }
 
-void write_all(int fd, std::span<const std::uint8_t> bytes) {
+void write_all(FileSystem& files, int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written = files.write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       throw IoError::from_errno(errno);
@@ -43,7 +43,9 @@ void write_all(int fd, std::span<const std::uint8_t> bytes) {
   }
 }
 
-BufferedFileWriter::BufferedFileWriter(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(kCapacity); }
+BufferedFileWriter::BufferedFileWriter(UniqueFd fd, FileSystem& files) : fd_(std::move(fd)), files_(files) {
+  buffer_.reserve(kCapacity);
+}
 
 BufferedFileWriter::~BufferedFileWriter() {
   if (!fd_) return;
@@ -57,20 +59,20 @@ BufferedFileWriter::~BufferedFileWriter() {
 void BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
   if (buffer_.size() + bytes.size() > kCapacity) flush();
   if (bytes.size() >= kCapacity) {
-    write_all(fd_.get(), bytes);
+    write_all(files_, fd_.get(), bytes);
     return;
   }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
 void BufferedFileWriter::flush() {
-  write_all(fd_.get(), buffer_);
+  write_all(files_, fd_.get(), buffer_);
   buffer_.clear();
 }
 
 void BufferedFileWriter::close(bool sync) {
   flush();
-  if (sync && ::fsync(fd_.get()) != 0) throw IoError::from_errno(errno);
+  if (sync && files_.fsync(fd_.get()) != 0) throw IoError::from_errno(errno);
   // close() reports late write errors of some file systems; EINTR still closes the descriptor on Linux.
   if (::close(fd_.release()) != 0 && errno != EINTR) throw IoError::from_errno(errno);
 }

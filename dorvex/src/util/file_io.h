@@ -1,5 +1,6 @@
 // Files of the archiver: opening with the system's error, whole reads and writes that retry interrupted calls,
-// and the buffered writer of a new archive. Every failure is thrown as IoError of kind Os.
+// and the buffered writer of a new archive. Every failure is thrown as IoError of kind Os. Writes and flushes go
+// through a FileSystem.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "util/byte_stream.h"
+#include "util/file_system.h"
 #include "util/unique_fd.h"
 
 namespace dorvex {
@@ -19,7 +21,7 @@ UniqueFd create_for_writing(const std::filesystem::path& path);
 
 // One read, retried when interrupted; 0 at the end of the file.
 std::size_t read_some(int fd, std::span<std::uint8_t> buffer);
-void write_all(int fd, std::span<const std::uint8_t> bytes);
+void write_all(FileSystem& files, int fd, std::span<const std::uint8_t> bytes);
 
 // A file read straight from its descriptor, which it owns.
 class FileReader final : public ByteReader {
@@ -36,7 +38,7 @@ class FileReader final : public ByteReader {
 class BufferedFileWriter final : public ByteWriter {
  public:
   static constexpr std::size_t kCapacity = 262144;
-  explicit BufferedFileWriter(UniqueFd fd);
+  BufferedFileWriter(UniqueFd fd, FileSystem& files);
   ~BufferedFileWriter() override;
   BufferedFileWriter(const BufferedFileWriter&) = delete;
   BufferedFileWriter& operator=(const BufferedFileWriter&) = delete;
@@ -48,6 +50,7 @@ class BufferedFileWriter final : public ByteWriter {
 
  private:
   UniqueFd fd_;
+  FileSystem& files_;
   std::vector<std::uint8_t> buffer_;
 };
 

@@ -1,12 +1,11 @@
 #include "util/glob_paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
+#include "util/unique_dir.h"
 #include "util/wildcard.h"
 
 namespace dorvex {
@@ -20,13 +19,9 @@ struct Component {
   bool any_folders = false;
 };
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 std::vector<std::string> sorted_names(const fs::path& folder) {
   std::vector<std::string> names;
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+  const UniqueDir dir(::opendir(folder.empty() ? "." : folder.c_str()));
   if (!dir) return names;
   while (const dirent* item = ::readdir(dir.get())) {
     const std::string_view name = item->d_name;

@@ -37,7 +37,4 @@ class IoError : public std::runtime_error {
   int os_code_ = 0;
 };
 
-// "No such file or directory (os error 2)": the display form of a system error.
-std::string os_error_text(int code);
-
 }  // namespace dorvex

@@ -154,7 +154,7 @@ TEST(MediaArchiveEdges, BytesOutsideTheSamplesOrPixelsTravelUnchanged) {
   }
 
   archive_progress().reset();
-  create_archive(media_pack_options(dir / "edges.dvx", sources, 2, 2));
+  create_archive(media_pack_options(dir / "edges.dvx", sources, 2, MediaFilters::forced));
   const auto filters = stored_filters(dir / "edges.dvx");
   EXPECT_EQ(filters.at("odd_data.wav"), (StoredFilter{1, 1}));
   EXPECT_EQ(filters.at("tail.bmp"), (StoredFilter{2, 1}));

@@ -1,4 +1,4 @@
-// Real media files made at test time, packed at every level with each media_filters setting and extracted
+// Real media files made at test time, packed at every level with each media filter setting and extracted
 // again: the bytes survive and each entry carries the filter the writer was expected to choose.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,10 @@ namespace {
 using namespace dorvex::testing;
 namespace fs = std::filesystem;
 
+constexpr MediaFilters kAutomatic = MediaFilters::automatic;
+constexpr MediaFilters kOff = MediaFilters::off;
+constexpr MediaFilters kForced = MediaFilters::forced;
+
 constexpr StoredFilter kNac{1, 1};
 constexpr StoredFilter kShuffle{1, 2};
 constexpr StoredFilter kShuffleDelta{1, 3};
@@ -27,8 +31,8 @@ constexpr StoredFilter kMed{2, 1};
 struct MediaSource {
   std::string name;
   std::vector<std::string> command;      // empty: built in the test
-  std::optional<StoredFilter> automatic;  // the probe's choice with media_filters 0
-  StoredFilter forced;                    // media_filters 2
+  std::optional<StoredFilter> automatic;  // the probe's choice with automatic media filters
+  StoredFilter forced;                    // with forced media filters
 };
 
 std::vector<std::string> sox_tone(const std::string& path, unsigned bits, unsigned channels, const char* type = "") {
@@ -47,7 +51,7 @@ std::vector<std::uint8_t> sine_module() {
   return module;
 }
 
-class MediaRoundTrip : public ::testing::TestWithParam<std::tuple<int, int>> {
+class MediaRoundTrip : public ::testing::TestWithParam<std::tuple<int, MediaFilters>> {
  protected:
   static void SetUpTestSuite() {
     folder_ = std::make_unique<MediaTempDir>();
@@ -101,17 +105,17 @@ std::vector<MediaSource> MediaRoundTrip::sources_;
 TEST_P(MediaRoundTrip, BytesSurviveAndTheExpectedFilterIsStored) {
   const auto [level, media_filters] = GetParam();
   const fs::path archive = dir_ / "media.dvx";
-  create_archive(media_pack_options(archive, {media_folder()}, static_cast<std::uint8_t>(level),
-                                    static_cast<std::uint8_t>(media_filters)));
+  create_archive(media_pack_options(archive, {media_folder()}, static_cast<std::uint8_t>(level), media_filters));
 
   const auto filters = stored_filters(archive);
   for (const MediaSource& source : sources_) {
     std::optional<StoredFilter> expected;
-    if (level != 0 && media_filters == 0) expected = source.automatic;
-    if (level != 0 && media_filters == 2) expected = source.forced;
+    if (level != 0 && media_filters == MediaFilters::automatic) expected = source.automatic;
+    if (level != 0 && media_filters == MediaFilters::forced) expected = source.forced;
     const auto found = filters.find("media/" + source.name);
     ASSERT_NE(found, filters.end()) << source.name;
-    EXPECT_EQ(found->second, expected) << source.name << " at level " << level << ", media_filters " << media_filters;
+    EXPECT_EQ(found->second, expected) << source.name << " at level " << level << ", media filters "
+                                       << static_cast<int>(media_filters);
   }
   EXPECT_EQ(filters.at("media/notes.txt"), std::nullopt);
 
@@ -124,14 +128,15 @@ TEST_P(MediaRoundTrip, BytesSurviveAndTheExpectedFilterIsStored) {
 
 // Level 5 weighs the same probe (at the highest effort) inside engine blocks; levels 1 to 4 every setting.
 INSTANTIATE_TEST_SUITE_P(Levels, MediaRoundTrip,
-                         ::testing::Values(std::tuple(0, 0), std::tuple(1, 0), std::tuple(1, 1), std::tuple(1, 2),
-                                           std::tuple(2, 0), std::tuple(2, 1), std::tuple(2, 2), std::tuple(3, 0),
-                                           std::tuple(3, 1), std::tuple(3, 2), std::tuple(4, 0), std::tuple(4, 1),
-                                           std::tuple(4, 2), std::tuple(5, 0), std::tuple(5, 2)));
+                         ::testing::Values(std::tuple(0, kAutomatic), std::tuple(1, kAutomatic), std::tuple(1, kOff),
+                                           std::tuple(1, kForced), std::tuple(2, kAutomatic), std::tuple(2, kOff),
+                                           std::tuple(2, kForced), std::tuple(3, kAutomatic), std::tuple(3, kOff),
+                                           std::tuple(3, kForced), std::tuple(4, kAutomatic), std::tuple(4, kOff),
+                                           std::tuple(4, kForced), std::tuple(5, kAutomatic), std::tuple(5, kForced)));
 
 TEST_F(MediaRoundTrip, StatusLinesNameContainerAndMethod) {
   FakeConsole console;
-  ArchiveOptions options = media_pack_options(dir_ / "media.dvx", {media_folder()}, 3, 0);
+  ArchiveOptions options = media_pack_options(dir_ / "media.dvx", {media_folder()}, 3, kAutomatic);
   options.quiet = false;
   create_archive(options, console);
   for (const char* line : {"Adding    media/tone16x2.wav   [WAV NAC]\n", "Adding    media/tone.aiff   [AIFF NAC]\n",

@@ -160,7 +160,7 @@ class MediaRestoreInArchive : public ::testing::Test {
       fs::create_directories(dir_ / "in");
       return wave_;
     }());
-    create_archive(media_pack_options(archive_, {dir_ / "in/tone.wav"}, 1, 2));
+    create_archive(media_pack_options(archive_, {dir_ / "in/tone.wav"}, 1, MediaFilters::forced));
   }
 
   ScratchDir dir_;

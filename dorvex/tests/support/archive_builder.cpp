@@ -43,7 +43,7 @@ void build_archive(const std::filesystem::path& path, const std::vector<TestEntr
   header.body_method = static_cast<std::uint8_t>(options.method);
   header.flags = options.password ? kFlagEncrypted : 0;
   const auto header_bytes = header.bytes();
-  auto file = std::make_unique<BufferedFileWriter>(create_for_writing(path));
+  auto file = std::make_unique<BufferedFileWriter>(create_for_writing(path), system_file_system());
   file->write(header_bytes);
   std::unique_ptr<EncryptWriter> encrypt;
   if (options.password) {

@@ -47,7 +47,7 @@ std::vector<std::uint8_t> sine_pcm(std::size_t frames, unsigned channels, unsign
 }
 
 ArchiveOptions media_pack_options(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& sources,
-                                  std::uint8_t level, std::uint8_t media_filters) {
+                                  std::uint8_t level, MediaFilters media_filters) {
   ArchiveOptions options = pack_options(archive, sources, level);
   options.media_filters = media_filters;
   return options;

@@ -25,8 +25,8 @@ std::map<std::string, std::optional<StoredFilter>> stored_filters(const std::fil
 // `frames` frames of a sine tone (a different phase per channel) in the given layout.
 std::vector<std::uint8_t> sine_pcm(std::size_t frames, unsigned channels, unsigned bits, bool big_endian = false);
 
-// Options for packing the sources at the level (0-5) with the media_filters setting.
+// Options for packing the sources at the level (0-5) with the media filter setting.
 ArchiveOptions media_pack_options(const std::filesystem::path& archive, const std::vector<std::filesystem::path>& sources,
-                                  std::uint8_t level, std::uint8_t media_filters);
+                                  std::uint8_t level, MediaFilters media_filters);
 
 }  // namespace dorvex::testing

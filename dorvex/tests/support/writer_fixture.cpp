@@ -26,8 +26,8 @@ ArchiveOptions pack_options(const std::filesystem::path& archive, const std::vec
   options.method = settings.method;
   options.level = settings.level;
   options.quiet = true;
-  options.name_mode = 1;
-  options.overwrite = 1;
+  options.name_mode = NameMode::last_component;
+  options.archive_overwrite = ArchiveOverwrite::replace;
   return options;
 }
 

@@ -1,0 +1,34 @@
+#include "util/file_system.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace dorvex {
+namespace {
+
+class LinuxFileSystem final : public FileSystem {
+ public:
+  int open(int folder_fd, const char* path, int flags, mode_t mode) override {
+    return ::openat(folder_fd, path, flags, mode);
+  }
+  ssize_t write(int fd, const void* bytes, std::size_t size) override { return ::write(fd, bytes, size); }
+  ssize_t copy_range(int from_fd, int to_fd, std::size_t size) override {
+    return ::copy_file_range(from_fd, nullptr, to_fd, nullptr, size, 0);
+  }
+  int fsync(int fd) override { return ::fsync(fd); }
+  int fdatasync(int fd) override { return ::fdatasync(fd); }
+  int rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override {
+    return ::renameat(from_folder_fd, from, to_folder_fd, to);
+  }
+  int unlink(int folder_fd, const char* path) override { return ::unlinkat(folder_fd, path, 0); }
+};
+
+}  // namespace
+
+FileSystem& system_file_system() {
+  static LinuxFileSystem files;
+  return files;
+}
+
+}  // namespace dorvex

@@ -1,0 +1,33 @@
+// The calls through which files are created, filled and put in place: the part files and copies of the core's
+// file commands and the files the archiver writes. One narrow seam, so that a test can make any single step
+// fail (the Nth write with a full disk, the rename, ...) and check that nothing is lost. Reading, listing,
+// making folders and setting attributes call the system directly.
+//
+// Each call behaves as the system call it is named after: it answers what that call answers and sets errno when
+// it fails. Paths are taken relative to `folder_fd` (AT_FDCWD for the current folder or an absolute path).
+// Implementations are thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace dorvex {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int open(int folder_fd, const char* path, int flags, mode_t mode) = 0;  // openat
+  virtual ssize_t write(int fd, const void* bytes, std::size_t size) = 0;
+  // copy_file_range from and to both files' current positions.
+  virtual ssize_t copy_range(int from_fd, int to_fd, std::size_t size) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int fdatasync(int fd) = 0;
+  virtual int rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) = 0;  // renameat
+  virtual int unlink(int folder_fd, const char* path) = 0;  // unlinkat of a file
+};
+
+// The system's own calls.
+FileSystem& system_file_system();
+
+}  // namespace dorvex

@@ -1,0 +1,36 @@
+// The one error of the file operations: what went wrong, without the text the user reads. The command
+// handlers turn it into that text with fs_error_text (fsops/io_error_text.h).
+#pragma once
+
+#include <exception>
+
+namespace qv {
+
+enum class FsFault {
+  system,             // an operating-system error; os_code() holds its errno
+  is_folder,          // a folder where a file is to be read or copied
+  same_file,          // a copy onto its own source
+  cancelled,          // the operation's cancel flag was seen set
+  bad_write_tag,      // a write piece's tag is not 1 to 32 ASCII letters and digits
+  folder_in_the_way,  // a folder bears the name a written file is to take
+  no_digest,          // the hash library could not start a digest
+};
+
+class FsError : public std::exception {
+ public:
+  explicit FsError(FsFault fault) : fault_(fault) {}
+  static FsError system(int os_code) { return FsError(FsFault::system, os_code); }
+
+  FsFault fault() const { return fault_; }
+  int os_code() const { return os_code_; }
+  // For logs only; the user reads fs_error_text.
+  const char* what() const noexcept override { return "file operation failed"; }
+
+ private:
+  FsError(FsFault fault, int os_code) : fault_(fault), os_code_(os_code) {}
+
+  FsFault fault_;
+  int os_code_ = 0;
+};
+
+}  // namespace qv

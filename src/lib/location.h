@@ -1,0 +1,46 @@
+// A file or folder as the page names it (a drive and path components), and how a command's blocking job turns
+// it into a path.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command_args.h"
+#include "lib/core_context.h"
+
+namespace qv {
+
+struct Location {
+  std::string drive;
+  std::vector<std::string> path;
+
+  // Reads the drive argument, then the path argument; throws CommandError for the first that cannot be read.
+  static Location read(const CommandArgs& args, std::string_view drive_key = "drive",
+                       std::string_view path_key = "path");
+
+  // Whether it names a drive's root folder: "." components are skipped when a location is resolved, so a
+  // path of nothing else names the root as an empty one does.
+  bool is_drive_root() const;
+  // The item's own name: its last component that is not ".", or "" for a drive root.
+  std::string item_name() const;
+};
+
+// Resolves locations inside a blocking job, which outlives the task that read the arguments: it shares the
+// state and refers to the platform, which lives as long as the core.
+class Locator {
+ public:
+  explicit Locator(const CoreContext& core) : state_(core.state), platform_(&core.platform) {}
+
+  // The absolute path; throws DriveError (resolve_drive_path).
+  std::string operator()(const Location& location) const;
+  AppState& state() const { return *state_; }
+  Platform& platform() const { return *platform_; }
+
+ private:
+  std::shared_ptr<AppState> state_;
+  Platform* platform_;
+};
+
+}  // namespace qv

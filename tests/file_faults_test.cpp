@@ -1,0 +1,219 @@
+// A failure at each step of putting a file in place, over an existing one and under a new name, made through the
+// file-system seam: write pieces, copies below and above the piece-wise threshold (in the kernel and through the
+// buffer), archive creation and extraction. Whatever step fails, an old target keeps its bytes, a new name stays
+// free, no part or temporary file is left, and the page receives the exact text.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "support/archive_command_test.h"
+#include "support/write_header.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::components_of;
+using testing::outcome;
+using testing::uri_component;
+using Call = testing::FaultyFileSystem::Call;
+using Fault = testing::FaultyFileSystem::Fault;
+
+constexpr std::uint64_t kPiecewiseFrom = 64ull << 20;
+// In place of a count: the last call of its kind that the operation makes when nothing fails.
+constexpr unsigned kLast = 0;
+constexpr const char* kOldBytes = "the old target, which must survive";
+
+enum class Operation {
+  write_one_piece,     // fs_write of one last piece
+  write_three_pieces,  // fs_write of three pieces under one tag
+  copy_small,          // fs_copy below 64 MiB: one kernel copy
+  copy_large,          // fs_copy from 64 MiB on: 8 MiB pieces
+  copy_buffered,       // fs_copy where the kernel cannot copy: read and write through a buffer
+  create_archive,      // dvx_create over an existing archive
+  extract_archive,     // dvx_extract over an existing file
+};
+
+std::string system_text(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+class FileFaults : public testing::ArchiveCommandTest {
+ protected:
+  Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last) {
+    Json header = testing::location_of(target);
+    header["tag"] = "t1";
+    header["append"] = append;
+    header["last"] = last;
+    header["mtime"] = 0;
+    return harness.wait_reply(
+        harness.send("fs_write", data, "application/octet-stream", {{"x-tbrx", uri_component(json_text(header))}}));
+  }
+
+  Reply copy(const fs::path& source, const fs::path& target) {
+    return harness.call("fs_copy", {{"fd", "C"}, {"fp", components_of(source)}, {"td", "C"},
+                                    {"tp", components_of(target)}, {"op", 9}, {"progress", {{"__channel__", 1}}}});
+  }
+
+  // A file of `size` bytes that are not all alike, so a short or shifted copy shows.
+  static void make_source(const fs::path& path, std::uint64_t size) {
+    fs::create_directories(path.parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    for (std::uint64_t at = 0; at + 8 <= size; at += 1 << 16) {
+      ASSERT_EQ(::pwrite(fd, "a marker", 8, static_cast<off_t>(at)), 8);
+    }
+    ::close(fd);
+  }
+
+  // Prepares what the operation needs (nothing of it through the faults), then runs it with `faults`.
+  std::string run(Operation operation, const fs::path& target, std::vector<Fault> faults) {
+    harness.files.fail({});
+    switch (operation) {
+      case Operation::write_one_piece:
+        harness.files.fail(std::move(faults));
+        return outcome(write_piece(target, std::string(300'000, 'n'), false, true));
+      case Operation::write_three_pieces: {
+        harness.files.fail(std::move(faults));
+        for (int piece = 0; piece < 3; ++piece) {
+          const Reply reply = write_piece(target, "piece " + std::to_string(piece), piece > 0, piece == 2);
+          if (!reply.ok()) return outcome(reply);
+        }
+        return "null";
+      }
+      case Operation::copy_small:
+      case Operation::copy_buffered:
+        make_source(at("source"), 3 << 20);
+        harness.files.fail(std::move(faults));
+        return outcome(copy(at("source"), target));
+      case Operation::copy_large:
+        make_source(at("source"), kPiecewiseFrom + 5);
+        harness.files.fail(std::move(faults));
+        return outcome(copy(at("source"), target));
+      case Operation::create_archive:
+        make_source(at("src/data.bin"), 700'000);
+        harness.files.fail(std::move(faults));
+        return outcome(create(target, {at("src")}, 0));
+      case Operation::extract_archive:
+        make_source(at("src/" + target.filename().string()), 700'000);
+        EXPECT_EQ(outcome(create(at("packed.dvx"), {at("src/" + target.filename().string())}, 0)), "null");
+        harness.files.fail(std::move(faults));
+        return outcome(extract(at("packed.dvx"), target.parent_path(), nullptr, "", "overwrite"));
+    }
+    return "unknown operation";
+  }
+
+  // Part files of writes and copies, extraction's part files and the archive's temporary file.
+  static std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".tbrx-part-") != std::string::npos || name.starts_with(".dvx-part-") || name.ends_with(".tmp")) {
+        found.push_back(name);
+      }
+    }
+    return found;
+  }
+};
+
+TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
+  const fs::path out = at("out");
+  const std::string target_path = (out / "target").string();
+  const std::string archive_text = "Cannot create '" + target_path + "': ";
+  const std::string extract_write = "Write error on '" + target_path + "': ";
+  const struct {
+    const char* step;
+    Operation operation;
+    std::vector<Fault> faults;
+    std::string text;
+    bool existing_only = false;  // a step that only a replacement takes
+  } cases[] = {
+      {"open the part file", Operation::write_one_piece, {{Call::open, 1, EROFS}}, "The drive is read-only"},
+      {"write", Operation::write_one_piece, {{Call::write, 1, ENOSPC}}, "The disk is full"},
+      {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, "Input/output error"},
+      {"rename", Operation::write_one_piece, {{Call::rename, 1, EBUSY}}, "The file is in use by another program"},
+      {"write of the second piece", Operation::write_three_pieces, {{Call::write, 2, EIO}}, "Input/output error"},
+      {"reopen for the last piece", Operation::write_three_pieces, {{Call::open, 3, EROFS}}, "The drive is read-only"},
+      {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, "Input/output error"},
+      {"open the part file", Operation::copy_small, {{Call::open, 1, EROFS}}, "The drive is read-only"},
+      {"kernel copy", Operation::copy_small, {{Call::copy_range, 1, ENOSPC}}, "The disk is full"},
+      {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, "Input/output error"},
+      {"rename", Operation::copy_small, {{Call::rename, 1, EROFS}}, "The drive is read-only"},
+      {"first write", Operation::copy_buffered, {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
+       "The disk is full"},
+      {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, "Input/output error"},
+      {"last kernel copy", Operation::copy_large, {{Call::copy_range, kLast, ENOSPC}}, "The disk is full"},
+      {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error"},
+      {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
+      {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
+       "Cannot create '" + target_path + ".tmp': " + system_text(EROFS) + "."},
+      {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}},
+       "Write error: " + system_text(ENOSPC) + "."},
+      {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},
+       "Cannot finish archive: " + system_text(EIO) + "."},
+      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_text + system_text(EIO) + "."},
+      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_text + system_text(EIO) + "."},
+      {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_text + system_text(EROFS) + "."},
+      {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}},
+       "Write error: " + system_text(ENOSPC) + "."},
+      {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, extract_write + system_text(EIO) + "."},
+      {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}},
+       R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EROFS) + R"( - skipped"]})"},
+      {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}},
+       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
+  };
+  for (const bool existing : {true, false}) {
+    const auto fresh_folder = [&] {
+      fs::remove_all(dir.path());
+      fs::create_directories(out);
+      if (existing) write_file(out / "target", kOldBytes);
+    };
+    for (auto c : cases) {
+      if (c.existing_only && !existing) continue;
+      for (Fault& fault : c.faults) {
+        if (fault.nth != kLast) continue;
+        fresh_folder();
+        ASSERT_EQ(run(c.operation, out / "target", {}), "null");
+        fault.nth = harness.files.calls(fault.call);
+      }
+      fresh_folder();
+      const std::string text = run(c.operation, out / "target", c.faults);
+      const std::string label = std::to_string(static_cast<int>(c.operation)) + " at the " + c.step +
+                                (existing ? ", over an existing file" : ", to a new name");
+      EXPECT_EQ(text, c.text) << label;
+      if (existing) {
+        EXPECT_EQ(read_file(out / "target"), kOldBytes) << label;
+      } else {
+        EXPECT_FALSE(fs::exists(out / "target")) << label;
+      }
+      EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
+      for (const auto& fault : c.faults) {
+        EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
+      }
+    }
+  }
+}
+
+TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlace) {
+  for (const bool existing : {true, false}) {
+    for (const Operation operation : {Operation::write_one_piece, Operation::write_three_pieces, Operation::copy_small,
+                                      Operation::copy_large, Operation::create_archive, Operation::extract_archive}) {
+      const std::string label = std::to_string(static_cast<int>(operation)) + (existing ? ", existing" : ", new");
+      fs::remove_all(dir.path());
+      fs::create_directories(at("out"));
+      if (existing) write_file(at("out/target"), kOldBytes);
+      EXPECT_EQ(run(operation, at("out/target"), {}), "null") << label;
+      EXPECT_TRUE(fs::exists(at("out/target"))) << label;
+      EXPECT_NE(read_file(at("out/target")), kOldBytes) << label;
+      EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,55 @@
+#include "support/faulty_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace qv::testing {
+
+void FaultyFileSystem::fail(std::vector<Fault> faults) {
+  const std::lock_guard lock(mutex_);
+  faults_ = std::move(faults);
+  counts_.fill(0);
+}
+
+unsigned FaultyFileSystem::calls(Call call) const {
+  const std::lock_guard lock(mutex_);
+  return counts_[static_cast<std::size_t>(call)];
+}
+
+bool FaultyFileSystem::fails(Call call) {
+  const std::lock_guard lock(mutex_);
+  const unsigned count = ++counts_[static_cast<std::size_t>(call)];
+  const auto fault = std::find_if(faults_.begin(), faults_.end(),
+                                  [&](const Fault& f) { return f.call == call && f.nth == count; });
+  if (fault == faults_.end()) return false;
+  errno = fault->error;
+  return true;
+}
+
+int FaultyFileSystem::open(int folder_fd, const char* path, int flags, mode_t mode) {
+  return fails(Call::open) ? -1 : dorvex::system_file_system().open(folder_fd, path, flags, mode);
+}
+
+ssize_t FaultyFileSystem::write(int fd, const void* bytes, std::size_t size) {
+  return fails(Call::write) ? -1 : dorvex::system_file_system().write(fd, bytes, size);
+}
+
+ssize_t FaultyFileSystem::copy_range(int from_fd, int to_fd, std::size_t size) {
+  return fails(Call::copy_range) ? -1 : dorvex::system_file_system().copy_range(from_fd, to_fd, size);
+}
+
+int FaultyFileSystem::fsync(int fd) { return fails(Call::fsync) ? -1 : dorvex::system_file_system().fsync(fd); }
+
+int FaultyFileSystem::fdatasync(int fd) {
+  return fails(Call::fdatasync) ? -1 : dorvex::system_file_system().fdatasync(fd);
+}
+
+int FaultyFileSystem::rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) {
+  return fails(Call::rename) ? -1 : dorvex::system_file_system().rename(from_folder_fd, from, to_folder_fd, to);
+}
+
+int FaultyFileSystem::unlink(int folder_fd, const char* path) {
+  return fails(Call::unlink) ? -1 : dorvex::system_file_system().unlink(folder_fd, path);
+}
+
+}  // namespace qv::testing

@@ -1,0 +1,48 @@
+// A FileSystem that passes every call to the system's own, except the ones a test tells it to fail: the Nth
+// call of one kind (counted from when it is told) fails with the chosen errno and never reaches the system.
+// Thread-safe.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "util/file_system.h"
+
+namespace qv::testing {
+
+class FaultyFileSystem final : public dorvex::FileSystem {
+ public:
+  enum class Call { open, write, copy_range, fsync, fdatasync, rename, unlink };
+  static constexpr std::size_t kCallKinds = 7;
+
+  struct Fault {
+    Call call;
+    unsigned nth;  // from 1
+    int error;
+  };
+
+  // Replaces the faults still pending and starts counting every kind of call afresh.
+  void fail(std::vector<Fault> faults);
+  // Calls of one kind since the last fail(), failed ones included.
+  unsigned calls(Call call) const;
+
+  int open(int folder_fd, const char* path, int flags, mode_t mode) override;
+  ssize_t write(int fd, const void* bytes, std::size_t size) override;
+  ssize_t copy_range(int from_fd, int to_fd, std::size_t size) override;
+  int fsync(int fd) override;
+  int fdatasync(int fd) override;
+  int rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override;
+  int unlink(int folder_fd, const char* path) override;
+
+ private:
+  // Counts the call; true with errno set when it is to fail.
+  bool fails(Call call);
+
+  mutable std::mutex mutex_;
+  std::vector<Fault> faults_;
+  std::array<unsigned, kCallKinds> counts_{};
+};
+
+}  // namespace qv::testing
