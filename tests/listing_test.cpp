@@ -46,7 +46,7 @@ class Listing : public testing::FileCommandTest {
 
 const std::vector<std::pair<std::string, std::string>> kExpectedEntries = {
     {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true})"},
-    {"bad\xffname", "{\"name\":\"bad\xEF\xBF\xBDname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false}"},
+    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false}"},
     {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false})"},
     {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false})"},
     {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false})"},

@@ -26,6 +26,10 @@ beforeAll(async () => {
   file(join(home, 'sub', 'inner.txt'), 1, 1_600_000_000);
   mkdirSync(join(home, 'many'));
   mkdirSync(join(home, 'zdeep', ...Array.from({ length: DEPTH }, (_, i) => `level-${String(i + 1).padStart(2, '0')}`)), { recursive: true });
+  // A folder whose name ends in the byte 0xFF, which is not UTF-8.
+  const odd = Buffer.concat([Buffer.from(join(home, 'zdeep', 'odd')), Buffer.from([0xff])]);
+  mkdirSync(odd);
+  writeFileSync(Buffer.concat([odd, Buffer.from('/inside.txt')]), 'in');
   for (let i = 0; i < MANY; i++) writeFileSync(join(home, 'many', `f${i}.dat`), '');
   file(join(home, 'b.md'), 300, 1_600_000_300);
   file(join(home, 'a.txt'), 100, 1_600_000_200);
@@ -160,6 +164,21 @@ describe('two panels on a temporary tree', () => {
     await page.waitForSelector('.overlay .pick-row');
     await page.keyboard.press('Control+End');
     await page.keyboard.press('Enter');
+    await page.waitForFunction((h) => document.querySelector('.panel.left .hdr .path')?.textContent === h, home);
+  });
+
+  it('a folder whose name is not UTF-8 is shown with U+FFFD, and entered', async () => {
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .path')?.textContent?.endsWith('/zdeep'));
+    await page.keyboard.press('End');
+    expect(await cursor('left')).toBe('odd\uFFFD');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .path')?.textContent?.endsWith('/zdeep/odd\uFFFD'));
+    expect(await names('left')).toEqual(['..', 'inside.txt']);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
     await page.waitForFunction((h) => document.querySelector('.panel.left .hdr .path')?.textContent === h, home);
     // The right panel takes the keys again, as the tests before these left it.
     await page.keyboard.press('Tab');

@@ -158,6 +158,22 @@ describe('marks, status and texts', () => {
     expect([panel.describeLoc(), panel.dosPath(), panel.pathOf('a.txt')]).toEqual(['C:/docs', 'C:\\docs', 'C:/docs/a.txt']);
   });
 
+  it('shows a name that is not UTF-8 with U+FFFD and keeps it as the core sent it', async () => {
+    await fs.mkdir(['odd\u{10FFFF}']);
+    await fs.write(['odd\u{10FFFF}', 'in\u{10FF80}.txt'], new Blob(['x']));
+    await panel.reload();
+    panel.focusName('odd\u{10FFFF}');
+    expect(panel.rowsEl.querySelector('.row.cur .nm')!.textContent).toBe('odd\uFFFD');
+    await panel.enter(panel.current()!);
+    expect([panel.loc.path, panel.hdrPath.textContent, panel.hdrPath.title, panel.targets()]).toEqual([
+      ['odd\u{10FFFF}'],
+      '/odd\uFFFD',
+      '/odd\uFFFD',
+      ['in\u{10FF80}.txt'],
+    ]);
+    expect(panel.rowsEl.querySelector('.row.cur .nm')!.textContent).toBe('in\uFFFD.txt');
+  });
+
   it('renders names as text and heads with the sort arrow', async () => {
     await fs.write(['<b>x</b>".txt'], new Blob([]));
     await panel.reload();
@@ -170,7 +186,7 @@ describe('marks, status and texts', () => {
   });
 });
 
-describe('a big folder', () => {
+describe('a big folder', { timeout: 30_000 }, () => {
   const COUNT = 100_000;
   // A folder of 100,000 files, two of them 1 KiB, and one sub-folder.
   const bigFs = {

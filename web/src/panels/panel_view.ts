@@ -6,6 +6,7 @@
 import type { Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
 import { humanSize } from '../ui/format';
+import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import type { PanelHost } from './panel_host';
 import { PanelNavigation } from './panel_navigation';
@@ -267,8 +268,8 @@ export class PanelView {
     const tab = this.tab;
     this.hdrDrive.textContent = tab.frames[0].vfs.label;
     const path = this.pathText();
-    this.hdrPathText.textContent = path;
-    this.hdrPath.title = path;
+    this.hdrPathText.textContent = shownText(path);
+    this.hdrPath.title = shownText(path);
     this.el.classList.toggle('in-archive', tab.frames.length > 1);
     this.renderTabs();
     for (const head of this.heads) {
