@@ -71,7 +71,7 @@ TEST_F(OddNames, AreListedEscapedAndEveryFileCommandWorksOnThem) {
   const Reply listed = call("fs_list", {{"drive", "C"}, {"path", below()}});
   ASSERT_TRUE(listed.ok()) << error_of(listed);
   std::vector<std::string> names;
-  for (const Json& entry : listed.json()) names.push_back(entry["name"].get<std::string>());
+  for (const Json& name : listed.json().at("names")) names.push_back(name.get<std::string>());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{escape_name("a\x80"), escape_name("b\xFF"), escape_name("c\xE2\x82"),
                                              escape_name("d\xFF")}));
@@ -80,7 +80,7 @@ TEST_F(OddNames, AreListedEscapedAndEveryFileCommandWorksOnThem) {
   EXPECT_EQ(call("fs_read", {{"drive", "C"}, {"path", at("a\x80")}}).body_text(), "eighty");
   const Reply inside = call("fs_list", {{"drive", "C"}, {"path", at("d\xFF")}});
   ASSERT_TRUE(inside.ok()) << error_of(inside);
-  EXPECT_EQ(inside.json()[0]["name"], "inside");
+  EXPECT_EQ(inside.json()["names"], Json::array({"inside"}));
   EXPECT_EQ(call("fs_abs", {{"drive", "C"}, {"path", at("d\xFF/inside")}}).json(),
             escape_name((dir.path() / "d\xFF" / "inside").string()));
 

@@ -91,8 +91,8 @@ describe('the page against quorvastile-serve', () => {
       const bridge = window.qvHarness.bridge!;
       const info = await bridge.invoke<{ home: { drive: string; path: string[] }; user: string }>('fs_info');
       try {
-        const entries = await bridge.invoke<{ name: string; isDir: boolean }[]>('fs_list', info.home);
-        return { user: info.user, names: entries.map((e) => `${e.name}${e.isDir ? '/' : ''}`).sort() };
+        const listing = await bridge.invoke<{ names: string[]; dirs: number[] }>('fs_list', info.home);
+        return { user: info.user, names: listing.names.map((name, i) => `${name}${listing.dirs.includes(i) ? '/' : ''}`).sort() };
       } catch (error) {
         return { user: info.user, error: String(error) };
       }

@@ -4,7 +4,7 @@ import { setBridge } from '../src/shell/bridge';
 import { App } from '../src/app/app';
 import { startApp } from '../src/app/start';
 import { getSetting, resetSettings, setSetting } from '../src/ui/settings';
-import { FakeBridge } from './support/fake_bridge';
+import { FakeBridge, listingReply } from './support/fake_bridge';
 import { press, resetPage } from './support/keys';
 
 const entry = (name: string, isDir = false) => ({ name, isDir, size: isDir ? 0 : 10, mtime: 0 });
@@ -27,7 +27,7 @@ function core(overrides = {}): FakeBridge {
       const { drive, path } = args as { drive: string; path: string[] };
       const listing = drive === 'C' ? tree[path.join('/')] : drive === 'D' && path.length === 0 ? [entry('photo.jpg')] : undefined;
       if (!listing) return Promise.reject('Not found');
-      return listing;
+      return listingReply(listing);
     },
     ...overrides,
   });

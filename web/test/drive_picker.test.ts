@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { initMounts, openMount, allMounts } from '../src/fs/mounts';
 import { setBridge } from '../src/shell/bridge';
-import { FakeBridge } from './support/fake_bridge';
+import { FakeBridge, listingReply } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 
@@ -20,7 +20,7 @@ describe('the drive picker', () => {
     setBridge(
       new FakeBridge({
         fs_info: () => (++calls === 1 ? info([drive('C', '')]) : new Promise((resolve) => (answer = resolve))),
-        fs_list: (args) => ((args as { drive: string }).drive === 'D' ? [{ name: 'photo.jpg', isDir: false, size: 1, mtime: 0 }] : []),
+        fs_list: (args) => listingReply((args as { drive: string }).drive === 'D' ? [{ name: 'photo.jpg', isDir: false, size: 1, mtime: 0 }] : []),
       }),
     );
     await initMounts();

@@ -1,7 +1,21 @@
 // A bridge for unit tests: each command is answered by a handler; channels among the arguments stay
 // objects, so a handler can send on them with `onmessage`.
 
+import type { ListingColumns } from '../../src/fs/listing_columns';
+import type { FsEntry } from '../../src/fs/vfs';
 import type { Bridge, DragDropEvent } from '../../src/shell/bridge';
+
+// A folder's entries in the columns fs_list answers.
+export function listingReply(entries: readonly FsEntry[]): ListingColumns {
+  const indicesWhere = (test: (entry: FsEntry) => boolean) => entries.flatMap((entry, i) => (test(entry) ? [i] : []));
+  return {
+    names: entries.map((e) => e.name),
+    dirs: indicesWhere((e) => e.isDir),
+    sizes: entries.map((e) => e.size),
+    mtimes: entries.map((e) => e.mtime),
+    hidden: indicesWhere((e) => e.hidden === true),
+  };
+}
 
 export type FakeHandler = (args: unknown) => unknown;
 
