@@ -13,6 +13,7 @@ import { PanelNavigation } from './panel_navigation';
 import type { PanelFrame, PanelTab } from './panel_tab';
 import * as placeText from './place_text';
 import { DrawnRows } from './drawn_rows';
+import { ListScroll } from './list_scroll';
 import type { Row, SortKey } from './rows';
 import { folderCounts, markedCounts } from './tab_counts';
 import * as tabCursor from './tab_cursor';
@@ -30,7 +31,6 @@ export type PanelSide = 'left' | 'right';
 export class PanelView {
   active = false;
   rowH = 27;
-  private raf = 0;
   readonly navigation: PanelNavigation;
   readonly el: HTMLElement;
   readonly hdrDrive = createEl('span', { cls: 'drive' });
@@ -43,6 +43,7 @@ export class PanelView {
   readonly list = createEl('div', { cls: 'list', attrs: { tabindex: '-1' } });
   readonly rowsEl = createEl('div', { cls: 'rows' });
   readonly spacer = createEl('div', { cls: 'spacer' }, this.rowsEl);
+  private readonly scroll = new ListScroll(this.list, () => this.renderRows());
   readonly statusMain = createEl('span', { cls: 'st-main' });
   readonly statusQuick = createEl('span', { cls: 'st-quick' });
   readonly status = createEl('div', { cls: 'status' }, this.statusMain, this.statusQuick);
@@ -78,13 +79,6 @@ export class PanelView {
       this.list,
       this.status,
     );
-    this.list.addEventListener('scroll', () => {
-      if (this.raf) return;
-      this.raf = requestAnimationFrame(() => {
-        this.raf = 0;
-        this.renderRows();
-      });
-    });
   }
 
   // The tabs and their moves, as the rest of the page calls them on a panel.
@@ -210,7 +204,7 @@ export class PanelView {
   }
 
   pageRows(): number {
-    return Math.max(1, Math.floor(this.list.clientHeight / this.rowH) - 1);
+    return Math.max(1, Math.floor(this.scroll.viewHeight() / this.rowH) - 1);
   }
 
   setCursor(index: number): void {
@@ -282,7 +276,7 @@ export class PanelView {
     }
     this.measure();
     this.spacer.style.height = `${tab.entries.length * this.rowH}px`;
-    this.list.scrollTop = this.list.scrollTop;
+    this.scroll.limit(tab.entries.length * this.rowH);
     this.renderRows();
     this.renderStatus();
   }
@@ -309,9 +303,9 @@ export class PanelView {
 
   ensureVisible(): void {
     const y = this.tab.cursor * this.rowH;
-    const height = this.list.clientHeight;
-    if (y < this.list.scrollTop) this.list.scrollTop = y;
-    else if (y + this.rowH > this.list.scrollTop + height) this.list.scrollTop = y + this.rowH - height;
+    const height = this.scroll.viewHeight();
+    if (y < this.scroll.offset) this.scroll.scrollTo(y);
+    else if (y + this.rowH > this.scroll.offset + height) this.scroll.scrollTo(y + this.rowH - height);
     this.renderRows();
   }
 
@@ -320,9 +314,9 @@ export class PanelView {
   renderRows(): void {
     const tab = this.tab;
     if (!tab) return;
-    const top = this.list.scrollTop;
+    const top = this.scroll.offset;
     const first = Math.max(0, Math.floor(top / this.rowH) - OVERSCAN);
-    const end = Math.min(tab.entries.length, Math.ceil((top + (this.list.clientHeight || 600)) / this.rowH) + OVERSCAN);
+    const end = Math.min(tab.entries.length, Math.ceil((top + (this.scroll.viewHeight() || 600)) / this.rowH) + OVERSCAN);
     this.rowsEl.style.transform = `translateY(${first * this.rowH}px)`;
     this.drawn.show(tab, first, end);
   }

@@ -46,28 +46,35 @@ function keyDifference(a: Keyed, b: Keyed, order: SortOrder, names: NameOrder): 
   }
 }
 
-// Folders first; then the key in the chosen direction; ties by name ascending (for "name" the name
-// order itself follows the direction).
-function compareKeyed(a: Keyed, b: Keyed, order: SortOrder, names: NameOrder): number {
-  if (a.entry.isDir !== b.entry.isDir) return a.entry.isDir ? -1 : 1;
-  const difference = keyDifference(a, b, order, names);
+// The order within folders and within files: the key in the chosen direction, ties by name ascending;
+// for "name" the name order itself follows the direction.
+function comparator(order: SortOrder, names: NameOrder): (a: Keyed, b: Keyed) => number {
   const direction = order.asc ? 1 : -1;
-  if (difference !== 0) return Math.sign(difference) * direction;
-  const byName = names.compareKeyed(a.entry.name, a.key, b.entry.name, b.key);
-  return order.key === 'name' ? byName * direction : byName;
+  const byName = (a: Keyed, b: Keyed) => names.compareKeyed(a.entry.name, a.key, b.entry.name, b.key);
+  if (order.key === 'name') return (a, b) => byName(a, b) * direction;
+  return (a, b) => {
+    const difference = keyDifference(a, b, order, names);
+    return difference !== 0 ? Math.sign(difference) * direction : byName(a, b);
+  };
 }
 
-// One stable sort: entries equal in the order keep the listing's order.
+// Folders first, whatever the order; each group by one stable sort, so entries equal in the order keep
+// the listing's order.
 export function buildRows(listing: readonly FsEntry[], order: SortOrder, showHidden: boolean, withUp: boolean): Row[] {
   const names = nameOrder();
-  const shown = showHidden ? listing : listing.filter((e) => !e.hidden && !e.name.startsWith('.'));
-  const keyed = shown.map((entry): Keyed => {
+  const folders: Keyed[] = [];
+  const files: Keyed[] = [];
+  for (const entry of listing) {
+    if (!showHidden && (entry.hidden || entry.name.startsWith('.'))) continue;
     const ext = order.key === 'ext' ? extOf(entry.name) : '';
-    return { entry, key: names.key(entry.name), ext, extKey: order.key === 'ext' ? names.key(ext) : null };
-  });
-  keyed.sort((a, b) => compareKeyed(a, b, order, names));
+    const keyed = { entry, key: names.key(entry.name), ext, extKey: order.key === 'ext' ? names.key(ext) : null };
+    (entry.isDir ? folders : files).push(keyed);
+  }
+  const compare = comparator(order, names);
+  folders.sort(compare);
+  files.sort(compare);
   const rows: Row[] = withUp ? [upRow()] : [];
-  for (const k of keyed) rows.push(k.entry);
+  for (const group of [folders, files]) for (const keyed of group) rows.push(keyed.entry);
   return rows;
 }
 
