@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "shell/gzip_text.h"
 #include "shell/local_file.h"
 #include "shell/url_text.h"
 #include "shell/window_icon.h"
@@ -64,18 +65,27 @@ void finish_bytes(WebKitURISchemeRequest* request, int status, const HeaderList&
   g_bytes_unref(bytes);
 }
 
+// JSON replies from this size on go gzip-compressed (gzip_text.h); a folder of a few thousand entries.
+constexpr std::size_t kGzipFrom = 256 * 1024;
+
 HeaderList command_headers(bool ok, std::string_view content_type, std::uint64_t messages) {
   return {{"Content-Type", std::string(content_type)},
           {"x-qv-status", ok ? "ok" : "error"},
           {"x-qv-messages", std::to_string(messages)},
           {"Access-Control-Allow-Origin", kPageOrigin},
-          {"Access-Control-Expose-Headers", "x-qv-status, x-qv-messages"},
+          {"Access-Control-Expose-Headers", "x-qv-status, x-qv-messages, x-qv-encoding"},
           {"Cache-Control", "no-store"}};
 }
 
 void answer_reply(WebKitURISchemeRequest* request, const Reply& reply, std::uint64_t messages) {
-  const std::string_view type = reply.ok() && reply.is_bytes() ? "application/octet-stream" : "application/json";
-  finish_bytes(request, 200, command_headers(reply.ok(), type, messages), reply.body_text());
+  const bool bytes = reply.ok() && reply.is_bytes();
+  HeaderList headers = command_headers(reply.ok(), bytes ? "application/octet-stream" : "application/json", messages);
+  std::string body = reply.body_text();
+  if (!bytes && body.size() >= kGzipFrom) {
+    body = gzip_text(body);
+    headers.emplace_back("x-qv-encoding", "gzip");
+  }
+  finish_bytes(request, 200, headers, body);
 }
 
 std::string bootstrap_script(std::string_view key) {

@@ -88,6 +88,7 @@ afterAll(() => {
   xvfb?.kill();
 });
 
+const SUB_FILES = 4000;
 const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
 
 // Runs the window test host with a script (the harness, then `checks` called with `argument`) until
@@ -166,8 +167,8 @@ async function applicationInTheWindow(lastFolder: string): Promise<void> {
       endShown: offsetAt(edges.right - 4) >= box.textContent!.length - 1,
       sub: [Math.round(sub.left + 60), Math.round(sub.top + sub.height / 2)],
     });
-    await until(() => box.textContent!.endsWith('/sub'));
-    await report({ entered: box.textContent!.slice(-lastFolder.length - 4) });
+    await until(() => box.textContent!.endsWith('/sub') && left.querySelectorAll('.row').length > 1);
+    await report({ entered: box.textContent!.slice(-lastFolder.length - 4), status: left.querySelector('.st-main')!.textContent });
   } catch (error) {
     await report({ error: String(error) });
   }
@@ -201,11 +202,13 @@ describe('the page in the desktop window', () => {
     expect(code).toBe(0);
   });
 
-  it('under LANG=C.UTF-8 sorts names without regard to case, keeps the end of a deep path in view, and enters a folder on a double-click', async () => {
+  it('under LANG=C.UTF-8 sorts names without regard to case, keeps the end of a deep path in view, and enters a big folder on a double-click', async () => {
     const levels = Array.from({ length: 50 }, (_, i) => `level-${String(i + 1).padStart(2, '0')}`);
     const home = join(tempHome(), ...levels);
     mkdirSync(join(home, 'sub'), { recursive: true });
     for (const name of ['README', 'notes.txt', 'Zeta.md', 'alpha.txt']) writeFileSync(join(home, name), '');
+    // Enough long names that the listing of "sub" comes compressed.
+    for (let i = 0; i < SUB_FILES; i++) writeFileSync(join(home, 'sub', `a-rather-long-file-name-for-the-listing-to-be-big-${i}.txt`), '');
     let clicker: Promise<number | null> | null = null;
     const { reports, code } = await runWindow(applicationInTheWindow, levels.at(-1)!, { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
       const at = report.sub as number[] | undefined;
@@ -218,7 +221,7 @@ describe('the page in the desktop window', () => {
       sub: expect.any(Array),
     });
     expect(await clicker).toBe(0);
-    expect(reports[1]).toEqual({ entered: 'level-50/sub' });
+    expect(reports[1]).toEqual({ entered: 'level-50/sub', status: `${SUB_FILES} files (0 B), 0 folders` });
     expect(code).toBe(0);
   });
 });

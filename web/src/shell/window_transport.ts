@@ -11,6 +11,12 @@ interface PendingCall {
   wake: (() => void) | null;
 }
 
+// The shell sends big replies gzip-compressed: the web view reads a scheme response in small pieces.
+async function inflated(response: Response): Promise<Uint8Array> {
+  const stream = response.body!.pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 export function createWindowBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
   const pending = new Map<number, PendingCall>();
@@ -42,7 +48,8 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
         method: 'POST',
         ...commandRequest(shell.key, id, args, options),
       });
-      const body = new Uint8Array(await response.arrayBuffer());
+      const gzipped = response.headers.get('x-qv-encoding') === 'gzip';
+      const body = gzipped ? await inflated(response) : new Uint8Array(await response.arrayBuffer());
       await untilReceived(call, Number(response.headers.get('x-qv-messages') ?? 0));
       if (response.headers.get('x-qv-status') !== 'ok') throw errorValue(body);
       return replyValue(response.headers.get('content-type'), body) as T;
