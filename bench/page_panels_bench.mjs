@@ -14,6 +14,7 @@ const { chromium } = createRequire(join(root, 'web', 'package.json'))('playwrigh
 const files = Number(process.argv[2] ?? 100_000);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
 const KEY_PRESSES = 200;
+const ENTRIES = 3;
 
 const home = mkdtempSync(join(tmpdir(), 'qv-bench-'));
 const folder = join(home, 'many');
@@ -23,8 +24,9 @@ mkdirSync(join(home, 'few'));
 for (let i = 0; i < 10; i++) writeFileSync(join(home, 'few', `file-${i}.dat`), '');
 
 // Runs in the page once the application is up, on the home folder ("..", "few", "many"): cursor keys in
-// "few", then the Enter into "many" until its rows are painted, then cursor keys there.
-async function measureInPage(keyPresses) {
+// "few", then the Enter into "many" until its rows are painted (three times, back out in between), then
+// cursor keys there.
+async function measureInPage(keyPresses, entries) {
   const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
   const until = async (test) => {
     while (!test()) await frame();
@@ -41,22 +43,25 @@ async function measureInPage(keyPresses) {
       times.push(performance.now() - start);
       if (i % 10 === 9) await frame();
     }
-    return { median: median(times), max: Math.max(...times) };
+    return { median: median(times), mean: times.reduce((sum, t) => sum + t, 0) / times.length, max: Math.max(...times) };
   };
   await until(() => document.querySelectorAll('.panel .row.cur').length === 2);
   await new Promise((done) => setTimeout(done, 200));
   press('Enter');
   await until(() => path().endsWith('/few') && document.querySelectorAll('.panel.left .row').length === 11);
   const fewKeys = await keyTimes();
-  press('Backspace');
-  await until(() => !path().endsWith('/few'));
-  await until(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'few');
-  press('ArrowDown');
-  const start = performance.now();
-  press('Enter');
-  await until(() => path().endsWith('/many') && document.querySelectorAll('.panel.left .row').length > 1);
-  await frame();
-  const enterMs = performance.now() - start;
+  const enterMs = [];
+  for (let i = 0; i < entries; i++) {
+    press('Backspace');
+    await until(() => !path().endsWith('/few') && !path().endsWith('/many'));
+    await until(() => ['few', 'many'].includes(document.querySelector('.panel.left .row.cur .nm')?.textContent));
+    if (document.querySelector('.panel.left .row.cur .nm').textContent === 'few') press('ArrowDown');
+    const start = performance.now();
+    press('Enter');
+    await until(() => path().endsWith('/many') && document.querySelectorAll('.panel.left .row').length > 1);
+    await frame();
+    enterMs.push(performance.now() - start);
+  }
   const manyKeys = await keyTimes();
   return { enterMs, fewKeys, manyKeys };
 }
@@ -86,7 +91,7 @@ async function inChromium() {
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.goto(address);
-    const measured = await page.evaluate(measureInPage, KEY_PRESSES);
+    const measured = await page.evaluate(([keys, entries]) => measureInPage(keys, entries), [KEY_PRESSES, ENTRIES]);
     const frames = await page.evaluate(
       () =>
         new Promise((done) => {
@@ -116,7 +121,7 @@ async function inTheWindow() {
   const display = await new Promise((done) => xvfb.stdio[3].on('data', (chunk) => done(':' + chunk.toString().trim())));
   const script = join(home, '.measure.js');
   const report = `(result) => { const s = window.__QUORVASTILE__; const post = (name, body) => fetch(s.ipc + name, { method: 'POST', headers: { 'Content-Type': 'application/json', 'x-qv-key': s.key, 'x-qv-call': String(1e6 + Math.floor(Math.random() * 1e6)) }, body: JSON.stringify(body) }); return post('test_report', { result: JSON.stringify(result) }).then(() => post('shell:window.close', {})); }`;
-  writeFileSync(script, `(${measureInPage.toString()})(${KEY_PRESSES}).then(${report});\n`);
+  writeFileSync(script, `(${measureInPage.toString()})(${KEY_PRESSES}, ${ENTRIES}).then(${report});\n`);
   const state = join(home, '.state');
   const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
     env: { ...process.env, HOME: home, DISPLAY: display, XDG_CONFIG_HOME: state, XDG_DATA_HOME: state, XDG_CACHE_HOME: state },
@@ -131,9 +136,14 @@ async function inTheWindow() {
   }
 }
 
+// WebKit gives performance.now() in whole milliseconds: the mean of many keys says more than a median.
 const keyLine = (where, m) =>
-  `${where}: cursor key script time ${m.manyKeys.median.toFixed(2)} ms (max ${m.manyKeys.max.toFixed(1)}) in ${files} files, ` +
-  `${m.fewKeys.median.toFixed(2)} ms in 10 files; ratio ${(m.manyKeys.median / Math.max(m.fewKeys.median, 0.01)).toFixed(2)} (goal under 2 ms, within 2x)`;
+  `${where}: cursor key script time, mean ${m.manyKeys.mean.toFixed(2)} ms (max ${m.manyKeys.max.toFixed(1)}) in ${files} files, ` +
+  `${m.fewKeys.mean.toFixed(2)} ms in 10 files; ratio ${(m.manyKeys.mean / Math.max(m.fewKeys.mean, 0.01)).toFixed(2)} (goal under 2 ms, within 2x)`;
+const middle = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
+const enterLine = (where, m, peer, goal) =>
+  `${where}: Enter to painted rows ${m.enterMs.map((t) => t.toFixed(0)).join(', ')} ms (first, then again); ` +
+  `ratio page/ls first ${(m.enterMs[0] / peer).toFixed(2)}, median ${(middle(m.enterMs) / peer).toFixed(2)} (goal ${goal})`;
 
 try {
   const peerBefore = peerListingMs();
@@ -146,8 +156,8 @@ try {
   const sorted = [...browser.frames].sort((a, b) => a - b);
   const mean = sorted.reduce((s, t) => s + t, 0) / sorted.length;
   console.log(`folder of ${files} files; peer ls -l of the same folder: ${peerBefore.toFixed(0)}, ${peerBetween.toFixed(0)}, ${peerAfter.toFixed(0)} ms`);
-  console.log(`Chromium: Enter to painted rows ${browser.enterMs.toFixed(0)} ms; ratio page/ls ${(browser.enterMs / peerChromium).toFixed(2)} (goal 1.0)`);
-  console.log(`window:   Enter to painted rows ${desktop.enterMs.toFixed(0)} ms; ratio page/ls ${(desktop.enterMs / peerWindow).toFixed(2)} (goal 1.5)`);
+  console.log(enterLine('Chromium', browser, peerChromium, '1.0'));
+  console.log(enterLine('window  ', desktop, peerWindow, '1.5'));
   console.log(keyLine('Chromium', browser));
   console.log(keyLine('window  ', desktop));
   console.log(`Chromium scroll frame time: mean ${mean.toFixed(1)} ms, p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms (goal 16.7 ms)`);

@@ -44,6 +44,7 @@ function characterRanks(collator: Intl.Collator): Uint16Array {
 export class NameOrder {
   readonly collator: Intl.Collator;
   private readonly ranks: Uint16Array;
+  private units = new Uint16Array(256);
 
   constructor(locale: string) {
     this.collator = new Intl.Collator(locale, { numeric: true, sensitivity: 'base' });
@@ -55,12 +56,15 @@ export class NameOrder {
   // A digit run becomes its rank, the count of its digits without leading zeros, then those digits:
   // a longer number is the larger one, and "07" equals "7" as it does for the collator.
   key(name: string): NameKey {
-    const units: number[] = [];
+    // At most three units a character (a one-digit run), written into one reused buffer.
+    if (this.units.length < name.length * 3) this.units = new Uint16Array(name.length * 3);
+    const units = this.units;
+    let count = 0;
     for (let i = 0; i < name.length; ) {
       const code = name.charCodeAt(i);
       if (code < FIRST_PRINTABLE || code > LAST_PRINTABLE) return null;
       if (!isDigit(code)) {
-        units.push(this.ranks[code]);
+        units[count++] = this.ranks[code];
         i++;
         continue;
       }
@@ -70,11 +74,12 @@ export class NameOrder {
       let start = i;
       while (start < end - 1 && name.charCodeAt(start) === 0x30) start++;
       const significant = name.charCodeAt(start) === 0x30 ? 0 : end - start;
-      units.push(this.ranks[code], significant);
-      for (let d = end - significant; d < end; d++) units.push(name.charCodeAt(d) - 0x30);
+      units[count++] = this.ranks[code];
+      units[count++] = significant;
+      for (let d = end - significant; d < end; d++) units[count++] = name.charCodeAt(d) - 0x30;
       i = end;
     }
-    return String.fromCharCode(...units);
+    return String.fromCharCode.apply(null, units.subarray(0, count) as unknown as number[]);
   }
 
   // Two names with their keys.
