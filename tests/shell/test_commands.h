@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/command_table.h"
+#include "lib/location.h"
 
 namespace qv::testing {
 
@@ -25,8 +26,23 @@ inline Reply test_report(const CoreContext&, const CommandArgs& args) {
   return Reply::value(nullptr);
 }
 
+// `sys_open` of the test hosts: resolves the location as the core's own does, then prints
+// `REPORT {"sys_open":"<absolute path>"}` instead of starting the user's program.
+inline BlockingJob recorded_sys_open(const CoreContext& core, const CommandArgs& args) {
+  return [locate = Locator(core), where = Location::read(args)] {
+    Json report;
+    report["sys_open"] = locate(where);
+    std::printf("REPORT %s\n", json_text(report).c_str());
+    std::fflush(stdout);
+    return Reply::value(nullptr);
+  };
+}
+
 inline std::vector<CommandRow> table_with_test_commands() {
   std::vector<CommandRow> table(command_table().begin(), command_table().end());
+  for (CommandRow& row : table) {
+    if (row.name == "sys_open") row.task = recorded_sys_open;
+  }
   table.push_back({"test_channel", nullptr, test_channel});
   table.push_back({"test_report", test_report, nullptr});
   return table;

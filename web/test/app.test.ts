@@ -4,34 +4,8 @@ import { setBridge } from '../src/shell/bridge';
 import { App } from '../src/app/app';
 import { startApp } from '../src/app/start';
 import { getSetting, resetSettings, setSetting } from '../src/ui/settings';
-import { FakeBridge, listingReply } from './support/fake_bridge';
+import { desktopCore as core } from './support/fake_core';
 import { press, resetPage } from './support/keys';
-
-const entry = (name: string, isDir = false) => ({ name, isDir, size: isDir ? 0 : 10, mtime: 0 });
-
-const tree: Record<string, ReturnType<typeof entry>[]> = {
-  '': [entry('home', true)],
-  home: [entry('ann', true)],
-  'home/ann': [entry('docs', true), entry('a.txt'), entry('b.txt')],
-  'home/ann/docs': [entry('d.txt')],
-};
-
-function core(overrides = {}): FakeBridge {
-  return new FakeBridge({
-    fs_info: () => ({
-      platform: 'linux', user: 'ann', sep: '/', version: '2.1.0',
-      drives: [{ id: 'C', root: '/', label: '', kind: 'fixed' }, { id: 'D', root: '/media/usb', label: 'USB', kind: 'removable' }],
-      home: { drive: 'C', path: ['home', 'ann'] },
-    }),
-    fs_list: (args) => {
-      const { drive, path } = args as { drive: string; path: string[] };
-      const listing = drive === 'C' ? tree[path.join('/')] : drive === 'D' && path.length === 0 ? [entry('photo.jpg')] : undefined;
-      if (!listing) return Promise.reject('Not found');
-      return listingReply(listing);
-    },
-    ...overrides,
-  });
-}
 
 let root: HTMLElement;
 

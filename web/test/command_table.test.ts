@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { normalizeCombo } from '../src/app/keys';
-import { menuNames } from '../src/commands/command';
+import { menuNames } from '../src/commands/menu_names';
 import { commandTable } from '../src/commands/table';
 
 const keys: string[] = JSON.parse(readFileSync(join(__dirname, '..', 'src', 'ui', 'lang', 'keys.json'), 'utf8'));
@@ -46,5 +46,32 @@ describe('the command table', () => {
       }
     }
     expect([...owners].filter(([, rows]) => rows.length > 1)).toEqual([]);
+  });
+});
+
+// The whole table, once every feature has brought its rows: 91 rows in a browser, and the desktop
+// program without the two browser-only rows. A build without a web-site address has no `website` row
+// (the about box then has no site button either), and so one row less in the menu "Help".
+const BROWSER_ONLY = ['upload', 'download'];
+const SITE_ROW = 'website';
+const FULL_COUNTS = { Files: 23, Mark: 9, Commands: 21, Show: 13, Config: 8, Help: 4, '': 13 };
+const hasSiteRow = commandTable.some((row) => row.id === SITE_ROW);
+const missing = FULL_ORDER.filter((id) => id !== SITE_ROW && !commandTable.some((row) => row.id === id));
+
+describe('the complete table', () => {
+  const count = (rows: readonly { menu: string }[]) => Object.fromEntries(Object.keys(FULL_COUNTS).map((m) => [m, rows.filter((r) => r.menu === m).length]));
+  const siteless = hasSiteRow ? 0 : 1;
+
+  // Skipped, with the reason in the output, until every feature has brought its rows.
+  it('holds 91 rows in a browser and 89 on the desktop, with the menus of each', (ctx) => {
+    if (missing.length > 0) {
+      console.warn(`skipped until the command table is complete: ${missing.length} rows missing (${missing.join(', ')})`);
+      ctx.skip();
+    }
+    const desktop = commandTable.filter((row) => !BROWSER_ONLY.includes(row.id));
+    expect([commandTable.length, desktop.length]).toEqual([91 - siteless, 89 - siteless]);
+    expect(count(commandTable)).toEqual({ ...FULL_COUNTS, Help: 4 - siteless });
+    expect(count(desktop)).toEqual({ ...FULL_COUNTS, Files: 21, Help: 4 - siteless });
+    expect(new Set(commandTable.map((row) => row.id)).size).toBe(commandTable.length);
   });
 });

@@ -65,6 +65,9 @@ describe('normalizeCombo', () => {
     ['Num*', 'Num*'],
     ['ctrl+=', 'Ctrl+='],
     ['meta+super+x', 'X'],
+    ['constructor', 'constructor'],
+    ['__proto__+toString+x', 'X'],
+    ['Ctrl+__proto__', 'Ctrl+__proto__'],
   ])('%s gives %s', (written, combo) => {
     expect(normalizeCombo(written)).toBe(combo);
   });
@@ -96,5 +99,14 @@ describe('Keymap', () => {
     expect(map.keysFor('late')).toEqual(['F2']);
     expect(map.commandFor('F2')).toBe('late');
     expect(map.keysFor('move')).toEqual(['F6']);
+  });
+
+  it('treats stored ids that name object prototype members as unknown, and keeps only the texts of a list', () => {
+    const stored = JSON.parse('{"toString": ["F1"], "__proto__": ["F2"], "constructor": ["F3"], "copy": [5, "F8", null]}');
+    const map = new Keymap(defaults, stored);
+    expect([map.commandFor('F1'), map.commandFor('F2'), map.commandFor('F3'), map.keysFor('toString'), map.keysFor('__proto__')]).toEqual([
+      undefined, undefined, undefined, [], [],
+    ]);
+    expect([map.keysFor('copy'), Object.keys(map.all())]).toEqual([['F8'], Object.keys(defaults)]);
   });
 });

@@ -9,7 +9,7 @@ import { errorText } from '../ui/errors';
 import { aboutLines } from '../ui/lang/about_lines';
 import { translateText } from '../ui/translate';
 import { openUrl, siteHost, siteUrl } from './site';
-import { earthIcon } from './top_icons';
+import { topBarIcons } from './top_icons';
 
 // Browser mode has no core to ask.
 const PAGE_VERSION = '2.1';
@@ -27,7 +27,7 @@ function siteButton(host: AboutHost, box: () => DialogPromise<boolean>): HTMLEle
   return createEl(
     'button',
     { cls: 'btn primary about-site', attrs: { type: 'button' }, on: { click: open } },
-    createEl('span', { cls: 'about-site-icon', html: earthIcon }),
+    createEl('span', { cls: 'about-site-icon', html: topBarIcons.earth }),
     createEl('span', { text: translateText('Visit the web site') }),
     createEl('small', { cls: 'about-site-host', text: siteHost(siteUrl) }),
   );

@@ -4,19 +4,25 @@
 
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
+import { openFile } from '../commands/viewing';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
+import { FileClip } from '../ops/file_clip';
+import { OpRunner } from '../ops/op_runner';
 import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
+import { buildFnBar } from '../menus/fn_bar';
+import { buildMenuBar, openMenu } from '../menus/menu_bar';
 import { TypeAhead } from '../tools/type_ahead';
+import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { storedSettings } from '../ui/settings';
 import { translateText } from '../ui/translate';
 import type { AppContext } from './context';
 import { DrivePicker } from './drive_picker';
+import { KeyBindings } from './key_bindings';
 import { handleKey, type KeyTarget } from './keyboard';
-import { Keymap, type ComboLists } from './keys';
 import { buildLayout } from './layout';
 import { PanelPlaces } from './panel_places';
 import { Toast } from './toast';
@@ -25,15 +31,19 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly left: PanelView;
   readonly right: PanelView;
   active: PanelView;
-  keymap!: Keymap;
   readonly commands: CommandDef[];
   readonly cmdById: Map<string, CommandDef>;
   readonly settings = storedSettings;
+  readonly keyBindings: KeyBindings;
   readonly panelPlaces: PanelPlaces;
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
   private readonly toastBox = new Toast();
+  private readonly menuBar = createEl('div', { cls: 'topmenu' });
+  private readonly fnBar = createEl('div', { cls: 'fnbar' });
+  readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
+  readonly clip = new FileClip();
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
@@ -42,17 +52,11 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.panelPlaces = new PanelPlaces(this.settings, this.left, this.right);
     this.commands = bindCommands(commandTable, this);
     this.cmdById = new Map(this.commands.map((c) => [c.id, c]));
-    this.rebuildKeymap();
-  }
-
-  rebuildKeymap(): void {
-    const defaults: ComboLists = Object.fromEntries(this.commands.map((c) => [c.id, c.keys]));
-    const overrides = this.settings.get<ComboLists>('keymap', {}) ?? {};
-    this.keymap = new Keymap(defaults, typeof overrides === 'object' ? overrides : {});
+    this.keyBindings = new KeyBindings(this.commands, this.settings);
   }
 
   commandFor(combo: string): string | undefined {
-    return this.keymap.commandFor(combo);
+    return this.keyBindings.commandFor(combo);
   }
 
   async exec(id: string): Promise<void> {
@@ -67,7 +71,18 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   }
 
   async start(): Promise<void> {
-    buildLayout({ root: this.root, panels: [this.left.el, this.right.el], toast: this.toastBox.el, exec: (id) => this.exec(id) });
+    const exec = (id: string) => this.exec(id);
+    buildLayout({
+      root: this.root,
+      panels: [this.left.el, this.right.el],
+      toast: this.toastBox.el,
+      menuBar: this.menuBar,
+      fnBar: this.fnBar,
+      exec,
+      has: (id) => this.cmdById.has(id),
+    });
+    buildMenuBar(this.menuBar, (index) => void openMenu(this, index));
+    buildFnBar(this.fnBar, exec, (id) => this.cmdById.has(id));
     await initMounts();
     const startMount = initialMount();
     const startVfs = await openMount(startMount);
@@ -120,10 +135,19 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.toastBox.show(text, kind);
   }
 
-  // Files open with the viewer, which is not part of the page yet; Enter on a file stays where it is.
-  openFile(_panel: PanelView, _row: Row): void {}
+  openFile(panel: PanelView, row: Row): Promise<void> {
+    return openFile(this, panel, row);
+  }
 
   typeChar(c: string): boolean {
     return this.typeAhead.type(this.active, c);
+  }
+
+  busy(): boolean {
+    return this.ops.busy;
+  }
+
+  busyKey(combo: string): void {
+    this.ops.busyKey(combo);
   }
 }

@@ -7,7 +7,10 @@
 // the feature's code that needs the whole context (its command rows, its dialogs) imports this module.
 
 import type { DrivePicker } from './drive_picker';
+import type { KeyBindings } from './key_bindings';
 import type { PanelPlaces } from './panel_places';
+import type { FileClip } from '../ops/file_clip';
+import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
@@ -27,8 +30,14 @@ export interface AppContext {
   // Re-lists both panels; a panel whose folder is gone keeps what it shows.
   refreshBoth(): Promise<void>;
   readonly settings: Settings;
+  // the command table as menus show it, and the key map in use
+  readonly keyBindings: KeyBindings;
   readonly panelPlaces: PanelPlaces;
   readonly hiddenFiles: HiddenFiles;
   readonly typeAhead: TypeAhead;
   readonly drivePicker: DrivePicker;
+  // long operations: modal runs, job windows, reports, the busy state
+  readonly ops: OpRunner;
+  // the page's own clipboard of files
+  readonly clip: FileClip;
 }

@@ -6,52 +6,53 @@ import { physicalKey } from '../ui/physical_key';
 
 const MODIFIER_KEYS = new Set(['Control', 'Shift', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Dead']);
 
-const NUMPAD_KEYS: Readonly<Record<string, string>> = {
-  NumpadAdd: 'Num+',
-  NumpadSubtract: 'Num-',
-  NumpadMultiply: 'Num*',
-  NumpadDivide: 'Num/',
-};
+// Maps, not object literals: a written key such as "constructor" or "__proto__" must find nothing.
+const NUMPAD_KEYS: ReadonlyMap<string, string> = new Map([
+  ['NumpadAdd', 'Num+'],
+  ['NumpadSubtract', 'Num-'],
+  ['NumpadMultiply', 'Num*'],
+  ['NumpadDivide', 'Num/'],
+]);
 
-const SPECIAL_KEYS: Readonly<Record<string, string>> = {
-  ' ': 'Space',
-  Escape: 'Esc',
-  ArrowUp: 'Up',
-  ArrowDown: 'Down',
-  ArrowLeft: 'Left',
-  ArrowRight: 'Right',
-};
+const SPECIAL_KEYS: ReadonlyMap<string, string> = new Map([
+  [' ', 'Space'],
+  ['Escape', 'Esc'],
+  ['ArrowUp', 'Up'],
+  ['ArrowDown', 'Down'],
+  ['ArrowLeft', 'Left'],
+  ['ArrowRight', 'Right'],
+]);
 
-const KEY_ALIASES: Readonly<Record<string, string>> = {
-  escape: 'Esc',
-  esc: 'Esc',
-  del: 'Delete',
-  delete: 'Delete',
-  ins: 'Insert',
-  insert: 'Insert',
-  return: 'Enter',
-  enter: 'Enter',
-  pgup: 'PageUp',
-  pageup: 'PageUp',
-  pgdn: 'PageDown',
-  pagedown: 'PageDown',
-  space: 'Space',
-  tab: 'Tab',
-  backspace: 'Backspace',
-  home: 'Home',
-  end: 'End',
-  up: 'Up',
-  down: 'Down',
-  left: 'Left',
-  right: 'Right',
-};
+const KEY_ALIASES: ReadonlyMap<string, string> = new Map([
+  ['escape', 'Esc'],
+  ['esc', 'Esc'],
+  ['del', 'Delete'],
+  ['delete', 'Delete'],
+  ['ins', 'Insert'],
+  ['insert', 'Insert'],
+  ['return', 'Enter'],
+  ['enter', 'Enter'],
+  ['pgup', 'PageUp'],
+  ['pageup', 'PageUp'],
+  ['pgdn', 'PageDown'],
+  ['pagedown', 'PageDown'],
+  ['space', 'Space'],
+  ['tab', 'Tab'],
+  ['backspace', 'Backspace'],
+  ['home', 'Home'],
+  ['end', 'End'],
+  ['up', 'Up'],
+  ['down', 'Down'],
+  ['left', 'Left'],
+  ['right', 'Right'],
+]);
 
-const MODIFIER_WORDS: Readonly<Record<string, 'Ctrl' | 'Alt' | 'Shift'>> = {
-  ctrl: 'Ctrl',
-  cmd: 'Ctrl',
-  alt: 'Alt',
-  shift: 'Shift',
-};
+const MODIFIER_WORDS: ReadonlyMap<string, 'Ctrl' | 'Alt' | 'Shift'> = new Map([
+  ['ctrl', 'Ctrl'],
+  ['cmd', 'Ctrl'],
+  ['alt', 'Alt'],
+  ['shift', 'Shift'],
+]);
 
 function joinCombo(ctrl: boolean, alt: boolean, shift: boolean, key: string): string {
   return (ctrl ? 'Ctrl+' : '') + (alt ? 'Alt+' : '') + (shift ? 'Shift+' : '') + key;
@@ -63,7 +64,7 @@ export function comboFromEvent(event: KeyboardEvent): string {
   const altGraph = event.getModifierState?.('AltGraph') ?? false;
   const ctrl = !altGraph && (event.ctrlKey || event.metaKey);
   const alt = !altGraph && event.altKey;
-  let name = NUMPAD_KEYS[event.code] ?? SPECIAL_KEYS[event.key];
+  let name = NUMPAD_KEYS.get(event.code) ?? SPECIAL_KEYS.get(event.key);
   if (name === undefined) {
     if (event.key.length === 1 && !ctrl && !alt) return event.key;
     name = event.key.length === 1 ? (physicalKey(event.code) ?? event.key.toUpperCase()) : event.key;
@@ -87,24 +88,36 @@ function splitCombo(text: string): { words: string[]; key: string } {
 
 export function normalizeCombo(text: string): string {
   const { words, key } = splitCombo(text);
-  const held = new Set(words.map((w) => MODIFIER_WORDS[w.trim().toLowerCase()]).filter(Boolean));
+  const held = new Set(words.map((w) => MODIFIER_WORDS.get(w.trim().toLowerCase())));
   const trimmed = key.trim();
-  const alias = KEY_ALIASES[trimmed.toLowerCase()];
+  const alias = KEY_ALIASES.get(trimmed.toLowerCase());
   const name = alias ?? (/^f\d{1,2}$/i.test(trimmed) || trimmed.length === 1 ? trimmed.toUpperCase() : trimmed);
   return joinCombo(held.has('Ctrl'), held.has('Alt'), held.has('Shift'), name);
 }
 
 export type ComboLists = Record<string, readonly string[]>;
 
+// Overrides as storage gives them back: anything may have been written there by hand.
+export type StoredOverrides = Readonly<Record<string, unknown>>;
+
+// Only the strings of a stored list count; the key map editor never stores anything else in one.
+function storedCombos(list: unknown): string[] | undefined {
+  return Array.isArray(list) ? list.filter((c): c is string => typeof c === 'string').map(normalizeCombo) : undefined;
+}
+
 export class Keymap {
   private readonly byCombo = new Map<string, string>();
   private readonly byCmd = new Map<string, string[]>();
 
   // `defaults` in command-table order; an override takes its combos away from every other command's
-  // defaults, and of two commands still holding one combo the later one wins.
-  constructor(defaults: ComboLists, overrides: ComboLists = {}) {
-    const valid = Object.entries(overrides).filter(([id, list]) => Object.hasOwn(defaults, id) && Array.isArray(list));
-    const overridden = new Map(valid.map(([id, list]) => [id, list.map(normalizeCombo)]));
+  // defaults, and of two commands still holding one combo the later one wins. Ids are looked up as
+  // own properties only, so an override named "toString" or "__proto__" is an unknown command.
+  constructor(defaults: ComboLists, overrides: StoredOverrides = {}) {
+    const overridden = new Map<string, string[]>();
+    for (const [id, list] of Object.entries(overrides)) {
+      const combos = storedCombos(list);
+      if (Object.hasOwn(defaults, id) && combos) overridden.set(id, combos);
+    }
     const claimed = new Set([...overridden.values()].flat());
     for (const [id, list] of Object.entries(defaults)) {
       const combos = overridden.get(id) ?? list.map(normalizeCombo).filter((c) => !claimed.has(c));

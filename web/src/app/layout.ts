@@ -1,17 +1,22 @@
-// The window layout inside the page's root: top bar, the two panels, and the bottom area with the toast.
+// The window layout inside the page's root: the top bar with the menu bar and its buttons, the two
+// panels, and the bottom area with the toast and the function-key bar.
 
 import { createEl } from '../ui/dom';
 import { languageFlags } from '../ui/flags';
 import { currentLanguage, findLanguage } from '../ui/languages';
 import { translateText } from '../ui/translate';
-import { infoIcon } from './top_icons';
+import { topBarIcons } from './top_icons';
 
 export interface LayoutParts {
   root: HTMLElement;
   panels: readonly HTMLElement[];
   toast: HTMLElement;
+  menuBar: HTMLElement;
+  fnBar: HTMLElement;
   // runs a command row; the top-bar buttons are rows too
   exec(id: string): Promise<void>;
+  // whether the table holds a row: a button comes with its row
+  has(id: string): boolean;
 }
 
 // Top-bar buttons never take the focus: neither by Tab nor by a mouse press.
@@ -23,7 +28,7 @@ function topButton(cls: string, title: string, run: () => void, ...content: (Nod
   );
 }
 
-export function buildLayout({ root, panels, toast, exec }: LayoutParts): void {
+export function buildLayout({ root, panels, toast, menuBar, fnBar, exec, has }: LayoutParts): void {
   const language = findLanguage();
   // On the document's root element, so that dialogs (appended to the body) run right to left too.
   document.documentElement.lang = currentLanguage();
@@ -35,16 +40,27 @@ export function buildLayout({ root, panels, toast, exec }: LayoutParts): void {
     createEl('span', { cls: 'flag', html: languageFlags[language.code] }),
     createEl('span', { cls: 'lang-name', text: language.native }),
   );
-  const infoBtn = topButton('tb-btn icon', translateText('About Quorvastile'), () => void exec('about'), createEl('span', { html: infoIcon }));
+  const guideBtn =
+    has('guide') &&
+    topButton(
+      'tb-btn guide-btn',
+      translateText('User guide') + ' (Shift+F1)',
+      () => void exec('guide'),
+      createEl('span', { html: topBarIcons.book }),
+      createEl('span', { cls: 'guide-name', text: translateText('Guide') }),
+    );
+  const infoBtn = topButton('tb-btn icon', translateText('About Quorvastile'), () => void exec('about'), createEl('span', { html: topBarIcons.info }));
   const topbar = createEl(
     'div',
     { cls: 'topbar' },
     createEl('span', { cls: 'brand' }, createEl('span', { cls: 'brand-mark' }), createEl('span', { text: 'Quorvastile' })),
+    menuBar,
     createEl('span', { cls: 'grow' }),
     langBtn,
+    guideBtn,
     infoBtn,
   );
   const main = createEl('div', { cls: 'main' }, ...panels);
-  const bottom = createEl('div', { cls: 'bottom' }, toast);
+  const bottom = createEl('div', { cls: 'bottom' }, toast, fnBar);
   root.replaceChildren(topbar, main, bottom);
 }

@@ -4,11 +4,7 @@
 
 import type { AppContext } from '../app/context';
 import { translateText } from '../ui/translate';
-
-export const menuNames = ['Files', 'Mark', 'Commands', 'Show', 'Config', 'Help'] as const;
-
-// '' for a row that is in no menu (reached by its keys and the palette).
-export type MenuName = (typeof menuNames)[number] | '';
+import type { MenuName } from './menu_names';
 
 // What a feature module exports: the English title, the default combos, and a body that receives the
 // application's context.

@@ -2,7 +2,16 @@
 
 import { infoBox } from '../app/about';
 import { openUrl, siteUrl } from '../app/site';
+import { helpView } from '../help/help_view';
+import { messageBox } from '../ui/boxes';
+import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
+
+// Built when it opens, so it shows the keys in use now.
+export const help: CommandRow = {
+  id: 'help', title: 'Help and shortcuts', menu: 'Help', keys: ['F1'],
+  run: (ctx) => messageBox(translateText('Quorvastile help'), helpView.render(ctx.keyBindings)),
+};
 
 export const about: CommandRow = {
   id: 'about', title: 'About Quorvastile', menu: 'Help', keys: [],

@@ -1,6 +1,10 @@
 // Rows that mark and unmark entries of the active panel.
 
+import type { AppContext } from '../app/context';
+import { calcSizes } from '../ops/folder_sizes';
 import type { PanelView } from '../panels/panel_view';
+import { promptBox } from '../ui/form';
+import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
 
 // Flips the mark of the entry under the cursor (never "..") and moves one row.
@@ -15,6 +19,36 @@ function markAndMove(panel: PanelView, delta: number): void {
 export const toggleAndDown: CommandRow = {
   id: 'select.toggle', title: 'Toggle mark and move down', menu: 'Mark', keys: ['Insert'],
   run: (ctx) => markAndMove(ctx.active, 1),
+};
+
+// A blank for the type-ahead when it is on; else a mark, and a newly marked folder gets its size.
+export const markSpace: CommandRow = {
+  id: 'select.space', title: 'Mark (folders: also compute size)', menu: 'Mark', keys: ['Space'],
+  run: (ctx) => {
+    if (ctx.typeAhead.type(ctx.active, ' ')) return;
+    const panel = ctx.active;
+    const row = panel.current();
+    if (row?.isDir && !panel.tab.sel.has(row.name)) void calcSizes(panel, [row.name], (text, kind) => ctx.toast(text, kind));
+    markAndMove(panel, 1);
+  },
+};
+
+async function markGroup(ctx: AppContext, add: boolean): Promise<void> {
+  const [title, label, ok] = add
+    ? ['Select group', 'Pattern (e.g. *.jpg; img??.png):', 'Select']
+    : ['Unselect group', 'Pattern:', 'Unselect'];
+  const pattern = await promptBox(translateText(title), translateText(label), '*', { ok: translateText(ok) });
+  if (pattern) ctx.active.selectPattern(pattern, add);
+}
+
+export const selectGroup: CommandRow = {
+  id: 'select.group', title: 'Select group (wildcards)', menu: 'Mark', keys: ['Num+'],
+  run: (ctx) => markGroup(ctx, true),
+};
+
+export const unselectGroup: CommandRow = {
+  id: 'select.ungroup', title: 'Unselect group', menu: 'Mark', keys: ['Num-'],
+  run: (ctx) => markGroup(ctx, false),
 };
 
 export const invert: CommandRow = {

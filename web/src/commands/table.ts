@@ -4,24 +4,44 @@
 
 import { siteUrl } from '../app/site';
 import type { CommandRow } from './command';
+import * as clipboard from './clipboard';
 import * as config from './config';
 import * as cursor from './cursor';
 import * as drives from './drives';
+import * as files from './files';
 import * as help from './help';
 import * as listing from './listing';
 import * as marking from './marking';
+import * as menus from './menus';
 import * as navigation from './navigation';
 import * as panels from './panels';
 import * as system from './system';
 import * as tabs from './tabs';
 import * as typeAhead from './type_ahead';
+import * as viewing from './viewing';
 import * as appWindow from './window';
 
 export const commandTable: readonly CommandRow[] = [
+  help.help,
   panels.refresh,
+  viewing.view,
+  viewing.edit,
+  files.copy,
+  files.copySame,
+  files.move,
+  files.rename,
+  files.mkdir,
+  files.remove,
+  files.removePermanently,
   system.openDefault,
+  clipboard.clipCopy,
+  clipboard.clipCut,
+  clipboard.clipPaste,
   system.copyPaths,
   marking.toggleAndDown,
+  marking.markSpace,
+  marking.selectGroup,
+  marking.unselectGroup,
   marking.invert,
   marking.selectAll,
   marking.selectFiles,
@@ -41,9 +61,12 @@ export const commandTable: readonly CommandRow[] = [
   panels.focusRight,
   panels.swapPanels,
   panels.mirrorPanel,
+  files.folderSizes,
   typeAhead.escape,
   typeAhead.toggleQuick,
+  menus.palette,
   system.openTerminal,
+  menus.menu,
   cursor.up,
   cursor.down,
   cursor.pageUp,
@@ -61,6 +84,7 @@ export const commandTable: readonly CommandRow[] = [
   tabs.previousTab,
   appWindow.fullscreen,
   config.language,
+  menus.editKeymap,
   config.resetAll,
   appWindow.quit,
   help.about,

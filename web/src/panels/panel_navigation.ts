@@ -3,7 +3,10 @@
 // here: the panel that holds the navigation draws when a listing has been applied.
 
 import type { Vfs } from '../fs/vfs';
+import { isArchiveName } from '../fs/zip_names';
+import { openZipFile } from '../fs/zip_open';
 import { errorText } from '../ui/errors';
+import { extOf } from '../ui/format';
 import { translateText } from '../ui/translate';
 import { chooseSort, cloneFrames, duplicateTab, leavePlace, nameToKeep, PanelTab, pushHistory, showListing, stepHistory, type PanelFrame } from './panel_tab';
 import type { ToastKind } from './panel_host';
@@ -88,7 +91,17 @@ export class PanelNavigation {
   async enter(row: Row): Promise<void> {
     if (row.up) return this.up();
     if (row.isDir) return this.navigate((tab) => void tab.frame.path.push(row.name));
+    if (isArchiveName(row.name) && extOf(row.name) !== 'dvx') return this.enterArchive(row.name);
     await this.owner.openFile(row);
+  }
+
+  // A zip of the current folder becomes a new frame at its root; one that cannot be read leaves the
+  // panel where it was.
+  enterArchive(name: string): Promise<void> {
+    return this.navigate(async (tab) => {
+      const { vfs, path } = tab.frame;
+      tab.frames.push({ vfs: await openZipFile(vfs, [...path, name]), path: [], title: name });
+    });
   }
 
   async histMove(delta: -1 | 1): Promise<void> {

@@ -130,6 +130,10 @@ export class PanelView {
     return this.navigation.enter(row);
   }
 
+  enterArchive(name: string): Promise<void> {
+    return this.navigation.enterArchive(name);
+  }
+
   histMove(delta: -1 | 1): Promise<void> {
     return this.navigation.histMove(delta);
   }
@@ -184,8 +188,18 @@ export class PanelView {
     tabMarks.toggleMark(this.tab, name);
   }
 
+  unmark(names: readonly string[]): void {
+    tabMarks.unmarkNames(this.tab, names);
+    this.redraw();
+  }
+
   selectAll(filesOnly = false): void {
     tabMarks.selectAll(this.tab, filesOnly);
+    this.redraw();
+  }
+
+  selectPattern(pattern: string, add: boolean): void {
+    tabMarks.selectPattern(this.tab, pattern, add);
     this.redraw();
   }
 

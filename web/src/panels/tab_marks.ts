@@ -1,6 +1,7 @@
 // The marks of a panel tab, kept by name, and the names a command acts on: plain changes of a PanelTab.
 // The ".." row is never marked.
 
+import { wildcardRegex } from '../ops/names';
 import { extOf } from '../ui/format';
 import type { PanelTab } from './panel_tab';
 import type { Row } from './rows';
@@ -20,8 +21,18 @@ function markWhere(tab: PanelTab, test: (row: Row) => boolean, mark: (row: Row) 
   }
 }
 
+export function unmarkNames(tab: PanelTab, names: readonly string[]): void {
+  for (const name of names) tab.sel.delete(name);
+}
+
 export function selectAll(tab: PanelTab, filesOnly: boolean): void {
   markWhere(tab, (row) => !filesOnly || !row.isDir, () => true);
+}
+
+// Every row but ".." whose name matches the wildcard pattern, folders included.
+export function selectPattern(tab: PanelTab, pattern: string, add: boolean): void {
+  const regex = wildcardRegex(pattern);
+  markWhere(tab, (row) => regex.test(row.name), () => add);
 }
 
 export function selectNone(tab: PanelTab): void {

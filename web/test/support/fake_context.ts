@@ -3,11 +3,17 @@
 
 import type { AppContext } from '../../src/app/context';
 import { DrivePicker } from '../../src/app/drive_picker';
+import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
+import type { CommandRow } from '../../src/commands/command';
 import { commandTable } from '../../src/commands/table';
+import { openFile } from '../../src/commands/viewing';
+import { FileClip } from '../../src/ops/file_clip';
+import { OpRunner } from '../../src/ops/op_runner';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
+import type { Row } from '../../src/panels/rows';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
 
@@ -31,6 +37,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly toasts: [string, ToastKind][] = [];
   readonly executed: string[] = [];
   readonly settings = new MemorySettings();
+  readonly keyBindings: KeyBindings;
   readonly left = new PanelView('left', this);
   readonly right = new PanelView('right', this);
   active = this.left;
@@ -38,6 +45,13 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+  readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
+  readonly clip = new FileClip();
+
+  // `rows` stand for the command table; a test may add rows of features the page does not have yet.
+  constructor(private readonly rows: readonly CommandRow[] = commandTable) {
+    this.keyBindings = new KeyBindings(rows, this.settings);
+  }
 
   other(): PanelView {
     return this.active === this.left ? this.right : this.left;
@@ -67,11 +81,13 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
     this.panelPlaces.persistPanels();
   }
 
-  openFile(): void {}
+  openFile(panel: PanelView, row: Row): Promise<void> {
+    return openFile(this, panel, row);
+  }
 
   // Runs the row with this id as `exec` would, but lets its errors through to the test.
   async run(id: string): Promise<void> {
-    const row = commandTable.find((r) => r.id === id);
+    const row = this.rows.find((r) => r.id === id);
     if (!row) throw new Error(`no command row ${id}`);
     await row.run(this);
   }

@@ -1,0 +1,49 @@
+// Rows that show and edit files: F3 views the file under the cursor, F4 edits it; and what Enter
+// does with a file: its program on a real drive, else the viewer.
+
+import type { AppContext } from '../app/context';
+import type { PanelView } from '../panels/panel_view';
+import type { Row } from '../panels/rows';
+import { errorText } from '../ui/errors';
+import { translateText } from '../ui/translate';
+import { openEditor } from '../viewer/editor';
+import { openViewer } from '../viewer/viewer';
+import type { CommandRow } from './command';
+
+// A folder's size is the file commands' work; until they are here F3 on a folder does nothing.
+export const view: CommandRow = {
+  id: 'view', title: 'View file / folder size', menu: 'Files', keys: ['F3'],
+  run: async (ctx) => {
+    const panel = ctx.active;
+    const row = panel.current();
+    if (!row || row.isDir) return;
+    const names = panel.tab.entries.filter((entry) => !entry.isDir).map((entry) => entry.name);
+    const { vfs, path } = panel.loc;
+    await openViewer({ vfs, dir: [...path], names, index: names.indexOf(row.name) }, (name) => {
+      panel.focusName(name);
+      void ctx.exec('edit');
+    });
+  },
+};
+
+export const edit: CommandRow = {
+  id: 'edit', title: 'Edit file', menu: 'Files', keys: ['F4'],
+  run: async (ctx) => {
+    const row = ctx.active.current();
+    if (!row || row.isDir) return;
+    const { vfs, path } = ctx.active.loc;
+    if (await openEditor(vfs, [...path], row.name)) await ctx.refreshBoth();
+  },
+};
+
+// Only a file on a real drive, outside archives, has a program of its own.
+export async function openFile(ctx: AppContext, panel: PanelView, row: Row): Promise<void> {
+  const { vfs, path } = panel.loc;
+  if (!vfs.open || panel.tab.frames.length > 1) return ctx.exec('view');
+  try {
+    await vfs.open([...path, row.name]);
+    ctx.toast(translateText('Opened {name}', { name: row.name }));
+  } catch (error) {
+    ctx.toast(errorText(error), 'error');
+  }
+}

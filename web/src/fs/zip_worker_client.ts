@@ -1,0 +1,151 @@
+// The page's side of the zip worker: whether workers can be used, zip entries whose Deflate runs on a
+// worker, and extraction on a worker. The worker module is bundled by Vite from its own file. A worker
+// that cannot start (a policy of the web view, a missing file) costs speed, never the result: the work
+// is then done in the page.
+
+import { ZipDeflate, type AsyncFlateStreamHandler, type FlateError, type ZipInputFile } from 'fflate';
+import { DEFLATE_LEVEL, extractEntries, type ZipWorkerReply, type ZipWorkerRequest } from './zip_worker_jobs';
+
+// Test environments have no real workers, even where they pretend to.
+export function workersAvailable(): boolean {
+  return typeof Worker !== 'undefined' && !navigator.userAgent.includes('jsdom');
+}
+
+function startWorker(): Worker {
+  return new Worker(new URL('./zip_worker.ts', import.meta.url), { type: 'module' });
+}
+
+// A worker that deflates the files of one zip, one after another; its owner ends it with `close`.
+export class DeflateWorker {
+  private worker: Worker | null = null;
+  private broken = false;
+  private current: WorkerDeflateFile | null = null;
+
+  file(filename: string, mtime: number): WorkerDeflateFile {
+    this.current = new WorkerDeflateFile(filename, mtime, this.broken ? null : this);
+    return this.current;
+  }
+
+  send(request: ZipWorkerRequest): void {
+    if (!this.worker) {
+      this.worker = startWorker();
+      this.worker.onmessage = (event: MessageEvent<ZipWorkerReply>) => this.current?.receive(event.data);
+      this.worker.onerror = this.worker.onmessageerror = () => this.breakDown();
+    }
+    this.worker.postMessage(request);
+  }
+
+  private breakDown(): void {
+    this.broken = true;
+    this.close();
+    this.current?.workerLost();
+  }
+
+  close(): void {
+    this.worker?.terminate();
+    this.worker = null;
+  }
+}
+
+// One Deflate entry for the zip writer, fed in pieces of the original bytes; `finished` settles when
+// its last compressed piece has reached the writer.
+export class WorkerDeflateFile implements ZipInputFile {
+  size = 0;
+  crc = 0;
+  readonly compression = 8;
+  readonly flag = 0; // the flag bits of Deflate level 6
+  ondata?: AsyncFlateStreamHandler;
+  readonly finished: Promise<void>;
+  private settle!: (error: Error | null) => void;
+  private readonly pieces: { piece: Uint8Array; last: boolean }[] = [];
+  private replied = false;
+  private ended = false;
+  private local: ZipDeflate | null = null;
+
+  constructor(
+    readonly filename: string,
+    readonly mtime: number,
+    private worker: DeflateWorker | null,
+  ) {
+    this.finished = new Promise((resolve, reject) => {
+      this.settle = (error) => {
+        this.ended = true;
+        if (error) reject(error);
+        else resolve();
+      };
+    });
+    this.finished.catch(() => {});
+    if (!worker) this.deflateHere();
+  }
+
+  push(piece: Uint8Array, last: boolean): void {
+    if (this.local) return this.local.push(piece, last);
+    this.pieces.push({ piece, last });
+    this.worker!.send({ kind: 'deflate', piece, last });
+  }
+
+  receive(reply: ZipWorkerReply): void {
+    if (reply.kind === 'failed') return this.fail(new Error(reply.message));
+    if (reply.kind !== 'deflated') return;
+    this.replied = true;
+    this.deliver(reply.data, reply.last, reply.crc, reply.size);
+  }
+
+  // Before the worker answered anything, the file starts over in the page.
+  workerLost(): void {
+    if (this.ended) return;
+    if (this.replied) return this.fail(new Error('The zip worker stopped'));
+    this.deflateHere();
+    for (const { piece, last } of this.pieces.splice(0)) this.local!.push(piece, last);
+  }
+
+  private deflateHere(): void {
+    this.worker = null;
+    const local = new ZipDeflate(this.filename, { level: DEFLATE_LEVEL });
+    local.ondata = (error, data, last) => {
+      if (error) this.fail(error);
+      else this.deliver(data, last, local.crc, local.size);
+    };
+    this.local = local;
+  }
+
+  private deliver(data: Uint8Array, last: boolean, crc: number, size: number): void {
+    if (last) {
+      this.crc = crc;
+      this.size = size;
+    }
+    this.ondata?.(null, data, last);
+    if (last) this.settle(null);
+  }
+
+  private fail(error: Error): void {
+    this.ondata?.(error as FlateError, null as unknown as Uint8Array, true);
+    this.settle(error);
+  }
+}
+
+// The chosen entries of a whole zip, extracted on a worker of their own.
+export function extractOnWorker(zip: Uint8Array, names: readonly string[]): Promise<Record<string, Uint8Array>> {
+  return new Promise((resolve, reject) => {
+    const worker = startWorker();
+    const end = (outcome: () => void) => {
+      worker.terminate();
+      outcome();
+    };
+    worker.onmessage = (event: MessageEvent<ZipWorkerReply>) => {
+      const reply = event.data;
+      if (reply.kind === 'extracted') end(() => resolve(reply.files));
+      else if (reply.kind === 'failed') end(() => reject(new Error(reply.message)));
+    };
+    worker.onerror = worker.onmessageerror = () => {
+      end(() => {
+        try {
+          resolve(extractEntries(zip, names));
+        } catch (error) {
+          reject(error);
+        }
+      });
+    };
+    worker.postMessage({ kind: 'extract', zip, names: [...names] } satisfies ZipWorkerRequest);
+  });
+}

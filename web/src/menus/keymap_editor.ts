@@ -1,0 +1,63 @@
+// The key map editor: the whole current key map as editable JSON text. Saving stores only the
+// commands whose lists, as written, differ from their defaults; combos are typed as text and
+// normalized only when the key map is built. A failed save stores nothing.
+
+import type { AppContext } from '../app/context';
+import type { KeyBindings } from '../app/key_bindings';
+import { Keymap, type ComboLists } from '../app/keys';
+import { showDialog } from '../ui/dialog';
+import { createEl } from '../ui/dom';
+import { errorText } from '../ui/errors';
+import { translateText } from '../ui/translate';
+
+// The overrides that the edited text asks for; throws with the text the user sees on the first fault.
+export function overridesFromText(text: string, bindings: KeyBindings): ComboLists {
+  const parsed: unknown = JSON.parse(text);
+  // Any other JSON value would store nothing and silently drop every override.
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) {
+    throw new Error(translateText('The shortcuts must be one JSON object.'));
+  }
+  const defaults = new Keymap(bindings.defaults());
+  const overrides = new Map<string, string[]>();
+  for (const [id, list] of Object.entries(parsed)) {
+    if (!bindings.has(id)) throw new Error(translateText('Unknown command "{id}"', { id }));
+    if (!Array.isArray(list)) throw new Error(translateText('"{id}" must be a list', { id }));
+    if (JSON.stringify(list) !== JSON.stringify(defaults.keysFor(id))) overrides.set(id, list.map(String));
+  }
+  return Object.fromEntries(overrides);
+}
+
+export async function keymapEditor(ctx: AppContext): Promise<void> {
+  const bindings = ctx.keyBindings;
+  const area = createEl('textarea', { cls: 'ed-ta keymap-ta', attrs: { spellcheck: 'false', rows: '20' } });
+  area.value = JSON.stringify(bindings.all(), null, 2);
+  // the caret at the start, so the text opens at its top
+  area.setSelectionRange(0, 0);
+  const hint = translateText(
+    'Each command id maps to a list of key combos, e.g. "copy": ["F5", "Ctrl+Shift+C"]. Remove a command to restore its default. Tab moves to the buttons.',
+  );
+  const body = createEl('div', { cls: 'form' }, createEl('div', { cls: 'muted', text: hint }), area);
+  const choice = await showDialog(translateText('Edit keyboard shortcuts'), body, {
+    cls: 'wide',
+    focus: () => area,
+    buttons: [
+      { label: translateText('Save'), value: 'save', primary: true },
+      { label: translateText('Reset to defaults'), value: 'reset', danger: true },
+      { label: translateText('Cancel'), value: null },
+    ],
+  });
+  if (choice === 'reset') {
+    bindings.store({});
+    ctx.toast(translateText('Shortcuts reset to defaults.'));
+  } else if (choice === 'save') {
+    let overrides: ComboLists;
+    try {
+      overrides = overridesFromText(area.value, bindings);
+    } catch (error) {
+      ctx.toast(translateText('Could not save shortcuts: {err}', { err: errorText(error) }), 'error');
+      return;
+    }
+    bindings.store(overrides);
+    ctx.toast(translateText('Shortcuts saved.'));
+  }
+}

@@ -1,0 +1,182 @@
+// The F9 menu overlay: the menu names laid over the top bar's menu bar, one menu dropped down under
+// its name, driven by the arrow keys or the mouse. Keys pressed while it is open never reach the rest
+// of the page; the keyboard dispatch asks `menuOpen` and stays out.
+
+import { createEl } from '../ui/dom';
+
+export interface MenuItem {
+  title: string;
+  // the row's first two combos joined by " / ", or ""
+  keys: string;
+  // starts the row's command without waiting for it
+  run(): void;
+}
+
+export interface MenuDef {
+  name: string;
+  items: readonly MenuItem[];
+}
+
+let shown = false;
+
+export function menuOpen(): boolean {
+  return shown;
+}
+
+// Where the highlight is: the open menu and its item.
+interface Highlight {
+  menu: number;
+  item: number;
+}
+
+const wrap = (index: number, count: number) => (count === 0 ? 0 : (index + count) % count);
+
+// The highlight after a key, or undefined for a key that does not move it.
+function moveHighlight(at: Highlight, combo: string, menus: readonly MenuDef[]): Highlight | undefined {
+  const count = menus[at.menu].items.length;
+  switch (combo) {
+    case 'Down':
+      return { menu: at.menu, item: wrap(at.item + 1, count) };
+    case 'Up':
+      return { menu: at.menu, item: wrap(at.item - 1, count) };
+    case 'Right':
+    case 'Tab':
+      return { menu: wrap(at.menu + 1, menus.length), item: 0 };
+    case 'Left':
+    case 'Shift+Tab':
+      return { menu: wrap(at.menu - 1, menus.length), item: 0 };
+    case 'Home':
+      return { menu: at.menu, item: 0 };
+    case 'End':
+      return { menu: at.menu, item: Math.max(0, count - 1) };
+    default:
+      return undefined;
+  }
+}
+
+const KEY_NAMES: ReadonlyMap<string, string> = new Map([
+  ['ArrowDown', 'Down'],
+  ['ArrowUp', 'Up'],
+  ['ArrowRight', 'Right'],
+  ['ArrowLeft', 'Left'],
+  ['Escape', 'Esc'],
+]);
+
+function overlayCombo(event: KeyboardEvent): string {
+  const name = KEY_NAMES.get(event.key) ?? event.key;
+  return event.shiftKey && name === 'Tab' ? 'Shift+Tab' : name;
+}
+
+const CLOSING_KEYS = new Set(['Esc', 'F9', 'F10']);
+
+// Resolves with the chosen item, or null when the overlay closes without a choice.
+export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuItem | null> {
+  const topMenu = document.querySelector<HTMLElement>('.topmenu');
+  let at: Highlight = { menu: Math.max(0, Math.min(start, menus.length - 1)), item: 0 };
+  let resolve!: (item: MenuItem | null) => void;
+  const result = new Promise<MenuItem | null>((r) => (resolve = r));
+
+  const bar = createEl('div', { cls: 'menu-bar' });
+  const drop = createEl('div', { cls: 'menu-drop', attrs: { role: 'menu' } });
+  const overlay = createEl('div', { cls: 'menu-overlay', attrs: { tabindex: '-1' } }, bar, drop);
+
+  const close = (item: MenuItem | null) => {
+    if (!shown) return;
+    shown = false;
+    if (topMenu) topMenu.style.visibility = '';
+    overlay.remove();
+    document.getElementById('app')?.focus();
+    resolve(item);
+  };
+
+  const place = () => {
+    if (topMenu) {
+      const r = topMenu.getBoundingClientRect();
+      Object.assign(bar.style, { position: 'absolute', left: `${r.left}px`, top: `${r.top}px`, height: `${r.height}px`, padding: '0' });
+      drop.style.top = `${r.bottom + 6}px`;
+    }
+    const name = bar.children[at.menu];
+    drop.style.left = `${Math.max(8, name ? name.getBoundingClientRect().left : 8)}px`;
+  };
+
+  const draw = () => {
+    bar.replaceChildren(
+      ...menus.map((menu, index) =>
+        createEl('span', {
+          cls: index === at.menu ? 'menu-name on' : 'menu-name',
+          text: menu.name,
+          on: {
+            mousedown: (event) => {
+              event.preventDefault();
+              at = { menu: index, item: 0 };
+              draw();
+            },
+          },
+        }),
+      ),
+    );
+    const rows = menus[at.menu].items.map((item, index) =>
+      createEl(
+        'div',
+        {
+          cls: index === at.item ? 'menu-item on' : 'menu-item',
+          attrs: { role: 'menuitem' },
+          on: {
+            mousedown: (event) => {
+              event.preventDefault();
+              close(item);
+            },
+            mouseenter: () => {
+              if (at.item === index) return;
+              at = { menu: at.menu, item: index };
+              draw();
+            },
+          },
+        },
+        createEl('span', { cls: 'mi-title', text: item.title }),
+        createEl('span', { cls: 'mi-keys', text: item.keys }),
+      ),
+    );
+    drop.replaceChildren(...rows);
+    place();
+    rows[at.item]?.scrollIntoView?.({ block: 'nearest' });
+  };
+
+  overlay.addEventListener('keydown', (event) => {
+    event.stopPropagation();
+    const combo = overlayCombo(event);
+    if (CLOSING_KEYS.has(combo)) {
+      event.preventDefault();
+      close(null);
+      return;
+    }
+    if (combo === 'Enter') {
+      event.preventDefault();
+      const item = menus[at.menu].items[at.item];
+      if (item) close(item);
+      return;
+    }
+    const next = moveHighlight(at, combo, menus);
+    if (next) {
+      event.preventDefault();
+      at = next;
+      draw();
+    } else if (/^F\d+$/.test(combo)) {
+      event.preventDefault();
+    }
+  });
+  for (const type of ['keyup', 'keypress'] as const) overlay.addEventListener(type, (event) => event.stopPropagation());
+  // A press anywhere but on a name or the drop-down closes without a choice.
+  overlay.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    if (!(event.target instanceof Element) || event.target.closest('.menu-name, .menu-drop')) return;
+    close(null);
+  });
+
+  shown = true;
+  if (topMenu) topMenu.style.visibility = 'hidden';
+  document.body.append(overlay);
+  draw();
+  overlay.focus();
+  return result;
+}

@@ -1,0 +1,234 @@
+// Copying and moving between any two file systems of the page. The tree is walked once, so totals are
+// known; then each item is handled in walk order: folders created, files copied by the core between
+// desktop drives and read and written everywhere else, taken names decided by the job's question.
+// A move removes a top-level source only when nothing in its tree failed or was skipped.
+
+import { lastName, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
+import { CancelError, errorText } from '../ui/errors';
+import { translateText } from '../ui/translate';
+import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
+import { keepBothName, pathStartsWith, samePath } from './names';
+import { flushInto, isCancel, recordFailure } from './op_steps';
+import { walkTree, type TreeItem } from './walk';
+
+export interface CopyOptions {
+  move?: boolean;
+  rename?: string; // new name of the single item copied
+}
+
+// A choice that answers every later question of the same call.
+type StickyChoice = 'overwrite' | 'skip' | 'older' | 'rename';
+
+const STICKY: Partial<Record<ConflictChoice, StickyChoice>> = {
+  overwriteAll: 'overwrite',
+  skipAll: 'skip',
+  older: 'older',
+  renameAll: 'rename',
+};
+
+// What happens to one file whose target name is taken.
+type FileAction = 'copy' | 'skip' | 'keepBoth';
+
+function actionFor(choice: ConflictChoice | StickyChoice, source: TreeItem, existing: FsEntry): FileAction {
+  switch (choice) {
+    case 'overwrite':
+    case 'overwriteAll':
+      return 'copy';
+    case 'older':
+      return source.mtime > existing.mtime ? 'copy' : 'skip';
+    case 'rename':
+    case 'renameAll':
+      return 'keepBoth';
+    case 'cancel':
+      throw new CancelError();
+    default:
+      return 'skip';
+  }
+}
+
+// Errors that end the call before anything is touched.
+async function refusal(from: FolderLoc, names: readonly string[], to: FolderLoc, renamed: boolean): Promise<string | null> {
+  if (from.vfs !== to.vfs) return null;
+  if (!renamed && samePath(from.path, to.path)) return translateText('Source and destination folders are identical.');
+  for (const name of names) {
+    const item = [...from.path, name];
+    if (pathStartsWith(to.path, item) && (await from.vfs.stat(item))?.isDir) {
+      return translateText('Cannot copy folder "{name}" into itself.', { name });
+    }
+  }
+  return null;
+}
+
+class CopyRun {
+  readonly result = newResult();
+  // top-level names whose tree had a failed or skipped item: a move keeps their sources
+  readonly failed = new Set<string>();
+  private sticky: StickyChoice | null = null;
+  private items: TreeItem[] = [];
+  private handled = 0;
+  private bytesDone = 0;
+  private bytesTotal = 0;
+  // target folders this call created: nothing can stand inside them, so no target is asked about there
+  private readonly created = new Set<string>();
+
+  constructor(
+    readonly from: FolderLoc,
+    readonly to: FolderLoc,
+    readonly ctx: JobContext,
+    private readonly targetName: (name: string) => string,
+  ) {}
+
+  targetPath(rel: readonly string[]): string[] {
+    return [...this.to.path, this.targetName(rel[0]), ...rel.slice(1)];
+  }
+
+  // The target's path below the target folder, as the messages name it.
+  targetRel(rel: readonly string[]): string {
+    return [this.targetName(rel[0]), ...rel.slice(1)].join('/');
+  }
+
+  // Same-file-system moves to free names are single renames; answers the names still to copy.
+  async renameWhereFree(names: readonly string[]): Promise<string[]> {
+    const vfs = this.from.vfs;
+    if (vfs !== this.to.vfs || !vfs.rename) return [...names];
+    const rest: string[] = [];
+    for (const name of names) {
+      const target = [...this.to.path, this.targetName(name)];
+      const renamed = await vfs
+        .stat(target)
+        .then((existing) => existing === null && vfs.rename!([...this.from.path, name], target))
+        .catch(() => false);
+      if (renamed) this.result.done++;
+      else rest.push(name);
+    }
+    return rest;
+  }
+
+  async walk(names: readonly string[]): Promise<void> {
+    this.items = await walkTree(this.from.vfs, this.from.path, names, this.ctx);
+    this.bytesTotal = this.items.reduce((sum, item) => sum + item.size, 0);
+  }
+
+  topNames(): string[] {
+    return [...new Set(this.items.map((item) => item.rel[0]))];
+  }
+
+  private report(file: string): void {
+    this.ctx.progress({ file, done: this.handled, total: this.items.length, bytesDone: this.bytesDone, bytesTotal: this.bytesTotal });
+  }
+
+  async copyAll(): Promise<void> {
+    for (const item of this.items) {
+      await this.ctx.wait?.();
+      if (this.ctx.cancelled()) throw new CancelError();
+      this.report(item.rel.join('/'));
+      try {
+        if (item.isDir) await this.folder(item);
+        else await this.file(item);
+      } catch (error) {
+        if (isCancel(error)) throw error;
+        this.result.errors.push(`${item.rel.join('/')}: ${errorText(error)}`);
+        this.failed.add(item.rel[0]);
+      }
+      this.handled++;
+    }
+    if (this.items.length > 0) this.report(this.items[this.items.length - 1].rel.join('/'));
+  }
+
+  private async existing(target: FsPath): Promise<FsEntry | null> {
+    return this.created.has(target.slice(0, -1).join('/')) ? null : this.to.vfs.stat(target);
+  }
+
+  private async folder(item: TreeItem): Promise<void> {
+    const target = this.targetPath(item.rel);
+    const existing = await this.existing(target);
+    if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
+    if (!existing) {
+      await this.to.vfs.mkdir(target);
+      this.created.add(target.join('/'));
+    }
+  }
+
+  private async file(item: TreeItem): Promise<void> {
+    let target = this.targetPath(item.rel);
+    const existing = await this.existing(target);
+    if (existing) {
+      if (existing.isDir) throw new Error(translateText('"{name}" exists and is a folder', { name: this.targetRel(item.rel) }));
+      const choice = this.sticky ?? (await this.ask(item, existing));
+      const action = actionFor(choice, item, existing);
+      if (action === 'skip') {
+        this.result.skipped++;
+        this.bytesDone += item.size;
+        this.failed.add(item.rel[0]);
+        return;
+      }
+      if (action === 'keepBoth') target = await this.keepBothTarget(target);
+    }
+    await this.copyFile(item, target);
+    this.result.done++;
+  }
+
+  private async ask(item: TreeItem, existing: FsEntry): Promise<ConflictChoice> {
+    const source = { name: lastName(item.rel), isDir: false, size: item.size, mtime: item.mtime };
+    const choice = await this.ctx.conflict(this.targetRel(item.rel), source, existing);
+    this.sticky = STICKY[choice] ?? null;
+    return choice;
+  }
+
+  private async keepBothTarget(target: FsPath): Promise<string[]> {
+    const folder = target.slice(0, -1);
+    const name = await keepBothName(lastName(target), async (candidate) => (await this.to.vfs.stat([...folder, candidate])) !== null);
+    return [...folder, name];
+  }
+
+  private async copyFile(item: TreeItem, target: FsPath): Promise<void> {
+    const source = [...this.from.path, ...item.rel];
+    const before = this.bytesDone;
+    const options = {
+      cancelled: () => this.ctx.cancelled(),
+      // counts beyond the file's size are not believed
+      onProgress: (bytes: number) => {
+        this.bytesDone = Math.min(before + item.size, this.bytesDone + bytes);
+        this.report(item.rel.join('/'));
+      },
+    };
+    const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
+    if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
+    this.bytesDone = before + item.size;
+  }
+
+  // Nothing is removed when the target could not keep what it received.
+  async removeSources(): Promise<void> {
+    if (!(await flushInto(this.result, this.to.vfs))) return;
+    for (const name of this.topNames()) {
+      if (this.failed.has(name)) continue;
+      try {
+        await this.from.vfs.remove([...this.from.path, name]);
+      } catch (error) {
+        this.result.errors.push(translateText('Cannot remove source "{name}": {err}', { name, err: errorText(error) }));
+      }
+    }
+  }
+}
+
+export async function copyItems(from: FolderLoc, names: readonly string[], to: FolderLoc, ctx: JobContext, options: CopyOptions = {}): Promise<OpResult> {
+  const rename = options.rename !== undefined && names.length === 1 ? options.rename : undefined;
+  const refused = await refusal(from, names, to, rename !== undefined);
+  if (refused !== null) return { ...newResult(), errors: [refused] };
+  const run = new CopyRun(from, to, ctx, (name) => rename ?? name);
+  let targetFlushed = false;
+  try {
+    const rest = options.move ? await run.renameWhereFree(names) : [...names];
+    await run.walk(rest);
+    await run.copyAll();
+    if (options.move) {
+      targetFlushed = true;
+      await run.removeSources();
+    }
+  } catch (error) {
+    recordFailure(run.result, error);
+  }
+  if (!targetFlushed) await flushInto(run.result, to.vfs);
+  if (from.vfs !== to.vfs) await flushInto(run.result, from.vfs);
+  return run.result;
+}

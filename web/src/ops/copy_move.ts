@@ -1,0 +1,76 @@
+// Copy and move to the other panel (F5, F6), copy within the same folder under a new name (Shift+F5),
+// and pasting the page's file clipboard: the question, then the engine as a job, then the report.
+
+import type { AppContext } from '../app/context';
+import type { PanelView } from '../panels/panel_view';
+import { confirmBox } from '../ui/boxes';
+import { formDialog } from '../ui/form';
+import { translateText } from '../ui/translate';
+import { copyItems } from './copy_items';
+import { validName } from './names';
+import { fixedLoc } from './place';
+
+// The new name for one item, or null when the user closed the question or the name is refused.
+async function askName(ctx: AppContext, verb: string, key: string, name: string, target: PanelView, sameFolder: boolean): Promise<string | null> {
+  const shownVerb = translateText(verb);
+  const values = await formDialog(
+    `${shownVerb} (${key})`,
+    null,
+    [{ name: 'name', label: translateText('{verb} "{name}" to {loc} as:', { verb: shownVerb, name, loc: target.describeLoc() }), type: 'text', value: name, select: 'base' }],
+    { ok: shownVerb },
+  );
+  if (!values) return null;
+  const answer = String(values.name).trim();
+  const problem = validName(answer);
+  if (problem) {
+    ctx.toast(problem, 'error');
+    return null;
+  }
+  if (sameFolder && answer === name) {
+    ctx.toast(translateText('Choose a different name.'), 'error');
+    return null;
+  }
+  return answer;
+}
+
+export async function copyMove(ctx: AppContext, move: boolean, sameFolder = false): Promise<void> {
+  const source = ctx.active;
+  const target = sameFolder ? source : ctx.other();
+  const names = source.targets();
+  if (names.length === 0) {
+    ctx.toast(translateText(move ? 'Nothing to move.' : 'Nothing to copy.'));
+    return;
+  }
+  const verb = move ? 'Move' : 'Copy';
+  let rename: string | undefined;
+  if (names.length === 1) {
+    const key = sameFolder ? translateText('same folder') : move ? 'F6' : 'F5';
+    const answer = await askName(ctx, verb, key, names[0], target, sameFolder);
+    if (answer === null) return;
+    if (answer !== names[0]) rename = answer;
+  } else {
+    const shownVerb = translateText(verb);
+    const lines = [translateText('From: {loc}', { loc: source.describeLoc() }), translateText('To: {loc}', { loc: target.describeLoc() })];
+    if (!(await confirmBox(translateText('{verb} {n} items', { verb: shownVerb, n: names.length }), lines, shownVerb))) return;
+  }
+  const from = fixedLoc(source);
+  const to = fixedLoc(target);
+  source.unmark(names);
+  const result = await ctx.ops.runOp(move ? 'Moving' : 'Copying', (job) => copyItems(from, names, to, job, { move, rename }), { bg: true });
+  await ctx.refreshBoth();
+  ctx.ops.report(verb, result);
+}
+
+// A cut clip moves once and is gone; a copied one pastes again and again.
+export async function pasteClip(ctx: AppContext): Promise<void> {
+  const clip = ctx.clip.current;
+  if (!clip) {
+    ctx.toast(translateText('Clipboard is empty.'));
+    return;
+  }
+  const to = fixedLoc(ctx.active);
+  const result = await ctx.ops.runOp(clip.cut ? 'Moving' : 'Copying', (job) => copyItems(clip.loc, clip.names, to, job, { move: clip.cut }), { bg: true });
+  if (clip.cut && ctx.clip.current === clip) ctx.clip.current = null;
+  await ctx.refreshBoth();
+  ctx.ops.report(clip.cut ? 'Moved' : 'Copied', result);
+}

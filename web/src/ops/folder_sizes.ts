@@ -1,0 +1,29 @@
+// Folder sizes shown in a panel: computed one folder after another and stored in the tab, which
+// forgets them when it moves to another place.
+
+import type { ToastKind } from '../panels/panel_host';
+import type { PanelView } from '../panels/panel_view';
+import { errorText } from '../ui/errors';
+import { samePath } from './names';
+import { folderBytes } from './walk';
+
+export async function calcSizes(panel: PanelView, names: readonly string[], toast: (text: string, kind: ToastKind) => void): Promise<void> {
+  const tab = panel.tab;
+  const { vfs, path } = tab.frame;
+  const folder = [...path];
+  const stillHere = () => tab.frame.vfs === vfs && samePath(tab.frame.path, folder);
+  for (const row of panel.rowsOf(names)) {
+    if (!row.isDir) continue;
+    try {
+      const size = await folderBytes(vfs, [...folder, row.name]);
+      if (!stillHere()) return;
+      tab.dirSizes.set(row.name, size);
+      if (panel.tab === tab) {
+        panel.renderRows();
+        panel.renderStatus();
+      }
+    } catch (error) {
+      toast(errorText(error), 'error');
+    }
+  }
+}

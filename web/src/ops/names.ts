@@ -1,0 +1,72 @@
+// Name helpers of the file operations: keep-both names, base names, wildcard patterns, new-name
+// checks and path comparison.
+
+import { translateText } from '../ui/translate';
+
+const MAX_NUMBER = 99_999;
+// ".tar" may join the last extension; an extension has 1 to 12 characters, no dots, no white space.
+const DOUBLE_EXTENSION = /\.tar\.[^.\s]{1,12}$/i;
+const EXTENSION = /\.[^.\s]{1,12}$/;
+const TRAILING_NUMBER = / \(\d+\)$/;
+// Everything a pattern treats specially except the two wildcards, which are turned into patterns.
+const REGEX_SYNTAX = /[\\^$.+()[\]{}|/]/g;
+
+// The longest matching ending that does not start the name; "" for folders and names without one.
+function extensionOf(name: string, isDir: boolean): string {
+  if (isDir) return '';
+  for (const ending of [DOUBLE_EXTENSION, EXTENSION]) {
+    const found = ending.exec(name);
+    if (found && found.index > 0) return found[0];
+  }
+  return '';
+}
+
+// report.pdf, 2 → report (2).pdf; report (1).pdf, 2 → report (2).pdf; backup.tar.gz → backup (2).tar.gz.
+export function numberedName(name: string, n: number, isDir = false): string {
+  const ext = extensionOf(name, isDir);
+  const base = name.slice(0, name.length - ext.length).replace(TRAILING_NUMBER, '');
+  return `${base} (${n})${ext}`;
+}
+
+// The first numbered form of the name that does not exist yet.
+export async function keepBothName(name: string, exists: (candidate: string) => Promise<boolean>, isDir = false): Promise<string> {
+  for (let n = 1; n <= MAX_NUMBER; n++) {
+    const candidate = numberedName(name, n, isDir);
+    if (!(await exists(candidate))) return candidate;
+  }
+  throw new Error(translateText('No free name for "{name}"', { name }));
+}
+
+// Everything before the last dot, unless that dot starts the name.
+export function baseName(name: string): string {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
+// "*.txt; *.md" as one case-insensitive pattern over whole names; every other character is literal.
+export function wildcardRegex(text: string): RegExp {
+  const parts = text.split(/[;,\s]+/).filter((part) => part !== '');
+  const alternatives = (parts.length > 0 ? parts : ['*']).map((part) =>
+    part.replace(REGEX_SYNTAX, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.'),
+  );
+  return new RegExp(`^(?:${alternatives.join('|')})$`, 'isu');
+}
+
+// null when the name can be used; else the problem, translated.
+export function validName(name: string): string | null {
+  if (name === '' || name === '.' || name === '..') return translateText('Invalid name.');
+  if (/[/\\\0]/.test(name)) return translateText('Names cannot contain / or \\.');
+  return null;
+}
+
+export function pathKey(path: readonly string[]): string {
+  return '/' + path.join('/');
+}
+
+export function samePath(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((name, i) => name === b[i]);
+}
+
+export function pathStartsWith(path: readonly string[], prefix: readonly string[]): boolean {
+  return path.length >= prefix.length && prefix.every((name, i) => name === path[i]);
+}

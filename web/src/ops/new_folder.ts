@@ -1,0 +1,29 @@
+// New folder (F7): one input, split at "/" into a chain of folders made in one call.
+
+import type { AppContext } from '../app/context';
+import { promptBox } from '../ui/form';
+import { translateText } from '../ui/translate';
+import { validName } from './names';
+import { fixedLoc } from './place';
+
+export async function makeFolder(ctx: AppContext): Promise<void> {
+  const typed = await promptBox(translateText('New folder'), translateText('Folder name (use / to create nested folders):'), '', {
+    ok: translateText('Create'),
+  });
+  if (!typed) return;
+  const parts = typed.split('/').map((part) => part.trim()).filter((part) => part !== '');
+  if (parts.length === 0) return;
+  for (const part of parts) {
+    const problem = validName(part);
+    if (problem) {
+      ctx.toast(problem, 'error');
+      return;
+    }
+  }
+  const panel = ctx.active;
+  const loc = fixedLoc(panel);
+  await loc.vfs.mkdir([...loc.path, ...parts]);
+  await loc.vfs.flush?.();
+  await ctx.refreshBoth();
+  panel.focusName(parts[0]);
+}

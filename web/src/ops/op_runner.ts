@@ -1,0 +1,90 @@
+// How the application runs its long operations: modally behind a progress dialog that comes up only
+// after 250 ms, or as a job window that may go to the background; how it tells the outcome; and its
+// busy state, during which the keyboard only cancels or sends a job to the background.
+
+import type { ToastKind } from '../panels/panel_host';
+import { messageBox } from '../ui/boxes';
+import { fileExistsDialog } from '../ui/file_exists';
+import { progressDialog, type ProgressController } from '../ui/progress';
+import { pluralText, translateText } from '../ui/translate';
+import type { ConflictHandler, JobContext, OpResult } from './job_context';
+import { foregroundJobs, runJob, type JobOutcome } from './jobs';
+
+export type ToastFn = (text: string, kind?: ToastKind) => void;
+
+const DIALOG_AFTER_MS = 250;
+const LISTED_PROBLEMS = 14;
+
+// Closing the question with Esc stops the whole operation.
+export const askConflict: ConflictHandler = async (name, source, existing) =>
+  (await fileExistsDialog(name, source, existing)) ?? 'cancel';
+
+export class OpRunner {
+  modalBusy = false;
+  // Cancels the running modal operation; does nothing when there is none.
+  cancelOp: () => void = () => {};
+
+  constructor(private readonly toast: ToastFn) {}
+
+  get busy(): boolean {
+    return this.modalBusy || foregroundJobs().length > 0;
+  }
+
+  // A key while busy: Esc cancels the newest foreground job (else the modal operation), F2 sends that
+  // job to the background; nothing else acts.
+  busyKey(combo: string): void {
+    const newest = foregroundJobs().at(-1);
+    if (combo === 'Esc') {
+      if (newest) newest.cancel();
+      else this.cancelOp();
+    } else if (combo === 'F2') {
+      newest?.sendToBackground();
+    }
+  }
+
+  // `verb` is English; it titles the window in the user's language.
+  async runOp<T>(verb: string, body: (ctx: JobContext) => Promise<T>, options: { bg?: boolean } = {}): Promise<T> {
+    if (options.bg) return (await this.runBg(verb, body)).result;
+    let cancelled = false;
+    let dialog = null as ProgressController | null;
+    const started = Date.now();
+    this.modalBusy = true;
+    this.cancelOp = () => (cancelled = true);
+    const ctx: JobContext = {
+      cancelled: () => cancelled || dialog?.cancelled() === true,
+      progress: (p) => {
+        if (!dialog && Date.now() - started > DIALOG_AFTER_MS) dialog = progressDialog(translateText(verb));
+        dialog?.update(p);
+      },
+      conflict: askConflict,
+    };
+    try {
+      return await body(ctx);
+    } finally {
+      dialog?.close();
+      this.modalBusy = false;
+      this.cancelOp = () => {};
+    }
+  }
+
+  runBg<T>(verb: string, body: (ctx: JobContext) => Promise<T>): Promise<JobOutcome<T>> {
+    return runJob(translateText(verb), body, askConflict);
+  }
+
+  // Problems win over a cancel; the box lists the first fourteen.
+  report(verb: string, result: OpResult): void {
+    const shownVerb = translateText(verb);
+    const problems = result.errors.length;
+    if (problems > 0) {
+      const lines = result.errors.slice(0, LISTED_PROBLEMS);
+      if (problems > LISTED_PROBLEMS) lines.push(translateText('... and {n} more', { n: problems - LISTED_PROBLEMS }));
+      void messageBox(pluralText('{verb}: {n} problem', '{verb}: {n} problems', problems, { verb: shownVerb }), lines);
+    } else if (result.cancelled) {
+      this.toast(translateText('{verb} cancelled.', { verb: shownVerb }));
+    } else {
+      let text = pluralText('{verb}: {n} item', '{verb}: {n} items', result.done, { verb: shownVerb });
+      if (result.skipped !== 0) text += translateText(', {n} skipped', { n: result.skipped });
+      this.toast(text + '.');
+    }
+  }
+}

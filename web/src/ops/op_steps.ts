@@ -1,0 +1,29 @@
+// Small steps that every file operation shares: telling a cancel from a failure, and the closing
+// flush of a file system that keeps changes pending (a zip opened as a folder).
+
+import type { Vfs } from '../fs/vfs';
+import { CancelError, errorText } from '../ui/errors';
+import { translateText } from '../ui/translate';
+import type { OpResult } from './job_context';
+
+export function isCancel(error: unknown): boolean {
+  return error instanceof CancelError || (error instanceof Error && error.name === 'CancelError');
+}
+
+// A cancel only marks the result; anything else becomes one line of it.
+export function recordFailure(result: OpResult, error: unknown, prefix = ''): void {
+  if (isCancel(error)) result.cancelled = true;
+  else result.errors.push(prefix + errorText(error));
+}
+
+// true when the file system has nothing pending any more.
+export async function flushInto(result: OpResult, vfs: Vfs): Promise<boolean> {
+  if (!vfs.flush) return true;
+  try {
+    await vfs.flush();
+    return true;
+  } catch (error) {
+    result.errors.push(translateText('Saving archive failed: {err}', { err: errorText(error) }));
+    return false;
+  }
+}

@@ -1,0 +1,69 @@
+// Packing items of one folder into a new zip, built whole in memory and written once.
+
+import type { FolderLoc } from '../fs/vfs';
+import { buildZip, type ZipEntry } from '../fs/zip_build';
+import { newResult, type JobContext, type OpResult } from './job_context';
+import { keepBothName } from './names';
+import { flushInto, recordFailure } from './op_steps';
+import { walkTree } from './walk';
+
+export interface PackOptions {
+  overwrite?: boolean; // write over an existing file without asking
+}
+
+// The zip's name after the question about a taken name; null when nothing is to be written.
+async function chooseZipName(target: FolderLoc, zipName: string, ctx: JobContext, result: OpResult): Promise<string | null> {
+  const existing = await target.vfs.stat([...target.path, zipName]);
+  if (!existing) return zipName;
+  const choice = await ctx.conflict(zipName, { name: zipName, isDir: false, size: 0, mtime: Date.now() }, existing);
+  if (choice === 'skip' || choice === 'skipAll' || choice === 'cancel') {
+    result.skipped = 1;
+    result.cancelled = choice === 'cancel';
+    return null;
+  }
+  if (choice === 'rename' || choice === 'renameAll') {
+    return keepBothName(zipName, async (candidate) => (await target.vfs.stat([...target.path, candidate])) !== null);
+  }
+  return zipName;
+}
+
+export async function packZip(loc: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
+  const result = newResult();
+  try {
+    const items = await walkTree(loc.vfs, loc.path, names, ctx);
+    const entries: ZipEntry[] = items.map((item) => ({
+      name: item.rel.join('/'),
+      dir: item.isDir,
+      mtime: item.mtime,
+      size: item.size,
+      read: async () => {
+        await ctx.wait?.();
+        return new Uint8Array(await (await loc.vfs.read([...loc.path, ...item.rel])).arrayBuffer());
+      },
+    }));
+    const name = options.overwrite ? zipName : await chooseZipName(target, zipName, ctx, result);
+    if (name === null) return result;
+    const bytesTotal = entries.reduce((sum, e) => sum + e.size, 0);
+    let bytesDone = 0;
+    let current = { file: '', done: 0 };
+    const report = () => ctx.progress({ ...current, total: entries.length, bytesDone, bytesTotal });
+    const zip = await buildZip(entries, {
+      cancelled: () => ctx.cancelled(),
+      onFile: (entry, index) => {
+        current = { file: entry.name, done: index };
+        report();
+      },
+      onBytes: (bytes) => {
+        bytesDone += bytes;
+        report();
+      },
+    });
+    const file = new File([zip], name, { type: zip.type, lastModified: Date.now() });
+    await target.vfs.write([...target.path, name], file, { cancelled: () => ctx.cancelled() });
+    result.done = entries.length;
+  } catch (error) {
+    recordFailure(result, error);
+  }
+  await flushInto(result, target.vfs);
+  return result;
+}

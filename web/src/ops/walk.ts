@@ -1,0 +1,45 @@
+// Walking folder trees for the file operations, and adding up a folder's bytes.
+
+import type { FsPath, Vfs } from '../fs/vfs';
+import { nameOrder } from '../panels/name_order';
+import { CancelError } from '../ui/errors';
+
+export interface TreeItem {
+  rel: string[]; // below the walked folder; the first component is the top-level name
+  isDir: boolean;
+  size: number; // 0 for folders
+  mtime: number;
+}
+
+// Depth first, a folder before its contents, each folder listed once and sorted by name. Names that
+// do not exist are left out without a word; a cancel throws.
+export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[], ctx: { cancelled(): boolean }): Promise<TreeItem[]> {
+  const items: TreeItem[] = [];
+  const visit = async (item: TreeItem) => {
+    if (ctx.cancelled()) throw new CancelError();
+    items.push(item);
+    if (!item.isDir) return;
+    const listing = await vfs.list([...base, ...item.rel]);
+    listing.sort((a, b) => nameOrder().compare(a.name, b.name));
+    for (const entry of listing) {
+      await visit({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime });
+    }
+  };
+  for (const name of names) {
+    const entry = await vfs.stat([...base, name]);
+    if (entry) await visit({ rel: [name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime });
+  }
+  return items;
+}
+
+// The core counts desktop folders itself; elsewhere the tree is listed here. A cancel stops adding
+// and answers what was counted so far.
+export async function folderBytes(vfs: Vfs, path: FsPath, cancelled: () => boolean = () => false): Promise<number> {
+  if (vfs.du) return (await vfs.du(path, cancelled)).size;
+  let total = 0;
+  for (const entry of await vfs.list(path)) {
+    if (cancelled()) break;
+    total += entry.isDir ? await folderBytes(vfs, [...path, entry.name], cancelled) : entry.size;
+  }
+  return total;
+}

@@ -1,0 +1,157 @@
+// The editor: a plain text area over the page for one file of any Vfs, saved back through the same
+// Vfs as UTF-8. It asks before closing with unsaved changes; a new file exists only once it is saved.
+
+import type { FsPath, Vfs } from '../fs/vfs';
+import { buttonBox } from '../ui/boxes';
+import { createEl } from '../ui/dom';
+import { errorText } from '../ui/errors';
+import { translateText } from '../ui/translate';
+import { loadForEditing } from './editor_load';
+import { setViewerOpen } from './viewer_flag';
+
+type CloseChoice = 'save' | 'discard' | 'back';
+
+// Line and column of a caret, both from 1; the column counts characters, not UTF-16 units.
+export function caretPlace(text: string, caret: number): { line: number; col: number } {
+  const before = text.slice(0, caret);
+  const lineStart = before.lastIndexOf('\n') + 1;
+  return { line: before.split('\n').length, col: [...before.slice(lineStart)].length + 1 };
+}
+
+class EditorWindow {
+  private readonly title = createEl('span', { cls: 'v-title' });
+  private readonly info = createEl('span', { cls: 'v-info muted' });
+  private readonly place = createEl('span', { cls: 'v-info muted' });
+  private readonly area = createEl('textarea', { cls: 'ed-ta', attrs: { spellcheck: 'false', wrap: 'off' } });
+  private readonly overlay: HTMLElement;
+  private reference: string;
+  private savedOnce = false;
+  private saving: Promise<boolean> | null = null;
+  private closed = false;
+
+  constructor(
+    private readonly vfs: Vfs,
+    private readonly path: FsPath,
+    private readonly name: string,
+    text: string,
+    isNew: boolean,
+    private readonly done: (saved: boolean) => void,
+  ) {
+    this.info.textContent = isNew ? 'new file' : '';
+    this.overlay = createEl(
+      'div',
+      { cls: 'overlay viewer editor' },
+      createEl(
+        'div',
+        { cls: 'viewer-box' },
+        createEl('div', { cls: 'v-bar' }, this.title, this.info, this.place),
+        this.area,
+        createEl('div', { cls: 'v-help muted', text: translateText('Ctrl+S save   Esc close   Tab inserts a tab character') }),
+      ),
+    );
+    this.area.value = text;
+    for (const type of ['input', 'keyup', 'click'] as const) this.area.addEventListener(type, () => this.update());
+    this.overlay.addEventListener('keydown', (event) => this.onKey(event));
+    for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());
+    document.body.append(this.overlay);
+    this.area.setSelectionRange(0, 0);
+    this.area.focus();
+    // The text area keeps line breaks as single line feeds; the reference is its text, not the file's.
+    this.reference = this.area.value;
+    this.update();
+  }
+
+  private get changed(): boolean {
+    return this.area.value !== this.reference;
+  }
+
+  private update(): void {
+    this.title.textContent = this.changed ? `* ${this.name}` : this.name;
+    const caret = this.area.selectionDirection === 'backward' ? this.area.selectionStart : this.area.selectionEnd;
+    this.place.textContent = translateText('Ln {line}, Col {col}', caretPlace(this.area.value, caret));
+  }
+
+  private onKey(event: KeyboardEvent): void {
+    event.stopPropagation();
+    const key = event.key;
+    if (event.ctrlKey && !event.altKey && (key === 's' || key === 'S')) {
+      event.preventDefault();
+      void this.save();
+    } else if (key === 'Escape' || key === 'F4' || key === 'F10') {
+      event.preventDefault();
+      void this.requestClose();
+    } else if (key === 'Tab' && !event.ctrlKey && !event.altKey) {
+      event.preventDefault();
+      this.area.setRangeText('\t', this.area.selectionStart, this.area.selectionEnd, 'end');
+      this.update();
+    } else if (/^F\d+$/.test(key)) {
+      event.preventDefault();
+    }
+  }
+
+  // One save at a time; a close asked for meanwhile waits for it.
+  private save(): Promise<boolean> {
+    this.saving ??= this.write().finally(() => (this.saving = null));
+    return this.saving;
+  }
+
+  private async write(): Promise<boolean> {
+    const text = this.area.value;
+    try {
+      await this.vfs.write(this.path, new File([text], this.name, { lastModified: Date.now() }));
+      await this.vfs.flush?.();
+    } catch (error) {
+      this.info.textContent = 'save failed: ' + errorText(error);
+      return false;
+    }
+    this.reference = text;
+    this.savedOnce = true;
+    this.info.textContent = 'saved';
+    this.update();
+    return true;
+  }
+
+  private async requestClose(): Promise<void> {
+    if (this.saving) await this.saving;
+    if (!this.changed) return this.close(this.savedOnce);
+    const choice = await buttonBox<CloseChoice>(
+      translateText('Unsaved changes'),
+      translateText('Save changes to "{name}"?', { name: this.name }),
+      [
+        { label: translateText('Save'), value: 'save', primary: true, key: 's' },
+        { label: translateText("Don't save"), value: 'discard', key: 'd' },
+        { label: translateText('Back to editing'), value: 'back' },
+      ],
+    );
+    if (choice === 'save') {
+      if (await this.save()) this.close(true);
+    } else if (choice === 'discard') {
+      this.close(this.savedOnce);
+    } else {
+      this.area.focus();
+    }
+  }
+
+  private close(saved: boolean): void {
+    if (this.closed) return;
+    this.closed = true;
+    this.overlay.remove();
+    setViewerOpen(false);
+    document.getElementById('app')?.focus();
+    this.done(saved);
+  }
+}
+
+// Settles when the editor closes: true when a save succeeded in it (the caller then re-lists the
+// panels); false also when the file was not opened at all. A new file starts empty and nothing is
+// read.
+export async function openEditor(vfs: Vfs, dir: FsPath, name: string, isNew = false): Promise<boolean> {
+  const path = [...dir, name];
+  setViewerOpen(true);
+  const text = isNew ? '' : await loadForEditing(vfs, path, name);
+  if (text === null) {
+    setViewerOpen(false);
+    return false;
+  }
+  return new Promise((resolve) => new EditorWindow(vfs, path, name, text, isNew, resolve));
+}

@@ -1,0 +1,40 @@
+// Reading a file for the editor, with its two questions: a large file and a binary one may be
+// declined before anything is shown. The size comes from `stat`, so a declined large file is never read.
+
+import type { FsPath, Vfs } from '../fs/vfs';
+import { buttonBox, messageBox } from '../ui/boxes';
+import { errorText } from '../ui/errors';
+import { groupDigits } from '../ui/format';
+import { translateText } from '../ui/translate';
+import { decodeText, looksBinary, viewLimit } from './text_bytes';
+
+function editAnyway(title: string, message: string, cancelIsDefault: boolean): Promise<boolean | null> {
+  return buttonBox(title, message, [
+    { label: translateText('Edit anyway'), value: true, primary: !cancelIsDefault },
+    { label: translateText('Cancel'), value: false, primary: cancelIsDefault },
+  ]);
+}
+
+async function readAfterQuestions(vfs: Vfs, path: FsPath, name: string): Promise<string | null> {
+  const size = (await vfs.stat(path))?.size ?? 0;
+  if (size > viewLimit) {
+    const message = translateText('"{name}" is {n} bytes. Editing big files can be slow.', { name, n: groupDigits(size) });
+    if ((await editAnyway(translateText('Large file'), message, false)) !== true) return null;
+  }
+  const bytes = new Uint8Array(await (await vfs.read(path)).arrayBuffer());
+  if (looksBinary(bytes)) {
+    const message = translateText('"{name}" looks like a binary file. Editing it as text can corrupt it.', { name });
+    if ((await editAnyway(translateText('Binary file'), message, true)) !== true) return null;
+  }
+  return decodeText(bytes);
+}
+
+// The file's text, or null when the user declined or the file could not be read (after saying why).
+export async function loadForEditing(vfs: Vfs, path: FsPath, name: string): Promise<string | null> {
+  try {
+    return await readAfterQuestions(vfs, path, name);
+  } catch (error) {
+    await messageBox(translateText('Cannot open'), errorText(error));
+    return null;
+  }
+}

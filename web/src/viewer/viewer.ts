@@ -1,0 +1,197 @@
+// The viewer: a window over the page that shows the files of one folder one at a time (text, hex,
+// pictures, players, documents), steps through them with n and p, and hands over to the editor.
+
+import { type FsPath, type Vfs } from '../fs/vfs';
+import { createEl } from '../ui/dom';
+import { errorText } from '../ui/errors';
+import { groupDigits } from '../ui/format';
+import { translateText } from '../ui/translate';
+import { mediaElement, textBlock } from './viewer_content';
+import { loadViewed, type ViewedFile } from './viewer_file';
+import { setViewerOpen } from './viewer_flag';
+
+export interface ViewerContext {
+  vfs: Vfs;
+  dir: FsPath;
+  // the folder's files in the panel's order
+  names: readonly string[];
+  index: number;
+}
+
+type Action = 'close' | 'next' | 'prev' | 'hex' | 'wrap' | 'edit' | 'top' | 'bottom' | 'page';
+
+const KEY_ACTIONS: Readonly<Record<string, Action>> = {
+  Escape: 'close', F3: 'close', q: 'close', Q: 'close',
+  n: 'next', N: 'next', ArrowRight: 'next',
+  p: 'prev', P: 'prev', ArrowLeft: 'prev',
+  h: 'hex', H: 'hex',
+  w: 'wrap', W: 'wrap',
+  F4: 'edit', e: 'edit', E: 'edit',
+  Home: 'top', End: 'bottom', ' ': 'page',
+};
+
+class ViewerWindow {
+  private index: number;
+  private hex = false;
+  private wrap = false;
+  private shown: ViewedFile | null = null;
+  private objectUrl: string | null = null;
+  // Each step takes a new number; a load that finishes after a later step (or the close) is dropped.
+  private step = 0;
+  private closed = false;
+  private readonly title = createEl('span', { cls: 'v-title' });
+  private readonly info = createEl('span', { cls: 'v-info muted' });
+  private readonly content = createEl('div', { cls: 'v-content', attrs: { tabindex: '0' } });
+  private readonly overlay: HTMLElement;
+
+  constructor(
+    private readonly context: ViewerContext,
+    private readonly done: (editName: string | null) => void,
+  ) {
+    this.index = context.index;
+    const help = translateText('Esc/F3/q close   n next   p previous   h hex   w wrap   F4/e edit');
+    this.overlay = createEl(
+      'div',
+      { cls: 'overlay viewer' },
+      createEl(
+        'div',
+        { cls: 'viewer-box' },
+        createEl('div', { cls: 'v-bar' }, this.title, this.info),
+        this.content,
+        createEl('div', { cls: 'v-help muted', text: help }),
+      ),
+    );
+    this.overlay.addEventListener('keydown', (event) => this.onKey(event));
+    for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());
+    // A press outside the content would take the focus, and with it the keys, away from the viewer.
+    this.overlay.addEventListener('mousedown', (event) => {
+      if (!(event.target instanceof Node && this.content.contains(event.target))) event.preventDefault();
+    });
+    setViewerOpen(true);
+    document.body.append(this.overlay);
+    this.content.focus();
+  }
+
+  private get name(): string {
+    return this.context.names[this.index];
+  }
+
+  async show(index: number): Promise<void> {
+    const step = ++this.step;
+    this.index = index;
+    this.release();
+    this.shown = null;
+    this.title.textContent = `${this.name}   (${index + 1}/${this.context.names.length})`;
+    this.info.textContent = '';
+    this.content.classList.remove('v-media');
+    this.content.textContent = translateText('Loading...');
+    try {
+      const file = await loadViewed(this.context.vfs, [...this.context.dir, this.name]);
+      if (step !== this.step) {
+        if (file.kind === 'media' && file.owned) URL.revokeObjectURL(file.url);
+        return;
+      }
+      this.present(file);
+    } catch (error) {
+      if (step === this.step) this.fail(errorText(error));
+    }
+  }
+
+  private present(file: ViewedFile): void {
+    this.shown = file;
+    this.info.textContent = translateText('{n} bytes', { n: groupDigits(file.size) });
+    if (file.kind === 'text') {
+      this.renderText();
+      return;
+    }
+    if (file.owned) this.objectUrl = file.url;
+    const step = this.step;
+    const element = mediaElement(file.media, file.url, this.name, (reason) => {
+      if (step === this.step) this.fail(reason);
+    });
+    this.content.classList.add('v-media');
+    this.content.replaceChildren(element);
+  }
+
+  private fail(reason: string): void {
+    this.content.classList.remove('v-media');
+    this.content.textContent = translateText('Cannot open: {err}', { err: reason });
+  }
+
+  private renderText(): void {
+    if (this.shown?.kind !== 'text') return;
+    this.content.replaceChildren(textBlock(this.shown.bytes, this.hex, this.wrap));
+    this.content.focus();
+  }
+
+  private release(): void {
+    if (this.objectUrl) URL.revokeObjectURL(this.objectUrl);
+    this.objectUrl = null;
+  }
+
+  private onKey(event: KeyboardEvent): void {
+    event.stopPropagation();
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    const action = KEY_ACTIONS[event.key];
+    if (action) {
+      event.preventDefault();
+      this.act(action);
+    } else if (/^F\d+$/.test(event.key)) {
+      event.preventDefault();
+    }
+  }
+
+  private act(action: Action): void {
+    const count = this.context.names.length;
+    switch (action) {
+      case 'close':
+        return this.close(null);
+      case 'edit':
+        return this.close(this.name);
+      case 'next':
+        if (this.index + 1 < count) void this.show(this.index + 1);
+        return;
+      case 'prev':
+        if (this.index > 0) void this.show(this.index - 1);
+        return;
+      case 'hex':
+        this.hex = !this.hex;
+        return this.renderText();
+      case 'wrap':
+        this.wrap = !this.wrap;
+        return this.renderText();
+      case 'top':
+        if (this.content.firstElementChild) this.content.scrollTop = 0;
+        return;
+      case 'bottom':
+        this.content.scrollTop = this.content.scrollHeight;
+        return;
+      case 'page':
+        this.content.scrollTop += this.content.clientHeight * 0.9;
+        return;
+    }
+  }
+
+  private close(editName: string | null): void {
+    if (this.closed) return;
+    this.closed = true;
+    this.step++;
+    this.release();
+    this.overlay.remove();
+    setViewerOpen(false);
+    document.getElementById('app')?.focus();
+    this.done(editName);
+  }
+}
+
+// Settles when the viewer closes; `onEdit` then gets the name of the file shown when the user asked
+// to edit it.
+export function openViewer(context: ViewerContext, onEdit: (name: string) => void): Promise<void> {
+  return new Promise((resolve) => {
+    const viewer = new ViewerWindow(context, (editName) => {
+      resolve();
+      if (editName !== null) onEdit(editName);
+    });
+    void viewer.show(context.index);
+  });
+}

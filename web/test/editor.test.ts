@@ -1,0 +1,266 @@
+// The editor over memory: opening with its questions, the save and close matrix, what is written
+// back, the position display, Tab, and keys kept from the page.
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { MemoryFs } from '../src/fs/memory_fs';
+import type { FsPath } from '../src/fs/vfs';
+import { modalOpen } from '../src/ui/modal';
+import { caretPlace, openEditor } from '../src/viewer/editor';
+import { viewLimit } from '../src/viewer/text_bytes';
+import { viewerOpen } from '../src/viewer/viewer_flag';
+import { press, resetPage } from './support/keys';
+
+const ORIGINAL = 'one\ntwo\n';
+
+let fs: MemoryFs;
+
+const area = () => document.querySelector<HTMLTextAreaElement>('.ed-ta');
+const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
+const dialog = () => document.querySelector<HTMLElement>('.overlay:not(.viewer) .dialog');
+const opened = () => vi.waitFor(() => expect(area()).not.toBeNull());
+const asked = () => vi.waitFor(() => expect(dialog()).not.toBeNull());
+
+async function bytesOf(path: FsPath): Promise<string | null> {
+  if (!(await fs.stat(path))) return null;
+  return Array.from(new Uint8Array(await (await fs.read(path)).arrayBuffer()), (b) => b.toString(16).padStart(2, '0')).join(' ');
+}
+
+const hexOf = (text: string) => Array.from(new TextEncoder().encode(text), (b) => b.toString(16).padStart(2, '0')).join(' ');
+
+// Types at the caret as the browser does: the text changes, then an input event.
+function type(typed: string): void {
+  const ta = area()!;
+  ta.setRangeText(typed, ta.selectionStart, ta.selectionEnd, 'end');
+  ta.dispatchEvent(new Event('input'));
+}
+
+function choose(label: string): void {
+  const button = Array.from(dialog()!.querySelectorAll<HTMLButtonElement>('.btn')).find((b) => b.textContent === label);
+  button!.click();
+}
+
+// Enter on a focused button presses it in a browser; jsdom has no such default action.
+function pressFocusedButton(label: string): void {
+  const focused = document.activeElement as HTMLButtonElement;
+  expect(focused.textContent).toBe(label);
+  focused.click();
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+beforeEach(async () => {
+  resetPage();
+  fs = new MemoryFs('drv-C', 'C:');
+  await fs.write(['docs', 'a.txt'], new Blob([ORIGINAL]));
+});
+
+describe('closing and saving', () => {
+  it.each([
+    { case: 'unchanged, Esc', typed: '', choice: null, result: false, disk: ORIGINAL },
+    { case: 'changed, Esc, Save', typed: 'x', choice: 'Save', result: true, disk: 'x' + ORIGINAL },
+    { case: "changed, F10, Don't save", typed: 'x', choice: "Don't save", result: false, disk: ORIGINAL },
+  ])('$case', async ({ typed, choice, result, disk }) => {
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    if (typed) type(typed);
+    press(choice === "Don't save" ? 'F10' : 'Escape');
+    if (choice) {
+      await asked();
+      expect([text('.dlg-title'), text('.dlg-body')]).toEqual(['Unsaved changes', 'Save changes to "a.txt"?']);
+      choose(choice);
+    }
+    expect(await closed).toBe(result);
+    expect([await bytesOf(['docs', 'a.txt']), area(), viewerOpen(), modalOpen(), document.activeElement?.id]).toEqual([hexOf(disk), null, false, false, 'app']);
+  });
+
+  it('Back to editing keeps the editor with its text and gives the text area the focus; the next Esc asks again', async () => {
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    type('x');
+    press('Escape');
+    await asked();
+    choose('Back to editing');
+    expect([dialog(), document.activeElement, area()!.value, text('.v-title')]).toEqual([null, area(), 'x' + ORIGINAL, '* a.txt']);
+    press('F4');
+    await asked();
+    press('d');
+    expect(await closed).toBe(false);
+  });
+
+  it('Ctrl+S saves, marks the window saved and unchanged; Esc then closes at once with true', async () => {
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    type('x');
+    expect(text('.v-title')).toBe('* a.txt');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    expect([text('.v-title'), await bytesOf(['docs', 'a.txt'])]).toEqual(['a.txt', hexOf('x' + ORIGINAL)]);
+    press('Escape');
+    expect(await closed).toBe(true);
+  });
+
+  it('typing a character and deleting it again leaves the window unchanged', async () => {
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    type('x');
+    area()!.setSelectionRange(0, 1);
+    type('');
+    expect(text('.v-title')).toBe('a.txt');
+    press('Escape');
+    expect(await closed).toBe(false);
+  });
+
+  it('a failed save says why and keeps the changes; closing asks again', async () => {
+    const failing = Object.assign(Object.create(fs) as MemoryFs, { write: () => Promise.reject(new Error('The disk is full')) });
+    const closed = openEditor(failing, ['docs'], 'a.txt');
+    await opened();
+    type('x');
+    press('S', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('save failed: The disk is full'));
+    press('Escape');
+    await asked();
+    choose('Save');
+    await vi.waitFor(() => expect(dialog()).toBeNull());
+    expect([area()?.value, text('.v-title')]).toEqual(['x' + ORIGINAL, '* a.txt']);
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    expect(await closed).toBe(false);
+  });
+
+  it('writes CR LF line breaks as line feeds and drops a byte-order mark; a file that only had the caret moved stays unchanged', async () => {
+    await fs.write(['docs', 'w.txt'], new Blob(['\ufeffa\r\nb\r\n']));
+    const unchanged = openEditor(fs, ['docs'], 'w.txt');
+    await opened();
+    area()!.setSelectionRange(3, 3);
+    area()!.dispatchEvent(new Event('click'));
+    press('Escape');
+    expect(await unchanged).toBe(false);
+    const edited = openEditor(fs, ['docs'], 'w.txt');
+    await opened();
+    type('!');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    press('Escape');
+    expect(await edited).toBe(true);
+    expect(await bytesOf(['docs', 'w.txt'])).toBe(hexOf('!a\nb\n'));
+  });
+
+  it('flushes a file system that has pending changes to write back, after the write', async () => {
+    const order: string[] = [];
+    const zipLike = Object.assign(Object.create(fs) as MemoryFs, {
+      write: async (path: FsPath, data: Blob) => {
+        await fs.write(path, data);
+        order.push('write');
+      },
+      flush: async () => {
+        order.push('flush');
+      },
+    });
+    const closed = openEditor(zipLike, ['docs'], 'a.txt');
+    await opened();
+    type('x');
+    press('Escape');
+    await asked();
+    press('s');
+    expect([await closed, order]).toEqual([true, ['write', 'flush']]);
+  });
+});
+
+describe('a new file', () => {
+  it('closed without text closes at once and creates nothing', async () => {
+    const closed = openEditor(fs, ['docs'], 'new.txt', true);
+    await opened();
+    expect([text('.v-title'), text('.v-info'), area()!.value]).toEqual(['new.txt', 'new file', '']);
+    press('Escape');
+    expect(await closed).toBe(false);
+    expect(await fs.stat(['docs', 'new.txt'])).toBeNull();
+  });
+
+  it("with text asks on Esc, and Don't save creates nothing; Save creates it", async () => {
+    for (const [choice, created] of [["Don't save", null], ['Save', hexOf('hi')]] as const) {
+      const closed = openEditor(fs, ['docs'], 'new.txt', true);
+      await opened();
+      type('hi');
+      press('Escape');
+      await asked();
+      choose(choice);
+      expect(await closed).toBe(created !== null);
+      expect(await bytesOf(['docs', 'new.txt'])).toBe(created);
+    }
+  });
+});
+
+describe('opening', () => {
+  it('asks before a file larger than 4 MiB, and only then; Cancel opens nothing', async () => {
+    await fs.write(['docs', 'exact.txt'], new Blob(['a'.repeat(viewLimit)]));
+    await fs.write(['docs', 'big.txt'], new Blob(['a'.repeat(viewLimit + 1)]));
+    const exact = openEditor(fs, ['docs'], 'exact.txt');
+    await opened();
+    press('Escape');
+    expect(await exact).toBe(false);
+    const big = openEditor(fs, ['docs'], 'big.txt');
+    await asked();
+    expect([text('.dlg-title'), text('.dlg-body'), text('.dlg-btns .primary')]).toEqual([
+      'Large file', '"big.txt" is 4 194 305 bytes. Editing big files can be slow.', 'Edit anyway',
+    ]);
+    choose('Cancel');
+    expect([await big, area(), viewerOpen()]).toEqual([false, null, false]);
+  });
+
+  it('asks before a binary file with Cancel as the focused default; Edit anyway opens it', async () => {
+    await fs.write(['docs', 'b.bin'], new Blob([Uint8Array.of(0x41, 0, 0x42)]));
+    const declined = openEditor(fs, ['docs'], 'b.bin');
+    await asked();
+    expect([text('.dlg-title'), text('.dlg-body'), text('.dlg-btns .primary')]).toEqual([
+      'Binary file', '"b.bin" looks like a binary file. Editing it as text can corrupt it.', 'Cancel',
+    ]);
+    pressFocusedButton('Cancel');
+    expect(await declined).toBe(false);
+    const accepted = openEditor(fs, ['docs'], 'b.bin');
+    await asked();
+    choose('Edit anyway');
+    await opened();
+    expect(area()!.value).toBe('A\0B');
+    press('Escape');
+    expect(await accepted).toBe(false);
+  });
+
+  it('says why a file cannot be read, and opens nothing', async () => {
+    const closed = openEditor(fs, ['docs'], 'gone.txt');
+    await asked();
+    expect([text('.dlg-title'), text('.dlg-body'), text('.dlg-btns')]).toEqual(['Cannot open', 'File not found', 'OK']);
+    pressFocusedButton('OK');
+    expect([await closed, area(), viewerOpen()]).toEqual([false, null, false]);
+  });
+});
+
+describe('editing', () => {
+  it.each([
+    ['start of the text', 'ab\ncd\nef', 0, { line: 1, col: 1 }],
+    ['start of the third line', 'ab\ncd\nef', 6, { line: 3, col: 1 }],
+    ['end of the second line', 'ab\ncd\nef', 5, { line: 2, col: 3 }],
+    ['after an emoji', '😀x', 3, { line: 1, col: 3 }],
+  ])('caretPlace at the %s', (_, value, caret, place) => {
+    expect(caretPlace(value, caret)).toEqual(place);
+  });
+
+  it('shows the position, inserts a tab for Tab, and keeps every key from the page', async () => {
+    const reached: string[] = [];
+    const onPage = (event: KeyboardEvent) => reached.push(event.key);
+    document.addEventListener('keydown', onPage);
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    expect(text('.v-bar .v-info:last-child')).toBe('Ln 1, Col 1');
+    area()!.setSelectionRange(4, 7);
+    const tab = press('Tab');
+    const other = press('F7');
+    expect([tab.defaultPrevented, other.defaultPrevented, area()!.value, text('.v-bar .v-info:last-child')]).toEqual([true, true, 'one\n\t\n', 'Ln 2, Col 2']);
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    await closed;
+    await settle();
+    document.removeEventListener('keydown', onPage);
+    expect(reached).toEqual([]);
+  });
+});

@@ -1,0 +1,103 @@
+// The key map editor: what a save stores for each kind of edited text, and the dialog's three ways out.
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { CommandRow } from '../src/commands/command';
+import { commandTable } from '../src/commands/table';
+import { keymapEditor, overridesFromText } from '../src/menus/keymap_editor';
+import { FakeContext } from './support/fake_context';
+import { resetPage } from './support/keys';
+
+const rows: readonly CommandRow[] = commandTable;
+
+let ctx: FakeContext;
+
+beforeEach(() => {
+  resetPage();
+  ctx = new FakeContext(rows);
+});
+
+// The editor's text as it opens, edited by a function of the parsed object.
+function edited(change: (map: Record<string, unknown>) => void = () => {}): string {
+  const map: Record<string, unknown> = JSON.parse(JSON.stringify(ctx.keyBindings.all()));
+  change(map);
+  return JSON.stringify(map, null, 2);
+}
+
+describe('saving the edited text', () => {
+  it.each<[string, Record<string, string[]>, () => string, Record<string, unknown>]>([
+    ['unchanged, with nothing stored, stores {}', {}, () => edited(), {}],
+    ['unchanged after copy took F6 stores move without keys too', { copy: ['F6'] }, () => edited(), { copy: ['F6'], move: [] }],
+    ['a removed entry gets its defaults back', { copy: ['F6'] }, () => edited((m) => delete m.copy), { move: [] }],
+    ['"f5" counts as a change and is stored as written', {}, () => edited((m) => (m.copy = ['f5'])), { copy: ['f5'] }],
+    ['a number is stored as text', {}, () => edited((m) => (m.copy = [5, 'F5'])), { copy: ['5', 'F5'] }],
+    ['only the entries written count', { copy: ['F6'] }, () => '{"help": ["F1", "Ctrl+F1"]}', { help: ['F1', 'Ctrl+F1'] }],
+  ])('%s', (_, stored, text, expected) => {
+    ctx.keyBindings.store(stored);
+    expect(overridesFromText(text(), ctx.keyBindings)).toEqual(expected);
+  });
+
+  it.each([
+    ['an id not in the table', '{"copy": ["F5"], "nothing": ["F2"]}', 'Unknown command "nothing"'],
+    ['a prototype name', '{"toString": []}', 'Unknown command "toString"'],
+    ['the prototype itself', '{"__proto__": {"copy": ["F9"]}}', 'Unknown command "__proto__"'],
+    ['a value that is not a list', '{"copy": "F5"}', '"copy" must be a list'],
+    ['a list instead of the object', '[["F5"]]', 'The shortcuts must be one JSON object.'],
+    ['a number instead of the object', '5', 'The shortcuts must be one JSON object.'],
+    ['null', 'null', 'The shortcuts must be one JSON object.'],
+  ])('refuses %s', (_, text, message) => {
+    expect(() => overridesFromText(text, ctx.keyBindings)).toThrow(message);
+  });
+
+  it('stores "f5" as written and the key map acts on F5', () => {
+    ctx.keyBindings.store(overridesFromText('{"copy": ["f5"]}', ctx.keyBindings));
+    expect([ctx.settings.get('keymap', null), ctx.keyBindings.commandFor('F5'), ctx.keyBindings.keysFor('copy')]).toEqual([{ copy: ['f5'] }, 'copy', ['F5']]);
+  });
+});
+
+describe('the editor dialog', () => {
+  const area = () => document.querySelector<HTMLTextAreaElement>('.keymap-ta')!;
+  const button = (label: string) => [...document.querySelectorAll<HTMLButtonElement>('.dlg-btns button')].find((b) => b.textContent === label)!;
+
+  it('shows the whole key map in table order with the focus in the text', async () => {
+    ctx.keyBindings.store({ copy: ['F6'] });
+    const done = keymapEditor(ctx);
+    const shown = JSON.parse(area().value);
+    expect(Object.keys(shown)).toEqual(rows.map((r) => r.id));
+    expect([shown.copy, shown.move, shown.about]).toEqual([['F6'], [], []]);
+    expect(area().value).toContain('\n  "copy": [\n    "F6"\n  ],');
+    expect(document.activeElement).toBe(area());
+    button('Cancel').click();
+    await done;
+    expect([ctx.settings.get('keymap', null), ctx.toasts]).toEqual([{ copy: ['F6'] }, []]);
+  });
+
+  it('saves, rebuilding the key map', async () => {
+    const done = keymapEditor(ctx);
+    area().value = '{"view.hidden": ["F6"]}';
+    button('Save').click();
+    await done;
+    expect([ctx.settings.get('keymap', null), ctx.keyBindings.commandFor('F6'), ctx.keyBindings.commandFor('Ctrl+H'), ctx.toasts]).toEqual([
+      { 'view.hidden': ['F6'] }, 'view.hidden', undefined, [['Shortcuts saved.', 'info']],
+    ]);
+  });
+
+  it('a failed save changes nothing and says why', async () => {
+    ctx.keyBindings.store({ copy: ['F6'] });
+    for (const text of ['{"copy": ["F7"], "nothing": []}', '{"copy": ']) {
+      const done = keymapEditor(ctx);
+      area().value = text;
+      button('Save').click();
+      await done;
+    }
+    expect([ctx.settings.get('keymap', null), ctx.keyBindings.commandFor('F6')]).toEqual([{ copy: ['F6'] }, 'copy']);
+    expect(ctx.toasts[0]).toEqual(['Could not save shortcuts: Unknown command "nothing"', 'error']);
+    expect(ctx.toasts[1][0]).toMatch(/^Could not save shortcuts: .*JSON/);
+  });
+
+  it('Reset to defaults removes every override', async () => {
+    ctx.keyBindings.store({ copy: ['F6'] });
+    const done = keymapEditor(ctx);
+    button('Reset to defaults').click();
+    await done;
+    expect([ctx.settings.get('keymap', null), ctx.keyBindings.keysFor('move'), ctx.toasts]).toEqual([{}, ['F6'], [['Shortcuts reset to defaults.', 'info']]]);
+  });
+});

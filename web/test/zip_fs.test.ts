@@ -1,0 +1,206 @@
+// ZipFs over zips made with fflate: how stored names become the tree, the times of entries, the
+// messages, and write → flush → re-read with the methods the rebuild chooses.
+import { unzipSync } from 'fflate';
+import { describe, expect, it } from 'vitest';
+import { ZipFs } from '../src/fs/zip_fs';
+import { bytesOf, makeZip, markZip64, methodsOf, patchBytes } from './support/zip_fixtures';
+
+const FIXTURE_TIME = new Date(2021, 4, 6, 7, 8, 10).getTime();
+const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+
+async function open(zip: Uint8Array, writeBack = async (_: Blob) => {}): Promise<ZipFs> {
+  return ZipFs.open('drv-C:/home/t.zip', 't.zip', new Blob([zip as BlobPart]), writeBack);
+}
+
+async function names(fs: ZipFs, path: string[] = []): Promise<string[]> {
+  return (await fs.list(path)).map((e) => (e.isDir ? e.name + '/' : e.name));
+}
+
+// A zip opened with a write-back that keeps what it is given.
+async function openKeeping(zip: Uint8Array): Promise<{ fs: ZipFs; written: Uint8Array[] }> {
+  const written: Uint8Array[] = [];
+  const fs = await open(zip, async (blob) => void written.push(await bytesOf(blob)));
+  return { fs, written };
+}
+
+describe('indexing', () => {
+  it('splits stored names into folders, drops "..", ".", empty components, keeps backslashes', async () => {
+    const zip = makeZip({
+      'docs/readme.txt': 'read me',
+      '../evil.txt': 'x',
+      'a/../b.txt': 'x',
+      './a/./b.txt': 'b',
+      'x//y.txt': 'y',
+      'win\\path.txt': 'w',
+      'Ünïcode ✓.txt': 'u',
+      'empty/': null,
+    });
+    const fs = await open(zip);
+    expect(await names(fs)).toEqual(['docs/', 'a/', 'x/', 'win\\path.txt', 'Ünïcode ✓.txt', 'empty/']);
+    expect(await names(fs, ['a'])).toEqual(['b.txt']);
+    expect(await names(fs, ['x'])).toEqual(['y.txt']);
+    expect(await (await fs.read(['a', 'b.txt'])).text()).toBe('b');
+    const [docs] = await fs.list([]);
+    expect(docs).toEqual({ name: 'docs', isDir: true, size: 0, mtime: 0 });
+    expect(await fs.list(['docs'])).toEqual([{ name: 'readme.txt', isDir: false, size: 7, mtime: FIXTURE_TIME }]);
+  });
+
+  it('shows a name without the UTF-8 flag as Latin-1, with its time', async () => {
+    const zip = patchBytes(makeZip({ 'cafX.txt': 'latte' }), latin1('cafX.txt'), latin1('caf\u00e9.txt'));
+    const fs = await open(zip);
+    expect(await fs.list([])).toEqual([{ name: 'café.txt', isDir: false, size: 5, mtime: FIXTURE_TIME }]);
+    expect(await (await fs.read(['café.txt'])).text()).toBe('latte');
+  });
+
+  it('opens a zip64 archive with every time unknown', async () => {
+    const fs = await open(markZip64(makeZip({ 'a.txt': 'A', 'd/b.txt': 'B' })));
+    expect(await fs.list([])).toEqual([
+      { name: 'a.txt', isDir: false, size: 1, mtime: 0 },
+      { name: 'd', isDir: true, size: 0, mtime: 0 },
+    ]);
+    const read = await fs.read(['d', 'b.txt']);
+    expect([await read.text(), read.name]).toEqual(['B', 'b.txt']);
+  });
+
+  it.each([
+    ['stat of the root', (fs: ZipFs) => fs.stat([]), { name: '', isDir: true, size: 0, mtime: 0 }],
+    ['stat of nothing', (fs: ZipFs) => fs.stat(['nope']), null],
+  ])('%s', async (_, act, expected) => {
+    expect(await act(await open(makeZip({ 'a/b.txt': 'b' })))).toEqual(expected);
+  });
+
+  it.each([
+    ['list of a file', (fs: ZipFs) => fs.list(['a', 'b.txt']), 'Folder not found in archive'],
+    ['list of nothing', (fs: ZipFs) => fs.list(['nope']), 'Folder not found in archive'],
+    ['read of a folder', (fs: ZipFs) => fs.read(['a']), 'File not found in archive'],
+    ['read of nothing', (fs: ZipFs) => fs.read(['nope']), 'File not found in archive'],
+    ['write onto a folder', (fs: ZipFs) => fs.write(['a'], new Blob([])), '"a" is a folder'],
+    ['write below a file', (fs: ZipFs) => fs.write(['a', 'b.txt', 'c'], new Blob([])), '"b.txt" is a file, not a folder'],
+    ['mkdir onto a file', (fs: ZipFs) => fs.mkdir(['a', 'b.txt']), 'A file with this name exists'],
+  ])('%s rejects with its text', async (_, act, message) => {
+    await expect(act(await open(makeZip({ 'a/b.txt': 'b' })))).rejects.toThrow(new Error(message));
+  });
+
+  it.each([
+    ['plain text', new TextEncoder().encode('not a zip at all, just some text that goes on for a while')],
+    ['nothing', new Uint8Array(0)],
+    ['a cut zip', makeZip({ 'a.txt': 'aaaa' }).subarray(0, 40)],
+  ])('refuses %s as "Not a valid zip archive"', async (_, bytes) => {
+    await expect(open(bytes)).rejects.toThrow(new Error('Not a valid zip archive'));
+  });
+
+  it('reports the reader\'s own error for an entry of an unknown method', async () => {
+    const zip = makeZip({ 'a.txt': 'a'.repeat(200) });
+    const view = new DataView(zip.buffer);
+    for (let at = 0; at < zip.length - 4; at++) {
+      const sig = view.getUint32(at, true);
+      if (sig === 0x04034b50) view.setUint16(at + 8, 12, true);
+      if (sig === 0x02014b50) view.setUint16(at + 10, 12, true);
+    }
+    await expect((await open(zip)).read(['a.txt'])).rejects.toThrow(/unknown compression type 12/);
+  });
+});
+
+describe('changes and flush', () => {
+  const random = (n: number) => Uint8Array.from({ length: n }, (_, i) => (i * 7919 + (i >> 3) * 31) & 255);
+  const text10k = 'All work and no play. '.repeat(466).slice(0, 10 * 1024);
+
+  it('write → flush → re-read: new content, others unchanged, explicit folders, methods by kind and size', async () => {
+    const zip = makeZip({
+      'docs/photo.jpg': random(1024),
+      'docs/long.txt': text10k,
+      'c63.txt': 'c'.repeat(63),
+      'c64.txt': 'c'.repeat(64),
+      '../gone.txt': 'gone',
+      './a/./b.txt': 'b',
+    });
+    const { fs, written } = await openKeeping(zip);
+    await fs.write(['notes.txt'], new File(['new notes'], 'notes.txt', { lastModified: FIXTURE_TIME + 60_000 }));
+    expect(written).toHaveLength(0);
+    await fs.flush();
+    expect(written).toHaveLength(1);
+    const out = written[0];
+    expect(methodsOf(out)).toEqual([
+      ['a/', 0], ['a/b.txt', 0], ['c63.txt', 0], ['c64.txt', 8],
+      ['docs/', 0], ['docs/long.txt', 8], ['docs/photo.jpg', 0], ['notes.txt', 0],
+    ]);
+    const files = unzipSync(out);
+    expect(new TextDecoder().decode(files['notes.txt'])).toBe('new notes');
+    expect(new TextDecoder().decode(files['docs/long.txt'])).toBe(text10k);
+    expect(files['docs/photo.jpg']).toEqual(random(1024));
+    expect(new TextDecoder().decode(files['a/b.txt'])).toBe('b');
+    // the rewritten zip is indexed again and shows the same tree
+    expect(await names(fs)).toEqual(['a/', 'c63.txt', 'c64.txt', 'docs/', 'notes.txt']);
+    expect((await fs.stat(['notes.txt']))?.mtime).toBe(FIXTURE_TIME + 60_000);
+    expect((await fs.stat(['docs', 'long.txt']))?.mtime).toBe(FIXTURE_TIME);
+    const again = await open(out);
+    expect(await (await again.read(['docs', 'long.txt'])).text()).toBe(text10k);
+  });
+
+  it('writes times outside 1980-2099, and unknown ones, as the time of the build', async () => {
+    const { fs, written } = await openKeeping(makeZip({ 'keep.txt': 'k' }));
+    await fs.write(['old.txt'], new File(['1979'], 'old.txt', { lastModified: new Date(1979, 11, 31, 12).getTime() }));
+    await fs.mkdir(['implied', 'new']);
+    const before = Date.now();
+    await fs.flush();
+    const after = Date.now();
+    const rebuilt = await open(written[0]);
+    for (const path of [['old.txt'], ['implied']]) {
+      const mtime = (await rebuilt.stat(path))!.mtime;
+      expect(mtime).toBeGreaterThanOrEqual(before - 2000);
+      expect(mtime).toBeLessThanOrEqual(after);
+    }
+    expect((await rebuilt.stat(['keep.txt']))!.mtime).toBe(FIXTURE_TIME);
+  });
+
+  it('flush does nothing while clean; mkdir of an existing folder and remove of nothing change nothing', async () => {
+    const { fs, written } = await openKeeping(makeZip({ 'a/b.txt': 'b' }));
+    await fs.mkdir(['a']);
+    await fs.mkdir([]);
+    await fs.remove(['nope']);
+    await fs.flush();
+    expect(written).toHaveLength(0);
+  });
+
+  it('remove takes the whole subtree; mkdir makes missing parents', async () => {
+    const { fs, written } = await openKeeping(makeZip({ 'a/b/c.txt': 'c', 'a/d.txt': 'd', 'e.txt': 'e' }));
+    await fs.remove(['a', 'b']);
+    await fs.mkdir(['x', 'y']);
+    expect(await names(fs, ['a'])).toEqual(['d.txt']);
+    await expect(fs.list(['a', 'b'])).rejects.toThrow('Folder not found in archive');
+    await fs.flush();
+    expect(methodsOf(written[0]).map(([name]) => name)).toEqual(['a/', 'a/d.txt', 'e.txt', 'x/', 'x/y/']);
+  });
+
+  it('a failed write-back keeps the edits and the zip; the next flush writes them', async () => {
+    let fail = true;
+    const written: Uint8Array[] = [];
+    const fs = await open(makeZip({ 'a.txt': 'a' }), async (blob) => {
+      if (fail) throw new Error('The disk is full');
+      written.push(await bytesOf(blob));
+    });
+    await fs.write(['b.txt'], new Blob(['b']));
+    await expect(fs.flush()).rejects.toThrow('The disk is full');
+    expect(await names(fs)).toEqual(['a.txt', 'b.txt']);
+    expect(await (await fs.read(['a.txt'])).text()).toBe('a');
+    fail = false;
+    await fs.flush();
+    expect(Object.keys(unzipSync(written[0]))).toEqual(['a.txt', 'b.txt']);
+  });
+
+  it('a change made while a flush writes is written by a further round', async () => {
+    const written: Uint8Array[] = [];
+    let fs!: ZipFs;
+    fs = await open(makeZip({ 'a.txt': 'a' }), async (blob) => {
+      if (written.length === 0) await fs.write(['late.txt'], new Blob(['late']));
+      written.push(await bytesOf(blob));
+    });
+    await fs.write(['b.txt'], new Blob(['b']));
+    await fs.flush();
+    expect(written.map((zip) => Object.keys(unzipSync(zip)))).toEqual([
+      ['a.txt', 'b.txt'],
+      ['a.txt', 'b.txt', 'late.txt'],
+    ]);
+    expect(await names(fs)).toEqual(['a.txt', 'b.txt', 'late.txt']);
+  });
+});

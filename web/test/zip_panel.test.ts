@@ -1,0 +1,77 @@
+// Zip files opened as folders in a panel: entering, leaving onto the archive file, the write-back of
+// a flush through the enclosing file system (also from a zip inside a zip), and a file that is no zip.
+import { unzipSync } from 'fflate';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { MemoryFs } from '../src/fs/memory_fs';
+import type { FsEntry } from '../src/fs/vfs';
+import type { PanelHost } from '../src/panels/panel_host';
+import { PanelView } from '../src/panels/panel_view';
+import { bytesOf, makeZip } from './support/zip_fixtures';
+
+class Host implements PanelHost<PanelView> {
+  toasts: string[] = [];
+  opened: string[] = [];
+  activate(): void {}
+  changed(): void {}
+  showHidden(): boolean {
+    return false;
+  }
+  toast(text: string): void {
+    this.toasts.push(text);
+  }
+  openFile(_panel: PanelView, row: FsEntry): void {
+    this.opened.push(row.name);
+  }
+}
+
+let drive: MemoryFs;
+let host: Host;
+let panel: PanelView;
+
+const shown = () => panel.tab.entries.map((e) => e.name);
+const row = (name: string) => panel.tab.entries.find((e) => e.name === name)!;
+
+beforeEach(async () => {
+  drive = new MemoryFs('drv-C', 'C:');
+  const inner = makeZip({ 'deep.txt': 'deep' });
+  await drive.write(['home', 'Book.EPUB'], new Blob([makeZip({ 'docs/a.txt': 'A', 'inner.zip': inner }) as BlobPart]));
+  await drive.write(['home', 'fake.zip'], new Blob(['not a zip']));
+  await drive.write(['home', 'x.dvx'], new Blob(['dvx']));
+  host = new Host();
+  panel = new PanelView('left', host);
+  await panel.init(drive, ['home']);
+});
+
+describe('zip files in a panel', () => {
+  it('Enter opens a zip-family file as a frame titled by its name; up leaves it onto the file', async () => {
+    await panel.enter(row('Book.EPUB'));
+    expect(panel.tab.frames.map((f) => f.title)).toEqual(['', 'Book.EPUB']);
+    expect(panel.tab.frame.vfs.id).toBe('drv-C:home/Book.EPUB');
+    expect(panel.tab.frame.vfs.label).toBe('Book.EPUB');
+    expect(shown()).toEqual(['..', 'docs', 'inner.zip']);
+    await panel.up();
+    expect(panel.tab.frames).toHaveLength(1);
+    expect(panel.tab.entries[panel.tab.cursor].name).toBe('Book.EPUB');
+  });
+
+  it('a flush writes the zip back through the drive, and a zip inside a zip through both', async () => {
+    await panel.enter(row('Book.EPUB'));
+    await panel.enter(row('inner.zip'));
+    const innerZip = panel.tab.frame.vfs;
+    await innerZip.write(['new.txt'], new Blob(['new']));
+    await innerZip.flush!();
+    const outer = unzipSync(await bytesOf(await drive.read(['home', 'Book.EPUB'])));
+    expect(Object.keys(outer)).toEqual(['docs/', 'docs/a.txt', 'inner.zip']);
+    expect(Object.keys(unzipSync(outer['inner.zip']))).toEqual(['deep.txt', 'new.txt']);
+    expect((await drive.stat(['home', 'Book.EPUB']))!.mtime).toBeGreaterThan(Date.now() - 5000);
+  });
+
+  it('a file that is no zip leaves the panel where it was with the reason; .dvx files are not opened here', async () => {
+    await panel.enter(row('fake.zip'));
+    expect(host.toasts).toEqual(['Not a valid zip archive']);
+    expect(panel.tab.frames).toHaveLength(1);
+    expect(shown()).toContain('fake.zip');
+    await panel.enter(row('x.dvx'));
+    expect(host.opened).toEqual(['x.dvx']);
+  });
+});
