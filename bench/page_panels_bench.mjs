@@ -91,7 +91,8 @@ async function inChromium() {
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.goto(address);
-    const measured = await page.evaluate(([keys, entries]) => measureInPage(keys, entries), [KEY_PRESSES, ENTRIES]);
+    // The function travels as its text: the page has no other copy of it.
+    const measured = await page.evaluate(`(${measureInPage.toString()})(${KEY_PRESSES}, ${ENTRIES})`);
     const frames = await page.evaluate(
       () =>
         new Promise((done) => {
