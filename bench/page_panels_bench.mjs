@@ -139,8 +139,8 @@ async function inTheWindow() {
 
 // WebKit gives performance.now() in whole milliseconds: the mean of many keys says more than a median.
 const keyLine = (where, m) =>
-  `${where}: cursor key script time, mean ${m.manyKeys.mean.toFixed(2)} ms (max ${m.manyKeys.max.toFixed(1)}) in ${files} files, ` +
-  `${m.fewKeys.mean.toFixed(2)} ms in 10 files; ratio ${(m.manyKeys.mean / Math.max(m.fewKeys.mean, 0.01)).toFixed(2)} (goal under 2 ms, within 2x)`;
+  `${where}: cursor key script time, mean ${m.manyKeys.mean.toFixed(2)} ms (median ${m.manyKeys.median.toFixed(2)}, max ${m.manyKeys.max.toFixed(1)}) in ${files} files, ` +
+  `${m.fewKeys.mean.toFixed(2)} ms (median ${m.fewKeys.median.toFixed(2)}) in 10 files; ratio of the means ${(m.manyKeys.mean / Math.max(m.fewKeys.mean, 0.01)).toFixed(2)} (goal under 2 ms, within 2x)`;
 const middle = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
 const enterLine = (where, m, peer, goal) =>
   `${where}: Enter to painted rows ${m.enterMs.map((t) => t.toFixed(0)).join(', ')} ms (first, then again); ` +
