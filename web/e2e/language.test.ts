@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { languageList } from '../src/ui/languages';
-import { openHarness, type Harness } from './support';
+import { addHarness, openHarness, type Harness } from './support';
 
 let opened: Harness | undefined;
 let page: Page;
@@ -55,7 +55,7 @@ async function switchTo(code: string): Promise<void> {
   await page.keyboard.press('Enter');
   await loaded;
   await page.waitForSelector('.panel.right .status .st-main');
-  await page.addScriptTag({ content: harness });
+  await addHarness(page, harness);
 }
 
 async function openPicker(): Promise<void> {
@@ -126,6 +126,7 @@ function expected(code: string, rtl: boolean): Seen {
   };
 }
 
+// Ten page loads in a row: more than the default time on a busy machine.
 describe('languages in Chromium', () => {
   it('draws the native name of every language in the picker with real glyphs, not missing-glyph boxes', async () => {
     await openPicker();

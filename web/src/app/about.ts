@@ -8,7 +8,8 @@ import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { aboutLines } from '../ui/lang/about_lines';
 import { translateText } from '../ui/translate';
-import { openUrl, siteHost, siteUrl } from './site';
+import { openUrl } from './open_url';
+import { siteHost, siteUrl } from './site';
 import { topBarIcons } from './top_icons';
 
 // Browser mode has no core to ask.
