@@ -6,7 +6,9 @@ import { resetPage } from './support/keys';
 
 const SITE = 'https://quorvastile.example/start';
 
-// The modules read the build setting when they load: a fresh set of them per case.
+// The modules read the build setting when they load: a fresh set of them per case (the first set is
+// transformed from source, which takes seconds on a busy machine).
+const FRESH_MODULES = { timeout: 30_000 };
 async function pageModules(site: string) {
   vi.stubEnv('QV_SITE_URL', site);
   vi.resetModules();
@@ -31,7 +33,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('the about box', () => {
+describe('the about box', FRESH_MODULES, () => {
   it('has no site button and the table no website row when the build names no site', async () => {
     const { infoBox, ids, setBridge } = await pageModules('');
     setBridge(null);
@@ -71,7 +73,7 @@ describe('the about box', () => {
   });
 });
 
-describe('quitting (Alt+X)', () => {
+describe('quitting (Alt+X)', FRESH_MODULES, () => {
   it.each([
     ['the window closes', 'window', true, []],
     ['a tab of the loopback server is told how to close itself', 'http', false, [['Close this browser tab or window to exit.', 'info']]],
