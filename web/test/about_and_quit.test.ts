@@ -9,6 +9,7 @@ const SITE = 'https://quorvastile.example/start';
 // The modules read the build setting when they load: a fresh set of them per case (the first set is
 // transformed from source, which takes seconds on a busy machine).
 const FRESH_MODULES = { timeout: 30_000 };
+
 async function pageModules(site: string) {
   vi.stubEnv('QV_SITE_URL', site);
   vi.resetModules();
