@@ -4,19 +4,16 @@
 // scrolling. The peer is `ls -l` listing the same folder (names, sizes, times), run side by side.
 // Run from the repository root after a build: node bench/page_panels_bench.mjs [files]
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchChromium, root, startServer, tempHome } from './page_bench_support.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const { chromium } = createRequire(join(root, 'web', 'package.json'))('playwright-core');
 const files = Number(process.argv[2] ?? 100_000);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
 const KEY_PRESSES = 200;
 const ENTRIES = 3;
 
-const home = mkdtempSync(join(tmpdir(), 'qv-bench-'));
+const home = tempHome();
 const folder = join(home, 'many');
 mkdirSync(folder);
 for (let i = 0; i < files; i++) writeFileSync(join(folder, `file-${i}.dat`), '');
@@ -85,9 +82,8 @@ function waitForOutput(child, pattern) {
 }
 
 async function inChromium() {
-  const server = spawn(join(buildDir, 'tests', 'serve_test_host'), [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-  const [address] = await waitForOutput(server, /http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+  const { child: server, address } = await startServer(home);
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.goto(address);

@@ -1,15 +1,24 @@
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Readable } from 'node:stream';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { harnessScript, tempHome } from './support';
 
 // Runs inside the window's page, after the harness, and reports through the test command.
-async function checksInTheWindow(picture: string): Promise<void> {
+async function checksInTheWindow(picture: string, written: string[]): Promise<void> {
   const { bridge, Channel } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   try {
+    // File pieces leave the page as slices of a Blob; the scheme must get their bytes.
+    const bytes = new Uint8Array(70_000).map((_, i) => (i * 31 + 7) & 255);
+    const blob = new Blob([bytes]);
+    const piece = (append: boolean, last: boolean) => ({
+      headers: { 'x-tbrx': encodeURIComponent(JSON.stringify({ drive: 'C', path: written, tag: 'blob1', append, last, mtime: Date.now() })) },
+    });
+    await bridge!.invoke('fs_write', blob.slice(0, 65_536), piece(false, false));
+    await bridge!.invoke('fs_write', blob.slice(65_536), piece(true, true));
+
     // The application's own zoom goes to the web view: the page's viewport narrows, the root stays unscaled.
     const until = async (ready: () => boolean) => {
       while (!ready()) await new Promise((resolve) => setTimeout(resolve, 50));
@@ -113,17 +122,17 @@ afterAll(() => {
 const SUB_FILES = 4000;
 const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
 
-// Runs the window test host with a script (the harness, then `checks` called with `argument`) until
-// the window closes; `onReport` sees each report as it arrives. Answers the reports and the exit code.
-async function runWindow<A>(
-  checks: (argument: A) => Promise<void>,
-  argument: A,
+// Runs the window test host with a script (the harness, then `checks` called with `args`) until the
+// window closes; `onReport` sees each report as it arrives. Answers the reports and the exit code.
+async function runWindow<A extends unknown[]>(
+  checks: (...args: A) => Promise<void>,
+  args: A,
   env: NodeJS.ProcessEnv,
   onReport: (report: Record<string, unknown>) => void,
 ): Promise<{ reports: Record<string, unknown>[]; code: number | null }> {
   const scriptDir = tempHome();
   const script = join(scriptDir, 'checks.js');
-  writeFileSync(script, `${await harnessScript()}\n(${checks.toString()})(${JSON.stringify(argument)});\n`);
+  writeFileSync(script, `${await harnessScript()}\n(${checks.toString()})(${args.map((a) => JSON.stringify(a)).join(', ')});\n`);
   const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
     env: {
       ...process.env,
@@ -198,12 +207,13 @@ async function applicationInTheWindow(lastFolder: string): Promise<void> {
 }
 
 describe('the page in the desktop window', () => {
-  it('zooms the web view, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
+  it('zooms the web view, writes Blob pieces, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
+    const written = join(home, 'written.bin');
     let dropper: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(checksInTheWindow, picture, { HOME: home }, (report) => {
+    const { reports, code } = await runWindow(checksInTheWindow, [picture, written.split('/').filter(Boolean)], { HOME: home }, (report) => {
       // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
       if (!dropper && report.listening) dropper = runTool('xdnd_drop', ['Quorvastile', '580', '310', picture]);
     });
@@ -217,6 +227,7 @@ describe('the page in the desktop window', () => {
       refused: 'shell:window.set_size not allowed on window main',
       version: '2.1.0',
     });
+    expect(readFileSync(written)).toEqual(Buffer.from(new Uint8Array(70_000).map((_, i) => (i * 31 + 7) & 255)));
     expect(reports[1]).toEqual({ listening: true });
     expect(await dropper).toBe(0);
     const drops = reports[2].drops as { type: string; position: { x: number; y: number }; paths?: string[] }[];
@@ -234,7 +245,7 @@ describe('the page in the desktop window', () => {
     // Enough long names that the listing of "sub" comes compressed.
     for (let i = 0; i < SUB_FILES; i++) writeFileSync(join(home, 'sub', `a-rather-long-file-name-for-the-listing-to-be-big-${i}.txt`), '');
     let clicker: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(applicationInTheWindow, levels.at(-1)!, { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
+    const { reports, code } = await runWindow(applicationInTheWindow, [levels.at(-1)!], { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
       const at = report.sub as number[] | undefined;
       if (!clicker && at) clicker = runTool('xtest_click', ['Quorvastile', String(at[0]), String(at[1]), '2']);
     });

@@ -44,9 +44,12 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
     const call: PendingCall = { received: 0, wake: null };
     pending.set(id, call);
     try {
+      const request = commandRequest(shell.key, id, args, options);
       const response = await fetch(shell.ipc + encodeURIComponent(command), {
         method: 'POST',
-        ...commandRequest(shell.key, id, args, options),
+        ...request,
+        // WebKitGTK cannot hand a Blob body to a custom scheme's handler: it goes as its bytes, one copy.
+        body: request.body instanceof Blob ? await request.body.arrayBuffer() : request.body,
       });
       const gzipped = response.headers.get('x-qv-encoding') === 'gzip';
       const body = gzipped ? await inflated(response) : new Uint8Array(await response.arrayBuffer());
