@@ -2,6 +2,7 @@
 // state of the features, builds the layout, brings the panels up and shows toasts. Command rows and
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
+import { askPassword } from '../archive/archive_questions';
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
@@ -137,6 +138,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   openFile(panel: PanelView, row: Row): Promise<void> {
     return openFile(this, panel, row);
+  }
+
+  askPassword(archiveName: string, retry: boolean): Promise<string | null> {
+    return askPassword(archiveName, retry);
   }
 
   typeChar(c: string): boolean {

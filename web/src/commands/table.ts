@@ -3,6 +3,7 @@
 // adds its module here and puts each of its rows at its place in the list.
 
 import type { CommandRow } from './command';
+import * as archive from './archive';
 import * as clipboard from './clipboard';
 import * as config from './config';
 import * as cursor from './cursor';
@@ -33,6 +34,8 @@ export const commandTable: readonly CommandRow[] = [
   files.remove,
   files.removePermanently,
   system.openDefault,
+  archive.packRow,
+  archive.unpackRow,
   clipboard.clipCopy,
   clipboard.clipCut,
   clipboard.clipPaste,
@@ -83,6 +86,7 @@ export const commandTable: readonly CommandRow[] = [
   tabs.previousTab,
   appWindow.fullscreen,
   config.language,
+  archive.formats,
   menus.editKeymap,
   config.resetAll,
   appWindow.quit,
