@@ -113,7 +113,7 @@ describe('pack', () => {
   it('one file: its base name as .dvx, the stored level, the password twice; the core packs it and skipped items are problems', async () => {
     ctx.settings.set('dvxLevel', '2');
     useCore({
-      dvx_create: async (args) => {
+      dvx_create: async () => {
         await put('dst/report.dvx', 'archive');
         return { warnings: [`Cannot open '/src/report.txt': Access denied`] };
       },

@@ -7,6 +7,7 @@ import { DvxFs, type PasswordPrompt } from '../src/archive/dvx_fs';
 import { dvxCreate, dvxExtractAll, type DvxProgress } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
 import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
+import type { Vfs } from '../src/fs/vfs';
 import { setBridge } from '../src/shell/bridge';
 import { CancelError } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
@@ -104,7 +105,9 @@ describe('the folder tree of an index', () => {
   });
 
   it('refuses what a read-only archive cannot do, each with its text', async () => {
-    const { fs } = await opened([entry('dir/file.txt', false, 1)]);
+    const { fs: archive } = await opened([entry('dir/file.txt', false, 1)]);
+    // Seen as the panels see it: any Vfs, with the optional members it might have.
+    const fs: Vfs = archive;
     const readOnly = '.dvx archives are read-only here: extract with F5 or Alt+F9, create new ones with Alt+F5.';
     const refusals = await Promise.all([
       fs.list(['dir', 'file.txt']),
