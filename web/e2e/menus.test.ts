@@ -118,6 +118,9 @@ describe('menus, palette, key map editor and help', () => {
     await page.click('.dlg-btns button.danger');
     await toastSays('Shortcuts reset to defaults.');
     await page.keyboard.press('F6');
+    await page.waitForSelector('.dialog >> text=Move (F6)');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.dialog', { state: 'detached' });
     await page.keyboard.press('Control+H');
     await toastSays('Hidden files hidden.');
     expect(await leftNames()).not.toContain('.hidden');
