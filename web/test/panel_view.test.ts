@@ -158,7 +158,7 @@ describe('marks, status and texts', () => {
     expect([cursorName(), panel.statusQuick.textContent, panel.statusQuick.hidden]).toEqual(['b.jpg', 'search: Bz', false]);
     panel.quickClear();
     expect(panel.statusQuick.hidden).toBe(true);
-    expect([panel.describeLoc(), panel.dosPath(), panel.pathOf('a.txt')]).toEqual(['C:/docs', 'C:\\docs', 'C:/docs/a.txt']);
+    expect([panel.describeLoc(), panel.promptPath(), panel.pathOf('a.txt')]).toEqual(['C:/docs', 'C:/docs', 'C:/docs/a.txt']);
   });
 
   it('renders names as text and heads with the sort arrow', async () => {

@@ -3,6 +3,8 @@
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
 import { askPassword } from '../archive/archive_questions';
+import { CommandLine } from '../cmdline/command_line';
+import { onPaste } from '../cmdline/paste';
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
@@ -13,6 +15,7 @@ import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
+import { Hotlist } from '../pickers/hotlist';
 import { buildFnBar } from '../menus/fn_bar';
 import { buildMenuBar, openMenu } from '../menus/menu_bar';
 import { shellBridge } from '../shell/bridge';
@@ -51,6 +54,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   private readonly fnBar = createEl('div', { cls: 'fnbar' });
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
+  readonly hotlist = new Hotlist(this.settings);
+  readonly cmdline = new CommandLine(this.settings, () =>
+    this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
+  );
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
@@ -85,6 +92,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       root: this.root,
       panels: [this.left.el, this.right.el],
       toast: this.toastBox.el,
+      cmdline: this.cmdline.el,
       menuBar: this.menuBar,
       fnBar: this.fnBar,
       exec,
@@ -118,6 +126,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       this.right.relayout();
     });
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
+    this.cmdline.update();
+    document.addEventListener('paste', (event) => onPaste(this, event));
     this.root.focus();
     const warning = storageWarning();
     if (warning) this.toast(warning, 'error');
@@ -134,6 +144,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.active = panel;
     this.left.setActive(panel === this.left);
     this.right.setActive(panel === this.right);
+    this.cmdline.update();
   }
 
   showHidden(): boolean {
@@ -142,6 +153,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   changed(): void {
     this.panelPlaces.persistPanels();
+    this.cmdline.update();
   }
 
   async refreshBoth(): Promise<void> {
@@ -160,8 +172,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     return askPassword(archiveName, retry);
   }
 
+  // In type-ahead mode the active panel's search takes it; else the command line.
   typeChar(c: string): boolean {
-    return this.typeAhead.type(this.active, c);
+    if (!this.typeAhead.type(this.active, c)) this.cmdline.append(c);
+    return true;
   }
 
   busy(): boolean {

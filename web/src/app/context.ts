@@ -6,6 +6,7 @@
 // puts it in a class of its own module, which does not know the context, and adds one member here;
 // the feature's code that needs the whole context (its command rows, its dialogs) imports this module.
 
+import type { CommandLine } from '../cmdline/command_line';
 import type { DrivePicker } from './drive_picker';
 import type { KeyBindings } from './key_bindings';
 import type { PanelPlaces } from './panel_places';
@@ -13,6 +14,7 @@ import type { Zoom } from './zoom';
 import type { FileClip } from '../ops/file_clip';
 import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
+import type { Hotlist } from '../pickers/hotlist';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
 import type { Skins } from '../skins/skins';
@@ -44,4 +46,7 @@ export interface AppContext {
   readonly ops: OpRunner;
   // the page's own clipboard of files
   readonly clip: FileClip;
+  // the command line under the panels: its text, history and prompt
+  readonly cmdline: CommandLine;
+  readonly hotlist: Hotlist;
 }

@@ -5,11 +5,13 @@
 import type { CommandRow } from './command';
 import * as archive from './archive';
 import * as clipboard from './clipboard';
+import * as cmdline from './cmdline';
 import * as config from './config';
 import * as cursor from './cursor';
 import * as drives from './drives';
 import * as files from './files';
 import * as help from './help';
+import * as inspect from './inspect';
 import * as listing from './listing';
 import * as marking from './marking';
 import * as menus from './menus';
@@ -40,6 +42,8 @@ export const commandTable: readonly CommandRow[] = [
   system.openDefault,
   archive.packRow,
   archive.unpackRow,
+  inspect.props,
+  inspect.hash,
   clipboard.clipCopy,
   clipboard.clipCut,
   clipboard.clipPaste,
@@ -55,6 +59,10 @@ export const commandTable: readonly CommandRow[] = [
   marking.selectSameExt,
   marking.markUp,
   marking.markDown,
+  inspect.search,
+  navigation.goToPath,
+  navigation.hotlist,
+  navigation.folderHistory,
   navigation.back,
   navigation.forward,
   navigation.parentFolder,
@@ -70,6 +78,9 @@ export const commandTable: readonly CommandRow[] = [
   files.folderSizes,
   typeAhead.escape,
   typeAhead.toggleQuick,
+  cmdline.commandHistory,
+  cmdline.insertName,
+  cmdline.pasteText,
   menus.palette,
   system.openTerminal,
   menus.menu,

@@ -266,8 +266,8 @@ export class PanelView {
     return placeText.describeLoc(this.tab);
   }
 
-  dosPath(): string {
-    return placeText.dosPath(this.tab);
+  promptPath(): string {
+    return placeText.promptPath(this.tab);
   }
 
   pathOf(name: string): string {

@@ -3,6 +3,7 @@
 
 import type { AppContext } from '../../src/app/context';
 import { askPassword } from '../../src/archive/archive_questions';
+import { CommandLine } from '../../src/cmdline/command_line';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
@@ -16,6 +17,7 @@ import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
 import type { Row } from '../../src/panels/rows';
+import { Hotlist } from '../../src/pickers/hotlist';
 import { shellBridge } from '../../src/shell/bridge';
 import { Skins } from '../../src/skins/skins';
 import { TypeAhead } from '../../src/tools/type_ahead';
@@ -53,6 +55,10 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly zoom = new Zoom(this.settings, shellBridge);
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
+  readonly hotlist = new Hotlist(this.settings);
+  readonly cmdline = new CommandLine(this.settings, () =>
+    this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
+  );
 
   // `rows` stand for the command table; a test may add rows of features the page does not have yet.
   constructor(private readonly rows: readonly CommandRow[] = commandTable) {
