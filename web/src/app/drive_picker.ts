@@ -63,15 +63,19 @@ export class DrivePicker {
     return path && [...path];
   }
 
-  // `activate` makes the panel the active one once a drive is chosen.
+  // `activate` makes the panel the active one once a drive is chosen. The picker opens at once with
+  // the drives known so far and takes the fresh list when the core has it: asking the system may take
+  // its time (a disk waking up), and a key pressed meanwhile must not wait for it.
   async pick(panel: PanelView, activate: () => void): Promise<void> {
-    await refreshMounts().catch(() => {});
+    const refreshed = refreshMounts().catch(() => null);
     const items = driveItems();
     const firstId = panel.tab.frames[0].vfs.id;
+    let open = true;
     const chosen = await pickList(translateText('Drives (Alt+F1 / Alt+F2)'), items, {
       noFilter: true,
       start: Math.max(0, items.findIndex((i) => i.value === firstId)),
       help: translateText('Enter select   Delete forget a local folder'),
+      onOpen: (picker) => void refreshed.then((fresh) => fresh && open && picker.setItems(driveItems(), true)),
       onKey: (event, picker) => {
         if (event.key !== 'Delete') return false;
         const mount = allMounts().find((m) => m.id === picker.current?.value);
@@ -79,6 +83,7 @@ export class DrivePicker {
         return true;
       },
     });
+    open = false;
     if (chosen === null || chosen === NOTHING) return;
     activate();
     if (chosen === HOME) {

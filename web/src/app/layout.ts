@@ -36,8 +36,9 @@ function topButton(cls: string, title: string, run: () => void, ...content: (Nod
 
 export function buildLayout({ root, panels, toast, cmdline, menuBar, fnBar, exec, has, skins, zoom }: LayoutParts): void {
   const language = findLanguage();
+  // On the document's root element, so that dialogs (appended to the body) run right to left too.
   document.documentElement.lang = currentLanguage();
-  root.classList.toggle('rtl-text', language.rtl);
+  document.documentElement.classList.toggle('rtl-text', language.rtl);
   const langBtn = topButton(
     'tb-btn lang-btn',
     translateText('Language') + ' (Ctrl+Shift+L)',
