@@ -20,6 +20,9 @@ class Host implements PanelHost<PanelView> {
   toast(text: string, kind = 'info'): void {
     this.toasts.push([text, kind]);
   }
+  async askPassword(): Promise<string | null> {
+    return null;
+  }
   openFile(_panel: PanelView, row: FsEntry): void {
     this.opened.push(row.name);
   }

@@ -2,6 +2,7 @@
 // state of the features, builds the layout, brings the panels up and shows toasts. Command rows and
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
+import { askPassword } from '../archive/archive_questions';
 import { CommandLine } from '../cmdline/command_line';
 import { onPaste } from '../cmdline/paste';
 import { bindCommands, type CommandDef } from '../commands/command';
@@ -165,6 +166,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   openFile(panel: PanelView, row: Row): Promise<void> {
     return openFile(this, panel, row);
+  }
+
+  askPassword(archiveName: string, retry: boolean): Promise<string | null> {
+    return askPassword(archiveName, retry);
   }
 
   // In type-ahead mode the active panel's search takes it; else the command line.

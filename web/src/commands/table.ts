@@ -4,6 +4,7 @@
 
 import { siteUrl } from '../app/site';
 import type { CommandRow } from './command';
+import * as archive from './archive';
 import * as clipboard from './clipboard';
 import * as cmdline from './cmdline';
 import * as config from './config';
@@ -40,6 +41,8 @@ export const commandTable: readonly CommandRow[] = [
   files.remove,
   files.removePermanently,
   system.openDefault,
+  archive.packRow,
+  archive.unpackRow,
   inspect.props,
   inspect.hash,
   clipboard.clipCopy,
@@ -104,6 +107,7 @@ export const commandTable: readonly CommandRow[] = [
   zoom.zoomIn,
   zoom.zoomOut,
   zoom.zoomReset,
+  archive.formats,
   skins.importSkin,
   skins.exportSkin,
   menus.editKeymap,

@@ -62,6 +62,7 @@ export class PanelView {
       toast: (text, kind) => host.toast(text, kind),
       changed: () => host.changed(),
       openFile: (row) => host.openFile(this, row),
+      askPassword: (archiveName, retry) => host.askPassword(archiveName, retry),
       render: () => this.render(),
     });
     this.list.append(this.spacer);

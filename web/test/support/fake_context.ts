@@ -2,6 +2,7 @@
 // plain map, toasts and executed command ids recorded, and the rows of the command table run by id.
 
 import type { AppContext } from '../../src/app/context';
+import { askPassword } from '../../src/archive/archive_questions';
 import { CommandLine } from '../../src/cmdline/command_line';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { KeyBindings } from '../../src/app/key_bindings';
@@ -94,6 +95,10 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
 
   openFile(panel: PanelView, row: Row): Promise<void> {
     return openFile(this, panel, row);
+  }
+
+  askPassword(archiveName: string, retry: boolean): Promise<string | null> {
+    return askPassword(archiveName, retry);
   }
 
   // Runs the row with this id as `exec` would, but lets its errors through to the test.
