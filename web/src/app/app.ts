@@ -11,6 +11,7 @@ import { OpRunner } from '../ops/op_runner';
 import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
+import { RenameMemory } from '../rename/rename_memory';
 import type { Row } from '../panels/rows';
 import { buildFnBar } from '../menus/fn_bar';
 import { buildMenuBar, openMenu } from '../menus/menu_bar';
@@ -44,6 +45,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   private readonly fnBar = createEl('div', { cls: 'fnbar' });
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
+  readonly renames = new RenameMemory(this.settings);
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);

@@ -12,6 +12,7 @@ import type { PanelPlaces } from './panel_places';
 import type { FileClip } from '../ops/file_clip';
 import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
+import type { RenameMemory } from '../rename/rename_memory';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
 import type { TypeAhead } from '../tools/type_ahead';
@@ -40,4 +41,6 @@ export interface AppContext {
   readonly ops: OpRunner;
   // the page's own clipboard of files
   readonly clip: FileClip;
+  // the multi-rename tool's last settings, presets and undo record
+  readonly renames: RenameMemory;
 }

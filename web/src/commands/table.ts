@@ -14,6 +14,7 @@ import * as marking from './marking';
 import * as menus from './menus';
 import * as navigation from './navigation';
 import * as panels from './panels';
+import * as renaming from './renaming';
 import * as system from './system';
 import * as tabs from './tabs';
 import * as typeAhead from './type_ahead';
@@ -33,6 +34,7 @@ export const commandTable: readonly CommandRow[] = [
   files.remove,
   files.removePermanently,
   system.openDefault,
+  renaming.multiRename,
   clipboard.clipCopy,
   clipboard.clipCut,
   clipboard.clipPaste,

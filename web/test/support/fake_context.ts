@@ -14,6 +14,7 @@ import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
 import type { Row } from '../../src/panels/rows';
+import { RenameMemory } from '../../src/rename/rename_memory';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
 
@@ -47,6 +48,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly drivePicker = new DrivePicker();
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
+  readonly renames = new RenameMemory(this.settings);
 
   // `rows` stand for the command table; a test may add rows of features the page does not have yet.
   constructor(private readonly rows: readonly CommandRow[] = commandTable) {
