@@ -47,12 +47,19 @@ export function charRange(text: string, range: string): string {
   return '';
 }
 
-// What one file gives the mask: its name parts, its counter index and its date.
-interface MaskInput {
+// What one file gives the masks: its name parts, its counter index and its date (made when asked).
+export interface MaskInput {
   name: string;
   ext: string;
   index: number;
   date: () => Date;
+}
+
+export function maskInput(entry: RenameEntry, index: number): MaskInput {
+  const [name, ext] = splitNameExt(entry.name, entry.isDir);
+  let date: Date | null = null;
+  // a file without a known time gets the present one
+  return { name, ext, index, date: () => (date ??= new Date(entry.mtime === 0 ? Date.now() : entry.mtime)) };
 }
 
 type MaskPart = string | ((input: MaskInput) => string);
@@ -100,7 +107,7 @@ function tokenPart(whole: string, letter: string, rest: string, settings: Rename
 }
 
 // The mask as literal texts and token functions, scanned once.
-export function compileMask(mask: string, settings: RenameSettings, folder: string): (entry: RenameEntry, index: number) => string {
+export function compileMask(mask: string, settings: RenameSettings, folder: string): (input: MaskInput) => string {
   const parts: MaskPart[] = [];
   let at = 0;
   for (const found of mask.matchAll(TOKEN)) {
@@ -112,11 +119,8 @@ export function compileMask(mask: string, settings: RenameSettings, folder: stri
     at = found.index + whole.length;
   }
   if (at < mask.length) parts.push(mask.slice(at));
-  return (entry, index) => {
-    const [name, ext] = splitNameExt(entry.name, entry.isDir);
-    let date: Date | null = null;
-    // a file without a known time gets the present one
-    const input: MaskInput = { name, ext, index, date: () => (date ??= new Date(entry.mtime === 0 ? Date.now() : entry.mtime)) };
+  if (parts.length === 1 && typeof parts[0] !== 'string') return parts[0];
+  return (input) => {
     let out = '';
     for (const part of parts) out += typeof part === 'string' ? part : part(input);
     return out;
@@ -124,5 +128,5 @@ export function compileMask(mask: string, settings: RenameSettings, folder: stri
 }
 
 export function expandMask(mask: string, entry: RenameEntry, index: number, settings: RenameSettings, folder: string): string {
-  return compileMask(mask, settings, folder)(entry, index);
+  return compileMask(mask, settings, folder)(maskInput(entry, index));
 }

@@ -3,7 +3,7 @@
 
 import { translateText } from '../ui/translate';
 import { convertCase } from './letter_case';
-import { compileMask, splitNameExt } from './mask';
+import { compileMask, maskInput, splitNameExt } from './mask';
 import { makeReplacer } from './search_replace';
 import type { PlanRow, RenameEntry, RenameSettings } from './settings';
 
@@ -17,8 +17,9 @@ export function nameBuilder(settings: RenameSettings, folder: string): NameBuild
   const mode = settings.caseMode;
   const wholeCase = mode === 'lower' || mode === 'upper';
   return (entry, index) => {
-    let name = nameMask(entry, index);
-    let ext = entry.isDir ? '' : extMask(entry, index);
+    const input = maskInput(entry, index);
+    let name = nameMask(input);
+    let ext = entry.isDir ? '' : extMask(input);
     if (settings.inExt && ext !== '') [name, ext] = splitNameExt(replace(`${name}.${ext}`), false);
     else name = replace(name);
     name = convertCase(name, mode);
