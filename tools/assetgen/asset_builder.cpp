@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "shell/asset_hash.h"
 
@@ -18,11 +19,21 @@ namespace {
 
 constexpr std::size_t kEntriesPerPair = 5;
 constexpr int kHashKeyAttempts = 64;
+// Files that are compressed already (fonts, pictures) gain nothing from brotli's slow levels.
+constexpr int kPrecompressedQuality = 1;
+constexpr std::string_view kPrecompressedExtensions[] = {".woff2", ".woff", ".webp", ".png", ".jpg", ".jpeg", ".gif"};
 
 Bytes read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+int quality_for(std::string_view key, int quality) {
+  for (const std::string_view extension : kPrecompressedExtensions) {
+    if (key.ends_with(extension)) return std::min(quality, kPrecompressedQuality);
+  }
+  return quality;
 }
 
 Bytes compress(const Bytes& content, int quality) {
@@ -119,7 +130,7 @@ BuiltTable build_table(const std::vector<SourceFile>& files, int brotli_quality)
     if (!table) continue;
     for (BuiltEntry& entry : table->entries) {
       const auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.key == entry.key; });
-      entry.compressed = compress(file->content, brotli_quality);
+      entry.compressed = compress(file->content, quality_for(entry.key, brotli_quality));
     }
     return std::move(*table);
   }

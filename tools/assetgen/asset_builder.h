@@ -31,6 +31,7 @@ struct BuiltTable {
 // Every regular file under `root`, keyed by its path from `root` with a leading "/", in key order.
 std::vector<SourceFile> collect_files(const std::filesystem::path& root);
 
+// Compresses at `brotli_quality`, files already compressed (fonts, pictures) at a fast level.
 // Throws std::runtime_error when two files share a key or compression fails.
 BuiltTable build_table(const std::vector<SourceFile>& files, int brotli_quality);
 

@@ -148,12 +148,14 @@ describe('archive commands through quorvastile-serve', () => {
         expect(outcome).toEqual({ ok: true, value: null });
         expect(polls.length).toBeGreaterThan(0);
         // The first poll may come before the job starts and see the last run's phase; after it the
-        // phases only move forward, to 3. A password's key derivation keeps phase 1 long enough to see.
+        // phases only move forward, to 3. A password's key derivation keeps phase 1 long enough to see,
+        // and level 5 keeps phase 2; a stored body may pass phase 2 between two polls.
         const runs = phaseRuns(polls);
         const fresh = runs.length > 1 && (runs[0] === 0 || runs[0] === 3) ? runs.slice(1) : runs;
         expect(fresh.every((phase, i) => i === 0 || phase > fresh[i - 1]!)).toBe(true);
         expect(fresh[fresh.length - 1]).toBe(3);
-        if (password || level === 5) expect(fresh).toEqual([1, 2, 3]);
+        if (password) expect(fresh[0]).toBe(1);
+        if (level === 5) expect(fresh).toContain(2);
         const bulky = readFileSync(join(home, 'tree', 'sub', 'bulky.txt')).length;
         expect(final).toEqual({
           done: bulky + SMALL.length + 7,

@@ -40,6 +40,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   server?.close();
+  server?.closeAllConnections();
 });
 
 describe('the page in an ordinary browser', () => {
@@ -63,6 +64,50 @@ describe('the page in an ordinary browser', () => {
       return [response.status, response.headers.get('content-type')];
     });
     expect(icon).toEqual([200, 'image/svg+xml']);
+    expect(errors).toEqual([]);
+  });
+});
+
+describe('the installable web app', () => {
+  it('names a manifest of valid JSON with the app\'s fields', async () => {
+    const page = await browser.newPage();
+    await page.goto(`${origin}/app/`);
+    const text = await page.evaluate(async () => (await fetch(document.querySelector<HTMLLinkElement>('link[rel=manifest]')!.href)).text());
+    expect(JSON.parse(text)).toEqual({
+      name: 'Quorvastile',
+      short_name: 'Quorvastile',
+      description: 'Keyboard-first two-panel file manager',
+      start_url: './',
+      scope: './',
+      display: 'standalone',
+      display_override: ['window-controls-overlay', 'standalone'],
+      background_color: '#04091c',
+      theme_color: '#04091c',
+      icons: [{ src: 'icon.svg', sizes: 'any', type: 'image/svg+xml', purpose: 'any maskable' }],
+    });
+    await page.close();
+  });
+
+  // Stops the server: keep it last in this file.
+  it('starts offline after one visit under its service worker', async () => {
+    const page = await browser.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(`${origin}/app/`);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    expect(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL)).toBe(`${origin}/app/sw.js`);
+    await page.reload();
+    await page.waitForSelector('.panel.right .status .st-main');
+    expect(await page.evaluate(async () => (await caches.keys()).join())).toBe('quorvastile-v2');
+
+    await new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    });
+    expect(await page.evaluate(async (url) => fetch(url, { cache: 'no-store', method: 'HEAD' }).then(() => 'reached', () => 'offline'), `${origin}/app/`)).toBe('offline');
+    await page.reload();
+    await page.waitForSelector('.panel.right .status .st-main');
+    expect(await page.textContent('.panel.left .hdr .drive')).toBe('C: Sandbox');
     expect(errors).toEqual([]);
   });
 });

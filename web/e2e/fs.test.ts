@@ -4,7 +4,7 @@ import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
+import { addHarness, harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
 
 // 20 MiB: three write pieces of 8, 8 and 4 MiB.
 const BIG = 20 * 1024 * 1024;
@@ -32,7 +32,7 @@ describe('NativeFs against quorvastile-serve', () => {
     server = await startServer(home);
     page = await browser.newPage();
     await page.goto(server.address);
-    await page.addScriptTag({ content: harness });
+    await addHarness(page, harness);
   });
 
   afterAll(() => {
@@ -94,7 +94,7 @@ describe('BrowserFs on the origin-private file system', () => {
     await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
     page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`);
-    await page.addScriptTag({ content: harness });
+    await addHarness(page, harness);
   });
 
   afterAll(() => {

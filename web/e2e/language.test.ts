@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { languageList } from '../src/ui/languages';
-import { openHarness, type Harness } from './support';
+import { addHarness, openHarness, type Harness } from './support';
 
 let opened: Harness | undefined;
 let page: Page;
@@ -50,7 +50,7 @@ async function switchTo(code: string): Promise<void> {
   const loaded = page.waitForEvent('load');
   await page.evaluate((c) => window.qvLanguages.switchLanguage(c), code);
   await loaded;
-  await page.addScriptTag({ content: harness });
+  await addHarness(page, harness);
 }
 
 // Opens the file-exists dialog and a form over it, and reads them the way a user sees them.
@@ -115,6 +115,7 @@ function expected(code: string, rtl: boolean): Seen {
   };
 }
 
+// Ten page loads in a row: more than the default time on a busy machine.
 describe('languages in Chromium', () => {
   it('reloads the page in each chosen language; Arabic turns running text right to left, and back to English', async () => {
     const order = [...languageList.slice(1), languageList[0]];
@@ -129,5 +130,5 @@ describe('languages in Chromium', () => {
       expect(await page.evaluate(() => localStorage.getItem('tolbrenix.lang'))).toBe(JSON.stringify(code));
     }
     expect(pageErrors).toEqual([]);
-  });
+  }, 90_000);
 });

@@ -75,6 +75,12 @@ export async function harnessScript(entry = 'harness.ts'): Promise<string> {
   throw new Error('the harness did not build');
 }
 
+// The page's policy runs no inline script; the browser's own evaluation of the harness is not bound
+// by it.
+export async function addHarness(page: Page, script: string): Promise<void> {
+  await page.evaluate(script);
+}
+
 // One server, one browser and one page at the server's address with a harness script added.
 export interface Harness {
   server: Server;
@@ -105,7 +111,7 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
   if (options.beforeHarness) await options.beforeHarness(page);
-  await page.addScriptTag({ content: script });
+  await addHarness(page, script);
   return {
     server,
     browser,

@@ -10,6 +10,26 @@ async function checksInTheWindow(picture: string): Promise<void> {
   const { bridge, Channel } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   try {
+    // The application's own zoom goes to the web view: the page's viewport narrows, the root stays unscaled.
+    const until = async (ready: () => boolean) => {
+      while (!ready()) await new Promise((resolve) => setTimeout(resolve, 50));
+    };
+    const percent = () => document.querySelector('.zoom-pct')?.textContent;
+    await until(() => percent() === '100%');
+    const width = window.innerWidth;
+    document.querySelectorAll<HTMLElement>('.zoom-btn')[1].click();
+    await until(() => percent() === '110%');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const zoom = {
+      label: percent(),
+      narrower: Math.round((width / window.innerWidth) * 100) / 100,
+      rootZoom: document.documentElement.style.getPropertyValue('zoom'),
+    };
+    document.querySelector<HTMLElement>('.zoom-pct')!.click();
+    await until(() => percent() === '100%');
+    await document.fonts.ready;
+    const interLoaded = [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Inter' && f.status === 'loaded');
+
     const seen: number[] = [];
     const channel = new Channel<number>((n) => seen.push(n));
     const reply = await bridge!.invoke<number>('test_channel', { count: 1000, progress: channel });
@@ -40,6 +60,8 @@ async function checksInTheWindow(picture: string): Promise<void> {
     await bridge!.setZoom(1.5);
     const info = await bridge!.invoke<{ version: string }>('fs_info');
     await report({
+      zoom,
+      interLoaded,
       channel: channelResult,
       image: [img.naturalWidth, img.naturalHeight],
       part: partResult,
@@ -89,7 +111,7 @@ afterAll(() => {
 });
 
 describe('the page in the desktop window', () => {
-  it('streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
+  it('zooms the web view, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
@@ -130,6 +152,8 @@ describe('the page in the desktop window', () => {
     });
     const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
     expect(reports[0]).toEqual({
+      zoom: { label: '110%', narrower: 1.1, rootZoom: '' },
+      interLoaded: true,
       channel: { reply: 1000, countAtReply: 1000, inOrder: true },
       image: [1, 1],
       part: { status: 206, text: 'PNG', sandbox: 'sandbox', nosniff: 'nosniff' },

@@ -1,3 +1,4 @@
+import 'virtual:skin-fonts';
 import './style.css';
 import { startApp } from './app/start';
 

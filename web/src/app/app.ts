@@ -15,6 +15,8 @@ import { RenameMemory } from '../rename/rename_memory';
 import type { Row } from '../panels/rows';
 import { buildFnBar } from '../menus/fn_bar';
 import { buildMenuBar, openMenu } from '../menus/menu_bar';
+import { shellBridge } from '../shell/bridge';
+import { Skins } from '../skins/skins';
 import { TypeAhead } from '../tools/type_ahead';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
@@ -26,7 +28,9 @@ import { KeyBindings } from './key_bindings';
 import { handleKey, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
 import { PanelPlaces } from './panel_places';
+import { registerServiceWorker } from './service_worker';
 import { Toast } from './toast';
+import { Zoom } from './zoom';
 
 export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly left: PanelView;
@@ -40,6 +44,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+  readonly skins = new Skins(this.settings);
+  readonly zoom = new Zoom(this.settings, shellBridge);
   private readonly toastBox = new Toast();
   private readonly menuBar = createEl('div', { cls: 'topmenu' });
   private readonly fnBar = createEl('div', { cls: 'fnbar' });
@@ -73,6 +79,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   }
 
   async start(): Promise<void> {
+    this.skins.setSkin(this.skins.currentSkin().id);
+    this.zoom.init();
     const exec = (id: string) => this.exec(id);
     buildLayout({
       root: this.root,
@@ -82,9 +90,16 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       fnBar: this.fnBar,
       exec,
       has: (id) => this.cmdById.has(id),
+      skins: this.skins,
+      zoom: this.zoom,
     });
     buildMenuBar(this.menuBar, (index) => void openMenu(this, index));
     buildFnBar(this.fnBar, exec, (id) => this.cmdById.has(id));
+    // A new skin may change the font size and the row height.
+    this.skins.onSkinChange(() => {
+      this.left.relayout();
+      this.right.relayout();
+    });
     await initMounts();
     const startMount = initialMount();
     const startVfs = await openMount(startMount);
@@ -108,6 +123,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const warning = storageWarning();
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
+    registerServiceWorker();
   }
 
   other(): PanelView {

@@ -9,12 +9,14 @@
 import type { DrivePicker } from './drive_picker';
 import type { KeyBindings } from './key_bindings';
 import type { PanelPlaces } from './panel_places';
+import type { Zoom } from './zoom';
 import type { FileClip } from '../ops/file_clip';
 import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
 import type { RenameMemory } from '../rename/rename_memory';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
+import type { Skins } from '../skins/skins';
 import type { TypeAhead } from '../tools/type_ahead';
 import type { Settings } from '../ui/settings';
 
@@ -37,6 +39,8 @@ export interface AppContext {
   readonly hiddenFiles: HiddenFiles;
   readonly typeAhead: TypeAhead;
   readonly drivePicker: DrivePicker;
+  readonly skins: Skins;
+  readonly zoom: Zoom;
   // long operations: modal runs, job windows, reports, the busy state
   readonly ops: OpRunner;
   // the page's own clipboard of files

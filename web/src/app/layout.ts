@@ -1,11 +1,14 @@
 // The window layout inside the page's root: the top bar with the menu bar and its buttons, the two
 // panels, and the bottom area with the toast and the function-key bar.
 
+import type { Skins } from '../skins/skins';
 import { createEl } from '../ui/dom';
 import { languageFlags } from '../ui/flags';
 import { currentLanguage, findLanguage } from '../ui/languages';
 import { translateText } from '../ui/translate';
+import { skinLabel, themeButton, zoomBox } from './look_controls';
 import { topBarIcons } from './top_icons';
+import type { Zoom } from './zoom';
 
 export interface LayoutParts {
   root: HTMLElement;
@@ -17,6 +20,8 @@ export interface LayoutParts {
   exec(id: string): Promise<void>;
   // whether the table holds a row: a button comes with its row
   has(id: string): boolean;
+  skins: Skins;
+  zoom: Zoom;
 }
 
 // Top-bar buttons never take the focus: neither by Tab nor by a mouse press.
@@ -28,7 +33,7 @@ function topButton(cls: string, title: string, run: () => void, ...content: (Nod
   );
 }
 
-export function buildLayout({ root, panels, toast, menuBar, fnBar, exec, has }: LayoutParts): void {
+export function buildLayout({ root, panels, toast, menuBar, fnBar, exec, has, skins, zoom }: LayoutParts): void {
   const language = findLanguage();
   document.documentElement.lang = currentLanguage();
   root.classList.toggle('rtl-text', language.rtl);
@@ -55,9 +60,12 @@ export function buildLayout({ root, panels, toast, menuBar, fnBar, exec, has }: 
     createEl('span', { cls: 'brand' }, createEl('span', { cls: 'brand-mark' }), createEl('span', { text: 'Quorvastile' })),
     menuBar,
     createEl('span', { cls: 'grow' }),
+    skinLabel(skins),
+    zoomBox(zoom, topButton, (id) => void exec(id)),
     langBtn,
     guideBtn,
     infoBtn,
+    themeButton(skins, topButton, (id) => void exec(id)),
   );
   const main = createEl('div', { cls: 'main' }, ...panels);
   const bottom = createEl('div', { cls: 'bottom' }, toast, fnBar);

@@ -1,8 +1,11 @@
 // Rows of the menu "Help" that exist so far.
 
 import { infoBox } from '../app/about';
+import { openUrl } from '../app/open_url';
+import { openGuide } from '../help/guide_window';
 import { helpView } from '../help/help_view';
 import { messageBox } from '../ui/boxes';
+import { errorText } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
 
@@ -10,6 +13,12 @@ import type { CommandRow } from './command';
 export const help: CommandRow = {
   id: 'help', title: 'Help and shortcuts', menu: 'Help', keys: ['F1'],
   run: (ctx) => messageBox(translateText('Quorvastile help'), helpView.render(ctx.keyBindings)),
+};
+
+// Links of the guide open outside the page; one that fails is told and the guide stays open.
+export const guide: CommandRow = {
+  id: 'guide', title: 'User guide', menu: 'Help', keys: ['Shift+F1'],
+  run: (ctx) => openGuide((url) => void openUrl(url).catch((error: unknown) => ctx.toast(errorText(error), 'error'))),
 };
 
 export const about: CommandRow = {

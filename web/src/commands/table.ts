@@ -15,14 +15,17 @@ import * as menus from './menus';
 import * as navigation from './navigation';
 import * as panels from './panels';
 import * as renaming from './renaming';
+import * as skins from './skins';
 import * as system from './system';
 import * as tabs from './tabs';
 import * as typeAhead from './type_ahead';
 import * as viewing from './viewing';
 import * as appWindow from './window';
+import * as zoom from './zoom';
 
 export const commandTable: readonly CommandRow[] = [
   help.help,
+  help.guide,
   panels.refresh,
   viewing.view,
   viewing.edit,
@@ -84,7 +87,14 @@ export const commandTable: readonly CommandRow[] = [
   tabs.nextTab,
   tabs.previousTab,
   appWindow.fullscreen,
+  skins.chooseSkin,
   config.language,
+  skins.toggleTheme,
+  zoom.zoomIn,
+  zoom.zoomOut,
+  zoom.zoomReset,
+  skins.importSkin,
+  skins.exportSkin,
   menus.editKeymap,
   config.resetAll,
   appWindow.quit,

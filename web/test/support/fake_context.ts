@@ -5,6 +5,7 @@ import type { AppContext } from '../../src/app/context';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
+import { Zoom } from '../../src/app/zoom';
 import type { CommandRow } from '../../src/commands/command';
 import { commandTable } from '../../src/commands/table';
 import { openFile } from '../../src/commands/viewing';
@@ -15,6 +16,8 @@ import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
 import type { Row } from '../../src/panels/rows';
 import { RenameMemory } from '../../src/rename/rename_memory';
+import { shellBridge } from '../../src/shell/bridge';
+import { Skins } from '../../src/skins/skins';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
 
@@ -46,6 +49,8 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly hiddenFiles = new HiddenFiles(this.settings);
   readonly typeAhead = new TypeAhead();
   readonly drivePicker = new DrivePicker();
+  readonly skins = new Skins(this.settings);
+  readonly zoom = new Zoom(this.settings, shellBridge);
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
   readonly renames = new RenameMemory(this.settings);

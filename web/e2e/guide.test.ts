@@ -1,0 +1,85 @@
+// The user guide in Chromium against the loopback server: Shift+F1 and the top-bar button open it,
+// chapter links scroll the text and the contents follow the reading, and a narrow window shows one
+// column. The page there is the desktop program's, so it registers no service worker.
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, startServer, tempHome, type Server } from './support';
+
+let server: Server;
+let browser: Browser;
+let page: Page;
+const pageErrors: string[] = [];
+
+beforeAll(async () => {
+  [server, browser] = await Promise.all([startServer(tempHome()), launchChromium()]);
+  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.goto(server.address);
+  await page.waitForSelector('.panel.left .row');
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.process.kill();
+});
+
+const onLink = () => page.$$eval('.guide-toc a.on', (links) => links.map((a) => a.textContent));
+
+// Waits until the chapter's heading stands 8 pixels below the top edge of the guide's text, where a
+// chapter link scrolls it (a smooth scroll takes a moment).
+async function scrolledTo(id: string): Promise<void> {
+  await page.waitForFunction((chapter) => {
+    const content = document.querySelector('.guide-content')!.getBoundingClientRect();
+    return Math.abs(document.getElementById(chapter)!.getBoundingClientRect().top - content.top - 8) < 1;
+  }, id);
+}
+
+describe('the user guide', () => {
+  it('opens on Shift+F1 with the text focused and its first chapter marked', async () => {
+    await page.keyboard.press('Shift+F1');
+    await page.waitForSelector('.guide-dlg .guide-content');
+    expect(await page.evaluate(() => document.activeElement?.classList.contains('guide-content'))).toBe(true);
+    expect(await page.textContent('.guide-dlg .dlg-title-text')).toBe('User guide');
+    const contents = await page.$$eval('.guide-toc a', (links) => links.map((a) => a.getAttribute('href')));
+    expect(contents).toHaveLength(15);
+    expect(contents.slice(0, 3)).toEqual(['#whats-new', '#screen', '#drives']);
+    expect(await onLink()).toEqual(["What's new"]);
+    expect(await page.getAttribute('.guide-content', 'lang')).toBe('en');
+  });
+
+  it('scrolls to a chapter from the contents and from a link in the text, and the contents follow', async () => {
+    await page.click('.guide-toc a[href="#command-line"]');
+    await scrolledTo('command-line');
+    await expect.poll(onLink).toEqual(['The command line']);
+
+    await page.click('.guide-content a[href="#drives"]');
+    await scrolledTo('drives');
+    await expect.poll(onLink).toEqual(['Moving around and drives']);
+  });
+
+  it('keeps Enter for reading and closes on Esc', async () => {
+    await page.focus('.guide-content');
+    await page.keyboard.press('Enter');
+    expect(await page.isVisible('.guide-dlg')).toBe(true);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.guide-dlg', { state: 'detached' });
+  });
+
+  it('opens from the top-bar button in one column, without contents, in a narrow window', async () => {
+    await page.setViewportSize({ width: 700, height: 700 });
+    await page.click('.topbar .guide-btn');
+    await page.waitForSelector('.guide-dlg .guide-content');
+    expect(await page.isVisible('.guide-toc')).toBe(false);
+    const [guide, content] = await page.evaluate(() =>
+      ['.guide', '.guide-content'].map((s) => Math.round(document.querySelector(s)!.getBoundingClientRect().width)),
+    );
+    expect(content).toBe(guide);
+    await page.click('.guide-dlg .btn.primary');
+    await page.waitForSelector('.guide-dlg', { state: 'detached' });
+  });
+
+  it('registers no service worker in the desktop program', async () => {
+    expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0);
+    expect(pageErrors).toEqual([]);
+  });
+});

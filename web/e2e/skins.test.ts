@@ -1,0 +1,118 @@
+// Skins and zoom in Chromium against quorvastile-serve: the picker's live preview and Esc, a chosen
+// skin after a reload, Ctrl+= and the zoom box, the embedded fonts, and the page's policy keeping
+// style text away from the network.
+import { createServer, type Server as HttpServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, startServer, tempHome, type Server } from './support';
+
+let server: Server;
+let browser: Browser;
+let page: Page;
+let outside: HttpServer;
+let outsideHits = 0;
+const pageErrors: string[] = [];
+
+const rootState = () =>
+  page.evaluate(() => ({
+    skin: document.documentElement.dataset.skin,
+    bg: document.documentElement.style.getPropertyValue('--bg'),
+  }));
+
+beforeAll(async () => {
+  outside = createServer((_request, response) => {
+    outsideHits++;
+    response.end('');
+  });
+  await new Promise<void>((resolve) => outside.listen(0, '127.0.0.1', resolve));
+  [server, browser] = await Promise.all([startServer(tempHome()), launchChromium()]);
+  page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.goto(server.address);
+  await page.waitForSelector('.panel.left .row');
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.process.kill();
+  outside?.close();
+});
+
+describe('skins in the browser', () => {
+  it('F10 previews each highlighted skin at once, and Esc restores the skin from before', async () => {
+    expect(await rootState()).toEqual({ skin: 'talvern', bg: '#04091C' });
+    await page.keyboard.press('F10');
+    await page.waitForSelector('.picker-dlg');
+    const seen = [];
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('ArrowDown');
+      seen.push(await rootState());
+    }
+    expect(seen).toEqual([
+      { skin: 'talvern-light', bg: '#EEF5FF' },
+      { skin: 'rvblack', bg: '#1A1A1A' },
+      { skin: 'harbor', bg: '#0b151c' },
+    ]);
+    await page.keyboard.press('Escape');
+    expect([await rootState(), await page.locator('.picker-dlg').count()]).toEqual([{ skin: 'talvern', bg: '#04091C' }, 0]);
+    expect(await page.evaluate(() => localStorage.getItem('tolbrenix.skin'))).toBe('"talvern"');
+  });
+
+  it('keeps a chosen skin across a reload, with its row height, label and theme button', async () => {
+    await page.keyboard.press('F10');
+    for (let i = 0; i < 13; i++) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.reload();
+    await page.waitForSelector('.panel.left .row');
+    const look = await page.evaluate(() => ({
+      skin: document.documentElement.dataset.skin,
+      rowHeight: document.querySelector('.panel.left .row')!.getBoundingClientRect().height,
+      label: document.querySelector('.skin-label')!.textContent,
+      theme: document.querySelector<HTMLElement>('.topbar .tb-btn.icon:last-child')!.title,
+    }));
+    expect(look).toEqual({ skin: 'highvis', rowHeight: 36, label: 'High Visibility (large text)', theme: 'Bright colours (Ctrl+Shift+B)' });
+    await page.keyboard.press('Control+Shift+B');
+    expect((await rootState()).skin).toBe('talvern-light');
+  });
+
+  it('draws the interface in the embedded font, loaded from the page itself', async () => {
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      return [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, ''));
+    });
+    expect(fonts).toContain('Inter');
+  });
+
+  it('Ctrl+= zooms to 110 % and the zoom box says so; its middle button resets', async () => {
+    await page.keyboard.press('Control+Equal');
+    const zoomed = () =>
+      page.evaluate(() => ({
+        label: document.querySelector('.zoom-pct')!.textContent,
+        zoomed: document.querySelector('.tb-zoom')!.classList.contains('zoomed'),
+        root: document.documentElement.style.getPropertyValue('zoom'),
+        stored: localStorage.getItem('tolbrenix.zoom'),
+      }));
+    expect(await zoomed()).toEqual({ label: '110%', zoomed: true, root: '1.1', stored: '1.1' });
+    await page.click('.zoom-pct');
+    expect(await zoomed()).toEqual({ label: '100%', zoomed: false, root: '', stored: '1' });
+  });
+
+  it("keeps a skin's style text from fetching anything outside the page", async () => {
+    const base = `http://127.0.0.1:${(outside.address() as AddressInfo).port}`;
+    const blocked = await page.evaluate(async (address) => {
+      const violations: string[] = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+      const style = document.getElementById('skin-css')!;
+      style.textContent =
+        `@import url(${address}/sheet.css);\n` +
+        `@font-face { font-family: Outside; src: url(${address}/font.woff2); }\n` +
+        `.brand { font-family: Outside; background-image: url(${address}/picture.png); }`;
+      document.documentElement.style.setProperty('--app-bg', `url(${address}/background.png)`);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return [...new Set(violations)].sort();
+    }, base);
+    expect([blocked, outsideHits]).toEqual([['font-src', 'img-src', 'style-src-elem'], 0]);
+    expect(pageErrors).toEqual([]);
+  });
+});

@@ -1,0 +1,83 @@
+// What leaves the page: web addresses (the core's default browser on the desktop, a tab without an
+// opener in a browser), the guide's links through the guide row, and the service worker, registered
+// in browser mode only.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { openUrl } from '../src/app/open_url';
+import { registerServiceWorker } from '../src/app/service_worker';
+import { setBridge } from '../src/shell/bridge';
+import { FakeBridge } from './support/fake_bridge';
+import { FakeContext } from './support/fake_context';
+
+afterEach(() => {
+  setBridge(undefined);
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  document.body.replaceChildren();
+});
+
+describe('openUrl', () => {
+  it('asks the core on the desktop and rejects with its text', async () => {
+    const bridge = new FakeBridge({ sys_open_url: (args) => ((args as { url: string }).url.startsWith('https:') ? null : Promise.reject('Only http(s) links can be opened')) });
+    setBridge(bridge);
+    await openUrl('https://x.example/');
+    await expect(openUrl('mailto:a@x.example')).rejects.toThrow('Only http(s) links can be opened');
+    expect(bridge.calls).toEqual([
+      { command: 'sys_open_url', args: { url: 'https://x.example/' } },
+      { command: 'sys_open_url', args: { url: 'mailto:a@x.example' } },
+    ]);
+  });
+
+  it('opens a new tab without an opener in a browser', async () => {
+    setBridge(null);
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    await openUrl('https://x.example/');
+    expect(open.mock.calls).toEqual([['https://x.example/', '_blank', 'noopener']]);
+  });
+});
+
+describe('the guide row', () => {
+  it('opens the guide on Shift+F1 and shows a link that fails as an error toast', async () => {
+    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject('Cannot open https://x.example/: no browser') }));
+    const ctx = new FakeContext();
+    expect(ctx.keyBindings.commandFor('Shift+F1')).toBe('guide');
+    const closed = ctx.run('guide');
+    const content = document.querySelector<HTMLElement>('.guide-dlg .guide-content')!;
+    const link = document.createElement('a');
+    link.href = 'https://x.example/';
+    content.append(link);
+    link.click();
+    await vi.waitFor(() => expect(ctx.toasts).toEqual([['Cannot open https://x.example/: no browser', 'error']]));
+    document.querySelector<HTMLButtonElement>('.guide-dlg .btn.primary')!.click();
+    await closed;
+    expect(document.querySelector('.guide-dlg')).toBeNull();
+  });
+});
+
+describe('registerServiceWorker', () => {
+  const stubWorkers = (register: (url: string) => Promise<unknown>) => {
+    const calls: string[] = [];
+    vi.stubGlobal('navigator', { ...navigator, serviceWorker: { register: (url: string) => (calls.push(url), register(url)) } });
+    return calls;
+  };
+
+  it('registers ./sw.js in a browser and ignores a refusal', async () => {
+    setBridge(null);
+    const calls = stubWorkers(() => Promise.reject(new Error('refused')));
+    registerServiceWorker();
+    await Promise.resolve();
+    expect(calls).toEqual(['./sw.js']);
+  });
+
+  it('registers nothing on the desktop, from a local file, or where the browser has no workers', () => {
+    setBridge(new FakeBridge());
+    const calls = stubWorkers(async () => null);
+    registerServiceWorker();
+    setBridge(null);
+    vi.stubGlobal('location', { protocol: 'file:' });
+    registerServiceWorker();
+    vi.unstubAllGlobals();
+    registerServiceWorker();
+    expect(calls).toEqual([]);
+    expect('serviceWorker' in navigator).toBe(false);
+  });
+});
