@@ -18,6 +18,7 @@ import * as renaming from './renaming';
 import * as skins from './skins';
 import * as system from './system';
 import * as tabs from './tabs';
+import * as transfers from './transfers';
 import * as typeAhead from './type_ahead';
 import * as viewing from './viewing';
 import * as appWindow from './window';
@@ -38,6 +39,8 @@ export const commandTable: readonly CommandRow[] = [
   files.removePermanently,
   system.openDefault,
   renaming.multiRename,
+  transfers.upload,
+  transfers.download,
   clipboard.clipCopy,
   clipboard.clipCut,
   clipboard.clipPaste,
