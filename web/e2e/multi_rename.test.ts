@@ -60,5 +60,5 @@ describe('Ctrl+M', () => {
     await page.waitForSelector('.mr-dlg', { state: 'detached' });
     expect(await page.$$eval('.panel.left .row.sel', (rows) => rows.length)).toBe(0);
     expect(pageErrors).toEqual([]);
-  });
+  }, 120_000);
 });

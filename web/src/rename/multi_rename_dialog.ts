@@ -123,6 +123,8 @@ export async function openMultiRename(ctx: RenameContext, memory: RenameMemory):
     const record = memory.undo;
     undoBtn.disabled = record === null || record.location !== ctx.location;
     resultBtn.disabled = results.length === 0;
+    // a run's own status stays until it ends
+    if (running) return;
     if (problem !== null) setStatus(translateText('Regular expression: {err}', { err: problem }), 'bad');
     else if (bad > 0) setStatus(pluralText('{n} name cannot be used (red): fix the mask.', '{n} names cannot be used (red): fix the mask.', bad), 'bad');
     else if (files.length > 0 && changing > 0) setStatus(pluralText("{n} file will be renamed. Press 'Start!' to rename.", "{n} files will be renamed. Press 'Start!' to rename.", changing), '');
@@ -180,6 +182,9 @@ export async function openMultiRename(ctx: RenameContext, memory: RenameMemory):
     });
   }
 
+  // filled before the dialog shows, so the focused mask field starts with its text selected
+  form.fill(memory.lastSettings());
+  update();
   const dialog = showDialog(translateText('Multi-Rename Tool'), body, {
     cls: 'mr-dlg',
     closeX: true,
@@ -197,8 +202,6 @@ export async function openMultiRename(ctx: RenameContext, memory: RenameMemory):
       return false;
     },
   });
-  form.fill(memory.lastSettings());
-  update();
   await dialog;
   memory.keepLast(form.read());
 }
