@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Readable } from 'node:stream';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -87,6 +87,24 @@ async function checksInTheWindow(picture: string): Promise<void> {
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page: says when the panels are up, then waits for the dropped file's row.
+async function dropInTheWindow(): Promise<void> {
+  const { report, close } = window.qvWindow;
+  const rowShown = (name: string) => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === name);
+  const until = async (test: () => boolean) => {
+    for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    return test();
+  };
+  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
+  // the page starts listening for drops after its panels are up
+  await new Promise((r) => setTimeout(r, 500));
+  await report({ ready: true });
+  const shown = await until(() => rowShown('dropped.txt'));
+  await until(() => document.querySelector('.toast')?.textContent?.startsWith('Copied') === true);
+  await report({ shown, toast: document.querySelector('.toast')?.textContent });
+  await close();
+}
+
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
   'base64',
@@ -110,6 +128,45 @@ afterAll(() => {
   xvfb?.kill();
 });
 
+const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
+
+// Runs the window test host with the script until it closes its window; `watch` sees its output grow.
+async function runWindow(home: string, script: string, watch: (out: string) => void): Promise<{ code: number | null; out: string }> {
+  const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
+    env: {
+      ...process.env,
+      DISPLAY: display,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+    },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let out = '';
+  host.stdout!.on('data', (chunk: Buffer) => {
+    out += chunk.toString();
+    watch(out);
+  });
+  const code = await new Promise<number | null>((resolve) => {
+    const timer = setTimeout(() => host.kill(), 25_000);
+    host.on('exit', (c) => {
+      clearTimeout(timer);
+      resolve(c);
+    });
+  });
+  return { code, out };
+}
+
+// Drags the files from outside onto the window and drops them at a point of the screen.
+function dropFiles(x: number, y: number, paths: string[]): Promise<number | null> {
+  const drop = spawn(join(buildDir, 'tests', 'xdnd_drop'), ['Quorvastile', String(x), String(y), ...paths], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: 'inherit',
+  });
+  return new Promise((resolve) => drop.on('exit', resolve));
+}
+
 describe('the page in the desktop window', () => {
   it('zooms the web view, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
     const home = tempHome();
@@ -118,37 +175,12 @@ describe('the page in the desktop window', () => {
     const script = join(home, 'checks.js');
     writeFileSync(script, `${await harnessScript()}\n(${checksInTheWindow.toString()})(${JSON.stringify(picture)});\n`);
 
-    const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
-    const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
-      env: {
-        ...process.env,
-        DISPLAY: display,
-        HOME: home,
-        XDG_CONFIG_HOME: join(home, 'config'),
-        XDG_DATA_HOME: join(home, 'data'),
-        XDG_CACHE_HOME: join(home, 'cache'),
-      },
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
-    let out = '';
     let dropper: Promise<number | null> | null = null;
-    host.stdout!.on('data', (chunk: Buffer) => {
-      out += chunk.toString();
+    const { code, out } = await runWindow(home, script, (out) => {
       if (!dropper && out.includes('REPORT {"listening":true}')) {
         // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
-        const drop = spawn(join(buildDir, 'tests', 'xdnd_drop'), ['Quorvastile', '580', '310', picture], {
-          env: { ...process.env, DISPLAY: display },
-          stdio: 'inherit',
-        });
-        dropper = new Promise((resolve) => drop.on('exit', resolve));
+        dropper = dropFiles(580, 310, [picture]);
       }
-    });
-    const code = await new Promise<number | null>((resolve) => {
-      const timer = setTimeout(() => host.kill(), 25_000);
-      host.on('exit', (c) => {
-        clearTimeout(timer);
-        resolve(c);
-      });
     });
     const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
     expect(reports[0]).toEqual({
@@ -167,6 +199,26 @@ describe('the page in the desktop window', () => {
     expect(drops[0]).toEqual({ type: 'enter', position: { x: 300, y: 200 }, paths: [picture] });
     expect(drops.at(-1)).toEqual({ type: 'drop', position: { x: 301, y: 201 }, paths: [picture] });
     expect(drops.slice(1, -1).every((e) => e.type === 'over')).toBe(true);
+    expect(code).toBe(0);
+  });
+
+  it('copies a file dropped onto the left panel into the folder it shows', async () => {
+    const home = tempHome();
+    const outside = tempHome();
+    const dropped = join(outside, 'dropped.txt');
+    writeFileSync(dropped, 'from outside');
+    const script = join(home, 'drop.js');
+    writeFileSync(script, `${await harnessScript('window_report.ts')}\n(${dropInTheWindow.toString()})();\n`);
+    let dropper: Promise<number | null> | null = null;
+    const { code, out } = await runWindow(home, script, (out) => {
+      // (300, 400) in the window is inside the left panel, which shows the home folder
+      if (!dropper && out.includes('REPORT {"ready":true}')) dropper = dropFiles(580, 510, [dropped]);
+    });
+    const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
+    expect(await dropper).toBe(0);
+    expect(reports[1]).toEqual({ shown: true, toast: 'Copied: 1 item.' });
+    expect(readFileSync(join(home, 'dropped.txt'), 'utf8')).toBe('from outside');
+    expect(readFileSync(dropped, 'utf8')).toBe('from outside');
     expect(code).toBe(0);
   });
 });
