@@ -79,11 +79,12 @@ NacFigures measure_nac(const Pcm& pcm, unsigned effort) {
   std::vector<std::size_t> frames;
   auto samples = dorvex::new_channel_buffers(format.channels, 4096);
   NacFigures figures;
+  dorvex::NacEncoder encoder;
   auto start = Clock::now();
   for (std::uint64_t first = 0; first < pcm.audio.frame_count; first += 4096) {
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(4096, pcm.audio.frame_count - first));
     dorvex::pcm_to_samples(std::span(pcm.data).subspan(first * frame_bytes, count * frame_bytes), format, samples);
-    blocks.push_back(dorvex::nac_encode_block(samples, format.bits_per_sample, effort, false));
+    blocks.push_back(encoder.encode(samples, format.bits_per_sample, effort, false));
     frames.push_back(count);
     figures.bytes += 4 + blocks.back().size();
   }

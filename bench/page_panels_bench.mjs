@@ -2,34 +2,17 @@
 // of 100,000 files to its first painted rows, and the frame time while scrolling through it. The peer
 // is `ls -l` listing the same folder (names, sizes, times), run side by side.
 // Run from the repository root after a build: node bench/page_panels_bench.mjs [files]
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchChromium, startServer, tempHome } from './page_bench_support.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const { chromium } = createRequire(join(root, 'web', 'package.json'))('playwright-core');
 const files = Number(process.argv[2] ?? 100_000);
-const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
 
-const home = mkdtempSync(join(tmpdir(), 'qv-bench-'));
+const home = tempHome();
 const folder = join(home, 'many');
 mkdirSync(folder);
 for (let i = 0; i < files; i++) writeFileSync(join(folder, `file-${i}.dat`), '');
-
-function startServer() {
-  const child = spawn(join(buildDir, 'tests', 'serve_test_host'), [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolveAddress, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const found = /http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/.exec(out);
-      if (found) resolveAddress({ child, address: found[0] });
-    });
-    child.on('exit', (code) => reject(new Error(`the server ended with ${code}`)));
-  });
-}
 
 function peerListingMs() {
   const start = process.hrtime.bigint();
@@ -37,8 +20,8 @@ function peerListingMs() {
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-const { child, address } = await startServer();
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+const { child, address } = await startServer(home);
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   await page.goto(address);

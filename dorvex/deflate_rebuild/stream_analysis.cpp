@@ -125,6 +125,11 @@ StreamAnalysis analyze_deflate_stream(std::span<const std::uint8_t> stream, std:
     DeflateStreamRead read = read_deflate_stream(stream, text, plain_limit);
     result.blocks = std::move(read.blocks);
     result.consumed = read.consumed;
+    result.plain_limit_reached = read.plain_limit_reached;
+    if (result.plain_limit_reached) {
+      result.plain = std::move(text.data);
+      return result;
+    }
     result.parameters = estimate_parameters(result.blocks, text);
   } catch (VellomarErrorInternal& error) {
     append_error_context(error);

@@ -3,7 +3,8 @@
 // where they differ. The analysis does not rebuild to check itself; callers verify before relying on it.
 //
 // Every failure is a VellomarErrorInternal (a replayed chain that disagrees with the stream throws
-// InternalCheckFailure); the result is complete or absent. Runs on the calling thread, keeps nothing between
+// InternalCheckFailure); the result is complete or absent, except for a stream that goes on past the plain-text
+// limit, which gives its leading blocks without a record. Runs on the calling thread, keeps nothing between
 // calls; the hash chains may print their diagnostics on standard output.
 #pragma once
 
@@ -22,6 +23,9 @@ struct StreamAnalysis {
   std::vector<DeflateBlock> blocks;
   PredictorParameters parameters;
   std::uint64_t consumed = 0;  // stream bytes the blocks occupy
+  // The stream went on past the plain-text limit: the blocks and text are the ones before it, and no
+  // parameters or record were worked out for them.
+  bool plain_limit_reached = false;
   std::vector<std::uint8_t> plain;
 };
 

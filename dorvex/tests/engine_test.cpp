@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zstd.h>
 
 #include "engine/block_reader.h"
@@ -102,6 +103,21 @@ TEST(Lzma2Block, DecodedByXzRaw) {
     EXPECT_EQ(decoded.output, data) << c.filter;
     EXPECT_EQ(decode_body(BodyMethod::engine_blocks, body), data);
   }
+}
+
+// A block header may ask for the largest dictionary a reader accepts (1.5 GiB) over a few hundred KiB of data:
+// the decoder's memory grows with the data it writes into the dictionary, not with the size the header names.
+TEST(Lzma2Block, AHugeDictionaryInTheHeaderTakesMemoryOnlyForTheData) {
+  const std::vector<std::uint8_t> data = prose(300000);
+  const std::vector<std::uint8_t> body = block_body(data, kLzma2);
+  const std::vector<std::uint8_t> crafted =
+      reframe(write_engine_header(EngineSpec::lzma2(1610612736, 3, 0, 2)), block_payload(body, 8), {});
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(decode_body(BodyMethod::engine_blocks, crafted), data);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB more at the peak";
 }
 
 TEST(EngineBlocks, SeveralBlocksAndTheirDescriptors) {

@@ -1,6 +1,7 @@
 // Deflate recompression through the archive: the writer keeps ZIP, gzip and PDF files as segment lists at
 // levels 4 and 5 and extraction rebuilds them exactly; damaged lists fail with the reader's messages.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -85,6 +86,24 @@ TEST_F(RecompArchive, ContainersAreRecompressedAtLevels4And5AndRebuiltExactly) {
     ASSERT_FALSE(extract());
     for (const auto& [name, bytes] : files) EXPECT_EQ(read_file_bytes(dest_ / "docs" / name), bytes) << name;
   }
+}
+
+// A stream that inflates past the plain-text budget (1 GiB from about 1 MB) is cut where the budget ends and
+// stays as it is, in a literal run; the status line counts only the stream before it. The memory taken stays
+// far below what the whole stream would need.
+TEST_F(RecompArchive, AStreamPastTheBudgetStaysLiteralAndIsNotCounted) {
+  dir_.make_folder("docs");
+  auto file = gzip_member(deflate_sample_text(20000, 8));
+  append(file, gzip_of_zeros(std::uint64_t{1} << 30));
+  write_file_bytes(source_ / "bomb.gz", file);
+  const std::string output = pack(4);
+  EXPECT_NE(output.find("Adding    docs/bomb.gz   [GZIP 1 stream recompressed]\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("1 office/PDF/gzip file(s) had their Deflate streams recompressed.\n"), std::string::npos);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1L << 20) << "peak KiB";
+  ASSERT_FALSE(extract());
+  EXPECT_EQ(read_file_bytes(dest_ / "docs" / "bomb.gz"), file);
 }
 
 // An archive of one Deflate-filtered entry of `size` bytes whose chunk stream holds `payload`.

@@ -20,6 +20,7 @@ namespace {
 
 using testing::append;
 using testing::deflate_sample_text;
+using testing::gzip_member;
 
 std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
   Crc32 crc;
@@ -216,16 +217,34 @@ TEST(DeflateDriver, StreamEndingTheFileLeavesNoFinalRun) {
   EXPECT_EQ(layout[2].first, 255);
 }
 
-TEST(DeflateDriver, ListBeyondFourTimesTheFileKeepsTheRestLiteral) {
-  // 8 MiB of zeros deflate to a few KiB: kept whole, the list would be hundreds of times the file.
-  const std::vector<std::uint8_t> zeros(8 << 20, 0);
-  auto file = testing::gzip_member(deflate_sample_text(4000, 11));
-  append(file, testing::gzip_member(zeros));
-  const auto result = recompress_and_verify(file, DeflateContainer::gzip);
-  ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->stream_count, 1u);
-  EXPECT_LE(result->segments.size(), 4 * file.size());
-  EXPECT_FALSE(recompress_deflate_streams(testing::gzip_member(zeros), DeflateContainer::gzip).has_value());
+TEST(DeflateDriver, PlainTextBudgetIsFourTimesTheFileButAtLeast256MiB) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+      {1024, 256 * kMiB}, {64 * kMiB, 256 * kMiB}, {64 * kMiB + 1, 256 * kMiB + 4}, {512 * kMiB, 2048 * kMiB}};
+  for (const auto& [file, budget] : cases) EXPECT_EQ(plain_text_budget(file), budget) << file;
+}
+
+// Far beyond four times their file, yet within the budget's floor: kept whole.
+TEST(DeflateDriver, StreamsThatInflateManyTimesTheirFileAreKeptWhole) {
+  const std::vector<std::uint8_t> document = testing::document_markup(60000, 11);
+  const std::vector<std::uint8_t> styles = testing::document_markup(3000, 12);
+  const struct {
+    std::vector<std::uint8_t> file;
+    DeflateContainer kind;
+    std::uint64_t plain;
+    std::uint32_t streams;
+  } cases[] = {
+      {testing::zip_with_streams({styles, document}), DeflateContainer::zip, document.size() + styles.size(), 2},
+      {gzip_member(document, 0, 9), DeflateContainer::gzip, document.size(), 1},
+      {testing::gzip_of_zeros(8 << 20), DeflateContainer::gzip, 8 << 20, 1},
+  };
+  for (const auto& c : cases) {
+    const auto result = recompress_and_verify(c.file, c.kind);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_GE(result->plain_total, 5 * c.file.size());
+    EXPECT_EQ(result->plain_total, c.plain);
+    EXPECT_EQ(result->stream_count, c.streams);
+  }
 }
 
 TEST(DeflateDriver, VerificationRefusesListsThatDoNotRebuildTheFile) {

@@ -148,9 +148,10 @@ describe('archive commands through quorvastile-serve', () => {
         expect(outcome).toEqual({ ok: true, value: null });
         expect(polls.length).toBeGreaterThan(0);
         // The first poll may come before the job starts and see the last run's phase; after it the
-        // phases only move forward, to 3. A password's key derivation keeps phase 1 long enough to see,
-        // and level 5 keeps phase 2; a stored body may pass phase 2 between two polls.
-        const runs = phaseRuns(polls);
+        // phases only move forward, to 3, which the read after the job's end always shows. A password's
+        // key derivation keeps phase 1 long enough to see, and level 5 keeps phase 2; a stored body may
+        // pass phase 2 between two polls.
+        const runs = phaseRuns([...polls, final]);
         const fresh = runs.length > 1 && (runs[0] === 0 || runs[0] === 3) ? runs.slice(1) : runs;
         expect(fresh.every((phase, i) => i === 0 || phase > fresh[i - 1]!)).toBe(true);
         expect(fresh[fresh.length - 1]).toBe(3);

@@ -17,9 +17,10 @@ export function tempHome(): string {
   return mkdtempSync(join(tmpdir(), 'qv-e2e-'));
 }
 
-export async function startServer(home: string): Promise<Server> {
+// `extraEnv` adds to the server's environment (for example XDG_DATA_HOME, where the trash goes).
+export async function startServer(home: string, extraEnv: NodeJS.ProcessEnv = {}): Promise<Server> {
   const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
-  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, USER: 'tester' };
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, USER: 'tester', ...extraEnv };
   delete env.USERNAME;
   const child = spawn(join(buildDir, 'tests', 'serve_test_host'), [], {
     env,

@@ -6,10 +6,19 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { harnessScript, tempHome } from './support';
 
 // Runs inside the window's page, after the harness, and reports through the test command.
-async function checksInTheWindow(picture: string): Promise<void> {
+async function checksInTheWindow(picture: string, written: string[]): Promise<void> {
   const { bridge, Channel } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   try {
+    // File pieces leave the page as slices of a Blob; the scheme must get their bytes.
+    const bytes = new Uint8Array(70_000).map((_, i) => (i * 31 + 7) & 255);
+    const blob = new Blob([bytes]);
+    const piece = (append: boolean, last: boolean) => ({
+      headers: { 'x-tbrx': encodeURIComponent(JSON.stringify({ drive: 'C', path: written, tag: 'blob1', append, last, mtime: Date.now() })) },
+    });
+    await bridge!.invoke('fs_write', blob.slice(0, 65_536), piece(false, false));
+    await bridge!.invoke('fs_write', blob.slice(65_536), piece(true, true));
+
     // The application's own zoom goes to the web view: the page's viewport narrows, the root stays unscaled.
     const until = async (ready: () => boolean) => {
       while (!ready()) await new Promise((resolve) => setTimeout(resolve, 50));
@@ -168,12 +177,14 @@ function dropFiles(x: number, y: number, paths: string[]): Promise<number | null
 }
 
 describe('the page in the desktop window', () => {
-  it('zooms the web view, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
+  it('zooms the web view, writes Blob pieces, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
     const script = join(home, 'checks.js');
-    writeFileSync(script, `${await harnessScript()}\n(${checksInTheWindow.toString()})(${JSON.stringify(picture)});\n`);
+    const written = join(home, 'written.bin');
+    const args = [picture, written.split('/').filter(Boolean)].map((a) => JSON.stringify(a)).join(', ');
+    writeFileSync(script, `${await harnessScript()}\n(${checksInTheWindow.toString()})(${args});\n`);
 
     let dropper: Promise<number | null> | null = null;
     const { code, out } = await runWindow(home, script, (out) => {
@@ -193,6 +204,7 @@ describe('the page in the desktop window', () => {
       refused: 'shell:window.set_size not allowed on window main',
       version: '2.1.0',
     });
+    expect(readFileSync(written)).toEqual(Buffer.from(new Uint8Array(70_000).map((_, i) => (i * 31 + 7) & 255)));
     expect(reports[1]).toEqual({ listening: true });
     expect(await dropper).toBe(0);
     const drops = reports[2].drops as { type: string; position: { x: number; y: number }; paths?: string[] }[];

@@ -215,6 +215,32 @@ describe('copyItems: folders, refusals and progress', () => {
     expect(job.reports.at(-1)).toMatchObject({ done: 3, total: 3, bytesDone: 160, bytesTotal: 160 });
   });
 
+  it('copies several files at once, at most eight, and a keep-both name waits for the copy that takes it', async () => {
+    const from = new MemoryFs();
+    for (let i = 0; i < 20; i++) await put(from, `f${i}`, String(i));
+    await put(from, 'x.txt', 'new x');
+    await put(from, 'x (1).txt', 'new x1');
+    const target = new MemoryFs();
+    await put(target, 'x.txt', 'old x');
+    let running = 0;
+    let most = 0;
+    const slow = new SpyVfs('t', 'T', {
+      write: async (path, data) => {
+        most = Math.max(most, ++running);
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        await target.write(path, data);
+        running--;
+      },
+    });
+    slow.stat = (path) => target.stat(path);
+    const job = jobContext('rename');
+    const names = ['x.txt', 'x (1).txt', ...Array.from({ length: 20 }, (_, i) => `f${i}`)];
+    const result = await copyItems({ vfs: from, path: [] }, names, { vfs: slow, path: [] }, job.ctx);
+    expect([result.done, result.errors, job.asked, most]).toEqual([22, [], ['x.txt', 'x (1).txt'], 8]);
+    expect([await content(target, 'x.txt'), await content(target, 'x (1).txt'), await content(target, 'x (2).txt')]).toEqual(['old x', 'new x', 'new x1']);
+    expect(job.reports.at(-1)).toMatchObject({ done: 22, total: 22 });
+  });
+
   it('lets copyWithin copy when it can, else reads and writes', async () => {
     const from = new SpyVfs('f', 'F', { copyWithin: async (_from, target) => target.id === 'near' });
     const near = new SpyVfs('near', 'N');

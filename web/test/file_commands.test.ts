@@ -240,6 +240,37 @@ describe('new folder and rename', () => {
   });
 });
 
+describe('new file', () => {
+  const editorArea = () => document.querySelector<HTMLTextAreaElement>('.ed-ta');
+
+  it('Shift+F4 opens the editor on a new name; saving creates the file and the cursor lands on it', async () => {
+    const running = ctx.run('newfile');
+    await vi.waitFor(() => expect(document.querySelector('.dialog')).not.toBeNull());
+    expect([dialogTitle(), document.querySelector('.lbl')?.textContent, document.querySelector('.dlg-btns .btn')?.textContent]).toEqual(['New file', 'File name:', 'Edit']);
+    typeInto(' notes.txt ')(document.querySelector('.dialog')!);
+    await vi.waitFor(() => expect(editorArea()).not.toBeNull());
+    expect(editorArea()!.value).toBe('');
+    editorArea()!.value = 'hello';
+    editorArea()!.dispatchEvent(new Event('input'));
+    press('s', { ctrlKey: true });
+    await vi.waitFor(async () => expect(await fs.stat(['src', 'notes.txt'])).not.toBeNull());
+    press('Escape');
+    await running;
+    expect([await fs.read(['src', 'notes.txt']).then((f) => f.text()), ctx.left.rowAtCursor()?.name]).toEqual(['hello', 'notes.txt']);
+  });
+
+  it('an existing name opens that file; a bad name is refused', async () => {
+    const running = ctx.run('newfile');
+    await vi.waitFor(() => expect(document.querySelector('.dialog')).not.toBeNull());
+    typeInto('b.txt')(document.querySelector('.dialog')!);
+    await vi.waitFor(() => expect(editorArea()?.value).toBe('bb'));
+    press('Escape');
+    await running;
+    await runAnswering('newfile', typeInto('a/b'));
+    expect(ctx.toasts).toEqual([['Names cannot contain / or \\.', 'error']]);
+  });
+});
+
 describe('marks and sizes', () => {
   it('Num+ and Num- mark and unmark by wildcard; Space marks a folder and computes its size', async () => {
     await runAnswering('select.group', (dialog) => {
@@ -254,6 +285,12 @@ describe('marks and sizes', () => {
     await ctx.run('select.space');
     await vi.waitFor(() => expect(ctx.left.tab.dirSizes.get('dir')).toBe(1));
     expect([...ctx.left.tab.sel]).toEqual(['dir']);
+  });
+
+  it('F3 on a folder computes its size', async () => {
+    ctx.left.focusName('dir');
+    await ctx.run('view');
+    expect(ctx.left.tab.dirSizes.get('dir')).toBe(1);
   });
 
   it('dir.sizes computes every folder of the listing', async () => {

@@ -24,7 +24,9 @@ function writeBridge(failAtPiece = -1): { bridge: FakeBridge; pieces: Piece[] } 
     bridge.calls.push({ command, args });
     if (pieces.length === failAtPiece) throw 'The disk is full';
     const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx']));
-    pieces.push({ header, bytes: (args as Uint8Array).length });
+    // Slices of the file itself, never copies of its bytes in the page.
+    if (!(args instanceof Blob)) throw new Error('a piece was not sent as a Blob');
+    pieces.push({ header, bytes: args.size });
     return null as T;
   };
   return { bridge, pieces };
@@ -37,7 +39,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('writing in pieces', () => {
+// Pieces of 8 MiB are real Blobs here, slow to build on a busy machine.
+describe('writing in pieces', { timeout: 20_000 }, () => {
   it.each([
     [0, [[0, false, true]]],
     [WRITE_PIECE_BYTES, [[WRITE_PIECE_BYTES, false, true]]],
@@ -113,6 +116,67 @@ describe('copying within the desktop drives', () => {
     expect(bridge.calls[0].args).toMatchObject({ fd: 'C', fp: ['a'], td: 'D', tp: ['b'] });
     expect(bridge.calls.slice(1).map((c) => c.args)).toEqual([{ op }, { op }]);
     expect(progress).toEqual([4096]);
+  });
+
+  it('a piece arriving after the cancel passes it on at once, and the poll sends no second one', async () => {
+    let piece: Channel<number> | undefined;
+    let finishCopy: (reason: string) => void = () => {};
+    const bridge = new FakeBridge({
+      fs_copy: (args) => {
+        piece = (args as { progress: Channel<number> }).progress;
+        return new Promise((_, reject) => (finishCopy = reject));
+      },
+      fs_cancel: () => null,
+      fs_op_done: () => null,
+    });
+    setBridge(bridge);
+    let cancelled = false;
+    const copy = drive.copyWithin(['a'], drive, ['b'], { cancelled: () => cancelled });
+    const settled = expect(copy).rejects.toBeInstanceOf(CancelError);
+    await vi.advanceTimersByTimeAsync(10);
+    cancelled = true;
+    piece!.onmessage(8 * 1024 * 1024);
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel']);
+    await vi.advanceTimersByTimeAsync(500);
+    finishCopy('Cancelled');
+    await settled;
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
+  });
+
+  it('a cancel signal passes the cancel on the moment it fires', async () => {
+    let finishCopy: (reason: string) => void = () => {};
+    const bridge = new FakeBridge({
+      fs_copy: () => new Promise((_, reject) => (finishCopy = reject)),
+      fs_cancel: () => null,
+      fs_op_done: () => null,
+    });
+    setBridge(bridge);
+    const cancels = new AbortController();
+    const copy = drive.copyWithin(['a'], drive, ['b'], { cancelled: () => cancels.signal.aborted, cancelSignal: cancels.signal });
+    const settled = expect(copy).rejects.toBeInstanceOf(CancelError);
+    await vi.advanceTimersByTimeAsync(10);
+    cancels.abort();
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel']);
+    await vi.advanceTimersByTimeAsync(500);
+    finishCopy('Cancelled');
+    await settled;
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
+  });
+
+  it('a copy that ended without a cancel lends its id to the next one; idle ids are let go after a second', async () => {
+    const bridge = new FakeBridge({ fs_copy: () => null, fs_cancel: () => null, fs_op_done: () => null });
+    setBridge(bridge);
+    await drive.copyWithin(['a'], drive, ['b'], { cancelled: () => false });
+    await drive.copyWithin(['c'], drive, ['d'], { cancelled: () => false });
+    const ops = bridge.calls.map((c) => (c.args as { op: number }).op);
+    expect([bridge.calls.map((c) => c.command), ops[0] === ops[1]]).toEqual([['fs_copy', 'fs_copy'], true]);
+    await vi.advanceTimersByTimeAsync(999);
+    expect(bridge.calls).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(bridge.calls.slice(2)).toEqual([{ command: 'fs_op_done', args: { op: ops[0] } }]);
+    await drive.copyWithin(['e'], drive, ['f']);
+    expect((bridge.calls[3].args as { op: number }).op).not.toBe(ops[0]);
+    await vi.advanceTimersByTimeAsync(1000);
   });
 
   it('answers false for a file system of the page without calling the core', async () => {

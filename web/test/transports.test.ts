@@ -44,7 +44,7 @@ describe('window transport', () => {
     expect(header(init, 'Content-Type')).toBe('application/json');
   });
 
-  it('sends raw bodies as bytes and answers raw replies with bytes; errors reject with the text', async () => {
+  it('sends raw bodies as bytes, a Blob as its bytes, and answers raw replies with bytes; errors reject with the text', async () => {
     const bridge = createWindowBridge(shell('window'));
     vi.stubGlobal(
       'fetch',
@@ -55,11 +55,18 @@ describe('window transport', () => {
           });
         }
         expect(header(init, 'Content-Type')).toBe('application/octet-stream');
+        bodies.push(init?.body);
         return new Response('"The disk is full"', { headers: { 'x-qv-status': 'error' } });
       }),
     );
+    const bodies: unknown[] = [];
+    const piece = new Blob(['piece']);
     await expect(bridge.invoke('fs_read', { drive: 'C' })).resolves.toEqual(new Uint8Array([0, 255]));
     await expect(bridge.invoke('fs_write', new Uint8Array([1]))).rejects.toBe('The disk is full');
+    await expect(bridge.invoke('fs_write', piece)).rejects.toBe('The disk is full');
+    // The window's scheme cannot take a Blob body: its bytes go instead.
+    expect(bodies[0]).toEqual(new Uint8Array([1]));
+    expect(new TextDecoder().decode(bodies[1] as ArrayBuffer)).toBe('piece');
   });
 
   it('forwards drop events to listeners after asking the shell to send them', async () => {
@@ -104,6 +111,17 @@ describe('http transport', () => {
     const value = await bridge.invoke<number>('fs_search', { progress: channel });
     order.push('reply ' + value);
     expect(order).toEqual(['message 5', 'reply 1']);
+  });
+
+  it('sends a Blob body as it is, never a copy of its bytes', async () => {
+    const bridge = createHttpBridge(shell('http'));
+    const fetchMock = vi.fn(async () => streamed([[0x4a, ...new TextEncoder().encode('null')]]));
+    vi.stubGlobal('fetch', fetchMock);
+    const piece = new Blob(['piece']);
+    await bridge.invoke('fs_write', piece, { headers: { 'x-tbrx': 'h' } });
+    const init = (fetchMock.mock.calls[0] as unknown as [string, RequestInit])[1];
+    expect([init.body, header(init, 'Content-Type')]).toEqual([piece, 'application/octet-stream']);
+    expect(init.body).toBe(piece);
   });
 
   it('rejects with the error text, and with a plain error when the server refuses the call', async () => {

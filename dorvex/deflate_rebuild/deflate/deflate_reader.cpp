@@ -150,6 +150,7 @@ DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, Plain
     plain.data.resize(boundary_plain);
     // The byte in which the last complete block ends belongs to the missing block too.
     result.consumed = boundary_bits / 8;
+    result.plain_limit_reached = error.exit_code() == ExitCode::PlainTextLimit;
     return result;
   }
 }

@@ -18,6 +18,7 @@ namespace deflate_rebuild {
 struct DeflateStreamRead {
   std::vector<DeflateBlock> blocks;
   bool final_block_reached = false;
+  bool plain_limit_reached = false;  // the blocks stop where the next one would have passed the limit
   std::uint64_t consumed = 0;  // input bytes the blocks occupy
 };
 

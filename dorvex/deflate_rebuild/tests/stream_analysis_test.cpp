@@ -63,6 +63,17 @@ TEST(StreamAnalysis, AStreamCutInsideItsThirdBlockIsItsFirstTwo) {
   EXPECT_EQ(rebuilt.size(), part.consumed);
 }
 
+TEST(StreamAnalysis, AStreamPastThePlainTextLimitStopsBeforeTheBlockThatPassesIt) {
+  const auto plain = testing::sample_text(6000, 3);
+  const auto stream = testing::zlib_deflate(plain, {6, 15, 8, 0, 2000});
+  const StreamAnalysis part = analyze_deflate_stream(stream, 3000, 4096);
+  EXPECT_TRUE(part.plain_limit_reached);
+  EXPECT_EQ(part.plain.size(), 2000u);
+  EXPECT_LT(part.consumed, stream.size() / 2);
+  EXPECT_TRUE(part.record.empty());
+  EXPECT_FALSE(analyze_deflate_stream(stream, 6000, 4096).plain_limit_reached);
+}
+
 TEST(StreamAnalysis, RefusedStreams) {
   // Block type 3 is reserved.
   EXPECT_EQ(analysis_error(std::vector<std::uint8_t>{0x07, 0x00, 0x00}), ExitCode::InvalidDeflate);

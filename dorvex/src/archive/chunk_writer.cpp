@@ -20,6 +20,11 @@ void ChunkWriter::emit(std::span<const std::uint8_t> chunk) {
 
 void ChunkWriter::write(std::span<const std::uint8_t> bytes) {
   if (finished_) throw IoError(IoErrorKind::Other, "chunk stream is finished");
+  if (pending_.empty() && bytes.size() >= kEmitThreshold) {
+    // the chunk it would become, without the copy
+    emit(bytes);
+    return;
+  }
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
   if (pending_.size() >= kEmitThreshold) {
     emit(pending_);

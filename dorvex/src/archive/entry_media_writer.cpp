@@ -57,12 +57,14 @@ bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64
   const MediaInfo media = detect_media(file, size);
   if (std::holds_alternative<NoMedia>(media)) return false;
   std::optional<std::uint8_t> method;
+  std::optional<FilteredBody> kept;
   if (media_->forced) {
     method = forced_method(media);
   } else {
     try {
-      const ProbeResult probe = probe_media_filters(file, media, media_->effort);
-      if (probe.use_filter) method = probe.method;
+      MediaProbe probe = probe_media(file, media, media_->effort);
+      if (probe.decision.use_filter) method = probe.decision.method;
+      kept = std::move(probe.body);
     } catch (const IoError&) {
       // a file the probe cannot read or filter is simply stored plain
     }
@@ -80,7 +82,7 @@ bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64
   ChunkWriter chunks(body_);
   SourceReader source{fd, size, {}};
   try {
-    write_media_filtered(source, size, media, choice.method, media_->effort, chunks);
+    write_media_filtered(source, size, media, choice.method, media_->effort, chunks, kept ? &*kept : nullptr);
   } catch (const IoError& error) {
     throw media_error(entry.path, error);
   }

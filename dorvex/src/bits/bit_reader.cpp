@@ -8,6 +8,12 @@ namespace dorvex {
 std::uint64_t BitReader::read(unsigned bits) {
   if (bits == 0) return 0;
   if (bits > 64 || bits > bits_left()) throw BitReaderTruncated();
+  const std::size_t at = position_ >> 3;
+  const auto offset = static_cast<unsigned>(position_ & 7);
+  if (offset + bits <= 64 && at + 8 <= bytes_.size()) {
+    position_ += bits;
+    return (word_at(at) << offset) >> (64 - bits);
+  }
   std::uint64_t value = 0;
   while (bits > 0) {
     const unsigned in_byte = 8 - static_cast<unsigned>(position_ & 7);
@@ -29,6 +35,17 @@ std::int64_t BitReader::read_signed(unsigned bits) {
 }
 
 std::optional<std::uint64_t> BitReader::read_unary(std::uint64_t max_zeros) {
+  const std::size_t at = position_ >> 3;
+  if (at + 8 <= bytes_.size()) {
+    // bits shifted in below the window are zeros, so a one bit found is one of the block's
+    const std::uint64_t window = word_at(at) << (position_ & 7);
+    if (window != 0) {
+      const auto zeros = static_cast<std::uint64_t>(std::countl_zero(window));
+      if (zeros > max_zeros) return std::nullopt;
+      position_ += zeros + 1;
+      return zeros;
+    }
+  }
   std::uint64_t zeros = 0;
   while (position_ < bytes_.size() * 8) {
     const unsigned offset = static_cast<unsigned>(position_ & 7);

@@ -3,7 +3,9 @@
 // a request beyond the last bit throws BitReaderTruncated and leaves the position where it was.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -26,10 +28,39 @@ class BitReader {
   // Counts zero bits up to and including the next one bit and returns the count of zeros; nullopt (position
   // unspecified) once more than `max_zeros` zeros have been seen.
   std::optional<std::uint64_t> read_unary(std::uint64_t max_zeros);
+  // A Rice code: the zeros of read_unary (nullopt past `max_zeros`), then `parameter` (0 to 31) bits; the value
+  // is the count of zeros shifted left by the parameter, with those bits below.
+  std::optional<std::uint64_t> read_rice(unsigned parameter, std::uint64_t max_zeros) {
+    const std::size_t at = position_ >> 3;
+    if (at + 8 <= bytes_.size()) {
+      const auto offset = static_cast<unsigned>(position_ & 7);
+      const std::uint64_t window = word_at(at) << offset;
+      if (window != 0) {
+        const auto zeros = static_cast<unsigned>(std::countl_zero(window));
+        // the whole code lies within the eight bytes, so nothing can run past the end
+        if (zeros + 1 + parameter <= 64 - offset && zeros <= max_zeros) {
+          position_ += zeros + 1 + parameter;
+          const std::uint64_t low = parameter == 0 ? 0 : (window << (zeros + 1)) >> (64 - parameter);
+          return (std::uint64_t{zeros} << parameter) | low;
+        }
+      }
+    }
+    const auto zeros = read_unary(max_zeros);
+    if (!zeros) return std::nullopt;
+    return (*zeros << parameter) | read(parameter);
+  }
 
   std::uint64_t bits_left() const { return bytes_.size() * 8 - position_; }
 
  private:
+  // Eight bytes from `at` on, the first one most significant.
+  std::uint64_t word_at(std::size_t at) const {
+    std::uint64_t word;
+    std::memcpy(&word, bytes_.data() + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+
   std::span<const std::uint8_t> bytes_;
   std::uint64_t position_ = 0;
 };

@@ -1,14 +1,10 @@
 #include "media/image_filter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dorvex {
 namespace {
-
-struct PlaneShape {
-  std::size_t width;
-  std::size_t height;
-};
 
 void check_geometry(std::span<const std::uint8_t> bytes, const ImageGeometry& geometry) {
   const unsigned planes = geometry.pixel_bytes();
@@ -21,41 +17,62 @@ void check_geometry(std::span<const std::uint8_t> bytes, const ImageGeometry& ge
   }
 }
 
-// What the plane's scan has already rebuilt predicts the next byte: the left one in the first row, the one
-// above in the first column, the median edge predictor elsewhere.
-std::uint8_t prediction(const std::vector<std::uint8_t>& plane, PlaneShape shape, std::size_t x, std::size_t y) {
-  const std::size_t at = y * shape.width + x;
-  if (y == 0) return x == 0 ? 0 : plane[at - 1];
-  if (x == 0) return plane[at - shape.width];
-  return median_edge_prediction(plane[at - 1], plane[at - shape.width], plane[at - shape.width - 1]);
+// Written so that gcc turns it into byte-wise minimum, maximum, compare and select across a row.
+std::uint8_t median_edge(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  const std::uint8_t low = std::min(a, b);
+  const std::uint8_t high = std::max(a, b);
+  const auto between = static_cast<std::uint8_t>(a + b - c);
+  const std::uint8_t unless_above = c <= low ? high : between;
+  return c >= high ? low : unless_above;
 }
 
-// Residuals are computed from the last row backwards so every prediction still sees original values.
-void predict_plane(std::vector<std::uint8_t>& plane, PlaneShape shape) {
-  for (std::size_t y = shape.height; y-- > 0;) {
-    for (std::size_t x = shape.width; x-- > 0;) {
-      plane[y * shape.width + x] =
-          static_cast<std::uint8_t>(plane[y * shape.width + x] - prediction(plane, shape, x, y));
+// One plane's residuals from its values: the left neighbour predicts in the first row, the one above in the
+// first column, the median edge predictor elsewhere.
+void predict_plane(const std::uint8_t* values, std::uint8_t* residuals, std::size_t width, std::size_t height) {
+  if (width == 0) return;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = values + y * width;
+    std::uint8_t* out = residuals + y * width;
+    if (y == 0) {
+      out[0] = row[0];
+      for (std::size_t x = 1; x < width; ++x) out[x] = static_cast<std::uint8_t>(row[x] - row[x - 1]);
+      continue;
+    }
+    const std::uint8_t* up = row - width;
+    out[0] = static_cast<std::uint8_t>(row[0] - up[0]);
+    for (std::size_t x = 1; x < width; ++x) {
+      out[x] = static_cast<std::uint8_t>(row[x] - median_edge(row[x - 1], up[x], up[x - 1]));
     }
   }
 }
 
-void unpredict_plane(std::vector<std::uint8_t>& plane, PlaneShape shape) {
-  for (std::size_t y = 0; y < shape.height; ++y) {
-    for (std::size_t x = 0; x < shape.width; ++x) {
-      plane[y * shape.width + x] =
-          static_cast<std::uint8_t>(plane[y * shape.width + x] + prediction(plane, shape, x, y));
+// The inverse, in scan order: every prediction reads values already rebuilt.
+void unpredict_plane(std::uint8_t* plane, std::size_t width, std::size_t height) {
+  if (width == 0) return;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = plane + y * width;
+    if (y == 0) {
+      for (std::size_t x = 1; x < width; ++x) row[x] = static_cast<std::uint8_t>(row[x] + row[x - 1]);
+      continue;
+    }
+    const std::uint8_t* up = row - width;
+    row[0] = static_cast<std::uint8_t>(row[0] + up[0]);
+    for (std::size_t x = 1; x < width; ++x) {
+      row[x] = static_cast<std::uint8_t>(row[x] + median_edge_prediction(row[x - 1], up[x], up[x - 1]));
     }
   }
 }
 
-// Blue and red relative to green; a fourth byte stays as it is.
-void colour_transform(std::vector<std::vector<std::uint8_t>>& planes, int direction) {
-  if (planes.size() < 3) return;
-  for (std::size_t i = 0; i < planes[1].size(); ++i) {
-    const int green = planes[1][i] * direction;
-    planes[0][i] = static_cast<std::uint8_t>(planes[0][i] + green);
-    planes[2][i] = static_cast<std::uint8_t>(planes[2][i] + green);
+// Blue and red relative to green (direction -1) or back (+1); a fourth byte stays as it is.
+void colour_transform(std::span<std::uint8_t> planes, std::size_t plane_size, unsigned depth, int direction) {
+  if (depth < 3) return;
+  std::uint8_t* blue = planes.data();
+  const std::uint8_t* green = blue + plane_size;
+  std::uint8_t* red = blue + 2 * plane_size;
+  for (std::size_t i = 0; i < plane_size; ++i) {
+    const auto shift = static_cast<std::uint8_t>(green[i] * direction);
+    blue[i] = static_cast<std::uint8_t>(blue[i] + shift);
+    red[i] = static_cast<std::uint8_t>(red[i] + shift);
   }
 }
 
@@ -68,53 +85,54 @@ std::vector<std::vector<std::uint8_t>> new_plane_buffers(const ImageGeometry& ge
 
 std::vector<std::uint8_t> image_filter_encode(std::span<const std::uint8_t> pixels, const ImageGeometry& geometry) {
   check_geometry(pixels, geometry);
-  const PlaneShape shape{geometry.width, geometry.height};
+  const std::size_t width = geometry.width;
+  const std::size_t height = geometry.height;
   const unsigned depth = geometry.pixel_bytes();
-  const std::size_t row_pixels = shape.width * depth;
-  auto planes = new_plane_buffers(geometry);
-  std::vector<std::uint8_t> filtered;
-  filtered.reserve(pixels.size());
-  std::vector<std::uint8_t> padding;
-  padding.reserve(shape.height * (geometry.row_stride - row_pixels));
-  for (std::size_t y = 0; y < shape.height; ++y) {
+  const std::size_t row_pixels = width * depth;
+  const std::size_t row_padding = geometry.row_stride - row_pixels;
+  const std::size_t plane_size = width * height;
+  // the planes, colour-transformed, then the padding of every row
+  std::vector<std::uint8_t> values(pixels.size());
+  std::uint8_t* padding = values.data() + depth * plane_size;
+  for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* row = pixels.data() + y * geometry.row_stride;
-    for (std::size_t x = 0; x < shape.width; ++x) {
-      for (unsigned k = 0; k < depth; ++k) planes[k][y * shape.width + x] = row[x * depth + k];
+    for (unsigned k = 0; k < depth; ++k) {
+      std::uint8_t* plane_row = values.data() + k * plane_size + y * width;
+      for (std::size_t x = 0; x < width; ++x) plane_row[x] = row[x * depth + k];
     }
-    padding.insert(padding.end(), row + row_pixels, row + geometry.row_stride);
+    std::copy_n(row + row_pixels, row_padding, padding + y * row_padding);
   }
-  colour_transform(planes, -1);
-  for (auto& plane : planes) {
-    predict_plane(plane, shape);
-    filtered.insert(filtered.end(), plane.begin(), plane.end());
+  colour_transform(values, plane_size, depth, -1);
+  std::vector<std::uint8_t> filtered(values.size());
+  for (unsigned k = 0; k < depth; ++k) {
+    predict_plane(values.data() + k * plane_size, filtered.data() + k * plane_size, width, height);
   }
-  filtered.insert(filtered.end(), padding.begin(), padding.end());
+  std::copy(values.begin() + static_cast<std::ptrdiff_t>(depth * plane_size), values.end(),
+            filtered.begin() + static_cast<std::ptrdiff_t>(depth * plane_size));
   return filtered;
 }
 
 std::vector<std::uint8_t> image_filter_decode(std::span<const std::uint8_t> filtered, const ImageGeometry& geometry) {
   check_geometry(filtered, geometry);
-  const PlaneShape shape{geometry.width, geometry.height};
+  const std::size_t width = geometry.width;
+  const std::size_t height = geometry.height;
   const unsigned depth = geometry.pixel_bytes();
-  const std::size_t row_pixels = shape.width * depth;
-  const std::size_t plane_size = shape.width * shape.height;
-  auto planes = new_plane_buffers(geometry);
-  for (unsigned k = 0; k < depth; ++k) {
-    const auto source = filtered.subspan(k * plane_size, plane_size);
-    planes[k].assign(source.begin(), source.end());
-    unpredict_plane(planes[k], shape);
-  }
-  colour_transform(planes, 1);
-  const std::uint8_t* padding = filtered.data() + depth * plane_size;
+  const std::size_t row_pixels = width * depth;
   const std::size_t row_padding = geometry.row_stride - row_pixels;
-  std::vector<std::uint8_t> pixels;
-  pixels.reserve(filtered.size());
-  for (std::size_t y = 0; y < shape.height; ++y) {
-    for (std::size_t x = 0; x < shape.width; ++x) {
-      for (unsigned k = 0; k < depth; ++k) pixels.push_back(planes[k][y * shape.width + x]);
+  const std::size_t plane_size = width * height;
+  const auto planes_end = filtered.begin() + static_cast<std::ptrdiff_t>(depth * plane_size);
+  std::vector<std::uint8_t> planes(filtered.begin(), planes_end);
+  for (unsigned k = 0; k < depth; ++k) unpredict_plane(planes.data() + k * plane_size, width, height);
+  colour_transform(planes, plane_size, depth, 1);
+  const std::uint8_t* padding = filtered.data() + depth * plane_size;
+  std::vector<std::uint8_t> pixels(filtered.size());
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = pixels.data() + y * geometry.row_stride;
+    for (unsigned k = 0; k < depth; ++k) {
+      const std::uint8_t* plane_row = planes.data() + k * plane_size + y * width;
+      for (std::size_t x = 0; x < width; ++x) row[x * depth + k] = plane_row[x];
     }
-    pixels.insert(pixels.end(), padding, padding + row_padding);
-    padding += row_padding;
+    std::copy_n(padding + y * row_padding, row_padding, row + row_pixels);
   }
   return pixels;
 }

@@ -20,23 +20,60 @@ constexpr std::size_t kRawPiece = 65536;
 constexpr std::size_t kNacBlockFrames = 4096;
 constexpr unsigned kWindowPercents[] = {5, 45, 85};
 
-struct Candidate {
-  std::uint8_t method;
-  std::uint64_t estimate = 0;
-};
-
 std::vector<std::uint8_t> read_window(SeekableFile& file, std::uint64_t offset, std::uint64_t size) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!read_exact_at(file, offset, bytes)) throw IoError(IoErrorKind::Other, "cannot read the media data");
   return bytes;
 }
 
-std::uint64_t raw_estimate(std::span<const std::uint8_t> window) {
-  ZstdSizeCounter counter;
-  for (std::size_t at = 0; at < window.size(); at += kRawPiece) {
-    counter.feed(window.subspan(at, std::min(kRawPiece, window.size() - at)));
+// The leading candidate. Estimates only grow as their data goes through, so a candidate drops out as soon as
+// its partial size shows it cannot win: it needs a strictly smaller estimate, or an equal one and an earlier
+// place in the candidate order. The decision is the one that complete estimates give.
+class Standings {
+ public:
+  bool beaten(std::uint64_t partial, unsigned place) const {
+    return leader_ && (partial > best_ || (partial == best_ && place > leader_place_));
   }
-  return counter.finish();
+
+  void enter(std::uint8_t method, unsigned place, std::uint64_t estimate, std::optional<FilteredBody> body) {
+    if (beaten(estimate, place)) return;
+    leader_ = method;
+    leader_place_ = place;
+    best_ = estimate;
+    body_ = std::move(body);
+  }
+
+  // A filter must save more than 2 % against the plain zstd estimate; a partial plain size that already shows
+  // this settles it, as the plain estimate only grows.
+  bool filter_pays(std::uint64_t raw) const { return static_cast<double>(raw) * 0.98 > static_cast<double>(best_); }
+
+  // `source`: the bytes the leader's body was made from, when it kept one.
+  MediaProbe result(bool pays, std::vector<std::uint8_t> source) {
+    if (!pays) return {};
+    if (body_) body_->source = std::move(source);
+    return {{true, *leader_}, std::move(body_)};
+  }
+
+ private:
+  std::optional<std::uint8_t> leader_;
+  unsigned leader_place_ = 0;
+  std::uint64_t best_ = 0;
+  std::optional<FilteredBody> body_;
+};
+
+// Whether a filter pays, reading the plain zstd size of `windows` only until the answer is certain.
+bool filter_pays(const std::vector<std::vector<std::uint8_t>>& windows, const Standings& standings,
+                 ZstdSizeCounter& counter) {
+  std::uint64_t raw = 0;
+  for (const auto& window : windows) {
+    counter.restart();
+    for (std::size_t at = 0; at < window.size(); at += kRawPiece) {
+      counter.feed(std::span(window).subspan(at, std::min(kRawPiece, window.size() - at)));
+      if (standings.filter_pays(raw + counter.size())) return true;
+    }
+    raw += counter.finish();
+  }
+  return standings.filter_pays(raw);
 }
 
 // floor(frames * percent / 100) without overflow
@@ -53,83 +90,122 @@ std::vector<Window> audio_windows(std::uint64_t frames, unsigned frame_bytes) {
   if (frames <= kWholeAudioLimit / frame_bytes) return {{0, frames}};
   const std::uint64_t width = kAudioWindowBytes / frame_bytes;
   std::vector<Window> windows;
-  for (const unsigned percent : kWindowPercents) windows.push_back({std::min(frames - width, share_of(frames, percent)), width});
+  for (const unsigned percent : kWindowPercents) {
+    windows.push_back({std::min(frames - width, share_of(frames, percent)), width});
+  }
   return windows;
 }
 
-std::uint64_t nac_estimate(std::span<const std::uint8_t> window, const PcmFormat& format, unsigned effort) {
-  const std::size_t frame_bytes = format.frame_bytes();
-  const std::size_t frames = window.size() / frame_bytes;
-  ChannelSamples samples = new_channel_buffers(format.channels, kNacBlockFrames);
-  std::uint64_t estimate = 0;
-  for (std::size_t first = 0; first < frames; first += kNacBlockFrames) {
-    const std::size_t count = std::min(kNacBlockFrames, frames - first);
-    pcm_to_samples(window.subspan(first * frame_bytes, count * frame_bytes), format, samples);
-    estimate += 4 + encode_checked_audio_block(samples, format.bits_per_sample, effort).size();
-  }
-  return estimate;
-}
-
-std::uint64_t shuffle_estimate(std::span<const std::uint8_t> window, const PcmFormat& format, bool delta) {
-  const std::size_t frame_bytes = format.frame_bytes();
-  const std::size_t frames = window.size() / frame_bytes;
-  DeltaState state{};
+// The windows' audio, and where the filtered body is kept: only when the one window is all of the audio. One
+// zstd context serves every estimate.
+struct AudioSample {
+  const PcmFormat& format;
+  std::vector<std::vector<std::uint8_t>> windows;
+  bool whole = false;
   ZstdSizeCounter counter;
-  for (std::size_t first = 0; first < frames; first += kShuffleChunkFrames) {
-    const std::size_t count = std::min(kShuffleChunkFrames, frames - first);
-    counter.feed(shuffle_pcm(window.subspan(first * frame_bytes, count * frame_bytes), format, delta, state));
-  }
-  return counter.finish();
-}
 
-ProbeResult choose(const std::vector<Candidate>& candidates, std::uint64_t raw) {
-  // strictly smaller wins, so an earlier candidate keeps a tie
-  const Candidate* best = &candidates.front();
-  for (const Candidate& candidate : candidates) {
-    if (candidate.estimate < best->estimate) best = &candidate;
+  std::optional<FilteredBody> new_body() const {
+    if (!whole) return std::nullopt;
+    FilteredBody body;
+    // a shuffled body is as large as its source, a NAC body at most a little larger (verbatim blocks and a
+    // side channel one bit wider)
+    body.bytes.reserve(windows.front().size() + windows.front().size() / 16 + 4096);
+    return body;
   }
-  const bool pays = static_cast<double>(raw) * 0.98 > static_cast<double>(best->estimate);
-  return {pays, pays ? best->method : std::uint8_t{0}};
-}
+};
 
-ProbeResult probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effort) {
-  const PcmFormat& format = audio.format;
-  std::vector<Candidate> candidates;
-  candidates.push_back({kAudioMethodNac});
-  if (format.bits_per_sample != 8) candidates.push_back({kAudioMethodShuffle});
-  candidates.push_back({kAudioMethodShuffleDelta});
-  std::uint64_t raw = 0;
-  for (const Window& window : audio_windows(audio.frame_count, format.frame_bytes())) {
-    const std::vector<std::uint8_t> bytes = read_window(file, audio.data_offset + window.first_frame * format.frame_bytes(),
-                                                        window.frames * format.frame_bytes());
-    raw += raw_estimate(bytes);
-    for (Candidate& candidate : candidates) {
-      switch (candidate.method) {
-        case kAudioMethodNac:
-          candidate.estimate += nac_estimate(bytes, format, effort);
-          break;
-        default:
-          candidate.estimate += shuffle_estimate(bytes, format, candidate.method == kAudioMethodShuffleDelta);
-      }
+// NAC counts its own bytes: a 4-byte length and the block, each block encoded and checked as it is written.
+void enter_nac(const AudioSample& sample, unsigned effort, unsigned place, Standings& standings) {
+  const std::size_t frame_bytes = sample.format.frame_bytes();
+  std::optional<FilteredBody> body = sample.new_body();
+  ChannelSamples samples = new_channel_buffers(sample.format.channels, kNacBlockFrames);
+  CheckedAudioEncoder encoder(sample.format.bits_per_sample, effort);
+  std::uint64_t estimate = 0;
+  for (const auto& window : sample.windows) {
+    const std::size_t frames = window.size() / frame_bytes;
+    for (std::size_t first = 0; first < frames; first += kNacBlockFrames) {
+      const std::size_t count = std::min(kNacBlockFrames, frames - first);
+      pcm_to_samples(std::span(window).subspan(first * frame_bytes, count * frame_bytes), sample.format, samples);
+      const std::vector<std::uint8_t> framed = encoder.framed(samples);
+      estimate += framed.size();
+      if (standings.beaten(estimate, place)) return;
+      if (body) body->append_piece(framed);
     }
   }
-  return choose(candidates, raw);
+  standings.enter(kAudioMethodNac, place, estimate, std::move(body));
 }
 
-ProbeResult probe_image(SeekableFile& file, const ImageInfo& image) {
+// The shuffles count the zstd size of the planes, chunk by chunk from each window's start.
+void enter_shuffle(AudioSample& sample, std::uint8_t method, unsigned place, Standings& standings) {
+  const std::size_t frame_bytes = sample.format.frame_bytes();
+  const bool delta = method == kAudioMethodShuffleDelta;
+  std::optional<FilteredBody> body = sample.new_body();
+  std::uint64_t estimate = 0;
+  for (const auto& window : sample.windows) {
+    const std::size_t frames = window.size() / frame_bytes;
+    DeltaState state{};
+    ZstdSizeCounter& counter = sample.counter;
+    counter.restart();
+    for (std::size_t first = 0; first < frames; first += kShuffleChunkFrames) {
+      const std::size_t count = std::min(kShuffleChunkFrames, frames - first);
+      const std::vector<std::uint8_t> planes =
+          shuffle_pcm(std::span(window).subspan(first * frame_bytes, count * frame_bytes), sample.format, delta, state);
+      counter.feed(planes);
+      if (standings.beaten(estimate + counter.size(), place)) return;
+      if (body) body->append_piece(planes);
+    }
+    estimate += counter.finish();
+  }
+  standings.enter(method, place, estimate, std::move(body));
+}
+
+MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effort) {
+  const PcmFormat& format = audio.format;
+  const std::vector<Window> windows = audio_windows(audio.frame_count, format.frame_bytes());
+  AudioSample sample{format, {}, windows.size() == 1, {}};
+  for (const Window& window : windows) {
+    sample.windows.push_back(read_window(file, audio.data_offset + window.first_frame * format.frame_bytes(),
+                                         window.frames * format.frame_bytes()));
+  }
+  // Places in the candidate order: NAC, Shuffle (not for 8-bit audio), Shuf+Delta. NAC goes first as it wins
+  // most often, and Shuf+Delta before Shuffle as it is usually the smaller, so that the others stop early.
+  Standings standings;
+  enter_nac(sample, effort, 0, standings);
+  enter_shuffle(sample, kAudioMethodShuffleDelta, 2, standings);
+  if (format.bits_per_sample != 8) enter_shuffle(sample, kAudioMethodShuffle, 1, standings);
+  const bool pays = filter_pays(sample.windows, standings, sample.counter);
+  return standings.result(pays, std::move(sample.windows.front()));
+}
+
+MediaProbe probe_image(SeekableFile& file, const ImageInfo& image) {
   ImageGeometry window = image.geometry;
-  window.height = window.row_stride <= kImageWindowBytes
-                      ? std::min<std::uint32_t>(static_cast<std::uint32_t>(kImageWindowBytes / window.row_stride), window.height)
-                      : 1;
-  const std::vector<std::uint8_t> rows =
-      read_window(file, image.data_offset, std::uint64_t{window.height} * window.row_stride);
-  return choose({{kImageMethodMed, zstd_size(image_filter_encode(rows, window))}}, zstd_size(rows));
+  if (window.row_stride <= kImageWindowBytes) {
+    window.height = std::min(static_cast<std::uint32_t>(kImageWindowBytes / window.row_stride), window.height);
+  } else {
+    window.height = 1;
+  }
+  std::vector<std::vector<std::uint8_t>> rows;
+  rows.push_back(read_window(file, image.data_offset, std::uint64_t{window.height} * window.row_stride));
+  std::vector<std::uint8_t> filtered = image_filter_encode(rows.front(), window);
+  ZstdSizeCounter counter;
+  counter.feed(filtered);
+  const std::uint64_t estimate = counter.finish();
+  std::optional<FilteredBody> body;
+  if (window.height == image.geometry.height) {
+    body.emplace();
+    body->bytes = std::move(filtered);
+    body->piece_ends.push_back(body->bytes.size());
+  }
+  Standings standings;
+  standings.enter(kImageMethodMed, 0, estimate, std::move(body));
+  const bool pays = filter_pays(rows, standings, counter);
+  return standings.result(pays, std::move(rows.front()));
 }
 
 }  // namespace
 
-ProbeResult probe_media_filters(SeekableFile& file, const MediaInfo& media, unsigned effort) {
-  ProbeResult result;
+MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort) {
+  MediaProbe result;
   if (const auto* audio = std::get_if<AudioInfo>(&media)) {
     result = probe_audio(file, *audio, effort);
   } else if (const auto* image = std::get_if<ImageInfo>(&media)) {
@@ -139,6 +215,10 @@ ProbeResult probe_media_filters(SeekableFile& file, const MediaInfo& media, unsi
   }
   if (!file.seek(0)) throw IoError(IoErrorKind::Other, "cannot seek the media file");
   return result;
+}
+
+ProbeResult probe_media_filters(SeekableFile& file, const MediaInfo& media, unsigned effort) {
+  return probe_media(file, media, effort).decision;
 }
 
 }  // namespace dorvex

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "media/filtered_body.h"
 #include "media/media_info.h"
 #include "media/seekable_file.h"
 
@@ -21,5 +23,13 @@ struct ProbeResult {
 // Shuffle, Shuf+Delta). Reads the file directly and seeks it back to offset 0. Throws IoError on a read, seek
 // or zstd error and on an audio block that fails its self-check.
 ProbeResult probe_media_filters(SeekableFile& file, const MediaInfo& media, unsigned effort);
+
+// The same decision, with the filtered body when the probe made all of it: the chosen filter's output over the
+// whole of the samples or pixels (audio of at most 3 MiB, pictures of at most 4 MiB of rows).
+struct MediaProbe {
+  ProbeResult decision;
+  std::optional<FilteredBody> body;
+};
+MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort);
 
 }  // namespace dorvex

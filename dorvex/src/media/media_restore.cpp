@@ -69,6 +69,7 @@ void restore_nac_blocks(const AudioParameters& audio, ByteReader& payload, ByteW
   const PcmFormat& format = audio.format;
   std::vector<std::uint8_t> block;
   std::vector<std::uint8_t> pcm;
+  ChannelSamples samples;
   for (std::uint64_t left = audio.frame_count; left > 0;) {
     const std::uint64_t frames = std::min(left, kNacBlockFrames);
     std::array<std::uint8_t, 4> length_field{};
@@ -77,9 +78,8 @@ void restore_nac_blocks(const AudioParameters& audio, ByteReader& payload, ByteW
     if (length == 0 || length > 5 * format.channels * frames + 4096) throw invalid_data("corrupt audio block length");
     block.resize(length);
     read_exact(payload, block);
-    ChannelSamples samples;
     try {
-      samples = nac_decode_block(block, format.channels, format.bits_per_sample, frames);
+      nac_decode_block_into(block, format.channels, format.bits_per_sample, frames, samples);
     } catch (const AudioBlockError& error) {
       throw IoError(IoErrorKind::InvalidData, error.what());
     }

@@ -1,6 +1,7 @@
 #include "media/media_write.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "media/checked_audio_block.h"
@@ -8,72 +9,105 @@
 #include "media/pcm_samples.h"
 #include "media/pcm_shuffle.h"
 #include "util/io_error.h"
-#include "util/little_endian.h"
 
 namespace dorvex {
 namespace {
 
 constexpr std::uint64_t kNacBlockFrames = 4096;
 
-void write_nac_blocks(SourceReader& source, const AudioInfo& audio, unsigned effort, ByteWriter& chunks) {
+// Fills the next piece of the body's source bytes: from the file, or from bytes already read.
+using FillSource = std::function<void(std::span<std::uint8_t>)>;
+
+void write_nac_blocks(const FillSource& fill, const AudioInfo& audio, unsigned effort, ByteWriter& chunks) {
   const PcmFormat& format = audio.format;
   std::vector<std::uint8_t> pcm(kNacBlockFrames * format.frame_bytes());
   ChannelSamples samples = new_channel_buffers(format.channels, kNacBlockFrames);
+  CheckedAudioEncoder encoder(format.bits_per_sample, effort);
   for (std::uint64_t left = audio.frame_count; left > 0;) {
     const std::uint64_t frames = std::min(left, kNacBlockFrames);
     const auto block_pcm = std::span(pcm).first(frames * format.frame_bytes());
-    read_source_exact(source, block_pcm);
+    fill(block_pcm);
     pcm_to_samples(block_pcm, format, samples);
-    const std::vector<std::uint8_t> block = encode_checked_audio_block(samples, format.bits_per_sample, effort);
-    std::vector<std::uint8_t> framed;
-    framed.reserve(4 + block.size());
-    append_le(framed, static_cast<std::uint32_t>(block.size()));
-    framed.insert(framed.end(), block.begin(), block.end());
-    chunks.write(framed);
+    chunks.write(encoder.framed(samples));
     left -= frames;
   }
 }
 
-void write_shuffled(SourceReader& source, const AudioInfo& audio, bool delta, ByteWriter& chunks) {
+void write_shuffled(const FillSource& fill, const AudioInfo& audio, bool delta, ByteWriter& chunks) {
   const PcmFormat& format = audio.format;
   std::vector<std::uint8_t> pcm(kShuffleChunkFrames * format.frame_bytes());
   DeltaState state{};
   for (std::uint64_t left = audio.frame_count; left > 0;) {
     const std::uint64_t frames = std::min<std::uint64_t>(left, kShuffleChunkFrames);
     const auto chunk_pcm = std::span(pcm).first(frames * format.frame_bytes());
-    read_source_exact(source, chunk_pcm);
+    fill(chunk_pcm);
     chunks.write(shuffle_pcm(chunk_pcm, format, delta, state));
     left -= frames;
   }
 }
 
-// The source bytes of the body.
-std::uint64_t write_body(SourceReader& source, const MediaInfo& media, std::uint8_t method, unsigned effort,
-                         ByteWriter& chunks) {
+std::uint64_t body_source_bytes(const MediaInfo& media) {
   if (const auto* image = std::get_if<ImageInfo>(&media)) {
-    const ImageGeometry& geometry = image->geometry;
-    std::vector<std::uint8_t> pixels(std::uint64_t{geometry.height} * geometry.row_stride);
-    read_source_exact(source, pixels);
-    chunks.write(image_filter_encode(pixels, geometry));
-    return pixels.size();
+    return std::uint64_t{image->geometry.height} * image->geometry.row_stride;
+  }
+  const AudioInfo& audio = std::get<AudioInfo>(media);
+  return audio.frame_count * audio.format.frame_bytes();
+}
+
+// Writes the body's pieces as the filter would have handed them over.
+void write_pieces(const FilteredBody& body, ByteWriter& chunks) {
+  std::size_t start = 0;
+  for (const std::size_t end : body.piece_ends) {
+    chunks.write(std::span(body.bytes).subspan(start, end - start));
+    start = end;
+  }
+}
+
+// Returns the source bytes of the body.
+std::uint64_t write_body(SourceReader& source, const MediaInfo& media, std::uint8_t method, unsigned effort,
+                         ByteWriter& chunks, const FilteredBody* kept) {
+  const std::uint64_t bytes = body_source_bytes(media);
+  std::vector<std::uint8_t> current;
+  std::size_t taken = 0;
+  FillSource fill = [&source](std::span<std::uint8_t> out) { read_source_exact(source, out); };
+  if (kept != nullptr && kept->source.size() == bytes) {
+    current.resize(static_cast<std::size_t>(bytes));
+    read_source_exact(source, current);
+    if (current == kept->source) {
+      write_pieces(*kept, chunks);
+      return bytes;
+    }
+    // the file changed after the probe: filter what it holds now
+    fill = [&current, &taken](std::span<std::uint8_t> out) {
+      std::copy_n(current.begin() + static_cast<std::ptrdiff_t>(taken), out.size(), out.begin());
+      taken += out.size();
+    };
+  }
+  if (const auto* image = std::get_if<ImageInfo>(&media)) {
+    if (current.empty()) {
+      current.resize(static_cast<std::size_t>(bytes));
+      fill(current);
+    }
+    chunks.write(image_filter_encode(current, image->geometry));
+    return bytes;
   }
   const AudioInfo& audio = std::get<AudioInfo>(media);
   if (method == kAudioMethodNac) {
-    write_nac_blocks(source, audio, effort, chunks);
+    write_nac_blocks(fill, audio, effort, chunks);
   } else {
-    write_shuffled(source, audio, method == kAudioMethodShuffleDelta, chunks);
+    write_shuffled(fill, audio, method == kAudioMethodShuffleDelta, chunks);
   }
-  return audio.frame_count * audio.format.frame_bytes();
+  return bytes;
 }
 
 }  // namespace
 
 void write_media_filtered(SourceReader& source, std::uint64_t size, const MediaInfo& media, std::uint8_t method,
-                          unsigned effort, ByteWriter& chunks) {
+                          unsigned effort, ByteWriter& chunks, const FilteredBody* kept) {
   const std::uint64_t data_offset = std::holds_alternative<ImageInfo>(media) ? std::get<ImageInfo>(media).data_offset
                                                                              : std::get<AudioInfo>(media).data_offset;
   copy_file_to_chunks(source, chunks, data_offset);
-  const std::uint64_t body = write_body(source, media, method, effort, chunks);
+  const std::uint64_t body = write_body(source, media, method, effort, chunks, kept);
   copy_file_to_chunks(source, chunks, size - data_offset - body);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "media/filtered_body.h"
 #include "media/media_info.h"
 #include "media/source_reader.h"
 #include "util/byte_stream.h"
@@ -13,9 +14,10 @@
 namespace dorvex {
 
 // `source` is at offset 0 with `size` bytes to deliver; `media` is AudioInfo or ImageInfo within that size.
-// Writes everything but the chunk stream's end marker into `chunks`. Throws IoError: the source's read errors,
-// the writer's, and the codec's self-check failure.
+// Writes everything but the chunk stream's end marker into `chunks`. `kept`, the probe's body for this method
+// and effort, is written in place of filtering when the file still holds the bytes it was made from. Throws
+// IoError: the source's read errors, the writer's, and the codec's self-check failure.
 void write_media_filtered(SourceReader& source, std::uint64_t size, const MediaInfo& media, std::uint8_t method,
-                          unsigned effort, ByteWriter& chunks);
+                          unsigned effort, ByteWriter& chunks, const FilteredBody* kept = nullptr);
 
 }  // namespace dorvex

@@ -2,14 +2,16 @@
 
 #include <stdexcept>
 
+#include "media/pcm_layout.h"
+
 namespace dorvex {
 namespace {
 
-// Stored values wrap at the sample width.
 void check_format(const PcmFormat& format) {
   if (!format.supported()) throw std::invalid_argument("unsupported PCM format");
 }
 
+// Stored values wrap at the sample width.
 std::uint32_t width_mask(const PcmFormat& format) {
   return format.bits_per_sample >= 32 ? 0xFFFFFFFFu : (1u << format.bits_per_sample) - 1;
 }
@@ -19,51 +21,49 @@ std::uint32_t width_mask(const PcmFormat& format) {
 std::vector<std::uint8_t> shuffle_pcm(std::span<const std::uint8_t> pcm, const PcmFormat& format, bool delta,
                                       DeltaState& state) {
   check_format(format);
-  const unsigned size = format.sample_bytes();
   const std::size_t frames = pcm.size() / format.frame_bytes();
-  const std::uint32_t mask = width_mask(format);
   std::vector<std::uint8_t> planes(frames * format.frame_bytes());
-  const std::uint8_t* bytes = pcm.data();
-  for (std::size_t frame = 0; frame < frames; ++frame) {
+  with_sample_layout(format, [&](auto layout) {
+    const std::uint32_t mask = width_mask(format);
+    const std::uint8_t* bytes = pcm.data();
     for (unsigned channel = 0; channel < format.channels; ++channel) {
-      std::uint32_t value = 0;
-      for (unsigned i = 0; i < size; ++i) value = (value << 8) | bytes[format.big_endian ? i : size - 1 - i];
-      bytes += size;
-      std::uint32_t x = value;
-      if (delta) {
-        x = (value - state[channel]) & mask;
-        state[channel] = value;
+      // plane channel * size + j holds byte j of the channel's values
+      std::uint8_t* plane = planes.data() + channel * layout.size * frames;
+      std::uint32_t previous = state[channel];
+      for (std::size_t frame = 0; frame < frames; ++frame) {
+        const std::uint32_t value = layout.load(bytes + (frame * format.channels + channel) * layout.size);
+        const std::uint32_t x = delta ? (value - previous) & mask : value;
+        previous = value;
+        for (unsigned j = 0; j < layout.size; ++j) plane[j * frames + frame] = static_cast<std::uint8_t>(x >> (8 * j));
       }
-      for (unsigned j = 0; j < size; ++j) {
-        planes[(channel * size + j) * frames + frame] = static_cast<std::uint8_t>(x >> (8 * j));
-      }
+      if (delta) state[channel] = previous;
     }
-  }
+  });
   return planes;
 }
 
 void unshuffle_pcm(std::span<const std::uint8_t> planes, std::size_t frames, const PcmFormat& format, bool delta,
                    DeltaState& state, std::vector<std::uint8_t>& out) {
   check_format(format);
-  const unsigned size = format.sample_bytes();
   if (planes.size() != frames * format.frame_bytes()) throw std::invalid_argument("planes do not match the frames");
-  const std::uint32_t mask = width_mask(format);
-  out.reserve(out.size() + planes.size());
-  for (std::size_t frame = 0; frame < frames; ++frame) {
+  const std::size_t start = out.size();
+  out.resize(start + planes.size());
+  with_sample_layout(format, [&](auto layout) {
+    const std::uint32_t mask = width_mask(format);
+    std::uint8_t* bytes = out.data() + start;
     for (unsigned channel = 0; channel < format.channels; ++channel) {
-      std::uint32_t x = 0;
-      for (unsigned j = size; j-- > 0;) x = (x << 8) | planes[(channel * size + j) * frames + frame];
-      std::uint32_t value = x;
-      if (delta) {
-        value = (x + state[channel]) & mask;
-        state[channel] = value;
+      const std::uint8_t* plane = planes.data() + channel * layout.size * frames;
+      std::uint32_t previous = state[channel];
+      for (std::size_t frame = 0; frame < frames; ++frame) {
+        std::uint32_t x = 0;
+        for (unsigned j = layout.size; j-- > 0;) x = (x << 8) | plane[j * frames + frame];
+        const std::uint32_t value = delta ? (x + previous) & mask : x;
+        previous = value;
+        layout.store(value, bytes + (frame * format.channels + channel) * layout.size);
       }
-      for (unsigned i = 0; i < size; ++i) {
-        const unsigned byte = format.big_endian ? size - 1 - i : i;
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * byte)));
-      }
+      if (delta) state[channel] = previous;
     }
-  }
+  });
 }
 
 }  // namespace dorvex

@@ -39,10 +39,9 @@ std::uint64_t ZstdSizeCounter::finish() {
   return size_;
 }
 
-std::uint64_t zstd_size(std::span<const std::uint8_t> bytes) {
-  ZstdSizeCounter counter;
-  counter.feed(bytes);
-  return counter.finish();
+void ZstdSizeCounter::restart() {
+  checked(ZSTD_CCtx_reset(context_.get(), ZSTD_reset_session_only));
+  size_ = 0;
 }
 
 }  // namespace dorvex

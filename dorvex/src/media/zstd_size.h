@@ -16,8 +16,13 @@ class ZstdSizeCounter {
   // Throws IoError of kind Other when zstd cannot start.
   ZstdSizeCounter();
   void feed(std::span<const std::uint8_t> bytes);
-  // Ends the frame; the counter takes nothing after this.
+  // The bytes made so far: never more than the frame's size, which only grows.
+  std::uint64_t size() const { return size_; }
+  // Ends the frame; the counter takes nothing more until it restarts.
   std::uint64_t finish();
+  // Drops the frame so far and starts a new one at size 0, keeping the context and its memory: the sizes are
+  // those of a fresh compressor.
+  void restart();
 
  private:
   struct ContextFree {
@@ -29,7 +34,5 @@ class ZstdSizeCounter {
   std::vector<std::uint8_t> output_;
   std::uint64_t size_ = 0;
 };
-
-std::uint64_t zstd_size(std::span<const std::uint8_t> bytes);
 
 }  // namespace dorvex

@@ -18,9 +18,9 @@ void nac_decode_residual(BitReader& reader, std::span<std::int64_t> residual) {
     const auto parameter = static_cast<unsigned>(reader.read(5));
     const std::size_t end = partition_start(count, partition + 1, order);
     for (std::size_t i = partition_start(count, partition, order); i < end; ++i) {
-      const auto quotient = reader.read_unary(kMaxRiceQuotient);
-      if (!quotient) throw AudioBlockError("corrupt audio block");
-      residual[i] = zigzag_decode((*quotient << parameter) | reader.read(parameter));
+      const auto code = reader.read_rice(parameter, kMaxRiceQuotient);
+      if (!code) throw AudioBlockError("corrupt audio block");
+      residual[i] = zigzag_decode(*code);
     }
   }
 }
@@ -35,20 +35,30 @@ void nac_restore_fixed(std::span<std::int64_t> samples, unsigned order) {
   }
 }
 
-void nac_restore_lpc(std::span<std::int64_t> samples, std::span<const std::int64_t> coefficients, unsigned shift) {
-  for (std::size_t i = coefficients.size(); i < samples.size(); ++i) {
-    samples[i] = as_sample(as_bits(samples[i]) + as_bits(lpc_prediction(&samples[i], coefficients, shift)));
+template <unsigned kOrder>
+struct LpcRestore {
+  static void run(std::int64_t* samples, std::size_t count, const std::int64_t* coefficients, unsigned shift) {
+    for (std::size_t i = kOrder; i < count; ++i) {
+      std::uint64_t sum = 0;
+      for (unsigned j = 0; j < kOrder; ++j) sum += as_bits(coefficients[j]) * as_bits(samples[i - 1 - j]);
+      samples[i] = as_sample(as_bits(samples[i]) + as_bits(as_sample(sum) >> shift));
+    }
   }
+};
+
+void nac_restore_lpc(std::span<std::int64_t> samples, std::span<const std::int64_t> coefficients, unsigned shift) {
+  static constexpr auto kKernels = lpc_order_table<LpcRestore>();
+  kKernels[coefficients.size()](samples.data(), samples.size(), coefficients.data(), shift);
 }
 
 // Residuals are read into the samples after the warm-up and turned into samples in place.
-std::vector<std::int64_t> nac_decode_subframe(BitReader& reader, unsigned width, std::size_t frames) {
-  std::vector<std::int64_t> samples(frames);
+void nac_decode_subframe(BitReader& reader, unsigned width, std::size_t frames, std::vector<std::int64_t>& samples) {
+  samples.resize(frames);
   const auto type = static_cast<SubframeType>(reader.read(2));
   if (type == SubframeType::constant) {
     const std::int64_t value = reader.read_signed(width);
     std::fill(samples.begin(), samples.end(), value);
-    return samples;
+    return;
   }
   const auto wasted = static_cast<unsigned>(reader.read(5));
   if (wasted >= width) throw AudioBlockError("corrupt audio block (wasted bits)");
@@ -75,69 +85,73 @@ std::vector<std::int64_t> nac_decode_subframe(BitReader& reader, unsigned width,
   if (wasted > 0) {
     for (auto& sample : samples) sample = as_sample(as_bits(sample) << wasted);
   }
-  return samples;
 }
 
-std::vector<std::int64_t> subtract_channels(std::span<const std::int64_t> a, std::span<const std::int64_t> b) {
-  std::vector<std::int64_t> result(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) result[i] = as_sample(as_bits(a[i]) - as_bits(b[i]));
-  return result;
+// out[i] = a[i] - b[i]; `out` may be either input.
+void subtract_channels(std::span<const std::int64_t> a, std::span<const std::int64_t> b, std::span<std::int64_t> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = as_sample(as_bits(a[i]) - as_bits(b[i]));
 }
 
-std::vector<std::int64_t> add_channels(std::span<const std::int64_t> a, std::span<const std::int64_t> b) {
-  std::vector<std::int64_t> result(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) result[i] = as_sample(as_bits(a[i]) + as_bits(b[i]));
-  return result;
+// out[i] = a[i] + b[i]; `out` may be either input.
+void add_channels(std::span<const std::int64_t> a, std::span<const std::int64_t> b, std::span<std::int64_t> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = as_sample(as_bits(a[i]) + as_bits(b[i]));
 }
 
-ChannelSamples decode_stereo(BitReader& reader, unsigned bits, std::size_t frames) {
-  const auto mode = static_cast<StereoMode>(reader.read(2));
-  const unsigned first_width = mode == StereoMode::side_right ? bits + 1 : bits;
-  const unsigned second_width = mode == StereoMode::left_right || mode == StereoMode::side_right ? bits : bits + 1;
-  auto first = nac_decode_subframe(reader, first_width, frames);
-  auto second = nac_decode_subframe(reader, second_width, frames);
+// The pair as decoded (in `channels`) becomes left and right, in place.
+void restore_stereo(StereoMode mode, ChannelSamples& channels) {
+  std::vector<std::int64_t>& first = channels[0];
+  std::vector<std::int64_t>& second = channels[1];
   switch (mode) {
-    case StereoMode::left_side: {
-      auto right = subtract_channels(first, second);
-      return {std::move(first), std::move(right)};
-    }
-    case StereoMode::side_right: {
-      auto left = add_channels(first, second);
-      return {std::move(left), std::move(second)};
-    }
-    case StereoMode::mid_side: {
+    case StereoMode::left_side:  // right = left - side
+      subtract_channels(first, second, second);
+      break;
+    case StereoMode::side_right:  // left = side + right
+      add_channels(first, second, first);
+      break;
+    case StereoMode::mid_side:
       // mid dropped the low bit of left + right; the side's parity, which equals that sum's, restores it
-      ChannelSamples result(2, std::vector<std::int64_t>(frames));
-      for (std::size_t i = 0; i < frames; ++i) {
+      for (std::size_t i = 0; i < first.size(); ++i) {
         const std::uint64_t side = as_bits(second[i]);
         const std::uint64_t sum = (as_bits(first[i]) << 1) + (side & 1);
-        result[0][i] = as_sample(sum + side) >> 1;
-        result[1][i] = as_sample(sum - side) >> 1;
+        first[i] = as_sample(sum + side) >> 1;
+        second[i] = as_sample(sum - side) >> 1;
       }
-      return result;
-    }
+      break;
     case StereoMode::left_right:
       break;
   }
-  return {std::move(first), std::move(second)};
+}
+
+void decode_stereo(BitReader& reader, unsigned bits, std::size_t frames, ChannelSamples& out) {
+  const auto mode = static_cast<StereoMode>(reader.read(2));
+  const unsigned first_width = mode == StereoMode::side_right ? bits + 1 : bits;
+  const unsigned second_width = mode == StereoMode::left_right || mode == StereoMode::side_right ? bits : bits + 1;
+  nac_decode_subframe(reader, first_width, frames, out[0]);
+  nac_decode_subframe(reader, second_width, frames, out[1]);
+  restore_stereo(mode, out);
 }
 
 }  // namespace
 
-ChannelSamples nac_decode_block(std::span<const std::uint8_t> block, unsigned channels, unsigned bits_per_sample,
-                                std::size_t frames) {
+void nac_decode_block_into(std::span<const std::uint8_t> block, unsigned channels, unsigned bits_per_sample,
+                           std::size_t frames, ChannelSamples& out) {
+  out.resize(channels);
   BitReader reader(block);
   try {
-    if (channels == 2) return decode_stereo(reader, bits_per_sample, frames);
-    ChannelSamples result;
-    result.reserve(channels);
+    if (channels == 2) return decode_stereo(reader, bits_per_sample, frames, out);
     for (unsigned channel = 0; channel < channels; ++channel) {
-      result.push_back(nac_decode_subframe(reader, bits_per_sample, frames));
+      nac_decode_subframe(reader, bits_per_sample, frames, out[channel]);
     }
-    return result;
   } catch (const BitReaderTruncated& truncated) {
     throw AudioBlockError(truncated.what());
   }
+}
+
+ChannelSamples nac_decode_block(std::span<const std::uint8_t> block, unsigned channels, unsigned bits_per_sample,
+                                std::size_t frames) {
+  ChannelSamples result;
+  nac_decode_block_into(block, channels, bits_per_sample, frames, result);
+  return result;
 }
 
 }  // namespace dorvex

@@ -25,4 +25,9 @@ class AudioBlockError : public std::runtime_error {
 ChannelSamples nac_decode_block(std::span<const std::uint8_t> block, unsigned channels, unsigned bits_per_sample,
                                 std::size_t frames);
 
+// The same into `out`, whose lists keep their memory from one block to the next; on an error `out` holds
+// partial samples.
+void nac_decode_block_into(std::span<const std::uint8_t> block, unsigned channels, unsigned bits_per_sample,
+                           std::size_t frames, ChannelSamples& out);
+
 }  // namespace dorvex

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -15,5 +16,22 @@ namespace dorvex {
 // raw samples, for the retry after a block failed its self-check.
 std::vector<std::uint8_t> nac_encode_block(std::span<const std::vector<std::int64_t>> channels,
                                            unsigned bits_per_sample, unsigned effort, bool verbatim_only);
+
+// The same, for blocks one after another: keeps its working buffers between blocks. One thread at a time.
+class NacEncoder {
+ public:
+  NacEncoder();
+  ~NacEncoder();
+  NacEncoder(NacEncoder&&) noexcept;
+  NacEncoder& operator=(NacEncoder&&) noexcept;
+
+  std::vector<std::uint8_t> encode(std::span<const std::vector<std::int64_t>> channels, unsigned bits_per_sample,
+                                   unsigned effort, bool verbatim_only);
+
+  struct EncoderBuffers;
+
+ private:
+  std::unique_ptr<EncoderBuffers> buffers_;
+};
 
 }  // namespace dorvex

@@ -3,14 +3,17 @@
 // samples, never undefined behaviour.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace dorvex {
 
 inline constexpr unsigned kNacMaxFixedOrder = 4;
 inline constexpr unsigned kNacMaxPartitionOrder = 8;
+inline constexpr unsigned kNacMaxLpcOrder = 32;
 
 enum class SubframeType : unsigned { constant = 0, verbatim = 1, fixed = 2, lpc = 3 };
 enum class StereoMode : unsigned { left_right = 0, left_side = 1, side_right = 2, mid_side = 3 };
@@ -51,6 +54,17 @@ inline std::int64_t lpc_prediction(const std::int64_t* history, std::span<const 
 // First index of partition `index` of 2^order partitions over `count` values.
 inline std::size_t partition_start(std::size_t count, std::size_t index, unsigned order) {
   return static_cast<std::size_t>((static_cast<std::uint64_t>(count) * index) >> order);
+}
+
+// A table of Kernel<order>::run for the LPC orders 1 to 32, indexed by the order: loops that are built for one
+// order unroll their coefficient loop.
+template <template <unsigned> typename Kernel>
+constexpr auto lpc_order_table() {
+  std::array<decltype(&Kernel<1>::run), kNacMaxLpcOrder + 1> table{};
+  [&]<std::size_t... kOrders>(std::index_sequence<kOrders...>) {
+    ((table[kOrders + 1] = &Kernel<kOrders + 1>::run), ...);
+  }(std::make_index_sequence<kNacMaxLpcOrder>{});
+  return table;
 }
 
 }  // namespace dorvex

@@ -1,33 +1,81 @@
 #include "nac/nac_lpc.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
+#include "nac/double_pair.h"
+
 namespace dorvex {
 namespace {
 
-// Raised-cosine taper over the first and last quarter; the middle half keeps its weight.
-std::vector<double> windowed(std::span<const std::int64_t> samples) {
-  std::vector<double> y(samples.begin(), samples.end());
-  const std::size_t count = y.size();
+constexpr std::size_t kBlockFrames = 4096;
+
+double taper_gain(std::size_t i, std::size_t taper) {
+  return 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(taper));
+}
+
+// The gains of a whole block's taper, worked out once: every block but a file's last has 4096 frames.
+const std::array<double, kBlockFrames / 4>& block_taper() {
+  static const auto gains = [] {
+    std::array<double, kBlockFrames / 4> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = taper_gain(i, table.size());
+    return table;
+  }();
+  return gains;
+}
+
+// Raised-cosine taper over the first and last quarter; the middle half keeps its weight. `padding` zeros
+// follow the samples, so the autocorrelation needs no shorter sums at the end.
+void window_into(std::span<const std::int64_t> samples, std::size_t padding, std::vector<double>& y) {
+  const std::size_t count = samples.size();
+  y.resize(count + padding);
+  std::copy(samples.begin(), samples.end(), y.begin());
+  std::fill(y.begin() + static_cast<std::ptrdiff_t>(count), y.end(), 0.0);
   const std::size_t taper = count / 4;
   for (std::size_t i = 0; i < taper; ++i) {
-    const double gain = 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(taper));
+    const double gain = count == kBlockFrames ? block_taper()[i] : taper_gain(i, taper);
     y[i] *= gain;
     y[count - 1 - i] *= gain;
   }
-  return y;
 }
 
-std::vector<double> autocorrelation(std::span<const double> y, unsigned highest_lag) {
-  std::vector<double> r(highest_lag + 1, 0.0);
-  for (unsigned lag = 0; lag <= highest_lag && lag < y.size(); ++lag) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i + lag < y.size(); ++i) sum += y[i] * y[i + lag];
-    r[lag] = sum;
+// r[first .. first + 2 * kPairs - 1] over one pass of the samples, a pair of lags per lane pair.
+template <unsigned kPairs>
+void add_lag_pairs(std::span<const double> y, std::size_t count, unsigned first, std::span<double> r) {
+  std::array<DoublePair, kPairs> sums{};
+  for (std::size_t i = 0; i < count; ++i) {
+    const DoublePair left{y[i], y[i]};
+    // unrolled, so the sums stay in registers
+#pragma GCC unroll 9
+    for (unsigned pair = 0; pair < kPairs; ++pair) sums[pair] += left * load_pair(&y[i + first + 2 * pair]);
   }
+  for (unsigned pair = 0; pair < kPairs; ++pair) store_pair(&r[first + 2 * pair], sums[pair]);
+}
+
+// r[lag] = sum over i of y[i] * y[i + lag] for lags 0 to `highest_lag`, each sum taken in the order of i as
+// one lane of a pair, so its rounding is that of a plain loop. The products with the zero padding leave a sum
+// unchanged, so every lag runs to the end of the samples. Up to nine pairs of lags (all that the registers
+// hold) share a pass: the 17 lags of effort 0 take one, the 33 of the others two.
+std::vector<double> autocorrelation(std::span<const double> y, std::size_t count, unsigned highest_lag) {
+  const unsigned lags = highest_lag + 1;
+  std::vector<double> r(lags + 1, 0.0);  // room for the spare lane of an odd count
+  for (unsigned first = 0; first < lags;) {
+    const unsigned pairs_left = (lags - first + 1) / 2;
+    if (pairs_left >= 9) {
+      add_lag_pairs<9>(y, count, first, r);
+      first += 18;
+    } else if (pairs_left == 8) {
+      add_lag_pairs<8>(y, count, first, r);
+      first += 16;
+    } else {
+      add_lag_pairs<1>(y, count, first, r);
+      first += 2;
+    }
+  }
+  r.resize(lags);
   return r;
 }
 
@@ -41,8 +89,11 @@ std::int64_t round_saturated(double value) {
 
 }  // namespace
 
-std::vector<std::vector<double>> lpc_coefficient_sets(std::span<const std::int64_t> samples, unsigned highest_order) {
-  std::vector<double> r = autocorrelation(windowed(samples), highest_order);
+std::vector<std::vector<double>> lpc_coefficient_sets(std::span<const std::int64_t> samples, unsigned highest_order,
+                                                      std::vector<double>& window) {
+  std::vector<double>& y = window;
+  window_into(samples, highest_order + 2, y);
+  std::vector<double> r = autocorrelation(y, samples.size(), highest_order);
   std::vector<std::vector<double>> sets;
   if (!(r[0] > 0.0)) return sets;
   // a touch of white noise keeps the recursion away from singular systems

@@ -12,7 +12,9 @@ namespace dorvex {
 
 // Coefficient sets by order: sets[p - 1] holds a[1..p] (a[1] weights the most recent sample). The recursion may
 // stop early, so there can be fewer sets than the highest order asked for; none when the block is silent.
-std::vector<std::vector<double>> lpc_coefficient_sets(std::span<const std::int64_t> samples, unsigned highest_order);
+// `window` is working space, reused between calls.
+std::vector<std::vector<double>> lpc_coefficient_sets(std::span<const std::int64_t> samples, unsigned highest_order,
+                                                      std::vector<double>& window);
 
 struct QuantisedLpc {
   std::vector<std::int64_t> coefficients;  // each within `precision` bits, signed

@@ -15,12 +15,10 @@ namespace {
 
 constexpr std::uint64_t min_kept_stream = 64;
 constexpr std::uint32_t analysis_max_chain = 4096;
-constexpr std::uint64_t segment_budget_factor = 4;
 constexpr std::size_t literal_piece = 0x40000;
 // Plain text and records are read in pieces, so a damaged length fails at the end of the data before it
 // can ask for a large allocation.
 constexpr std::size_t growth_piece = 1 << 20;
-constexpr std::size_t stream_segment_overhead = 1 + 8 + 4;
 
 IoError invalid_data(const std::string& text) { return IoError(IoErrorKind::InvalidData, text); }
 
@@ -38,15 +36,25 @@ void append_stream(std::vector<std::uint8_t>& out, const deflate_rebuild::Stream
   out.insert(out.end(), analysis.record.begin(), analysis.record.end());
 }
 
-std::optional<deflate_rebuild::StreamAnalysis> analyse_candidate(std::span<const std::uint8_t> stream,
-                                                                 std::uint64_t plain_limit) {
+// What became of one candidate: analysed, not a stream that can be rebuilt, or a stream that goes on past the
+// plain text it was allowed.
+struct CandidateResult {
+  std::optional<deflate_rebuild::StreamAnalysis> analysis;
+  bool over_limit = false;
+};
+
+CandidateResult analyse_candidate(std::span<const std::uint8_t> stream, std::uint64_t plain_limit) {
   try {
-    return deflate_rebuild::analyze_deflate_stream(stream, plain_limit, analysis_max_chain);
-  } catch (const deflate_rebuild::VellomarErrorInternal&) {
+    deflate_rebuild::StreamAnalysis analysis =
+        deflate_rebuild::analyze_deflate_stream(stream, plain_limit, analysis_max_chain);
+    if (analysis.plain_limit_reached) return {std::nullopt, true};
+    return {std::move(analysis), false};
+  } catch (const deflate_rebuild::VellomarErrorInternal& error) {
+    return {std::nullopt, error.exit_code() == deflate_rebuild::ExitCode::PlainTextLimit};
   } catch (const std::logic_error&) {
     // an internal check of the analysis did not hold for this stream
   }
-  return std::nullopt;
+  return {};
 }
 
 bool pays(const deflate_rebuild::StreamAnalysis& analysis, std::uint64_t bytes_left) {
@@ -102,29 +110,39 @@ class CrcCounter final : public ByteWriter {
 
 }  // namespace
 
+std::uint64_t plain_text_budget(std::uint64_t file_size) {
+  constexpr std::uint64_t floor = std::uint64_t{256} << 20;
+  return std::max(4 * file_size, floor);
+}
+
 std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind) {
   RecompressedFile result;
-  const std::uint64_t budget = segment_budget_factor * data.size();
-  result.segments.reserve(static_cast<std::size_t>(budget));
+  result.segments.reserve(static_cast<std::size_t>(4 * data.size()));
+  const std::uint64_t budget = plain_text_budget(data.size());
+  // plain text kept in the list, and what streams cut at their limit took before they were given up
+  std::uint64_t plain_spent = 0;
   std::vector<std::uint64_t> candidates = find_deflate_streams(data, kind);
   std::uint64_t end = 0;
-  for (std::size_t c = 0; c < candidates.size(); ++c) {
+  for (std::size_t c = 0; c < candidates.size() && plain_spent < budget; ++c) {
     const std::uint64_t h = candidates[c];
     if (h < end) continue;
-    const std::uint64_t literal = h - end;
-    const std::uint64_t used = result.segments.size() + (literal != 0 ? 9 + literal : 0) + stream_segment_overhead;
-    if (used >= budget) break;
-    const std::uint64_t plain_limit = std::min(max_segment_plain_length, budget - used);
-    const auto analysis = analyse_candidate(data.subspan(h), plain_limit);
+    const std::uint64_t plain_limit = std::min(max_segment_plain_length, budget - plain_spent);
+    CandidateResult candidate = analyse_candidate(data.subspan(h), plain_limit);
+    if (candidate.over_limit) {
+      // the stream stays in a literal run, and the text it inflated to counts against the budget
+      plain_spent += plain_limit;
+      continue;
+    }
+    const auto& analysis = candidate.analysis;
     if (!analysis || !pays(*analysis, data.size() - h)) continue;
-    // Past the budget the rest of the file stays literal.
-    if (used + analysis->plain.size() + analysis->record.size() > budget) break;
 
+    const std::uint64_t literal = h - end;
     if (literal != 0) append_literal_run(result.segments, data.subspan(end, literal));
     append_stream(result.segments, *analysis);
     ++result.stream_count;
     result.compressed_total += analysis->consumed;
     result.plain_total += analysis->plain.size();
+    plain_spent += analysis->plain.size();
     end = h + analysis->consumed;
 
     // A gzip member's 8-byte trailer may be followed by the next member.

@@ -33,9 +33,15 @@ struct RecompressedFile {
   std::uint32_t stream_count = 0;  // at least 1
 };
 
-// The segment list of `data` (the whole file), or nothing when no stream pays. A stream is kept when it is
-// at least 64 bytes long and its record at most half that; the list never grows beyond four times the
-// file, the streams past that budget stay in literal runs.
+// The plain text that the segment list of a file of `file_size` bytes may hold: four times the file, but at
+// least 256 MiB, so that documents and tarballs recompress whole while a small stream that inflates to
+// gigabytes cannot take memory without bound. A single stream is further held to max_segment_plain_length.
+std::uint64_t plain_text_budget(std::uint64_t file_size);
+
+// The segment list of `data` (the whole file), or nothing when no stream pays. A stream is kept whole when it
+// is at least 64 bytes long and its record at most half that. A stream that would take the list past the
+// plain-text budget (or past the limit of one stream) stays in a literal run, and the text it inflated to
+// until then counts against the budget, so later streams are tried only while some is left.
 std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind);
 
 // `result` when its list rebuilds exactly `file_length` bytes with CRC-32 `file_crc`, else nothing.

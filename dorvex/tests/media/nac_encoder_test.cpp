@@ -10,6 +10,7 @@
 #include "bits/bit_writer.h"
 #include "nac/nac_decoder.h"
 #include "nac/nac_rice.h"
+#include "util/crc32.h"
 
 namespace dorvex {
 namespace {
@@ -160,6 +161,53 @@ TEST(NacEncoder, VerbatimOnlyWritesRawSamplesInModeZero) {
 TEST(NacEncoder, RefusesEmptyOrUnevenChannels) {
   EXPECT_THROW(nac_encode_block(ChannelSamples{{}}, 16, 2, false), std::invalid_argument);
   EXPECT_THROW(nac_encode_block(ChannelSamples{{1, 2}, {3}}, 16, 2, false), std::invalid_argument);
+}
+
+// Integer-only signals (a damped resonator with noise from a linear congruential generator), so the same
+// samples come out on every platform.
+std::vector<std::int64_t> resonator(std::uint64_t seed, unsigned bits, std::size_t frames) {
+  const std::int64_t high = (std::int64_t{1} << (bits - 1)) - 1;
+  std::uint64_t state = seed;
+  std::int64_t previous = 0, before = 0;
+  std::vector<std::int64_t> x(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const auto noise = static_cast<std::int64_t>(state >> 40) - (std::int64_t{1} << 23);
+    const std::int64_t kick = i % 997 == 0 ? high / 2 : 0;
+    std::int64_t next = (previous * 32000 >> 14) - (before * 16300 >> 14) + kick + (noise >> (34 - bits));
+    next = std::clamp(next, -high - 1, high);
+    before = previous;
+    previous = next;
+    x[i] = next;
+  }
+  return x;
+}
+
+// The encoder's choices decide the archive's bytes, so its output stays the same from one version to the next:
+// a digest of the blocks it writes over layouts, efforts and signal kinds, recorded once.
+TEST(NacEncoder, OutputIsStable) {
+  Crc32 digest;
+  std::uint64_t total = 0;
+  std::uint64_t seed = 1;
+  for (const unsigned channels : {1u, 2u, 3u}) {
+    for (const unsigned bits : {8u, 16u, 24u, 32u}) {
+      for (const std::size_t frames : {std::size_t{4096}, std::size_t{1000}, std::size_t{63}, std::size_t{1}}) {
+        ChannelSamples input;
+        for (unsigned c = 0; c < channels; ++c) input.push_back(resonator(seed++, bits, frames));
+        if (channels == 2 && seed % 3 == 0) input[1] = input[0];
+        if (channels == 3) {
+          for (auto& sample : input[2]) sample = sample / 16 * 16;
+        }
+        for (unsigned effort = 0; effort <= 2; ++effort) {
+          const Bytes block = nac_encode_block(input, bits, effort, false);
+          digest.update(block);
+          total += block.size();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(total, 512802u);
+  EXPECT_EQ(digest.value(), 1391637916u);
 }
 
 TEST(NacRice, EstimateBoundsTheSizeWritten) {

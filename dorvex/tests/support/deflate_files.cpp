@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,18 @@ std::vector<std::uint8_t> deflate_sample_text(std::size_t size, std::uint32_t se
     } else {
       append(out, words[random() % std::size(words)]);
     }
+  }
+  out.resize(size);
+  return out;
+}
+
+std::vector<std::uint8_t> document_markup(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> out;
+  while (out.size() < size) {
+    append(out, "<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:t xml:space=\"preserve\">");
+    append(out, deflate_sample_text(20 + random() % 60, random()));
+    append(out, "</w:t></w:r></w:p>\n");
   }
   out.resize(size);
   return out;
@@ -54,6 +67,35 @@ std::vector<std::uint8_t> gzip_member(std::span<const std::uint8_t> plain, std::
   append(out, raw_deflate(plain, level));
   append_le<std::uint32_t>(out, static_cast<std::uint32_t>(crc32(0, plain.data(), static_cast<uInt>(plain.size()))));
   append_le<std::uint32_t>(out, static_cast<std::uint32_t>(plain.size()));
+  return out;
+}
+
+std::vector<std::uint8_t> gzip_of_zeros(std::uint64_t size) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK) throw std::runtime_error("deflateInit2");
+  const std::vector<std::uint8_t> zeros(1 << 20, 0);
+  std::vector<std::uint8_t> out{0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 3};
+  std::vector<std::uint8_t> piece(1 << 16);
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::uint64_t left = size;;) {
+    const auto take = static_cast<uInt>(std::min<std::uint64_t>(left, zeros.size()));
+    crc = crc32(crc, zeros.data(), take);
+    left -= take;
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = take;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int result = Z_OK;
+    do {
+      z.next_out = piece.data();
+      z.avail_out = static_cast<uInt>(piece.size());
+      result = deflate(&z, flush);
+      out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    if (left == 0) break;
+  }
+  deflateEnd(&z);
+  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(crc));
+  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(size));
   return out;
 }
 

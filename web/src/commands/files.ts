@@ -1,11 +1,17 @@
-// Rows of the file commands: copy, move, rename, new folder, delete, and the folder sizes.
+// Rows of the file commands: new file, copy, move, rename, new folder, delete, and the folder sizes.
 
 import { copyMove } from '../ops/copy_move';
 import { calcSizes } from '../ops/folder_sizes';
+import { editNewFile } from '../ops/new_file';
 import { makeFolder } from '../ops/new_folder';
 import { removeTargets } from '../ops/remove_items';
 import { renameCurrent } from '../ops/rename_item';
 import type { CommandRow } from './command';
+
+export const newFile: CommandRow = {
+  id: 'newfile', title: 'New text file', menu: 'Files', keys: ['Shift+F4'],
+  run: (ctx) => editNewFile(ctx),
+};
 
 export const copy: CommandRow = {
   id: 'copy', title: 'Copy to other panel', menu: 'Files', keys: ['F5'],

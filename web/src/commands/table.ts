@@ -30,6 +30,7 @@ export const commandTable: readonly CommandRow[] = [
   panels.refresh,
   viewing.view,
   viewing.edit,
+  files.newFile,
   files.copy,
   files.copySame,
   files.move,

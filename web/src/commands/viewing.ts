@@ -2,6 +2,7 @@
 // does with a file: its program on a real drive, else the viewer.
 
 import type { AppContext } from '../app/context';
+import { calcSizes } from '../ops/folder_sizes';
 import type { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
 import { errorText } from '../ui/errors';
@@ -10,13 +11,14 @@ import { openEditor } from '../viewer/editor';
 import { openViewer } from '../viewer/viewer';
 import type { CommandRow } from './command';
 
-// A folder's size is the file commands' work; until they are here F3 on a folder does nothing.
+// On a folder F3 computes its size.
 export const view: CommandRow = {
   id: 'view', title: 'View file / folder size', menu: 'Files', keys: ['F3'],
   run: async (ctx) => {
     const panel = ctx.active;
     const row = panel.current();
-    if (!row || row.isDir) return;
+    if (!row) return;
+    if (row.isDir) return calcSizes(panel, [row.name], (text, kind) => ctx.toast(text, kind));
     const names = panel.tab.entries.filter((entry) => !entry.isDir).map((entry) => entry.name);
     const { vfs, path } = panel.loc;
     await openViewer({ vfs, dir: [...path], names, index: names.indexOf(row.name) }, (name) => {

@@ -77,15 +77,38 @@ export async function callFs<T>(command: string, args?: unknown, options?: Invok
   }
 }
 
-// Sends fs_cancel at most once, on the first poll that finds the user's cancel.
-export async function withCancelPoll<T>(op: number, cancelled: (() => boolean) | undefined, work: Promise<T>): Promise<T> {
+// A check that sends fs_cancel for the operation the first time it finds the user's cancel, and never
+// again; `sent` tells whether it did.
+export interface CancelCheck {
+  (): boolean;
+  sent(): boolean;
+}
+
+export function cancelCheck(op: number, cancelled: (() => boolean) | undefined): CancelCheck {
+  let sent = false;
+  const check = () => {
+    if (!sent && cancelled?.()) {
+      sent = true;
+      shellBridge()?.invoke('fs_cancel', { op }).catch(() => {});
+    }
+    return sent;
+  };
+  return Object.assign(check, { sent: () => sent });
+}
+
+// Polls the check every 100 ms while the work runs.
+export async function withCancelPoll<T>(
+  op: number,
+  cancelled: (() => boolean) | undefined,
+  work: Promise<T>,
+  check: () => boolean = cancelCheck(op, cancelled),
+): Promise<T> {
   let timer: ReturnType<typeof setInterval> | undefined;
   if (cancelled) {
     timer = setInterval(() => {
-      if (!cancelled()) return;
+      if (!check()) return;
       clearInterval(timer);
       timer = undefined;
-      shellBridge()?.invoke('fs_cancel', { op }).catch(() => {});
     }, CANCEL_POLL_MS);
   }
   try {

@@ -2,7 +2,8 @@
 
 import { Channel, shellBridge } from '../shell/bridge';
 import { CancelError } from '../ui/errors';
-import { callFs, newWriteTag, nextOpId, withCancelPoll } from './core_calls';
+import { copyOpIds } from './copy_op_ids';
+import { callFs, cancelCheck, newWriteTag, nextOpId, withCancelPoll } from './core_calls';
 import { lastName, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 export const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
@@ -48,6 +49,7 @@ export class NativeFs implements Vfs {
   }
 
   // Pieces of 8 MiB, strictly one after another; any failure removes the part file before rethrowing.
+  // Each piece is a slice of the Blob itself: the browser sends it without a copy in the page.
   async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
     const tag = newWriteTag();
     const mtime = (data instanceof File && data.lastModified) || Date.now();
@@ -57,7 +59,7 @@ export class NativeFs implements Vfs {
       do {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
-        const piece = new Uint8Array(await data.slice(position, end).arrayBuffer());
+        const piece = data.slice(position, end);
         const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime };
         await callFs('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } });
         options.onProgress?.(end - position);
@@ -83,13 +85,19 @@ export class NativeFs implements Vfs {
 
   async copyWithin(from: FsPath, target: Vfs, to: FsPath, options: WriteOptions = {}): Promise<boolean> {
     if (!(target instanceof NativeFs)) return false;
-    const op = nextOpId();
-    const progress = new Channel<number>((bytes) => options.onProgress?.(bytes));
+    const op = copyOpIds.take();
+    // A cancel goes to the core when it happens, at the next piece's message, or at the next poll.
+    const check = cancelCheck(op, options.cancelled);
+    const progress = new Channel<number>((bytes) => {
+      check();
+      options.onProgress?.(bytes);
+    });
+    options.cancelSignal?.addEventListener('abort', check);
     try {
-      await withCancelPoll(op, options.cancelled, callFs('fs_copy', { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress }));
+      await withCancelPoll(op, options.cancelled, callFs('fs_copy', { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress }), check);
     } finally {
-      // The core keeps the copy's registry entry until the page lets it go.
-      shellBridge()?.invoke('fs_op_done', { op }).catch(() => {});
+      options.cancelSignal?.removeEventListener('abort', check);
+      copyOpIds.give(op, check.sent());
     }
     return true;
   }

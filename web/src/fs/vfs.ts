@@ -14,9 +14,12 @@ export type FsPath = readonly string[];
 
 // `cancelled` answers true once the user has cancelled; `onProgress` gets the bytes done since the
 // previous call. An implementation may call neither; callers count an item's full size when it returns.
+// `cancelSignal`, when given, fires at the moment of the cancel, so that work in the core can be told at
+// once rather than at its next poll.
 export interface WriteOptions {
   cancelled?: () => boolean;
   onProgress?: (bytes: number) => void;
+  cancelSignal?: AbortSignal;
 }
 
 export interface RemoveOptions {

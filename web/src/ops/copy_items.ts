@@ -7,6 +7,7 @@ import { lastName, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
 import { CancelError, errorText } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
+import { CopyPool } from './copy_pool';
 import { keepBothName, pathStartsWith, samePath } from './names';
 import { flushInto, isCancel, recordFailure } from './op_steps';
 import { walkTree, type TreeItem } from './walk';
@@ -70,6 +71,10 @@ class CopyRun {
   private bytesTotal = 0;
   // target folders this call created: nothing can stand inside them, so no target is asked about there
   private readonly created = new Set<string>();
+  private readonly pool = new CopyPool();
+  // failures of files that ended out of walk order, by their place in the walk
+  private readonly failures: [number, string][] = [];
+  private cancelledInFlight = false;
 
   constructor(
     readonly from: FolderLoc,
@@ -117,25 +122,38 @@ class CopyRun {
     this.ctx.progress({ file, done: this.handled, total: this.items.length, bytesDone: this.bytesDone, bytesTotal: this.bytesTotal });
   }
 
+  private fail(index: number, item: TreeItem, error: unknown): void {
+    this.failures.push([index, `${item.rel.join('/')}: ${errorText(error)}`]);
+    this.failed.add(item.rel[0]);
+  }
+
+  // Items are decided in walk order; a file's copy may still run while the next items are decided.
   async copyAll(): Promise<void> {
-    for (const item of this.items) {
-      await this.ctx.wait?.();
-      if (this.ctx.cancelled()) throw new CancelError();
-      this.report(item.rel.join('/'));
-      try {
-        if (item.isDir) await this.folder(item);
-        else await this.file(item);
-      } catch (error) {
-        if (isCancel(error)) throw error;
-        this.result.errors.push(`${item.rel.join('/')}: ${errorText(error)}`);
-        this.failed.add(item.rel[0]);
+    try {
+      for (const [index, item] of this.items.entries()) {
+        await this.ctx.wait?.();
+        if (this.ctx.cancelled()) throw new CancelError();
+        this.report(item.rel.join('/'));
+        try {
+          if (item.isDir) await this.folder(item);
+          else if (await this.file(index, item)) continue;
+        } catch (error) {
+          if (isCancel(error)) throw error;
+          this.fail(index, item, error);
+        }
+        this.handled++;
       }
-      this.handled++;
+    } finally {
+      await this.pool.drain();
+      this.failures.sort((a, b) => a[0] - b[0]);
+      this.result.errors.push(...this.failures.map(([, text]) => text));
     }
+    if (this.cancelledInFlight) throw new CancelError();
     if (this.items.length > 0) this.report(this.items[this.items.length - 1].rel.join('/'));
   }
 
   private async existing(target: FsPath): Promise<FsEntry | null> {
+    await this.pool.settled(target.join('/'));
     return this.created.has(target.slice(0, -1).join('/')) ? null : this.to.vfs.stat(target);
   }
 
@@ -149,7 +167,8 @@ class CopyRun {
     }
   }
 
-  private async file(item: TreeItem): Promise<void> {
+  // true when the file's copy was started, which counts it as handled when it ends.
+  private async file(index: number, item: TreeItem): Promise<boolean> {
     let target = this.targetPath(item.rel);
     const existing = await this.existing(target);
     if (existing) {
@@ -160,12 +179,23 @@ class CopyRun {
         this.result.skipped++;
         this.bytesDone += item.size;
         this.failed.add(item.rel[0]);
-        return;
+        return false;
       }
       if (action === 'keepBoth') target = await this.keepBothTarget(target);
     }
-    await this.copyFile(item, target);
-    this.result.done++;
+    await this.pool.start(target.join('/'), item.size, async () => {
+      try {
+        // a cancel may have come while the file waited for room
+        if (this.ctx.cancelled()) throw new CancelError();
+        await this.copyFile(item, target);
+        this.result.done++;
+      } catch (error) {
+        if (isCancel(error)) this.cancelledInFlight = true;
+        else this.fail(index, item, error);
+      }
+      this.handled++;
+    });
+    return true;
   }
 
   private async ask(item: TreeItem, existing: FsEntry): Promise<ConflictChoice> {
@@ -177,24 +207,33 @@ class CopyRun {
 
   private async keepBothTarget(target: FsPath): Promise<string[]> {
     const folder = target.slice(0, -1);
-    const name = await keepBothName(lastName(target), async (candidate) => (await this.to.vfs.stat([...folder, candidate])) !== null);
+    const name = await keepBothName(lastName(target), async (candidate) => (await this.existing([...folder, candidate])) !== null);
     return [...folder, name];
   }
 
+  // Files in flight count their bytes side by side; each file adds its size, never more.
   private async copyFile(item: TreeItem, target: FsPath): Promise<void> {
     const source = [...this.from.path, ...item.rel];
-    const before = this.bytesDone;
+    let counted = 0;
+    const count = (bytes: number) => {
+      const added = Math.min(bytes, item.size - counted);
+      counted += added;
+      this.bytesDone += added;
+    };
     const options = {
       cancelled: () => this.ctx.cancelled(),
-      // counts beyond the file's size are not believed
+      cancelSignal: this.ctx.cancelSignal,
       onProgress: (bytes: number) => {
-        this.bytesDone = Math.min(before + item.size, this.bytesDone + bytes);
+        count(bytes);
         this.report(item.rel.join('/'));
       },
     };
-    const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
-    if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
-    this.bytesDone = before + item.size;
+    try {
+      const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
+      if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
+    } finally {
+      count(item.size);
+    }
   }
 
   // Nothing is removed when the target could not keep what it received.

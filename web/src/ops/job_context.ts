@@ -21,6 +21,8 @@ export type ConflictHandler = (name: string, source: SourceRecord, existing: FsE
 
 export interface JobContext {
   cancelled(): boolean;
+  // Fires when the job is cancelled; absent where nobody can cancel at once.
+  cancelSignal?: AbortSignal;
   progress(progress: JobProgress): void;
   conflict: ConflictHandler;
   // The pause point; resolves at once unless the job is paused. Absent in a modal run.

@@ -62,6 +62,7 @@ class LiveJob implements Job {
   private showTimer: ReturnType<typeof setTimeout> | undefined;
   private readonly started = Date.now();
   private readonly opener = document.activeElement;
+  private readonly cancels = new AbortController();
   private latest: JobProgress | null = null;
   private lastPaint = -Infinity;
   readonly window: JobWindow;
@@ -137,6 +138,7 @@ class LiveJob implements Job {
     this.cancelled = true;
     this.paused = false;
     this.window.showCancelling();
+    this.cancels.abort();
   }
 
   togglePause(): void {
@@ -179,6 +181,7 @@ class LiveJob implements Job {
   context(conflict: ConflictHandler): JobContext {
     return {
       cancelled: () => this.cancelled,
+      cancelSignal: this.cancels.signal,
       progress: (p) => this.report(p),
       conflict,
       wait: async () => {

@@ -28,10 +28,14 @@ export function deliverToChannel(id: number, message: unknown): void {
 
 // The channels among a call's top-level arguments; they close when the call settles.
 export function channelsOf(args: unknown): Channel<unknown>[] {
-  if (args === null || typeof args !== 'object' || args instanceof Uint8Array) return [];
+  if (args === null || typeof args !== 'object' || isRawBody(args)) return [];
   return Object.values(args).filter((v): v is Channel<unknown> => v instanceof Channel);
 }
 
-export function isRawBody(args: unknown): args is Uint8Array {
-  return args instanceof Uint8Array;
+// File contents go as they are: bytes, or a Blob (a File's slice), which the browser sends without
+// copying it into the page first.
+export type RawBody = Uint8Array | Blob;
+
+export function isRawBody(args: unknown): args is RawBody {
+  return args instanceof Uint8Array || args instanceof Blob;
 }

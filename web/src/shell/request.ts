@@ -11,7 +11,7 @@ export interface CommandRequest {
 export function commandRequest(key: string, call: number, args: unknown, options: InvokeOptions): CommandRequest {
   const raw = isRawBody(args);
   return {
-    body: raw ? (args as Uint8Array<ArrayBuffer>) : JSON.stringify(args ?? {}),
+    body: raw ? (args as Uint8Array<ArrayBuffer> | Blob) : JSON.stringify(args ?? {}),
     headers: {
       ...options.headers,
       'Content-Type': raw ? 'application/octet-stream' : 'application/json',

@@ -38,9 +38,12 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
     const call: PendingCall = { received: 0, wake: null };
     pending.set(id, call);
     try {
+      const request = commandRequest(shell.key, id, args, options);
       const response = await fetch(shell.ipc + encodeURIComponent(command), {
         method: 'POST',
-        ...commandRequest(shell.key, id, args, options),
+        ...request,
+        // WebKitGTK cannot hand a Blob body to a custom scheme's handler: it goes as its bytes, one copy.
+        body: request.body instanceof Blob ? await request.body.arrayBuffer() : request.body,
       });
       const body = new Uint8Array(await response.arrayBuffer());
       await untilReceived(call, Number(response.headers.get('x-qv-messages') ?? 0));

@@ -1,0 +1,20 @@
+// Added to the page by the page benchmarks: the page's own file systems, engine and bridge.
+import { BrowserFs } from '../web/src/fs/browser_fs';
+import { loadFsInfo } from '../web/src/fs/core_calls';
+import { NativeFs } from '../web/src/fs/native_fs';
+import { copyItems } from '../web/src/ops/copy_items';
+import { shellBridge } from '../web/src/shell/bridge';
+
+declare global {
+  interface Window {
+    qvBench: {
+      BrowserFs: typeof BrowserFs;
+      NativeFs: typeof NativeFs;
+      copyItems: typeof copyItems;
+      loadFsInfo: typeof loadFsInfo;
+      bridge: typeof shellBridge;
+    };
+  }
+}
+
+window.qvBench = { BrowserFs, NativeFs, copyItems, loadFsInfo, bridge: shellBridge };

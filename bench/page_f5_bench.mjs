@@ -1,0 +1,118 @@
+// F5 in the page: a folder of 10,000 small files copied between two folders of a desktop drive, from
+// the key press to the report, in headless Chromium through quorvastile-serve and in the desktop
+// window (WebKitGTK, under Xvfb), beside `cp -r` of the same tree.
+// Run from the repository root after a build: node bench/page_f5_bench.mjs [files]
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { harnessScript, launchChromium, root, seconds, startServer, tempHome } from './page_bench_support.mjs';
+
+const files = Number(process.argv[2] ?? 10_000);
+const PER_FOLDER = 1000;
+const FILE_BYTES = 1024;
+const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
+
+const home = tempHome();
+const tree = join(home, 'tree');
+for (let i = 0; i < files; i++) {
+  const folder = join(tree, `part${Math.floor(i / PER_FOLDER)}`);
+  if (i % PER_FOLDER === 0) mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `file-${i}.txt`), Buffer.alloc(FILE_BYTES, i % 251));
+}
+
+function countFiles(folder) {
+  return readdirSync(folder, { recursive: true, withFileTypes: true }).filter((e) => e.isFile()).length;
+}
+
+function freshTarget() {
+  rmSync(join(home, 'dst'), { recursive: true, force: true });
+  mkdirSync(join(home, 'dst'));
+}
+
+function cpMs(round) {
+  const target = join(home, `cp${round}`);
+  const start = process.hrtime.bigint();
+  execFileSync('cp', ['-r', tree, target]);
+  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  if (countFiles(target) !== files) throw new Error('cp -r copied a different number of files');
+  rmSync(target, { recursive: true });
+  return ms;
+}
+
+// Runs in the page, as the user's keys: the right panel into dst, F5 on the tree, Enter; answers the
+// milliseconds from that Enter to the report.
+async function copyByKeys(files) {
+  const until = (test) => new Promise((resolve) => {
+    const look = () => (test() ? resolve() : setTimeout(look, 5));
+    look();
+  });
+  const press = (key) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  const text = (selector) => document.querySelector(selector)?.textContent ?? '';
+  await until(() => document.querySelector('.panel.right .row.cur'));
+  press('Tab');
+  press('Enter');
+  await until(() => text('.panel.right .hdr .path').endsWith('/dst'));
+  press('Tab');
+  press('ArrowDown');
+  if (text('.panel.left .row.cur .nm') !== 'tree') throw new Error('the cursor is not on the tree');
+  press('F5');
+  await until(() => document.querySelector('.dialog input'));
+  const start = performance.now();
+  press('Enter');
+  await until(() => text('.toast') === `Copy: ${files} items.`);
+  return performance.now() - start;
+}
+
+async function chromiumMs() {
+  const { child, address } = await startServer(home);
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(address);
+    return await page.evaluate(`(${copyByKeys})(${files})`);
+  } finally {
+    await browser.close();
+    child.kill();
+  }
+}
+
+async function windowMs() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  try {
+    const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
+    const script = join(home, '.window-bench.js');
+    const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify(r) })`;
+    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${copyByKeys})(${files}).then((ms) => ({ ms }), (e) => ({ error: String(e) })).then((r) => ${report}).then(() => window.qvBench.bridge().closeWindow());\n`);
+    const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
+      env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.data'), XDG_CACHE_HOME: join(home, '.cache') },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    let out = '';
+    host.stdout.on('data', (chunk) => (out += chunk));
+    await new Promise((resolve) => host.on('exit', resolve));
+    const reported = JSON.parse(/^REPORT (.*)$/m.exec(out)?.[1] ?? '{"error":"no report"}');
+    if (reported.error) throw new Error(reported.error);
+    return reported.ms;
+  } finally {
+    xvfb.kill();
+  }
+}
+
+try {
+  freshTarget();
+  const browserMs = await chromiumMs();
+  if (countFiles(join(home, 'dst', 'tree')) !== files) throw new Error('the page copied a different number of files');
+  freshTarget();
+  const desktopMs = await windowMs();
+  if (countFiles(join(home, 'dst', 'tree')) !== files) throw new Error('the window copied a different number of files');
+  const cpRuns = [cpMs(0), cpMs(1)];
+  const cpBest = Math.min(...cpRuns);
+  console.log(`F5 of a folder of ${files} files of ${FILE_BYTES} bytes (${Math.ceil(files / PER_FOLDER)} folders) between two folders of one drive`);
+  console.log(`headless Chromium through quorvastile-serve (Enter to report): ${seconds(browserMs)} s`);
+  console.log(`desktop window, WebKitGTK under Xvfb (Enter to report): ${seconds(desktopMs)} s`);
+  console.log(`cp -r of the same tree: ${seconds(cpBest)} s (runs ${cpRuns.map(seconds).join(', ')} s)`);
+  console.log(`Chromium / cp -r: ${(browserMs / cpBest).toFixed(2)}; window / cp -r: ${(desktopMs / cpBest).toFixed(2)} (goal <= 3)`);
+} finally {
+  // the window's helper processes may still be leaving files in its cache
+  rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+}

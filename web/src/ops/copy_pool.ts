@@ -1,0 +1,33 @@
+// Files of one copy in flight at the same time. Each file is a round trip to the core or a read and
+// a write, and most of their time is waiting, so a few run at once; the bytes held in the page by
+// files in flight stay bounded, and a larger file runs alone.
+
+const MAX_FILES = 8;
+const MAX_BYTES = 32 * 1024 * 1024;
+
+export class CopyPool {
+  private readonly running = new Map<string, Promise<void>>();
+  private bytes = 0;
+
+  // Waits for room, then starts `work` for the target `key`; `work` must not reject.
+  async start(key: string, bytes: number, work: () => Promise<void>): Promise<void> {
+    while (this.running.size >= MAX_FILES || (this.running.size > 0 && this.bytes + bytes > MAX_BYTES)) {
+      await Promise.race(this.running.values());
+    }
+    this.bytes += bytes;
+    const done = work().finally(() => {
+      this.running.delete(key);
+      this.bytes -= bytes;
+    });
+    this.running.set(key, done);
+  }
+
+  // Resolves once nothing is being written to `key`.
+  settled(key: string): Promise<void> | undefined {
+    return this.running.get(key);
+  }
+
+  async drain(): Promise<void> {
+    while (this.running.size > 0) await Promise.all(this.running.values());
+  }
+}

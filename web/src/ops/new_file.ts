@@ -1,0 +1,25 @@
+// New text file (Shift+F4): a name, then the editor on it, as a new file when nothing has that name.
+
+import type { AppContext } from '../app/context';
+import { promptBox } from '../ui/form';
+import { translateText } from '../ui/translate';
+import { openEditor } from '../viewer/editor';
+import { validName } from './names';
+import { fixedLoc } from './place';
+
+export async function editNewFile(ctx: AppContext): Promise<void> {
+  const typed = await promptBox(translateText('New file'), translateText('File name:'), '', { ok: translateText('Edit') });
+  const name = typed?.trim() ?? '';
+  if (name === '') return;
+  const problem = validName(name);
+  if (problem) {
+    ctx.toast(problem, 'error');
+    return;
+  }
+  const panel = ctx.active;
+  const { vfs, path } = fixedLoc(panel);
+  const isNew = (await vfs.stat([...path, name])) === null;
+  await openEditor(vfs, path, name, isNew);
+  await ctx.refreshBoth();
+  panel.focusName(name);
+}
