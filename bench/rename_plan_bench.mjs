@@ -4,31 +4,16 @@
 // 50 ms. The peer is perl applying the same substitution and counter to the same names, run side by side.
 // Run from the repository root: node bench/rename_plan_bench.mjs [names]
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
-import { join, resolve } from 'node:path';
+import { harnessScript, launchChromium } from './page_bench_support.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const web = join(root, 'web');
-const require = createRequire(join(web, 'package.json'));
-const { chromium } = require('playwright-core');
-const { build } = await import(require.resolve('vite'));
 const count = Number(process.argv[2] ?? 20_000);
-const ROUNDS = 15;
+const ROUNDS = 21;
+// the preview plans on every keystroke: the first plans, before the engine has compiled the code, are not counted
+const WARMUP = 5;
 const GOAL_MS = 50;
 
 const names = Array.from({ length: count }, (_, i) => `IMG_${20240000 + i}_holiday-${i % 97}.jpeg`);
 const settings = { mask: 'pic_[C:5]_[N]', extMask: '[E]', search: '^pic_(\\d+)_IMG_(\\d+)_(.*)$', replace: '$3-$2-$1', regex: true, caseMode: 'lower' };
-
-async function planBundle() {
-  const result = await build({
-    configFile: false,
-    logLevel: 'silent',
-    root: web,
-    build: { write: false, minify: true, lib: { entry: join(web, 'src', 'rename', 'plan.ts'), formats: ['iife'], name: 'renamePlan' } },
-  });
-  const output = (Array.isArray(result) ? result : [result])[0].output;
-  return output.find((o) => o.type === 'chunk').code;
-}
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -47,27 +32,27 @@ function peerMs() {
   return median(times);
 }
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.setContent('<!doctype html><title>plan</title>');
-  await page.addScriptTag({ content: await planBundle() });
+  await page.addScriptTag({ content: await harnessScript('rename_plan_harness.ts') });
   const result = await page.evaluate(
-    ({ names, settings, rounds }) => {
-      const { planRenames } = window.renamePlan;
+    ({ names, settings, rounds, warmup }) => {
+      const { planRenames } = window.qvBenchHarness;
       const full = { mask: '[N]', extMask: '[E]', search: '', replace: '', caseSensitive: false, once: false, inExt: false, regex: false, caseMode: 'unchanged', start: 1, step: 1, digits: 1, ...settings };
       const entries = names.map((name, i) => ({ name, isDir: false, size: 1000 + i, mtime: 1_700_000_000_000 + i * 1000 }));
       const times = [];
       let rows = [];
-      for (let r = 0; r < rounds; r++) {
+      for (let r = 0; r < warmup + rounds; r++) {
         const start = performance.now();
         rows = planRenames(entries, full, names, 'photos');
-        times.push(performance.now() - start);
+        if (r >= warmup) times.push(performance.now() - start);
       }
       times.sort((a, b) => a - b);
       return { median: times[Math.floor(times.length / 2)], best: times[0], sample: rows[1].to, errors: rows.filter((row) => row.error).length };
     },
-    { names, settings, rounds: ROUNDS },
+    { names, settings, rounds: ROUNDS, warmup: WARMUP },
   );
   const peer = peerMs();
   console.log(`planning ${count} names (mask ${settings.mask}, regex replace, lower case, duplicate checks) in headless Chromium`);

@@ -3,6 +3,7 @@
 
 import { translateText } from '../ui/translate';
 import { convertCase } from './letter_case';
+import { lowerCase } from './locale_case';
 import { compileMask, maskInput, splitNameExt } from './mask';
 import { makeReplacer } from './search_replace';
 import type { PlanRow, RenameEntry, RenameSettings } from './settings';
@@ -44,9 +45,9 @@ export function planRenames(entries: readonly RenameEntry[], settings: RenameSet
   const build = nameBuilder(settings, folder);
   const rows: PlanRow[] = entries.map((entry, index) => ({ from: entry.name, to: build(entry, index) }));
   const renamed = new Set(entries.map((entry) => entry.name));
-  const others = new Set(allNames.filter((name) => !renamed.has(name)).map((name) => name.toLocaleLowerCase()));
+  const others = new Set(allNames.filter((name) => !renamed.has(name)).map(lowerCase));
   const uses = new Map<string, number>();
-  const keys = rows.map((row) => row.to.toLocaleLowerCase());
+  const keys = rows.map((row) => lowerCase(row.to));
   for (const key of keys) uses.set(key, (uses.get(key) ?? 0) + 1);
   rows.forEach((row, i) => {
     const problem =

@@ -2,6 +2,7 @@
 // (* and ?) whose matches the replacement's own * and ? take over in order, and plain words, where
 // "jpeg|tiff" replaced by "jpg|tif" maps each word to its own replacement.
 
+import { lowerCase } from './locale_case';
 import type { RenameSettings } from './settings';
 
 type SearchSettings = Pick<RenameSettings, 'search' | 'replace' | 'caseSensitive' | 'once' | 'regex'>;
@@ -65,7 +66,7 @@ function plainReplacer(settings: SearchSettings): Replacer {
   if (words.length === 0) return (text) => text;
   const replacements = settings.replace.split('|');
   const pattern = new RegExp(words.map(literal).join('|'), flagsOf(settings));
-  const fold = (word: string) => (settings.caseSensitive ? word : word.toLocaleLowerCase());
+  const fold = (word: string) => (settings.caseSensitive ? word : lowerCase(word));
   if (replacements.length !== words.length) return (text) => text.replace(pattern, () => settings.replace);
   const byWord = new Map<string, string>();
   words.forEach((word, i) => {
