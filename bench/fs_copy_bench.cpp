@@ -1,5 +1,6 @@
-// fs_copy of a 1 GiB file through the bridge, against cp. fs_copy flushes the finished copy to the disk
-// before it renames it into place, so cp followed by sync of the copy is shown as well.
+// fs_copy of a 1 GiB file through the bridge, side by side with cp, run by run. A copy to a new name is not
+// flushed, like cp's; a copy over an existing file is flushed before its rename, so it is set beside cp over
+// that file followed by sync of it.
 #include <unistd.h>
 
 #include <fstream>
@@ -10,15 +11,24 @@ namespace {
 
 using namespace qv::bench;
 
-// The fastest of `runs`, each started with the disk quiet and the target gone.
-double timed_copies(int runs, const std::filesystem::path& target, const std::function<void()>& copy) {
-  double best = 1e300;
+struct Pair {
+  double ours = 1e300;
+  double theirs = 1e300;
+};
+
+// The fastest of `runs` of each, taken in turns; before each, `prepare` sets the target up and the disk is
+// left quiet.
+Pair timed_in_turns(int runs, const std::function<void()>& prepare, const std::function<void()>& ours,
+                    const std::function<void()>& theirs) {
+  Pair best;
   for (int i = 0; i < runs; ++i) {
-    std::filesystem::remove(target);
+    prepare();
     ::sync();
-    best = std::min(best, seconds_of(copy));
+    best.ours = std::min(best.ours, seconds_of(ours));
+    prepare();
+    ::sync();
+    best.theirs = std::min(best.theirs, seconds_of(theirs));
   }
-  std::filesystem::remove(target);
   return best;
 }
 
@@ -42,19 +52,23 @@ int main() {
   BridgeRunner runner;
   const qv::Json args = {{"fd", "C"}, {"fp", components_of(source)}, {"td", "C"},
                          {"tp", components_of(target)}, {"op", 1}, {"progress", {{"__channel__", 1}}}};
-  constexpr int kRuns = 3;
-  const double ours = timed_copies(kRuns, target, [&] {
+  const auto fs_copy = [&] {
     const qv::Reply reply = runner.call("fs_copy", args);
     if (!reply.ok()) throw std::runtime_error(reply.error_message());
-  });
-  const double cp = timed_copies(kRuns, target, [&] { run_peer({"cp", source.string(), target.string()}); });
-  const double cp_sync = timed_copies(kRuns, target, [&] {
-    run_peer({"cp", source.string(), target.string()});
+  };
+  const auto cp = [&] { run_peer({"cp", source.string(), target.string()}); };
+  constexpr int kRuns = 5;
+
+  const Pair new_name = timed_in_turns(kRuns, [&] { std::filesystem::remove(target); }, fs_copy, cp);
+  const Pair existing = timed_in_turns(kRuns, cp, fs_copy, [&] {
+    cp();
     run_peer({"sync", target.string()});
   });
-  std::printf("fs_copy: %zu bytes, %zu progress messages in %d runs, %.0f MiB/s\n", kSize, runner.messages(), kRuns,
-              kSize / ours / (1 << 20));
-  print_ratio("fs_copy", ours, "cp", cp, 1.1);
-  print_ratio("fs_copy", ours, "cp + sync of the copy", cp_sync, 1.1);
+  std::filesystem::remove(target);
+
+  std::printf("fs_copy: %zu bytes in %d runs each, %zu progress messages, %.0f MiB/s to a new name\n", kSize, kRuns,
+              runner.messages(), kSize / new_name.ours / (1 << 20));
+  print_ratio("fs_copy to a new name", new_name.ours, "cp", new_name.theirs, 1.1);
+  print_ratio("fs_copy over an existing file", existing.ours, "cp + sync of the file", existing.theirs, 1.1);
   return 0;
 }

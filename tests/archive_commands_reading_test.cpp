@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "archive/archive_progress.h"
 #include "support/archive_command_test.h"
@@ -169,6 +170,42 @@ TEST_F(ArchiveReading, ACancelSentWhileIdleIsClearedByTheNextJob) {
   ASSERT_EQ(outcome(harness.call("dvx_cancel", nullptr)), "null");
   EXPECT_EQ(outcome(call_at("dvx_encrypted", at("x.dvx"))), "false");
   EXPECT_EQ(dorvex::archive_progress().cancel.load(), 1);
+  dorvex::archive_progress().reset();
+}
+
+TEST_F(ArchiveReading, ACancelStopsOneLargeEntryWithinItsData) {
+  constexpr std::size_t kSize = 32u << 20;
+  std::string content(kSize, '\0');
+  for (std::size_t i = 0; i < kSize; i += 4096) content[i] = static_cast<char>(i >> 12);
+  write_file(at("big/large.bin"), content);
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("big/large.bin")}, 0)), "null");
+  const auto cancel_at_first_write = [&] {
+    harness.files.fail({});
+    harness.files.before(testing::FaultyFileSystem::Call::write, 1, [] { dorvex::archive_progress().cancel = 1; });
+  };
+
+  // Extracted under a new name: the partial file goes.
+  cancel_at_first_write();
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("new"), nullptr)), "Cancelled.");
+  EXPECT_TRUE(fs::is_empty(at("new")));
+
+  // Over an existing file: it keeps its bytes, and no part file stays.
+  write_file(at("old/large.bin"), "old bytes");
+  cancel_at_first_write();
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("old"), nullptr, "", "overwrite")), "Cancelled.");
+  EXPECT_EQ(read_file(at("old/large.bin")), "old bytes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(at("old")), fs::directory_iterator()), 1);
+
+  // Read into memory: the cancel comes once the first bytes of the archive were read.
+  harness.files.fail({});
+  dorvex::archive_progress().done = 0;
+  std::thread canceller([] {
+    while (dorvex::archive_progress().done.load() == 0) std::this_thread::yield();
+    dorvex::archive_progress().cancel = 1;
+  });
+  const Reply read_reply = read(at("x.dvx"), "large.bin");
+  canceller.join();
+  EXPECT_EQ(outcome(read_reply), "Cancelled.");
   dorvex::archive_progress().reset();
 }
 

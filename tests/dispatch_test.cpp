@@ -122,6 +122,14 @@ BlockingJob failing_job(const CoreContext&, const CommandArgs& args) {
 
 Reply quick(const CoreContext&, const CommandArgs&) { return Reply::value("quick"); }
 
+// Reads its arguments where they were parsed, and answers whether that was the thread it names.
+std::thread::id g_main_thread;
+BlockingJob where_parsed(const CoreContext&, const CommandArgs& args) {
+  const bool on_main = std::this_thread::get_id() == g_main_thread;
+  const std::size_t size = args.text("padding").size();
+  return [on_main, size] { return Reply::value({{"on_main", on_main}, {"size", size}}); };
+}
+
 constexpr CommandRow kTestCommands[] = {
     {"t_slow", nullptr, slow_job},
     {"t_chatty", nullptr, chatty_job},
@@ -129,6 +137,7 @@ constexpr CommandRow kTestCommands[] = {
     {"t_quick", quick, nullptr},
     {"q", quick, nullptr},
     {"t_quick_by_a_long_name", quick, nullptr},
+    {"t_where", nullptr, where_parsed},
 };
 
 TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
@@ -174,6 +183,17 @@ TEST(DispatchRuntime, ChannelMessagesArriveInOrderBeforeTheReply) {
   }
   ASSERT_EQ(messages.size(), 1000u);
   for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i], i);
+}
+
+TEST(DispatchRuntime, ATaskCommandsArgumentsAreParsedOffTheMainThread) {
+  g_main_thread = std::this_thread::get_id();
+  BridgeHarness harness(4, kTestCommands);
+  const std::string padding(1u << 20, 'p');
+  const auto large = harness.send_json("t_where", {{"padding", padding}});
+  EXPECT_EQ(harness.call("t_quick", nullptr).json(), "quick");
+  EXPECT_EQ(harness.wait_reply(large).json(), (Json{{"on_main", false}, {"size", padding.size()}}));
+  EXPECT_EQ(harness.wait_reply(harness.send("t_where", "{not json")).error_message(),
+            "invalid JSON arguments for command `t_where`");
 }
 
 TEST(DispatchRuntime, AFailedJobIsReportedAsAPanic) {

@@ -1,7 +1,8 @@
 // A failure at each step of putting a file in place, over an existing one and under a new name, made through the
 // file-system seam: write pieces, copies below and above the piece-wise threshold (in the kernel and through the
 // buffer), archive creation and extraction. Whatever step fails, an old target keeps its bytes, a new name stays
-// free, no part or temporary file is left, and the page receives the exact text.
+// free, no part or temporary file is left, and the page receives the exact text. Only a file that replaces an
+// existing one is flushed before its rename. Names of the longest length (255 bytes) are put in place too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -135,20 +136,20 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
   } cases[] = {
       {"open the part file", Operation::write_one_piece, {{Call::open, 1, EROFS}}, "The drive is read-only"},
       {"write", Operation::write_one_piece, {{Call::write, 1, ENOSPC}}, "The disk is full"},
-      {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, "Input/output error"},
+      {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::write_one_piece, {{Call::rename, 1, EBUSY}}, "The file is in use by another program"},
       {"write of the second piece", Operation::write_three_pieces, {{Call::write, 2, EIO}}, "Input/output error"},
       {"reopen for the last piece", Operation::write_three_pieces, {{Call::open, 3, EROFS}}, "The drive is read-only"},
       {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"open the part file", Operation::copy_small, {{Call::open, 1, EROFS}}, "The drive is read-only"},
       {"kernel copy", Operation::copy_small, {{Call::copy_range, 1, ENOSPC}}, "The disk is full"},
-      {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, "Input/output error"},
+      {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::copy_small, {{Call::rename, 1, EROFS}}, "The drive is read-only"},
       {"first write", Operation::copy_buffered, {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
        "The disk is full"},
       {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, "Input/output error"},
       {"last kernel copy", Operation::copy_large, {{Call::copy_range, kLast, ENOSPC}}, "The disk is full"},
-      {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error"},
+      {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
        "Cannot create '" + target_path + ".tmp': " + system_text(EROFS) + "."},
@@ -156,14 +157,17 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
        "Write error: " + system_text(ENOSPC) + "."},
       {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},
        "Cannot finish archive: " + system_text(EIO) + "."},
-      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_text + system_text(EIO) + "."},
-      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_text + system_text(EIO) + "."},
+      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_text + system_text(EIO) + ".",
+       true},
+      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_text + system_text(EIO) + ".", true},
       {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_text + system_text(EROFS) + "."},
       {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}},
        "Write error: " + system_text(ENOSPC) + "."},
       {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, extract_write + system_text(EIO) + "."},
       {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}},
        R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EROFS) + R"( - skipped"]})"},
+      {"flush", Operation::extract_archive, {{Call::fdatasync, 1, EIO}},
+       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
       {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}},
        R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
   };
@@ -199,7 +203,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
   }
 }
 
-TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlace) {
+TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlaceFlushingOnlyAReplacement) {
   for (const bool existing : {true, false}) {
     for (const Operation operation : {Operation::write_one_piece, Operation::write_three_pieces, Operation::copy_small,
                                       Operation::copy_large, Operation::create_archive, Operation::extract_archive}) {
@@ -211,6 +215,31 @@ TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlace) {
       EXPECT_TRUE(fs::exists(at("out/target"))) << label;
       EXPECT_NE(read_file(at("out/target")), kOldBytes) << label;
       EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
+      const unsigned flushes = harness.files.calls(Call::fdatasync) + harness.files.calls(Call::fsync);
+      EXPECT_EQ(flushes, existing ? 1u : 0u) << label;
+    }
+  }
+}
+
+TEST_F(FileFaults, NamesOfTheLongestLengthArePutInPlace) {
+  std::string cjk;
+  for (int i = 0; i < 85; ++i) cjk += "\u6f22";  // three bytes each: 255 in all
+  for (const std::string& name : {std::string(255, 'n'), cjk, std::string(251, 'n') + ".dvx"}) {
+    ASSERT_EQ(name.size(), 255u);
+    for (const bool existing : {false, true}) {
+      for (const Operation operation : {Operation::write_one_piece, Operation::write_three_pieces,
+                                        Operation::copy_small, Operation::copy_large, Operation::create_archive,
+                                        Operation::extract_archive}) {
+        const std::string label = std::to_string(static_cast<int>(operation)) + " of " + name.substr(0, 6) + "..." +
+                                  (existing ? ", existing" : ", new");
+        fs::remove_all(dir.path());
+        fs::create_directories(at("out"));
+        if (existing) write_file(at("out") / name, kOldBytes);
+        EXPECT_EQ(run(operation, at("out") / name, {}), "null") << label;
+        EXPECT_NE(read_file(at("out") / name), kOldBytes) << label;
+        EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
+        EXPECT_EQ(std::distance(fs::directory_iterator(at("out")), fs::directory_iterator()), 1) << label;
+      }
     }
   }
 }

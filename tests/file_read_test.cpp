@@ -65,5 +65,16 @@ TEST_F(FileRead, FoldersDevicesAndMissingFiles) {
             "invalid args `limit` for command `fs_read`: invalid type: floating point `1.5`, expected u64");
 }
 
+TEST_F(FileRead, AFileTooLargeForMemoryIsSaidPlainly) {
+  // 100 GB without a byte on the disk: the reading would need more memory than the machine has.
+  const fs::path sparse = dir.path() / "huge.img";
+  write_text(sparse, "head");
+  fs::resize_file(sparse, 100'000'000'000ull);
+  EXPECT_EQ(error_of(read("huge.img", kAbsent)), "Not enough memory to read 'huge.img'");
+  const Reply head = read("huge.img", 6);
+  ASSERT_TRUE(head.ok()) << error_of(head);
+  EXPECT_EQ(std::string(head.data().begin(), head.data().end()), std::string("head\0\0", 6));
+}
+
 }  // namespace
 }  // namespace qv

@@ -80,7 +80,7 @@ TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
       {header("file/x", "t", false, true), "Already exists"},
       {{{"drive", "C"}, {"path", Json::array()}, {"tag", "t"}, {"append", false}, {"last", true}, {"mtime", 0}},
        "Invalid path"},
-      {header(std::string(250, 'n'), "t", false, true), "File name too long"},
+      {header(std::string(256, 'n'), "t", false, true), "File name too long"},  // longer than any name can be
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(write(c.header, "data")), c.error) << c.header;
   EXPECT_FALSE(fs::exists(dir.path() / "sub"));  // the tag is checked before any folder is made

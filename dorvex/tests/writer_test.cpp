@@ -4,7 +4,6 @@
 
 #include "archive/archive_progress.h"
 #include "archive/archive_writer.h"
-#include "archive/temp_archive.h"
 #include "support/body_bytes.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
@@ -35,6 +34,15 @@ class WriterTest : public ::testing::Test {
   FakeConsole console_;
   RunResult result_;
 };
+
+// Temporary archives left in a folder: whatever the run, none may stay.
+std::vector<std::string> temporary_files(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : folder_listing(folder)) {
+    if (name.ends_with(".tmp")) found.push_back(name);
+  }
+  return found;
+}
 
 void expect_error(const std::optional<ArchiveError>& error, ArchiveErrorKind kind, const std::string& message) {
   ASSERT_TRUE(error.has_value()) << message;
@@ -102,7 +110,7 @@ TEST_F(WriterTest, TargetChecksRefuseBeforeAnyFileIsMade) {
     ArchiveOptions options = pack_options(c.target, {dir_ / "src"}, 1);
     options.archive_overwrite = c.overwrite;
     expect_error(pack(options, console_), ArchiveErrorKind::general, c.message);
-    EXPECT_FALSE(fs::exists(temp_archive_path(c.target))) << c.target;
+    EXPECT_EQ(temporary_files(dir_.path()), std::vector<std::string>{}) << c.target;
   }
   EXPECT_EQ(read_file_bytes(old), bytes_of("old archive"));
 
@@ -125,18 +133,17 @@ TEST_F(WriterTest, NothingToAddAfterTheWalkWarnings) {
   expect_error(pack(options, console_), ArchiveErrorKind::nothing_matched,
                "No files to add: nothing matched the given names.");
   EXPECT_EQ(console_.error_text, "WARNING: No files match '" + pattern + "'\n");
-  EXPECT_FALSE(fs::exists(dir_ / "x.dvx.tmp"));
+  EXPECT_EQ(temporary_files(dir_.path()), std::vector<std::string>{});
 }
 
-TEST_F(WriterTest, AFileUnderTheTemporaryNameIsNeverTouched) {
+TEST_F(WriterTest, AFileUnderTheTemporaryNameNeitherBlocksNorIsTouched) {
   dir_.write("src/a.txt", "abc");
-  dir_.write("x.dvx.tmp", "the user's own file");
-  const std::string target = (dir_ / "x.dvx").string();
-  expect_error(pack(pack_options(target, {dir_ / "src"}, 1), console_), ArchiveErrorKind::general,
-               "Cannot create '" + target + ".tmp': File exists (os error 17)");
+  dir_.write("x.dvx.tmp", "a leftover, or the user's own file");
+  ASSERT_FALSE(pack(pack_options(dir_ / "x.dvx", {dir_ / "src"}, 1), console_));
+  EXPECT_EQ(list_archive(dir_ / "x.dvx").size(), 2u);
   const std::vector<std::uint8_t> kept = read_file_bytes(dir_ / "x.dvx.tmp");
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
-  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "a leftover, or the user's own file");
+  EXPECT_EQ(folder_listing(dir_.path()), (std::vector<std::string>{"src", "src/a.txt", "x.dvx", "x.dvx.tmp"}));
 }
 
 TEST_F(WriterTest, ReplacesAnOlderArchiveAndLeavesItselfOut) {
@@ -187,7 +194,7 @@ TEST_F(WriterTest, CancelLeavesNoTemporaryFileAndTheOldArchive) {
     options.quiet = false;
     expect_error(pack(options, console), ArchiveErrorKind::general, "Cancelled.");
     EXPECT_EQ(read_file_bytes(dir_ / "x.dvx"), bytes_of("old archive")) << int(level);
-    EXPECT_FALSE(fs::exists(dir_ / "x.dvx.tmp")) << int(level);
+    EXPECT_EQ(temporary_files(dir_.path()), std::vector<std::string>{}) << int(level);
     archive_progress().reset();
   }
 }
@@ -201,7 +208,7 @@ TEST_F(WriterTest, ASourceThatShrinksWhilePackedEndsTheRun) {
   expect_error(pack(pack_options(dir_ / "x.dvx", {source}, 1), console_), ArchiveErrorKind::general,
                "'" + source.string() + "' became shorter while it was being archived; aborting (archive not created).");
   EXPECT_EQ(read_file_bytes(dir_ / "x.dvx"), bytes_of("old archive"));
-  EXPECT_FALSE(fs::exists(dir_ / "x.dvx.tmp"));
+  EXPECT_EQ(temporary_files(dir_.path()), std::vector<std::string>{});
 }
 
 TEST_F(WriterTest, WriteErrorsLeaveNothingBehind) {

@@ -76,6 +76,7 @@ void copy_file(dorvex::FileSystem& files, const std::string& source, const std::
   if (::stat(target.c_str(), &target_info) == 0 && same_file(source_info, target_info)) {
     throw FsError(FsFault::same_file);
   }
+  const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
   create_parent_folders(target);
 
   const OpenedFile from = open_regular_file(source);
@@ -96,7 +97,7 @@ void copy_file(dorvex::FileSystem& files, const std::string& source, const std::
   }
   part.set_mode(from.info.st_mode);
   part.set_times(from.info.st_atim, from.info.st_mtim);
-  part.commit(target);
+  part.commit(target, replaces_existing);
 }
 
 }  // namespace qv

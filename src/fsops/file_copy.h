@@ -1,6 +1,11 @@
 // fs_copy: one regular file copied over a target, through a part file that replaces the target only once
 // the copy is complete. Failures throw FsError; after any failure no part file is left and the target is
 // unchanged. The part file is written, flushed and renamed through a FileSystem.
+//
+// Durability: the copy is flushed to the disk before its rename only when the target existed before the copy,
+// so that a crash cannot leave the old contents lost and the new ones not yet written. A copy to a new name has
+// nothing to lose and is renamed without the flush, as cp and GLib's file replacement do; it still goes through
+// the part file, so a failed or cancelled copy never leaves a half file under the real name.
 #pragma once
 
 #include <atomic>

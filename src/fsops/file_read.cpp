@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include "fsops/fs_error.h"
 #include "fsops/regular_file.h"
@@ -43,6 +44,16 @@ Bytes reply_buffer(std::size_t size) {
   return buffer;
 }
 
+// With memory overcommitted, allocating a buffer larger than the machine's memory may succeed, and reading
+// into it would then take all of it.
+void check_memory_for(std::uint64_t size) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page_size > 0 && size > static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)) {
+    throw std::bad_alloc();
+  }
+}
+
 }  // namespace
 
 Bytes read_file(const std::string& path, std::optional<std::uint64_t> limit) {
@@ -52,8 +63,9 @@ Bytes read_file(const std::string& path, std::optional<std::uint64_t> limit) {
   const std::uint64_t wanted = limit.value_or(std::numeric_limits<std::uint64_t>::max());
 
   // Sized from the reported length, so a file that does not change is read into one allocation.
-  Bytes data = reply_buffer(
-      static_cast<std::size_t>(std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(file.info.st_size))));
+  const std::uint64_t expected = std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(file.info.st_size));
+  check_memory_for(expected);
+  Bytes data = reply_buffer(static_cast<std::size_t>(expected));
   std::size_t filled = 0;
   while (filled < wanted) {
     if (filled == data.size()) {

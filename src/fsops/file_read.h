@@ -1,6 +1,7 @@
-// fs_read: the bytes of one regular file, whole or only its first `limit` bytes.
+// fs_read: the bytes of one regular file, whole or only its first `limit` bytes, held in memory once.
 // Failures throw FsError: is_folder, EACCES for devices, FIFOs and sockets, else the system error of the
-// open or read.
+// open or read; std::bad_alloc when the bytes cannot be held (a file larger than the machine's memory is
+// refused before anything is allocated).
 #pragma once
 
 #include <cstdint>

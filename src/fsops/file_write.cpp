@@ -46,7 +46,7 @@ void write_piece(dorvex::FileSystem& files, const std::string& target, std::stri
   }
   if (target_exists && S_ISREG(existing.st_mode)) part.set_mode(existing.st_mode);
   if (const auto instant = instant_of(piece.mtime)) part.set_times({0, UTIME_OMIT}, *instant);
-  part.commit(target);
+  part.commit(target, target_exists);
 }
 
 void abort_write(dorvex::FileSystem& files, const std::string& target, std::string_view tag) {

@@ -21,7 +21,8 @@ struct WritePiece {
 
 // Stores one piece for `target` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
 // folder_in_the_way, ENOENT for an appended piece whose part file is gone, else the system's error. A file
-// written over an existing one keeps its permission bits.
+// written over an existing one keeps its permission bits and is flushed to the disk before its rename; a file
+// under a new name is renamed without the flush.
 void write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data);
 

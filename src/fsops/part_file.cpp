@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 #include "fsops/fs_error.h"
+#include "util/temporary_name.h"
 
 namespace qv {
 namespace {
@@ -21,13 +23,30 @@ bool all_alnum(std::string_view tag) { return std::all_of(tag.begin(), tag.end()
 
 [[noreturn]] void fail(int error) { throw FsError::system(error); }
 
+// Freeing the blocks of a file this large can take most of a second (longer where the file system discards
+// them); a command that replaces one need not wait for it.
+constexpr off_t kSlowToFree = 64 << 20;
+
+// A hold on the file at `path` when it is slow to free, so that it is freed when the hold goes rather than inside
+// the rename that replaces it; else none.
+dorvex::UniqueFd hold_if_slow_to_free(const std::string& path) {
+  dorvex::UniqueFd held(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!held || ::fstat(held.get(), &info) != 0 || info.st_size < kSlowToFree) return {};
+  return held;
+}
+
+void let_go_later(dorvex::UniqueFd replaced) {
+  if (replaced) std::thread([held = std::move(replaced)] {}).detach();
+}
+
 // The only shared state of the copy path: every piece-wise copy takes its own number.
 std::atomic<std::uint64_t> g_copy_counter{1};
 
 }  // namespace
 
 std::string part_file_path(const std::string& target, std::string_view tag) {
-  return target + ".tbrx-part-" + std::string(tag);
+  return dorvex::temporary_path(target, ".tbrx-part-" + std::string(tag));
 }
 
 bool is_write_tag(std::string_view tag) {
@@ -94,13 +113,16 @@ void PartFile::keep() {
   keep_on_disk_ = true;
 }
 
-void PartFile::commit(const std::string& target) {
-  // On the disk before it takes the target's name, so a crash cannot leave a short file in place of the old
-  // one. EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
-  if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);  // the destructor deletes the part file
+void PartFile::commit(const std::string& target, bool replaces_existing) {
+  // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
+  if (replaces_existing && files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) {
+    fail(errno);  // the destructor deletes the part file
+  }
   fd_.reset();
+  dorvex::UniqueFd replaced = replaces_existing ? hold_if_slow_to_free(target) : dorvex::UniqueFd();
   if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
+  let_go_later(std::move(replaced));
 }
 
 }  // namespace qv

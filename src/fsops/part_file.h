@@ -1,6 +1,7 @@
 // Part files: a file being written or copied grows beside its target under "<target name>.tbrx-part-<tag>"
-// and replaces the target in one rename once complete, so the target is never seen half written. Created,
-// written, flushed, renamed and removed through a FileSystem, so tests can fail any of these steps.
+// (the name shortened when it would pass 255 bytes) and replaces the target in one rename once complete, so the
+// target is never seen half written. Created, written, flushed, renamed and removed through a FileSystem, so
+// tests can fail any of these steps.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,7 +17,7 @@
 namespace qv {
 
 // The part file of `target` under `tag`. A target that ends in "/" (a drive root) has no name of its own,
-// so its part file is ".tbrx-part-<tag>" inside it.
+// so its part file is ".tbrx-part-<tag>" inside it. Too long a name is cut, with a hash of the whole name.
 std::string part_file_path(const std::string& target, std::string_view tag);
 
 // fs_write accepts 1 to 32 ASCII letters and digits.
@@ -54,9 +55,12 @@ class PartFile {
   void set_times(const struct timespec& access, const struct timespec& modification);
   // Closes it and leaves it on disk for the next piece.
   void keep();
-  // Flushes the data to the disk, closes it and renames it over `target`. Throws FsError when the flush or
-  // the rename fails; the part file is then deleted when dropped.
-  void commit(const std::string& target);
+  // Closes it and renames it over `target`. Only a file that replaces an existing one is flushed to the disk
+  // first: a crash after the rename must not leave a short file where the old one was, while a new name has
+  // nothing to lose (as with GLib's file replacement, cp and mv). Throws FsError when the flush or the rename
+  // fails; the part file is then deleted when dropped. A large replaced file is freed on a thread of its own, after this
+  // returns.
+  void commit(const std::string& target, bool replaces_existing);
 
  private:
   dorvex::FileSystem& files_;

@@ -9,7 +9,10 @@
 namespace qv {
 
 OpenedFile open_regular_file(const std::string& path) {
-  // O_NONBLOCK first, so opening a FIFO with no writer returns at once instead of hanging a worker.
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) throw FsError::system(errno);
+  if (!S_ISREG(seen.st_mode)) throw FsError::system(EACCES);
+  // O_NONBLOCK still, for a file swapped for a FIFO after the look: its open returns at once.
   dorvex::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) throw FsError::system(errno);
   struct stat info {};

@@ -14,7 +14,9 @@ struct OpenedFile {
   struct stat info;
 };
 
-// Opens `path` for reading. Devices, FIFOs, sockets and folders are refused as EACCES. Throws FsError.
+// Opens `path` (a link is followed) for reading. Devices, FIFOs, sockets and folders are refused as EACCES
+// before anything is opened, so opening has none of their side effects and never waits for a FIFO's writer.
+// Throws FsError.
 OpenedFile open_regular_file(const std::string& path);
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/entry_content.h"
 #include "archive/record_reader.h"
@@ -49,7 +50,7 @@ Bytes read_archive_entry(const dorvex::ArchiveOptions& options, const std::strin
   dorvex::BlockReader& body = reader->body();
   std::vector<std::uint8_t> scratch(kArchiveScratchSize);
   for (;;) {
-    throw_if_archive_cancelled();
+    dorvex::throw_if_cancelled();
     const dorvex::ArchiveRecord record = dorvex::read_next_record(body);
     const auto* entry = std::get_if<dorvex::EntryRecord>(&record);
     if (entry == nullptr) throw ArchiveError(ArchiveErrorKind::nothing_matched, "'" + name + "' is not in the archive.");

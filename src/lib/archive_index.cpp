@@ -1,5 +1,6 @@
 #include "lib/archive_index.h"
 
+#include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/container.h"
 #include "archive/record_reader.h"
@@ -78,7 +79,7 @@ double entry_time_ms(std::uint64_t recorded_seconds) {
 
 Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& console) {
   const std::unique_ptr<dorvex::ArchiveReader> reader = dorvex::open_archive(options, console);
-  throw_if_archive_cancelled();
+  dorvex::throw_if_cancelled();
   dorvex::BlockReader& body = reader->body();
   const bool in_blocks = reader->body_method() == dorvex::BodyMethod::engine_blocks;
   std::vector<std::uint8_t> scratch(kArchiveScratchSize);
@@ -99,7 +100,7 @@ Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& conso
     item["size"] = entry->size;
     item["mtime"] = entry_time_ms(entry->mtime);
     entries.push_back(std::move(item));
-    throw_if_archive_cancelled();
+    dorvex::throw_if_cancelled();
   }
   Json index = Json::object();
   index["entries"] = std::move(entries);

@@ -2,17 +2,10 @@
 
 #include <array>
 
-#include "archive/archive_progress.h"
 #include "util/archive_error.h"
 #include "util/little_endian.h"
 
 namespace qv {
-
-void throw_if_archive_cancelled() {
-  if (dorvex::archive_progress().cancel_requested()) {
-    throw dorvex::ArchiveError(dorvex::ArchiveErrorKind::general, "Cancelled.");
-  }
-}
 
 std::string page_entry_name(std::string stored_name) {
   while (!stored_name.empty() && stored_name.back() == '/') stored_name.pop_back();

@@ -12,9 +12,6 @@ namespace qv {
 // One work buffer per walk, for plain data and skipping.
 inline constexpr std::size_t kArchiveScratchSize = 262144;
 
-// Throws dorvex::ArchiveError "Cancelled." when the archive cancel flag is set.
-void throw_if_archive_cancelled();
-
 // The stored name as the page shows it: every trailing "/" removed.
 std::string page_entry_name(std::string stored_name);
 

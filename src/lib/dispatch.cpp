@@ -31,6 +31,28 @@ Reply run_job(const BlockingJob& job, std::uint64_t task) {
   }
 }
 
+// Puts the parsed arguments into the call; false when they are not JSON (the call is then answered).
+bool parse_arguments(CommandCall& call, const std::string& text) {
+  if (text.empty()) return true;
+  Json arguments = Json::parse(text, nullptr, false);
+  if (arguments.is_discarded()) {
+    call.responder.reply(Reply::error("invalid JSON arguments for command `" + call.name + "`"));
+    return false;
+  }
+  call.body = std::move(arguments);
+  return true;
+}
+
+void run_direct(const CommandRow& row, const CoreContext& core, CommandCall& call) {
+  try {
+    call.responder.reply(row.direct(core, CommandArgs(call)));
+  } catch (const std::exception& error) {
+    const auto text = command_failure_text(error);
+    if (!text) throw;
+    call.responder.reply(Reply::error(*text));
+  }
+}
+
 void run_task(const CommandRow& row, const CoreContext& core, const std::shared_ptr<CommandCall>& call) {
   const std::uint64_t task = core.runtime.next_task_number();
   BlockingJob job;
@@ -52,13 +74,7 @@ bool dispatch_from_table(std::span<const CommandRow> table, const CoreContext& c
   const CommandRow* row = select_command(table, call.name);
   if (row == nullptr) return false;
   if (row->direct != nullptr) {
-    try {
-      call.responder.reply(row->direct(core, CommandArgs(call)));
-    } catch (const std::exception& error) {
-      const auto text = command_failure_text(error);
-      if (!text) throw;
-      call.responder.reply(Reply::error(*text));
-    }
+    run_direct(*row, core, call);
     return true;
   }
   auto owned = std::make_shared<CommandCall>(std::move(call));
@@ -73,6 +89,20 @@ bool dispatch_command(const CoreContext& core, CommandCall& call) {
 
 void dispatch_once_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call) {
   if (!dispatch_from_table(table, core, call)) call.responder.reply(Reply::error("Command " + call.name + " not found"));
+}
+
+void dispatch_json_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call,
+                              std::string arguments) {
+  const CommandRow* row = select_command(table, call.name);
+  if (row == nullptr) return call.responder.reply(Reply::error("Command " + call.name + " not found"));
+  if (row->direct != nullptr) {
+    if (parse_arguments(call, arguments)) run_direct(*row, core, call);
+    return;
+  }
+  auto owned = std::make_shared<CommandCall>(std::move(call));
+  core.runtime.spawn([row, core, owned, arguments = std::move(arguments)] {
+    if (parse_arguments(*owned, arguments)) run_task(*row, core, owned);
+  });
 }
 
 void dispatch_command_once(const CoreContext& core, CommandCall call) {

@@ -13,6 +13,12 @@ bool dispatch_from_table(std::span<const CommandRow> table, const CoreContext& c
 // Dispatches the call, answering "Command {} not found" when no command of `table` has its name.
 void dispatch_once_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call);
 
+// The same for a call whose JSON arguments are still text (empty: none). A task command's arguments are parsed
+// on the argument pool, so a large body delays no other command; a direct command's, which are small, at once.
+// Text that is not JSON answers "invalid JSON arguments for command `{}`". Must be called on the main thread.
+void dispatch_json_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call,
+                              std::string arguments);
+
 // The same over the core's own command table.
 bool dispatch_command(const CoreContext& core, CommandCall& call);
 

@@ -29,7 +29,11 @@ BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   const auto limit = args.optional_count("limit");
   return [locate = Locator(core), where = std::move(where), limit] {
-    return Reply::bytes(read_file(locate(where), limit));
+    try {
+      return Reply::bytes(read_file(locate(where), limit));
+    } catch (const std::bad_alloc&) {
+      throw CommandError("Not enough memory to read '" + where.item_name() + "'");
+    }
   };
 }
 

@@ -80,18 +80,11 @@ bool Bridge::receive(IncomingCall incoming) {
   const Responder responder(std::make_shared<QueueOutbox>(queue_, incoming.call_id));
   CommandCall call{std::move(incoming.name), Json(), std::move(incoming.headers), responder};
   if (is_json(incoming.content_type)) {
-    if (!incoming.body.empty()) {
-      Json arguments = Json::parse(incoming.body, nullptr, false);
-      if (arguments.is_discarded()) {
-        responder.reply(Reply::error("invalid JSON arguments for command `" + call.name + "`"));
-        return true;
-      }
-      call.body = std::move(arguments);
-    }
+    dispatch_json_from_table(table_, core_, std::move(call), std::move(incoming.body));
   } else {
     call.body = Bytes(incoming.body.begin(), incoming.body.end());
+    dispatch_once_from_table(table_, core_, std::move(call));
   }
-  dispatch_once_from_table(table_, core_, std::move(call));
   return true;
 }
 

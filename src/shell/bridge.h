@@ -1,5 +1,6 @@
 // The transport-free bridge between a page transport (window or loopback server) and the dispatcher.
-// It checks the per-run invoke key, hands calls to dispatch_command_once and queues replies and channel
+// It checks the per-run invoke key, hands calls to the dispatcher (JSON arguments of task commands are parsed
+// off the main thread) and queues replies and channel
 // messages in the order they are sent; the transport drains the queue on the main thread.
 #pragma once
 

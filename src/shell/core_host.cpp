@@ -2,7 +2,8 @@
 
 namespace qv {
 
-CoreHost::CoreHost(std::span<const CommandRow> table) : runtime_(std::make_unique<TaskRuntime>()) {
+CoreHost::CoreHost(std::span<const CommandRow> table, LocalFileSource* local_files)
+    : runtime_(std::make_unique<TaskRuntime>()), local_files_(local_files ? local_files : &system_files_) {
   bridge_ = std::make_unique<Bridge>(InvokeKey::generate(), CoreContext{state_, platform_, *runtime_},
                                      [this] { wake(); }, table);
 }
@@ -22,6 +23,19 @@ gboolean CoreHost::drain(gpointer self) {
     if (host->deliver_) host->deliver_(std::move(item));
   }
   return G_SOURCE_REMOVE;
+}
+
+void CoreHost::run_blocking(BlockingWork work) {
+  runtime_->spawn_blocking([work = std::move(work)] {
+    auto then = std::make_unique<std::function<void()>>(work());
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer raw) {
+          (*static_cast<std::function<void()>*>(raw))();
+          return G_SOURCE_REMOVE;
+        },
+        then.release(), [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
+  });
 }
 
 }  // namespace qv

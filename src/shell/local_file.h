@@ -1,5 +1,6 @@
 // Local files that the page shows (images, audio, video, PDF), served by absolute path on their own
-// origin: content type by extension, never sniffed, sandboxed, with single byte ranges for media.
+// origin: content type by extension, never sniffed, sandboxed, with single byte ranges for media. Opening and
+// reading may wait on a slow or hung mount, so the transports call them on the blocking pool only.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct LocalFileRefusal {
   std::string text;
 };
 
-// Regular files only; `path` must be absolute. Opening never blocks on a FIFO.
+// Regular files only, refused before anything is opened; `path` must be absolute.
 std::variant<LocalFile, LocalFileRefusal> open_local_file(const std::string& path);
 
 struct RangeAnswer {
@@ -47,5 +48,16 @@ HeaderList local_file_headers(std::string_view content_type, const RangeAnswer& 
 
 // Reads `length` bytes at `first`; fewer when the file got shorter meanwhile.
 Bytes read_file_part(int fd, std::uint64_t first, std::uint64_t length);
+
+// How the transports reach the local files: the two calls above, unless a test host gives one whose calls
+// wait (a slow mount). Thread-safe.
+class LocalFileSource {
+ public:
+  virtual ~LocalFileSource() = default;
+  virtual std::variant<LocalFile, LocalFileRefusal> open(const std::string& path) { return open_local_file(path); }
+  virtual Bytes read_part(int fd, std::uint64_t first, std::uint64_t length) {
+    return read_file_part(fd, first, length);
+  }
+};
 
 }  // namespace qv

@@ -1,11 +1,9 @@
 #include "shell/loopback_server.h"
 
-#include <gio/gio.h>
-
 #include <algorithm>
-#include <memory>
-#include <stdexcept>
 
+#include "shell/loopback_file_answer.h"
+#include "shell/reply_bytes.h"
 #include "shell/secret_compare.h"
 #include "shell/url_text.h"
 
@@ -15,17 +13,38 @@ namespace {
 constexpr std::string_view kCommandRoute = "/__qv/ipc/";
 constexpr std::string_view kFileRoute = "/__qv/file/";
 constexpr std::string_view kSessionCookie = "qv_session";
+constexpr std::string_view kKeyStorage = "qv-invoke-key";  // the tab's session storage, which no other port shares
 constexpr std::string_view kStreamType = "application/x-quorvastile-stream";
-constexpr std::uint64_t kFilePiece = 1u << 20;
+constexpr const char* kTooLarge = "qv-too-large";
+constexpr std::string_view kUsedToken = "This launch address was already used or is wrong.";
+
+const char* launch_token(GHashTable* query) {
+  return query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
+}
 
 std::string_view header(SoupServerMessage* message, const char* name) {
   const char* value = soup_message_headers_get_one(soup_server_message_get_request_headers(message), name);
   return value ? std::string_view(value) : std::string_view();
 }
 
+std::string request_path(SoupServerMessage* message) { return g_uri_get_path(soup_server_message_get_uri(message)); }
+
 void answer_text(SoupServerMessage* message, unsigned status, std::string_view text) {
   soup_server_message_set_status(message, status, nullptr);
   soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(), text.size());
+}
+
+// libsoup reads a body before it answers; a refused request with a longer one (or one of unknown length) ends
+// its connection at once instead, unanswered and unread.
+constexpr goffset kLongestReadRefusal = 65536;
+
+bool announces_long_body(SoupServerMessage* message) {
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  switch (soup_message_headers_get_encoding(headers)) {
+    case SOUP_ENCODING_NONE: return false;
+    case SOUP_ENCODING_CONTENT_LENGTH: return soup_message_headers_get_content_length(headers) > kLongestReadRefusal;
+    default: return true;
+  }
 }
 
 void set_headers(SoupServerMessage* message, const HeaderList& headers) {
@@ -49,88 +68,141 @@ std::string channel_frame(std::uint32_t channel, std::string_view message) {
   return frame.append(message);
 }
 
-std::string bootstrap_script(std::string_view key) {
-  Json shell;
-  shell["transport"] = "http";
-  shell["key"] = key;
-  shell["ipc"] = kCommandRoute;
-  shell["files"] = std::string(kFileRoute) + std::string(key) + "/";
-  return "<script>window.__QUORVASTILE__=" + json_text(shell) + ";</script>";
+// The page reads the invoke key from the tab's session storage, which the launch answer filled.
+std::string bootstrap_script() {
+  return "<script>(()=>{const key=sessionStorage.getItem(" + json_text(kKeyStorage) +
+         ")||\"\";window.__QUORVASTILE__={transport:\"http\",key,ipc:" + json_text(kCommandRoute) +
+         ",files:" + json_text(kFileRoute) + "+key+\"/\"};})();</script>";
+}
+
+// The answer to the launch address: the key into this tab's session storage, then the page without the token.
+std::string launch_document(std::string_view key) {
+  return "<!doctype html><meta charset=\"utf-8\"><title>Quorvastile</title><script>sessionStorage.setItem(" +
+         json_text(kKeyStorage) + "," + json_text(key) + ");location.replace(\"/\");</script>";
+}
+
+std::string too_large_text(bool json) {
+  return json ? "The request is too large (at most " + std::to_string(kLargestArguments >> 20) + " MiB of arguments)."
+              : "The request is too large (at most " + std::to_string(kLargestRawBody >> 20) + " MiB of data).";
+}
+
+bool is_json(std::string_view content_type) { return content_type.starts_with("application/json"); }
+
+void start_stream(SoupServerMessage* message) {
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  SoupMessageHeaders* response = soup_server_message_get_response_headers(message);
+  soup_message_headers_set_encoding(response, SOUP_ENCODING_CHUNKED);
+  soup_message_headers_set_content_type(response, std::string(kStreamType).c_str(), nullptr);
+  soup_message_headers_replace(response, "Cache-Control", "no-store");
+  soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
 }
 
 }  // namespace
 
-// A whole local file sent piece by piece as the connection takes it.
-struct LoopbackServer::FilePump {
-  dorvex::UniqueFd fd;
-  std::uint64_t next = 0;
-  std::uint64_t size = 0;
-
-  static void send_next(SoupServerMessage* message, gpointer raw) {
-    auto* pump = static_cast<FilePump*>(raw);
-    SoupMessageBody* body = soup_server_message_get_response_body(message);
-    if (pump->next >= pump->size) {
-      soup_message_body_complete(body);
-      return;
-    }
-    Bytes piece = read_file_part(pump->fd.get(), pump->next, std::min(kFilePiece, pump->size - pump->next));
-    if (piece.empty()) {  // the file got shorter: end the answer early rather than hang
-      pump->next = pump->size;
-      soup_message_body_complete(body);
-      return;
-    }
-    pump->next += piece.size();
-    soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
-  }
-};
-
-LoopbackServer::LoopbackServer(const AppContext& context, CoreHost& core, std::uint16_t port)
+LoopbackServer::LoopbackServer(const AppContext& context, CoreHost& core, std::uint16_t port, ConnectionLimits limits)
     : context_(context), core_(core), launch_token_(InvokeKey::generate().text()) {
-  server_ = soup_server_new("server-header", "", nullptr);
-  soup_server_add_handler(server_, nullptr, &LoopbackServer::handle, this, nullptr);
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* address = g_inet_socket_address_new(loopback, port);
-  GError* error = nullptr;
-  const bool listening = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
-  g_object_unref(address);
-  g_object_unref(loopback);
-  if (!listening) {
-    const std::string text = error ? error->message : "unknown error";
-    g_clear_error(&error);
+  // No server header at all: an empty one would make libsoup send its own name and version.
+  server_ = soup_server_new("server-header", nullptr, nullptr);
+  try {
+    listener_ = std::make_unique<LoopbackListener>(server_, port, limits);
+  } catch (...) {
     g_object_unref(server_);
-    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + text);
+    throw;
   }
-  GSList* uris = soup_server_get_uris(server_);
-  port_ = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  soup_server_add_early_handler(server_, nullptr, &LoopbackServer::on_head, this, nullptr);
+  soup_server_add_handler(server_, nullptr, &LoopbackServer::on_request, this, nullptr);
+  const auto answered = +[](SoupServer*, SoupServerMessage* message, gpointer self) {
+    static_cast<LoopbackServer*>(self)->listener_->answered(message);
+  };
+  g_signal_connect(server_, "request-finished", G_CALLBACK(answered), this);
+  g_signal_connect(server_, "request-aborted", G_CALLBACK(answered), this);
   core_.set_deliver([this](Outgoing item) { deliver(std::move(item)); });
 }
 
 LoopbackServer::~LoopbackServer() {
   core_.set_deliver(nullptr);
+  g_signal_handlers_disconnect_by_data(server_, this);
+  listener_.reset();
   soup_server_disconnect(server_);
   for (auto& [id, message] : pending_) g_object_unref(message);
   g_object_unref(server_);
 }
 
 std::string LoopbackServer::launch_address() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + launch_token_;
+  return "http://127.0.0.1:" + std::to_string(listener_->port()) + "/?token=" + launch_token_;
 }
 
-void LoopbackServer::handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self) {
-  static_cast<LoopbackServer*>(self)->route(message, query);
+void LoopbackServer::on_head(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self) {
+  auto* server = static_cast<LoopbackServer*>(self);
+  server->listener_->head_arrived(message);
+  server->admit(message, query);
+}
+
+bool LoopbackServer::refuse(SoupServerMessage* message, unsigned status, std::string_view text) {
+  // Whatever body comes is not kept, and the connection ends with the answer.
+  soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
+  answer_text(message, status, text);
+  if (announces_long_body(message)) listener_->shut(message);
+  return false;
+}
+
+bool LoopbackServer::admit(SoupServerMessage* message, GHashTable* query) {
+  if (!trusted_host(message)) return refuse(message, SOUP_STATUS_FORBIDDEN, "Unknown host.");
+  if (!trusted_origin(message)) return refuse(message, SOUP_STATUS_FORBIDDEN, "Foreign origin.");
+  if (const char* token = launch_token(query)) {
+    // Answered by on_request, which keeps the connection for the page that follows.
+    if (token_used_ || !same_secret(token, launch_token_)) return refuse(message, SOUP_STATUS_FORBIDDEN, kUsedToken);
+    return true;
+  }
+  if (!has_session(message)) {
+    return refuse(message, SOUP_STATUS_FORBIDDEN, "Open the address that quorvastile-serve printed.");
+  }
+  const std::string path = request_path(message);
+  if (path.starts_with(kCommandRoute)) return admit_command(message);
+  const std::string_view method = soup_server_message_get_method(message);
+  if (method != "GET" && method != "HEAD") return refuse(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Not allowed.");
+  if (path.starts_with(kFileRoute)) {
+    const std::string_view rest = std::string_view(path).substr(kFileRoute.size());
+    if (!core_.bridge().key().matches(rest.substr(0, rest.find('/')))) {
+      return refuse(message, SOUP_STATUS_FORBIDDEN, "Wrong invoke key.");
+    }
+  }
+  return true;
+}
+
+bool LoopbackServer::admit_command(SoupServerMessage* message) {
+  if (std::string_view(soup_server_message_get_method(message)) != "POST") {
+    return refuse(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Commands are POSTs.");
+  }
+  if (!core_.bridge().key().matches(header(message, "x-qv-key"))) {
+    return refuse(message, SOUP_STATUS_FORBIDDEN, "Wrong invoke key.");
+  }
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  const SoupEncoding encoding = soup_message_headers_get_encoding(headers);
+  if (encoding != SOUP_ENCODING_CONTENT_LENGTH && encoding != SOUP_ENCODING_NONE) {
+    return refuse(message, SOUP_STATUS_LENGTH_REQUIRED, "A command needs a Content-Length.");
+  }
+  const auto length =
+      encoding == SOUP_ENCODING_NONE ? 0 : static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+  if (length > (is_json(header(message, "Content-Type")) ? kLargestArguments : kLargestRawBody)) {
+    // The page's own request: its body is read and dropped, then the command answers why.
+    soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
+    g_object_set_data(G_OBJECT(message), kTooLarge, GINT_TO_POINTER(1));
+  }
+  return true;
 }
 
 bool LoopbackServer::trusted_host(SoupServerMessage* message) const {
   const std::string_view host = header(message, "Host");
-  const std::string port = ":" + std::to_string(port_);
+  const std::string port = ":" + std::to_string(listener_->port());
   return host == "127.0.0.1" + port || host == "localhost" + port;
 }
 
 bool LoopbackServer::trusted_origin(SoupServerMessage* message) const {
   const char* origin = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Origin");
   if (origin == nullptr) return true;
-  const std::string port = ":" + std::to_string(port_);
+  const std::string port = ":" + std::to_string(listener_->port());
   return origin == "http://127.0.0.1" + port || origin == "http://localhost" + port;
 }
 
@@ -156,33 +228,35 @@ void LoopbackServer::start_session(SoupServerMessage* message) {
   session_ = InvokeKey::generate().text();
   const std::string cookie = std::string(kSessionCookie) + "=" + session_ + "; Path=/; HttpOnly; SameSite=Strict";
   soup_message_headers_append(soup_server_message_get_response_headers(message), "Set-Cookie", cookie.c_str());
-  soup_server_message_set_redirect(message, SOUP_STATUS_SEE_OTHER, "/");
+  set_headers(message, {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"},
+                        {"Referrer-Policy", "no-referrer"}});
+  const std::string document = launch_document(core_.bridge().key().text());
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, document.data(),
+                                   document.size());
 }
 
-void LoopbackServer::route(SoupServerMessage* message, GHashTable* query) {
-  if (!trusted_host(message)) return answer_text(message, SOUP_STATUS_FORBIDDEN, "Unknown host.");
-  if (!trusted_origin(message)) return answer_text(message, SOUP_STATUS_FORBIDDEN, "Foreign origin.");
-  const char* token = query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
-  if (token != nullptr) {
-    if (token_used_ || !same_secret(token, launch_token_)) {
-      return answer_text(message, SOUP_STATUS_FORBIDDEN, "This launch address was already used or is wrong.");
-    }
-    return start_session(message);
+void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query,
+                                gpointer self) {
+  auto* server = static_cast<LoopbackServer*>(self);
+  if (launch_token(query) != nullptr) {
+    // Checked again: two requests with the token may both have passed their heads' check.
+    if (server->token_used_) return answer_text(message, SOUP_STATUS_FORBIDDEN, kUsedToken);
+    return server->start_session(message);
   }
-  if (!has_session(message)) {
-    return answer_text(message, SOUP_STATUS_FORBIDDEN, "Open the address that quorvastile-serve printed.");
-  }
-  const std::string path = g_uri_get_path(soup_server_message_get_uri(message));
-  const std::string_view method = soup_server_message_get_method(message);
+  const std::string path = request_path(message);
   if (path.starts_with(kCommandRoute)) {
-    if (method != "POST") return answer_text(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Commands are POSTs.");
     const auto name = percent_decode(std::string_view(path).substr(kCommandRoute.size()));
     if (!name) return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed command name.");
-    return serve_command(message, *name);
+    return server->serve_command(message, *name);
   }
-  if (method != "GET" && method != "HEAD") return answer_text(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Not allowed.");
-  if (path.starts_with(kFileRoute)) return serve_local_file(message, path.substr(kFileRoute.size()));
-  serve_page(message, path);
+  if (path.starts_with(kFileRoute)) {
+    const std::string_view rest = std::string_view(path).substr(kFileRoute.size());
+    const std::size_t slash = rest.find('/');
+    const auto file = slash == std::string_view::npos ? std::nullopt : percent_decode(rest.substr(slash + 1));
+    return answer_local_file(server->core_, message, file.value_or(""));
+  }
+  server->serve_page(message, path);
 }
 
 void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& path) {
@@ -191,7 +265,7 @@ void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& p
   std::string body(asset->body.begin(), asset->body.end());
   if (asset->key == "/index.html") {
     const std::size_t head = body.find("<head>");
-    body.insert(head == std::string::npos ? 0 : head + 6, bootstrap_script(core_.bridge().key().text()));
+    body.insert(head == std::string::npos ? 0 : head + 6, bootstrap_script());
   }
   set_headers(message, {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-cache"}});
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
@@ -200,8 +274,11 @@ void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& p
 }
 
 void LoopbackServer::serve_command(SoupServerMessage* message, const std::string& name) {
-  if (!core_.bridge().key().matches(header(message, "x-qv-key"))) {
-    return answer_text(message, SOUP_STATUS_FORBIDDEN, "Wrong invoke key.");
+  start_stream(message);
+  if (g_object_get_data(G_OBJECT(message), kTooLarge) != nullptr) {
+    append(message, "E" + json_text(Json(too_large_text(is_json(header(message, "Content-Type"))))));
+    soup_message_body_complete(soup_server_message_get_response_body(message));
+    return;
   }
   IncomingCall call;
   call.call_id = ++next_call_;
@@ -222,12 +299,6 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
       },
       &call.headers);
 
-  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-  SoupMessageHeaders* response = soup_server_message_get_response_headers(message);
-  soup_message_headers_set_encoding(response, SOUP_ENCODING_CHUNKED);
-  soup_message_headers_set_content_type(response, std::string(kStreamType).c_str(), nullptr);
-  soup_message_headers_replace(response, "Cache-Control", "no-store");
-  soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
   pending_[call.call_id] = static_cast<SoupServerMessage*>(g_object_ref(message));
   // A page that goes away before the reply leaves nothing behind: its later output is dropped.
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
@@ -251,55 +322,20 @@ void LoopbackServer::deliver(Outgoing item) {
   SoupServerMessage* message = found->second;
   if (!item.reply) {
     append(message, channel_frame(item.channel, item.message));
-  } else {
-    const Reply& reply = *item.reply;
-    append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
-    append(message, reply.body_text());
-    soup_message_body_complete(soup_server_message_get_response_body(message));
-    pending_.erase(found);
-    g_signal_handlers_disconnect_by_data(message, this);
     soup_server_message_unpause(message);
-    g_object_unref(message);
     return;
   }
-  soup_server_message_unpause(message);
-}
-
-void LoopbackServer::serve_local_file(SoupServerMessage* message, const std::string& rest) {
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string::npos || !core_.bridge().key().matches(std::string_view(rest).substr(0, slash))) {
-    return answer_text(message, SOUP_STATUS_FORBIDDEN, "Wrong invoke key.");
-  }
-  const auto path = percent_decode(std::string_view(rest).substr(slash + 1));
-  auto opened = open_local_file(path.value_or(""));
-  if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) {
-    return answer_text(message, static_cast<unsigned>(refusal->status), refusal->text);
-  }
-  auto& file = std::get<LocalFile>(opened);
-  const char* range_header = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Range");
-  const RangeAnswer range =
-      answer_range(range_header ? std::optional<std::string_view>(range_header) : std::nullopt, file.size);
-  set_headers(message, local_file_headers(file.content_type, range, file.size));
-  soup_server_message_set_status(message, static_cast<unsigned>(range.status), nullptr);
-  SoupMessageHeaders* response = soup_server_message_get_response_headers(message);
-  soup_message_headers_set_content_length(response, static_cast<goffset>(range.length));
+  Reply& reply = *item.reply;
+  append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
   SoupMessageBody* body = soup_server_message_get_response_body(message);
-  if (std::string_view(soup_server_message_get_method(message)) == "HEAD" || range.length == 0) {
-    soup_message_body_complete(body);
-    return;
-  }
-  if (range.status == 206 || range.length <= kFilePiece) {
-    const Bytes part = read_file_part(file.fd.get(), range.first, range.length);
-    soup_message_body_append(body, SOUP_MEMORY_COPY, part.data(), part.size());
-    soup_message_body_complete(body);
-    return;
-  }
-  soup_message_body_set_accumulate(body, FALSE);
-  auto pump = std::make_unique<FilePump>(FilePump{std::move(file.fd), 0, file.size});
-  FilePump::send_next(message, pump.get());
-  g_signal_connect_data(message, "wrote-chunk", G_CALLBACK(&FilePump::send_next), pump.release(),
-                        [](gpointer raw, GClosure*) { delete static_cast<FilePump*>(raw); },
-                        static_cast<GConnectFlags>(0));
+  GBytes* payload = take_reply_body(std::move(reply));
+  soup_message_body_append_bytes(body, payload);
+  g_bytes_unref(payload);
+  soup_message_body_complete(body);
+  pending_.erase(found);
+  g_signal_handlers_disconnect_by_data(message, this);
+  soup_server_message_unpause(message);
+  g_object_unref(message);
 }
 
 }  // namespace qv

@@ -1,26 +1,33 @@
 // quorvastile-serve's HTTP side: the page and the core on 127.0.0.1 for an ordinary browser, with
-// libsoup on the GLib main loop. The printed address carries a one-time launch token; the first
-// request with it gets a same-site HttpOnly session cookie, which every later request must carry.
-// Commands also need the invoke key; foreign Host and Origin headers are refused; no CORS headers.
-// Main thread only.
+// libsoup on the GLib main loop. Every request is checked when its head arrives, before any body is read:
+// Host and Origin must name this server, the session cookie must match, and a command needs the invoke key
+// and a body within its cap. The printed address carries a one-time launch token; its request gets the same-site
+// HttpOnly session cookie and a page that hands the invoke key to the tab's session storage. Browsers send
+// cookies to every port of 127.0.0.1, so the cookie alone fetches nothing that calls commands: the page
+// itself carries no key. No CORS headers, no Server header. Main thread only.
 #pragma once
 
 #include <libsoup/soup.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "shell/app_context.h"
 #include "shell/core_host.h"
-#include "shell/local_file.h"
+#include "shell/loopback_listener.h"
 
 namespace qv {
+
+// The largest bodies a command may carry: JSON arguments, and a raw write piece (8 MiB of data).
+inline constexpr std::uint64_t kLargestArguments = 4u << 20;
+inline constexpr std::uint64_t kLargestRawBody = 8u << 20;
 
 class LoopbackServer {
  public:
   // Binds 127.0.0.1:port (0 picks a free port). Throws std::runtime_error when it cannot listen.
-  LoopbackServer(const AppContext& context, CoreHost& core, std::uint16_t port);
+  LoopbackServer(const AppContext& context, CoreHost& core, std::uint16_t port, ConnectionLimits limits = {});
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -29,23 +36,25 @@ class LoopbackServer {
   std::string launch_address() const;
 
  private:
-  struct FilePump;
-
-  static void handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self);
-  void route(SoupServerMessage* message, GHashTable* query);
+  static void on_head(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self);
+  static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self);
+  // Whether the request may go on to its body; otherwise its refusal is set.
+  bool admit(SoupServerMessage* message, GHashTable* query);
+  bool admit_command(SoupServerMessage* message);
+  // Sets the refusal; returns false.
+  bool refuse(SoupServerMessage* message, unsigned status, std::string_view text);
   bool trusted_host(SoupServerMessage* message) const;
   bool trusted_origin(SoupServerMessage* message) const;
   bool has_session(SoupServerMessage* message) const;
   void start_session(SoupServerMessage* message);
   void serve_page(SoupServerMessage* message, const std::string& path);
   void serve_command(SoupServerMessage* message, const std::string& name);
-  void serve_local_file(SoupServerMessage* message, const std::string& rest);
   void deliver(Outgoing item);
 
   const AppContext& context_;
   CoreHost& core_;
   SoupServer* server_ = nullptr;
-  std::uint16_t port_ = 0;
+  std::unique_ptr<LoopbackListener> listener_;
   std::string launch_token_;
   bool token_used_ = false;
   std::string session_;

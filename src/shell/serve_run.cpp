@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/process_limits.h"
 #include "shell/launch.h"
 #include "shell/loopback_server.h"
 
@@ -25,7 +26,8 @@ std::optional<std::uint16_t> port_option(int argc, char** argv) {
 
 }  // namespace
 
-int run_loopback(int argc, char** argv, std::span<const CommandRow> table) {
+int run_loopback(int argc, char** argv, std::span<const CommandRow> table, const LoopbackTestSetup& test) {
+  adopt_process_limits();
   const auto port = port_option(argc, argv);
   if (!port) {
     std::fprintf(stderr, "usage: quorvastile-serve [--port N]\n");
@@ -33,8 +35,8 @@ int run_loopback(int argc, char** argv, std::span<const CommandRow> table) {
   }
   const AppContext context = build_context_on_own_thread(embedded_assets());
   try {
-    CoreHost core(table);
-    LoopbackServer server(context, core, *port);
+    CoreHost core(table, test.local_files);
+    LoopbackServer server(context, core, *port, test.limits);
     std::printf("Quorvastile is served at %s\n", server.launch_address().c_str());
     std::fflush(stdout);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

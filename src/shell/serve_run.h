@@ -4,11 +4,19 @@
 #include <span>
 
 #include "lib/command_table.h"
+#include "shell/local_file.h"
+#include "shell/loopback_listener.h"
 
 namespace qv {
 
+// What the tests' host changes: slowed local files, shorter connection limits.
+struct LoopbackTestSetup {
+  LocalFileSource* local_files = nullptr;  // the system's own when null
+  ConnectionLimits limits;
+};
+
 // Parses "--port N", builds the context, starts the server, prints its launch address and serves
 // until the process is stopped.
-int run_loopback(int argc, char** argv, std::span<const CommandRow> table);
+int run_loopback(int argc, char** argv, std::span<const CommandRow> table, const LoopbackTestSetup& test = {});
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // quorvastile: the desktop program. main only calls run, which assembles the shell and never returns.
 #include <gtk/gtk.h>
 
+#include "platform/process_limits.h"
 #include "shell/launch.h"
 #include "shell/window_shell.h"
 
@@ -8,6 +9,7 @@ namespace qv {
 namespace {
 
 [[noreturn]] void run() {
+  adopt_process_limits();
   // The per-run invoke key, the one AppState and dispatch_command come with the core host.
   CoreHost core;
   WindowStateKeeper keeper(window_state_path(kAppIdentifier));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "shell/local_file.h"
+#include "shell/reply_bytes.h"
 #include "shell/url_text.h"
 #include "shell/window_icon.h"
 
@@ -56,12 +57,16 @@ void finish(WebKitURISchemeRequest* request, int status, const HeaderList& heade
   g_object_unref(response);
 }
 
-void finish_bytes(WebKitURISchemeRequest* request, int status, const HeaderList& headers, std::string_view data) {
-  GBytes* bytes = g_bytes_new(data.data(), data.size());
+// Takes `bytes` over.
+void finish_owned(WebKitURISchemeRequest* request, int status, const HeaderList& headers, GBytes* bytes) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  finish(request, status, headers, stream, static_cast<gint64>(data.size()));
+  finish(request, status, headers, stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+void finish_bytes(WebKitURISchemeRequest* request, int status, const HeaderList& headers, std::string_view data) {
+  finish_owned(request, status, headers, g_bytes_new(data.data(), data.size()));
 }
 
 HeaderList command_headers(bool ok, std::string_view content_type, std::uint64_t messages) {
@@ -73,9 +78,10 @@ HeaderList command_headers(bool ok, std::string_view content_type, std::uint64_t
           {"Cache-Control", "no-store"}};
 }
 
-void answer_reply(WebKitURISchemeRequest* request, const Reply& reply, std::uint64_t messages) {
+void answer_reply(WebKitURISchemeRequest* request, Reply reply, std::uint64_t messages) {
   const std::string_view type = reply.ok() && reply.is_bytes() ? "application/octet-stream" : "application/json";
-  finish_bytes(request, 200, command_headers(reply.ok(), type, messages), reply.body_text());
+  const HeaderList headers = command_headers(reply.ok(), type, messages);
+  finish_owned(request, 200, headers, take_reply_body(std::move(reply)));
 }
 
 std::string bootstrap_script(std::string_view key) {
@@ -246,7 +252,7 @@ void WindowShell::on_command_request(WebKitURISchemeRequest* request, gpointer r
 
 void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::string& name, const std::string& body) {
   const Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
-  const auto answer = [&](Reply reply) { answer_reply(request, reply, 0); };
+  const auto answer = [&](Reply reply) { answer_reply(request, std::move(reply), 0); };
   if (!context_.permits(name, context_.window.label)) {
     return answer(Reply::error(name + " not allowed on window " + std::string(context_.window.label)));
   }
@@ -280,7 +286,7 @@ void WindowShell::deliver(Outgoing item) {
     return;
   }
   g_debug("answered %s", item.reply->ok() ? "ok" : "error");
-  answer_reply(call.request, *item.reply, call.messages);
+  answer_reply(call.request, std::move(*item.reply), call.messages);
   g_object_unref(call.request);
   pending_.erase(found);
 }
@@ -290,31 +296,49 @@ void WindowShell::run_script(const std::string& script) {
                                       nullptr, nullptr, nullptr);
 }
 
-void WindowShell::on_file_request(WebKitURISchemeRequest* request, gpointer) {
+// Looked at, opened and (for a part) read on the blocking pool; the request is finished on the main loop. A
+// whole file is handed over as a stream, which the web view reads on GLib's worker threads.
+void WindowShell::on_file_request(WebKitURISchemeRequest* request, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
   const std::string path = webkit_uri_scheme_request_get_path(request);
-  const auto decoded = percent_decode(std::string_view(path).substr(path.starts_with('/') ? 1 : 0));
-  auto opened = open_local_file(decoded.value_or(""));
-  if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) {
-    return finish_bytes(request, refusal->status,
-                        {{"Content-Type", "text/plain; charset=utf-8"}, {"Access-Control-Allow-Origin", kPageOrigin}},
-                        refusal->text);
-  }
-  auto& file = std::get<LocalFile>(opened);
-  const std::string range_header = header_value(webkit_uri_scheme_request_get_http_headers(request), "Range");
-  const RangeAnswer range =
-      answer_range(range_header.empty() ? std::nullopt : std::optional<std::string_view>(range_header), file.size);
-  HeaderList headers = local_file_headers(file.content_type, range, file.size);
-  headers.emplace_back("Access-Control-Allow-Origin", kPageOrigin);
-  headers.emplace_back("Access-Control-Expose-Headers", "Content-Range, Content-Security-Policy, X-Content-Type-Options");
-  headers.emplace_back("Content-Length", std::to_string(range.length));
-  if (range.status == 200) {
-    GInputStream* stream = g_unix_input_stream_new(file.fd.release(), TRUE);
-    finish(request, 200, headers, stream, static_cast<gint64>(range.length));
-    g_object_unref(stream);
-    return;
-  }
-  const Bytes part = read_file_part(file.fd.get(), range.first, range.length);
-  finish_bytes(request, range.status, headers, {reinterpret_cast<const char*>(part.data()), part.size()});
+  std::string file_path = percent_decode(std::string_view(path).substr(path.starts_with('/') ? 1 : 0)).value_or("");
+  std::string range_header = header_value(webkit_uri_scheme_request_get_http_headers(request), "Range");
+  g_object_ref(request);
+  LocalFileSource& files = self->core_.local_files();
+  self->core_.run_blocking([request, &files, file_path = std::move(file_path),
+                            range_header = std::move(range_header)]() -> std::function<void()> {
+    auto opened = files.open(file_path);
+    if (auto* refusal = std::get_if<LocalFileRefusal>(&opened)) {
+      return [request, refusal = std::move(*refusal)] {
+        finish_bytes(request, refusal.status,
+                     {{"Content-Type", "text/plain; charset=utf-8"}, {"Access-Control-Allow-Origin", kPageOrigin}},
+                     refusal.text);
+        g_object_unref(request);
+      };
+    }
+    auto& file = std::get<LocalFile>(opened);
+    const RangeAnswer range =
+        answer_range(range_header.empty() ? std::nullopt : std::optional<std::string_view>(range_header), file.size);
+    HeaderList headers = local_file_headers(file.content_type, range, file.size);
+    headers.emplace_back("Access-Control-Allow-Origin", kPageOrigin);
+    headers.emplace_back("Access-Control-Expose-Headers",
+                         "Content-Range, Content-Security-Policy, X-Content-Type-Options");
+    headers.emplace_back("Content-Length", std::to_string(range.length));
+    if (range.status == 200) {
+      const int fd = file.fd.release();
+      return [request, headers = std::move(headers), fd, length = range.length] {
+        GInputStream* stream = g_unix_input_stream_new(fd, TRUE);
+        finish(request, 200, headers, stream, static_cast<gint64>(length));
+        g_object_unref(stream);
+        g_object_unref(request);
+      };
+    }
+    auto part = std::make_shared<Bytes>(files.read_part(file.fd.get(), range.first, range.length));
+    return [request, headers = std::move(headers), part, status = range.status] {
+      finish_bytes(request, status, headers, {reinterpret_cast<const char*>(part->data()), part->size()});
+      g_object_unref(request);
+    };
+  });
 }
 
 gboolean WindowShell::on_drag_motion(GtkWidget* widget, GdkDragContext* drag, gint x, gint y, guint time,

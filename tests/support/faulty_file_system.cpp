@@ -8,7 +8,13 @@ namespace qv::testing {
 void FaultyFileSystem::fail(std::vector<Fault> faults) {
   const std::lock_guard lock(mutex_);
   faults_ = std::move(faults);
+  actions_.clear();
   counts_.fill(0);
+}
+
+void FaultyFileSystem::before(Call call, unsigned nth, std::function<void()> action) {
+  const std::lock_guard lock(mutex_);
+  actions_.push_back({call, nth, std::move(action)});
 }
 
 unsigned FaultyFileSystem::calls(Call call) const {
@@ -19,6 +25,9 @@ unsigned FaultyFileSystem::calls(Call call) const {
 bool FaultyFileSystem::fails(Call call) {
   const std::lock_guard lock(mutex_);
   const unsigned count = ++counts_[static_cast<std::size_t>(call)];
+  for (const Action& action : actions_) {
+    if (action.call == call && action.nth == count) action.run();
+  }
   const auto fault = std::find_if(faults_.begin(), faults_.end(),
                                   [&](const Fault& f) { return f.call == call && f.nth == count; });
   if (fault == faults_.end()) return false;

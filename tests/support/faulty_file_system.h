@@ -1,10 +1,11 @@
 // A FileSystem that passes every call to the system's own, except the ones a test tells it to fail: the Nth
-// call of one kind (counted from when it is told) fails with the chosen errno and never reaches the system.
-// Thread-safe.
+// call of one kind (counted from when it is told) fails with the chosen errno and never reaches the system. A
+// test may also have something done just before the Nth call of a kind, such as a cancel. Thread-safe.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -23,8 +24,10 @@ class FaultyFileSystem final : public dorvex::FileSystem {
     int error;
   };
 
-  // Replaces the faults still pending and starts counting every kind of call afresh.
+  // Replaces the faults and actions still pending and starts counting every kind of call afresh.
   void fail(std::vector<Fault> faults);
+  // Runs `action` just before the nth call of `call` (counted as for faults) goes on.
+  void before(Call call, unsigned nth, std::function<void()> action);
   // Calls of one kind since the last fail(), failed ones included.
   unsigned calls(Call call) const;
 
@@ -40,8 +43,15 @@ class FaultyFileSystem final : public dorvex::FileSystem {
   // Counts the call; true with errno set when it is to fail.
   bool fails(Call call);
 
+  struct Action {
+    Call call;
+    unsigned nth;
+    std::function<void()> run;
+  };
+
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
+  std::vector<Action> actions_;
   std::array<unsigned, kCallKinds> counts_{};
 };
 

@@ -23,7 +23,7 @@ beforeAll(async () => {
   dst = join(home, 'dst');
   mkdirSync(src);
   mkdirSync(dst);
-  [server, browser] = await Promise.all([startServer(home, { XDG_DATA_HOME: join(home, 'data') }), launchChromium()]);
+  [server, browser] = await Promise.all([startServer(home, { env: { XDG_DATA_HOME: join(home, 'data') } }), launchChromium()]);
   page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);

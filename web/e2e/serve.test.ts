@@ -1,4 +1,5 @@
-import { request } from 'node:http';
+import { createServer, request, type IncomingHttpHeaders } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
@@ -158,5 +159,42 @@ describe('the page against quorvastile-serve', () => {
     expect((await rawRequest('/', {})).status).toBe(403);
     const token = new URL(server.address).search;
     expect((await rawRequest('/' + token, {})).status).toBe(403);
+  });
+
+  it('gives a listener on another port, visited by the same browser, nothing that calls commands', async () => {
+    const key = await invokeKey();
+    const received: IncomingHttpHeaders[] = [];
+    const other = createServer((req, res) => {
+      received.push(req.headers);
+      res.end('<!doctype html><title>elsewhere</title>');
+    });
+    await new Promise<void>((resolve) => other.listen(0, '127.0.0.1', resolve));
+    const visitor = await context.newPage();
+    await visitor.goto(`http://127.0.0.1:${(other.address() as AddressInfo).port}/`);
+    await visitor.evaluate(() => fetch('/again', { credentials: 'include' }).then((r) => r.text()));
+    await visitor.close();
+    await new Promise((resolve) => other.close(resolve));
+
+    // Browsers send cookies to every port: the session cookie does arrive there.
+    const cookie = received.map((headers) => headers.cookie ?? '').find((c) => c.includes('qv_session=')) ?? '';
+    expect(cookie).toContain('qv_session=');
+    expect(JSON.stringify(received)).not.toContain(key);
+    // With the cookie alone, the page and its assets come without the key, and commands are refused.
+    for (const path of ['/', '/index.html', '/?token=']) {
+      const answer = await rawRequest(path, { headers: { Cookie: cookie } });
+      expect(answer.body, path).not.toContain(key);
+    }
+    const call = await rawRequest('/__qv/ipc/fs_info', {
+      method: 'POST',
+      headers: { Cookie: cookie, 'Content-Type': 'application/json' },
+      body: '{}',
+    });
+    expect(call.status).toBe(403);
+    expect(call.body).not.toContain('platform');
+
+    // The tab itself keeps its key across a reload, and the page lists the drive again through it.
+    await page.reload();
+    expect(await invokeKey()).toBe(key);
+    await page.waitForSelector('.panel.left .row');
   });
 });

@@ -17,12 +17,22 @@ export function tempHome(): string {
   return mkdtempSync(join(tmpdir(), 'qv-e2e-'));
 }
 
-// `extraEnv` adds to the server's environment (for example XDG_DATA_HOME, where the trash goes).
-export async function startServer(home: string, extraEnv: NodeJS.ProcessEnv = {}): Promise<Server> {
+// How the test host runs: its own options (such as "--idle-ms 300"), limits on its open descriptors as
+// prlimit takes them ("200" for both, or "soft:hard"), and additions to its environment (for example
+// XDG_DATA_HOME, where the trash goes).
+export interface ServerOptions {
+  args?: string[];
+  descriptors?: string;
+  env?: NodeJS.ProcessEnv;
+}
+
+export async function startServer(home: string, options: ServerOptions = {}): Promise<Server> {
   const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
-  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, USER: 'tester', ...extraEnv };
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, USER: 'tester', ...options.env };
   delete env.USERNAME;
-  const child = spawn(join(buildDir, 'tests', 'serve_test_host'), [], {
+  const host = [join(buildDir, 'tests', 'serve_test_host'), ...(options.args ?? [])];
+  const command = options.descriptors ? ['prlimit', `--nofile=${options.descriptors}`, '--', ...host] : host;
+  const child = spawn(command[0]!, command.slice(1), {
     env,
     stdio: ['ignore', 'pipe', 'inherit'],
   });

@@ -1,4 +1,4 @@
-import { spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Readable } from 'node:stream';
@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { harnessScript, tempHome } from './support';
 
 // Runs inside the window's page, after the harness, and reports through the test command.
-async function checksInTheWindow(picture: string, written: string[]): Promise<void> {
+async function checksInTheWindow(picture: string, written: string[], fifo: string, held: string): Promise<void> {
   const { bridge, Channel } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   try {
@@ -56,6 +56,22 @@ async function checksInTheWindow(picture: string, written: string[]): Promise<vo
       nosniff: part.headers.get('x-content-type-options'),
     };
 
+    // A FIFO is refused at once; a file whose open is held for two seconds holds no command meanwhile.
+    const fifoStarted = performance.now();
+    const fifoStatus = (await fetch(bridge!.fileUrl(fifo))).status;
+    const fifoMs = performance.now() - fifoStarted;
+    const heldText = fetch(bridge!.fileUrl(held)).then((r) => r.text());
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const infoStarted = performance.now();
+    await bridge!.invoke('fs_info');
+    const infoMs = performance.now() - infoStarted;
+    const localFiles = {
+      fifo: fifoStatus,
+      fifoAtOnce: fifoMs < 1000 || fifoMs,
+      infoWithin100ms: infoMs < 100 || infoMs,
+      held: await heldText,
+    };
+
     const shell = window.__QUORVASTILE__!;
     const wrongKey = await fetch(shell.ipc + 'fs_info', {
       method: 'POST',
@@ -74,6 +90,7 @@ async function checksInTheWindow(picture: string, written: string[]): Promise<vo
       channel: channelResult,
       image: [img.naturalWidth, img.naturalHeight],
       part: partResult,
+      localFiles,
       wrongKey: wrongKey.status,
       refused,
       version: info.version,
@@ -177,13 +194,17 @@ function dropFiles(x: number, y: number, paths: string[]): Promise<number | null
 }
 
 describe('the page in the desktop window', () => {
-  it('zooms the web view, writes Blob pieces, streams channels in order, loads local files, refuses a wrong key, reports drops and closes', async () => {
+  it('zooms the web view, writes Blob pieces, streams channels, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
+    const fifo = join(home, 'pipe');
+    execFileSync('mkfifo', [fifo]);
+    const held = join(home, 'slow.held');
+    writeFileSync(held, 'held bytes');
     const script = join(home, 'checks.js');
     const written = join(home, 'written.bin');
-    const args = [picture, written.split('/').filter(Boolean)].map((a) => JSON.stringify(a)).join(', ');
+    const args = [picture, written.split('/').filter(Boolean), fifo, held].map((a) => JSON.stringify(a)).join(', ');
     writeFileSync(script, `${await harnessScript()}\n(${checksInTheWindow.toString()})(${args});\n`);
 
     let dropper: Promise<number | null> | null = null;
@@ -200,6 +221,7 @@ describe('the page in the desktop window', () => {
       channel: { reply: 1000, countAtReply: 1000, inOrder: true },
       image: [1, 1],
       part: { status: 206, text: 'PNG', sandbox: 'sandbox', nosniff: 'nosniff' },
+      localFiles: { fifo: 403, fifoAtOnce: true, infoWithin100ms: true, held: 'held bytes' },
       wrongKey: 403,
       refused: 'shell:window.set_size not allowed on window main',
       version: '2.1.0',

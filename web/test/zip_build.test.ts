@@ -1,11 +1,10 @@
 // buildZip: hooks, pieces, cancel and writer errors; the zip worker's jobs and the page's side of the
-// worker (run in-process here, where jsdom has no workers); archive names; the entry-time reader.
+// worker (run in-process here, where jsdom has no workers); archive names.
 import { unzipSync } from 'fflate';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildZip, type ZipEntry } from '../src/fs/zip_build';
 import { ZipFs } from '../src/fs/zip_fs';
 import { isArchiveName } from '../src/fs/zip_names';
-import { dosTime, readEntryTimes } from '../src/fs/zip_times';
 import { ZipWorkerJobs, type ZipWorkerReply, type ZipWorkerRequest } from '../src/fs/zip_worker_jobs';
 import { CancelError } from '../src/ui/errors';
 import { bytesOf, makeZip, methodsOf, sameBytes } from './support/zip_fixtures';
@@ -60,24 +59,6 @@ describe('archive names', () => {
     ['book.EPUB', true], ['a.zip', true], ['x.jar', true], ['a.dvx', true], ['.zip', false], ['a.zip.txt', false], ['zip', false],
   ])('%s → %s', (name, expected) => {
     expect(isArchiveName(name)).toBe(expected);
-  });
-});
-
-describe('entry times', () => {
-  it('reads MS-DOS times in local time; a month or day of 0 counts as the first', () => {
-    expect(dosTime((41 << 9) | (5 << 5) | 6, (7 << 11) | (8 << 5) | 5)).toBe(new Date(2021, 4, 6, 7, 8, 10).getTime());
-    expect(dosTime(0, 0)).toBe(new Date(1980, 0, 1).getTime());
-  });
-
-  it('keeps the times found before a central directory that is cut short', () => {
-    const zip = makeZip({ 'a.txt': 'a', 'b.txt': 'b' });
-    const end = zip.length - 22;
-    const secondHeader = zip.lastIndexOf(0x50, end - 46 - 5);
-    const cut = zip.slice();
-    cut.fill(0, secondHeader, end);
-    expect([...readEntryTimes(cut).keys()]).toEqual(['a.txt']);
-    expect([...readEntryTimes(zip).keys()]).toEqual(['a.txt', 'b.txt']);
-    expect(readEntryTimes(zip.subarray(0, 30)).size).toBe(0);
   });
 });
 
@@ -143,5 +124,16 @@ describe('the zip worker', () => {
     const fs = await ZipFs.open('t', 't.zip', new Blob([zip as BlobPart]), async () => {});
     expect(sameBytes(await bytesOf(await fs.read(['a.bin'])), large)).toBe(true);
     expect(InThreadWorker.started).toBe(2);
+  });
+
+  it('hands a damaged entry\'s problem back from the worker, named and in the page\'s words', async () => {
+    useWorker(InThreadWorker);
+    const zip = makeZip({ 'big.txt': filler(300_000) });
+    const view = new DataView(zip.buffer);
+    const central = view.getUint32(zip.length - 22 + 16, true);
+    view.setUint32(central + 24, 300_001, true);
+    const fs = await ZipFs.open('t', 't.zip', new Blob([zip as BlobPart]), async () => {});
+    await expect(fs.read(['big.txt'])).rejects.toThrow(new Error('Zip entry "big.txt" is damaged (size mismatch).'));
+    expect(InThreadWorker.started).toBe(1);
   });
 });

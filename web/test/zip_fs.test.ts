@@ -89,7 +89,7 @@ describe('indexing', () => {
     await expect(open(bytes)).rejects.toThrow(new Error('Not a valid zip archive'));
   });
 
-  it('reports the reader\'s own error for an entry of an unknown method', async () => {
+  it('reports an entry of an unknown method by its name and method', async () => {
     const zip = makeZip({ 'a.txt': 'a'.repeat(200) });
     const view = new DataView(zip.buffer);
     for (let at = 0; at < zip.length - 4; at++) {
@@ -97,7 +97,7 @@ describe('indexing', () => {
       if (sig === 0x04034b50) view.setUint16(at + 8, 12, true);
       if (sig === 0x02014b50) view.setUint16(at + 10, 12, true);
     }
-    await expect((await open(zip)).read(['a.txt'])).rejects.toThrow(/unknown compression type 12/);
+    await expect((await open(zip)).read(['a.txt'])).rejects.toThrow('Zip entry "a.txt" uses compression method 12, which is not supported.');
   });
 });
 

@@ -110,6 +110,16 @@ describe('unpackZips', () => {
     expect([await text(target, 'docs/a.txt'), await text(target, 'b.txt')]).toEqual(['old', 'B']);
   });
 
+  it('reports an entry whose CRC-32 does not match and writes nothing of it', async () => {
+    const zip = makeZip({ 'bad.txt': 'stored bytes', 'good.txt': 'fine' }, undefined, 0);
+    zip[30 + 'bad.txt'.length] ^= 1;
+    const fs = await tree({ 'z.zip': zip });
+    const target = new MemoryFs();
+    const result = await unpackZips({ vfs: fs, path: [] }, ['z.zip'], { vfs: target, path: [] }, false, job().ctx);
+    expect(result).toEqual({ done: 1, skipped: 0, errors: ['z.zip: bad.txt: Zip entry "bad.txt" is damaged (CRC-32 mismatch).'], cancelled: false });
+    expect((await target.list([])).map((e) => e.name)).toEqual(['good.txt']);
+  });
+
   it('stops at a cancel before the next zip', async () => {
     const fs = await zips();
     const target = new MemoryFs();

@@ -29,4 +29,11 @@ struct ArchiveProgress {
 
 ArchiveProgress& archive_progress();
 
+// ArchiveError "Cancelled." when the archive cancel flag is set. Jobs test it between records and after every
+// 256 KiB of entry data they read or write.
+void throw_if_cancelled();
+
+// How much entry data may pass between two tests of the cancel flag.
+inline constexpr std::uint64_t kCancelStep = 262144;
+
 }  // namespace dorvex

@@ -1,5 +1,5 @@
 // create_archive: makes a new .dvx archive from the sources of ArchiveOptions. The archive is written into
-// "<archive>.tmp" beside the target and moved into place by one atomic rename once it is complete, so a failed
+// a temporary file beside the target and moved into place by one atomic rename once it is complete, so a failed
 // or cancelled run leaves no temporary file and an older archive of that name untouched.
 // Runs on the calling thread; reports through the ArchiveProgress cells and obeys the archive cancel flag.
 // Audio and image files go through a media filter when it pays; the Deflate streams of ZIP, gzip and PDF files

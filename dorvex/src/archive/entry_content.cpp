@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "archive/archive_progress.h"
 #include "archive/chunk_reader.h"
 #include "media/media_info.h"
 #include "recomp/deflate_segments.h"
@@ -85,7 +86,9 @@ void CrcWriter::write(std::span<const std::uint8_t> bytes) {
     throw ArchiveError(ArchiveErrorKind::general, "Write error: " + error.text());
   }
   crc_.update(bytes);
+  const std::uint64_t before = written_;
   written_ += bytes.size();
+  if (before / kCancelStep != written_ / kCancelStep) throw_if_cancelled();
 }
 
 void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& out, std::span<std::uint8_t> scratch) {

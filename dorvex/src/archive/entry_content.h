@@ -11,7 +11,8 @@
 
 namespace dorvex {
 
-// The new file's side: every byte counted and folded into the CRC; a failed write is "Write error: <text>".
+// The new file's side: every byte counted and folded into the CRC; a failed write is "Write error: <text>". After
+// every 256 KiB the archive cancel flag is tested ("Cancelled."), so one large entry can be stopped.
 class CrcWriter final : public ByteWriter {
  public:
   explicit CrcWriter(ByteWriter& file) : file_(file) {}

@@ -28,10 +28,6 @@ ArchiveError general(const std::string& message) { return ArchiveError(ArchiveEr
 
 }  // namespace
 
-void throw_if_cancelled() {
-  if (archive_progress().cancel_requested()) throw general("Cancelled.");
-}
-
 EntryWriter::EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet, bool recompress)
     : body_(body), console_(console), warnings_(warnings), quiet_(quiet), recompress_(recompress), buffer_(kPiece) {}
 

@@ -65,7 +65,4 @@ class EntryWriter {
   std::uint64_t media_files_ = 0;
 };
 
-// "Cancelled." when the archive cancel flag is set.
-void throw_if_cancelled();
-
 }  // namespace dorvex

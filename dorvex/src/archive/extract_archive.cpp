@@ -129,7 +129,7 @@ RunResult Extractor::run() {
       verify_end_of_archive(reader_->body());
       break;
     }
-    if (archive_progress().cancel_requested()) throw ArchiveError(ArchiveErrorKind::general, "Cancelled.");
+    throw_if_cancelled();
     if (handle(std::get<EntryRecord>(record))) break;
   }
   apply_folder_times();

@@ -67,10 +67,13 @@ void OutputFile::apply_attributes(std::uint64_t mtime, std::uint32_t mode) {
 }
 
 int OutputFile::commit() {
-  fd_.reset();
-  if (written_name_ != name_ && files_.rename(folder_fd_, written_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
-    return errno;
+  if (written_name_ != name_) {
+    // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
+    if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) return errno;
+    fd_.reset();
+    if (files_.rename(folder_fd_, written_name_.c_str(), folder_fd_, name_.c_str()) != 0) return errno;
   }
+  fd_.reset();
   armed_ = false;
   return 0;
 }

@@ -1,7 +1,8 @@
 // One file that extraction writes inside an output folder. A new name is created exclusively (never through a
-// link); a replacement is written into a hidden part file beside the target and renamed over it only by
-// commit(), after its CRC check. Until then, dropping it removes what it created. Created, renamed and removed
-// through a FileSystem.
+// link); a replacement is written into a hidden part file beside the target, flushed to the disk and renamed
+// over it only by commit(), after its CRC check, so a crash cannot leave the old file lost and the new one not
+// yet written. Until then, dropping it removes what it created. Created, flushed, renamed and removed through a
+// FileSystem.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,8 @@ class OutputFile {
   // Sets the last-write time (seconds since 1970, when not negative) and, for a read-only entry mode,
   // takes the write bits away; failures of both are ignored, as the content is complete.
   void apply_attributes(std::uint64_t mtime, std::uint32_t mode);
-  // Closes the file and, for a replacement, renames it over the target: 0, or the errno of the rename
-  // (the part file is then removed).
+  // Closes the file and, for a replacement, flushes it and renames it over the target: 0, or the errno of the
+  // flush or the rename (the part file is then removed).
   int commit();
 
  private:

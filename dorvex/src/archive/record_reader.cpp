@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "archive/archive_progress.h"
 #include "archive/chunk_reader.h"
 #include "archive/container.h"
 #include "util/archive_error.h"
@@ -71,7 +72,7 @@ ArchiveRecord read_next_record(ByteReader& body) {
 std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch) {
   Crc32 crc;
   while (count > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, std::min<std::size_t>(scratch.size(), 262144)));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, std::min<std::uint64_t>(scratch.size(), kCancelStep)));
     std::size_t got = 0;
     try {
       got = body.read(scratch.first(want));
@@ -81,6 +82,7 @@ std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::sp
     if (got == 0) throw damaged("Unexpected end of archive (file truncated?).");
     crc.update(scratch.first(got));
     count -= got;
+    throw_if_cancelled();
   }
   return crc.value();
 }

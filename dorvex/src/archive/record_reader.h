@@ -36,10 +36,12 @@ using ArchiveRecord = std::variant<EntryRecord, EndMarker>;
 
 ArchiveRecord read_next_record(ByteReader& body);
 
-// Reads the entry's data and CRC without keeping them; a plain entry's CRC is checked.
+// Reads the entry's data and CRC without keeping them; a plain entry's CRC is checked. A plain entry's data is
+// passed in steps of at most 256 KiB, after each of which the archive cancel flag is tested ("Cancelled.").
 void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::uint8_t> scratch);
 
-// Reads count plain bytes in scratch-sized steps and returns their CRC-32.
+// Reads count plain bytes in steps of at most 256 KiB, testing the cancel flag after each, and returns their
+// CRC-32.
 std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch);
 
 // Reads the body to its end after the end record, so the layers below make their final checks.

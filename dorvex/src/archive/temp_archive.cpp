@@ -1,34 +1,49 @@
 #include "archive/temp_archive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
 
 #include "util/archive_error.h"
 #include "util/os_error_text.h"
+#include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {
+
+// Names tried after "<archive>.tmp": enough that leftovers never run out of room, few enough to end quickly
+// where creating fails for another reason than a taken name.
+constexpr int kOtherNames = 100;
 
 ArchiveError cannot_create(const std::filesystem::path& path, int code) {
   return ArchiveError(ArchiveErrorKind::general, "Cannot create '" + path.string() + "': " + os_error_text(code));
 }
 
-}  // namespace
-
-std::filesystem::path temp_archive_path(const std::filesystem::path& target) {
-  return std::filesystem::path(target.string() + ".tmp");
+std::string random_suffix(std::random_device& random) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+  return suffix;
 }
 
-TempArchive::TempArchive(std::filesystem::path target, FileSystem& files)
-    : files_(files), target_(std::move(target)), path_(temp_archive_path(target_)) {
-  // Exclusive, so a file of the user's that happens to bear this name is never truncated or removed.
-  const int fd = files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    armed_ = false;
-    throw cannot_create(path_, errno);
+}  // namespace
+
+TempArchive::TempArchive(std::filesystem::path target, FileSystem& files) : files_(files), target_(std::move(target)) {
+  std::random_device random;
+  for (int attempt = 0; attempt <= kOtherNames; ++attempt) {
+    path_ = temporary_path(target_.string(), attempt == 0 ? ".tmp" : random_suffix(random));
+    const int fd = files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_.reset(fd);
+      return;
+    }
+    if (errno != EEXIST) break;
   }
-  fd_.reset(fd);
+  armed_ = false;
+  throw cannot_create(path_, errno);
 }
 
 TempArchive::~TempArchive() {
@@ -38,9 +53,11 @@ TempArchive::~TempArchive() {
 }
 
 void TempArchive::commit() {
-  // On disk before it takes the old archive's name, so a crash cannot leave a short file in its place.
-  const UniqueFd written(files_.open(AT_FDCWD, path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
-  if (!written || files_.fsync(written.get()) != 0) throw cannot_create(target_, errno);
+  struct stat existing {};
+  if (::lstat(target_.c_str(), &existing) == 0) {
+    const UniqueFd written(files_.open(AT_FDCWD, path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!written || files_.fsync(written.get()) != 0) throw cannot_create(target_, errno);
+  }
   if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str()) != 0) throw cannot_create(target_, errno);
   armed_ = false;
 }

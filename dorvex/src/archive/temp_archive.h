@@ -1,5 +1,8 @@
-// The temporary file a new archive is written into ("<archive>.tmp" beside it), removed on every way out
-// but the one that moves it into place. Created, flushed, renamed and removed through a FileSystem.
+// The temporary file a new archive is written into, beside it: "<archive>.tmp", or "<archive>.<8 hex>.tmp" when
+// that name is taken (a leftover of a killed run, or a file of the user's), with the archive's name cut when the
+// whole would pass 255 bytes. Created exclusively, so nothing that exists is ever truncated or removed; removed
+// on every way out but the one that moves it into place. Created, flushed, renamed and removed through a
+// FileSystem.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +14,7 @@ namespace dorvex {
 
 class TempArchive {
  public:
-  // Creates the file, which must not exist yet (an existing one, or a link, is left alone); throws
-  // ArchiveError "Cannot create '<archive>.tmp': ...".
+  // Creates the file; throws ArchiveError "Cannot create '<temporary file>': ..." when no name can be created.
   TempArchive(std::filesystem::path target, FileSystem& files);
   ~TempArchive();
   TempArchive(const TempArchive&) = delete;
@@ -20,9 +22,10 @@ class TempArchive {
 
   // The open file, for the output layers to take over.
   UniqueFd take_fd() { return std::move(fd_); }
-  // Flushes the finished, closed file to disk and puts it in place of the target by one atomic rename, so an
-  // older archive of that name is replaced only by a complete new one; throws ArchiveError
-  // "Cannot create '<target>': ...".
+  // Puts the finished, closed file in place of the target by one atomic rename, so an older archive of that
+  // name is replaced only by a complete new one. The file is flushed to the disk first when it replaces an
+  // existing one, so a crash cannot leave a short file in its place; a new name has nothing to lose. Throws
+  // ArchiveError "Cannot create '<target>': ...".
   void commit();
 
  private:
@@ -32,8 +35,5 @@ class TempArchive {
   UniqueFd fd_;
   bool armed_ = true;
 };
-
-// "<archive>.tmp": the whole path text with ".tmp" appended.
-std::filesystem::path temp_archive_path(const std::filesystem::path& target);
 
 }  // namespace dorvex

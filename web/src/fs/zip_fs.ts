@@ -3,13 +3,13 @@
 // changed. The tree is indexed from the zip's central directory: entry names are split into paths
 // (zip_names.ts), folders that names only imply get nodes of their own.
 
-import { unzipSync } from 'fflate';
+import { translateText } from '../ui/translate';
 import { rootEntry, lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
 import { buildZip, type ZipEntry } from './zip_build';
+import { readZipDirectory, type ZipDirEntry } from './zip_directory';
+import { extractEntries, ZipEntryError } from './zip_extract';
 import { entryPath } from './zip_names';
-import { readEntryTimes } from './zip_times';
 import { extractOnWorker, workersAvailable } from './zip_worker_client';
-import { extractEntries } from './zip_worker_jobs';
 
 // `zname`: the name stored in `orig` (absent for nodes made in memory); `data`: content written
 // since the last flush.
@@ -25,13 +25,13 @@ export type ZipWriteBack = (zip: Blob) => Promise<void>;
 
 const BATCH_BYTES = 48 * 1024 * 1024;
 const WORKER_ABOVE = 128 * 1024;
-const CENTRAL_HEADER = 46;
 
 function toFile(data: Uint8Array, name: string, mtime: number): File {
   return new File([data as BlobPart], name, { lastModified: mtime || Date.now() });
 }
 
 export class ZipFs implements Vfs {
+  private directory = new Map<string, ZipDirEntry>();
   private nodes = new Map<string, ZipNode>();
   private kids = new Map<string, Set<string>>();
   private dirty = false;
@@ -53,28 +53,14 @@ export class ZipFs implements Vfs {
   }
 
   private index(): void {
-    const records: { name: string; size: number }[] = [];
-    try {
-      // a central header takes at least 46 bytes: a count beyond that is a damaged (or hostile) zip
-      const most = this.orig.length / CENTRAL_HEADER;
-      unzipSync(this.orig, {
-        filter: (file) => {
-          if (records.length >= most) throw new Error('entry count');
-          records.push({ name: file.name, size: file.originalSize });
-          return false;
-        },
-      });
-    } catch {
-      throw new Error('Not a valid zip archive');
-    }
-    const times = readEntryTimes(this.orig);
+    this.directory = readZipDirectory(this.orig);
     this.nodes = new Map();
     this.kids = new Map([['', new Set()]]);
-    for (const { name, size } of records) {
+    for (const { name, size, mtime } of this.directory.values()) {
       const path = entryPath(name);
       if (!path) continue;
       const dir = name.endsWith('/');
-      this.addNode(path, { dir, size: dir ? 0 : size, mtime: times.get(name) ?? 0, zname: name });
+      this.addNode(path, { dir, size: dir ? 0 : size, mtime, zname: name });
     }
   }
 
@@ -131,15 +117,21 @@ export class ZipFs implements Vfs {
     const node = this.nodes.get(path.join('/'));
     if (!node || node.dir) throw new Error('File not found in archive');
     if (node.data) return toFile(node.data, lastName(path), node.mtime);
-    const data = node.zname === undefined ? undefined : (await this.extract([node.zname], node.size))[node.zname];
+    const data = node.zname === undefined ? undefined : (await this.extract([node.zname], node.size)).get(node.zname);
     if (!data) throw new Error('Cannot extract entry');
     return toFile(data, lastName(path), node.mtime);
   }
 
   // Large extractions run on a worker where there is one; the answer maps stored names to bytes.
-  private extract(names: readonly string[], bytes: number): Promise<Record<string, Uint8Array>> {
-    if (workersAvailable() && bytes > WORKER_ABOVE) return extractOnWorker(this.orig, names);
-    return Promise.resolve(extractEntries(this.orig, names));
+  private async extract(names: readonly string[], bytes: number): Promise<Map<string, Uint8Array>> {
+    const entries = names.map((name) => this.directory.get(name)).filter((entry) => entry !== undefined);
+    try {
+      if (workersAvailable() && bytes > WORKER_ABOVE) return await extractOnWorker(this.orig, entries);
+      return extractEntries(this.orig, entries);
+    } catch (error) {
+      if (error instanceof ZipEntryError) throw new Error(translateText(error.text, error.params));
+      throw error;
+    }
   }
 
   async write(path: FsPath, data: Blob): Promise<void> {
@@ -196,7 +188,7 @@ export class ZipFs implements Vfs {
   private entries(): ZipEntry[] {
     const keys = [...this.nodes.keys()].sort();
     const nodes = keys.map((key) => this.nodes.get(key)!);
-    let batch: Record<string, Uint8Array> = {};
+    let batch = new Map<string, Uint8Array>();
     const loadBatch = async (from: number) => {
       const names: string[] = [];
       let total = 0;
@@ -216,8 +208,8 @@ export class ZipFs implements Vfs {
       read: async () => {
         if (node.data) return node.data;
         if (node.zname === undefined) return new Uint8Array(0);
-        if (!(node.zname in batch)) await loadBatch(k);
-        return batch[node.zname] ?? new Uint8Array(0);
+        if (!batch.has(node.zname)) await loadBatch(k);
+        return batch.get(node.zname) ?? new Uint8Array(0);
       },
     }));
   }

@@ -4,7 +4,9 @@
 // is then done in the page.
 
 import { ZipDeflate, type AsyncFlateStreamHandler, type FlateError, type ZipInputFile } from 'fflate';
-import { DEFLATE_LEVEL, extractEntries, type ZipWorkerReply, type ZipWorkerRequest } from './zip_worker_jobs';
+import type { ZipDirEntry } from './zip_directory';
+import { extractEntries, ZipEntryError } from './zip_extract';
+import { DEFLATE_LEVEL, type ZipWorkerReply, type ZipWorkerRequest } from './zip_worker_jobs';
 
 // Test environments have no real workers, even where they pretend to.
 export function workersAvailable(): boolean {
@@ -124,8 +126,12 @@ export class WorkerDeflateFile implements ZipInputFile {
   }
 }
 
+function failureOf(reply: Extract<ZipWorkerReply, { kind: 'failed' }>): Error {
+  return reply.entryProblem ? new ZipEntryError(reply.entryProblem.text, reply.entryProblem.params) : new Error(reply.message);
+}
+
 // The chosen entries of a whole zip, extracted on a worker of their own.
-export function extractOnWorker(zip: Uint8Array, names: readonly string[]): Promise<Record<string, Uint8Array>> {
+export function extractOnWorker(zip: Uint8Array, entries: readonly ZipDirEntry[]): Promise<Map<string, Uint8Array>> {
   return new Promise((resolve, reject) => {
     const worker = startWorker();
     const end = (outcome: () => void) => {
@@ -135,17 +141,17 @@ export function extractOnWorker(zip: Uint8Array, names: readonly string[]): Prom
     worker.onmessage = (event: MessageEvent<ZipWorkerReply>) => {
       const reply = event.data;
       if (reply.kind === 'extracted') end(() => resolve(reply.files));
-      else if (reply.kind === 'failed') end(() => reject(new Error(reply.message)));
+      else if (reply.kind === 'failed') end(() => reject(failureOf(reply)));
     };
     worker.onerror = worker.onmessageerror = () => {
       end(() => {
         try {
-          resolve(extractEntries(zip, names));
+          resolve(extractEntries(zip, entries));
         } catch (error) {
           reject(error);
         }
       });
     };
-    worker.postMessage({ kind: 'extract', zip, names: [...names] } satisfies ZipWorkerRequest);
+    worker.postMessage({ kind: 'extract', zip, entries: [...entries] } satisfies ZipWorkerRequest);
   });
 }

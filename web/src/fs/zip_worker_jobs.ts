@@ -2,18 +2,20 @@
 // without a worker: Deflate of one file after another (each fed in pieces), and extraction of chosen
 // entries from a whole zip.
 
-import { unzipSync, ZipDeflate } from 'fflate';
+import { ZipDeflate } from 'fflate';
+import type { ZipDirEntry } from './zip_directory';
+import { extractEntries, ZipEntryError, type EntryParams } from './zip_extract';
 
 export const DEFLATE_LEVEL = 6;
 
 export type ZipWorkerRequest =
   | { kind: 'deflate'; piece: Uint8Array; last: boolean }
-  | { kind: 'extract'; zip: Uint8Array; names: string[] };
+  | { kind: 'extract'; zip: Uint8Array; entries: ZipDirEntry[] };
 
 export type ZipWorkerReply =
   | { kind: 'deflated'; data: Uint8Array; last: boolean; crc: number; size: number }
-  | { kind: 'extracted'; files: Record<string, Uint8Array> }
-  | { kind: 'failed'; message: string };
+  | { kind: 'extracted'; files: Map<string, Uint8Array> }
+  | { kind: 'failed'; message: string; entryProblem?: { text: string; params: EntryParams } };
 
 export type ReplyPost = (reply: ZipWorkerReply, transfer: Transferable[]) => void;
 
@@ -24,9 +26,10 @@ function ownBuffers(arrays: Iterable<Uint8Array>): Transferable[] {
   return buffers;
 }
 
-export function extractEntries(zip: Uint8Array, names: readonly string[]): Record<string, Uint8Array> {
-  const wanted = new Set(names);
-  return unzipSync(zip, { filter: (file) => wanted.has(file.name) });
+// A damaged entry travels as its text and params, so that the page can translate it.
+function failure(error: unknown): ZipWorkerReply {
+  if (error instanceof ZipEntryError) return { kind: 'failed', message: error.message, entryProblem: { text: error.text, params: error.params } };
+  return { kind: 'failed', message: error instanceof Error ? error.message : String(error) };
 }
 
 // One worker serves one message at a time, in order; a file's pieces end with the one marked last.
@@ -39,12 +42,12 @@ export class ZipWorkerJobs {
     try {
       if (request.kind === 'deflate') this.deflate(request.piece, request.last);
       else {
-        const files = extractEntries(request.zip, request.names);
-        this.post({ kind: 'extracted', files }, ownBuffers(Object.values(files)));
+        const files = extractEntries(request.zip, request.entries);
+        this.post({ kind: 'extracted', files }, ownBuffers(files.values()));
       }
     } catch (error) {
       this.deflating = null;
-      this.post({ kind: 'failed', message: error instanceof Error ? error.message : String(error) }, []);
+      this.post(failure(error), []);
     }
   }
 

@@ -5,12 +5,12 @@ import { unzipSync, zipSync, type Zippable } from 'fflate';
 
 export type FixtureFiles = Record<string, string | Uint8Array | null>; // null: a folder entry
 
-export function makeZip(files: FixtureFiles, mtime = new Date(2021, 4, 6, 7, 8, 10)): Uint8Array {
+export function makeZip(files: FixtureFiles, mtime = new Date(2021, 4, 6, 7, 8, 10), level: 0 | 6 = 6): Uint8Array {
   const tree: Zippable = {};
   for (const [name, content] of Object.entries(files)) {
     // fflate tells files from folders with instanceof: the encoder's array is of another realm in jsdom
     const data = content === null ? new Uint8Array(0) : typeof content === 'string' ? Uint8Array.from(new TextEncoder().encode(content)) : content;
-    tree[name] = [data, { mtime, level: 6 }];
+    tree[name] = [data, { mtime, level }];
   }
   return zipSync(tree);
 }

@@ -1,0 +1,277 @@
+// quorvastile-serve against other local processes: requests refused by their heads before any body is read,
+// capped bodies, capped and timed-out connections, descriptors run out and recovered, and local files that
+// never hold other commands. Raw requests and sockets, as an attacker would send them.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { request, type IncomingHttpHeaders } from 'node:http';
+import { connect, type Socket } from 'node:net';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { startServer, tempHome, type Server, type ServerOptions } from './support';
+
+interface Session {
+  server: Server;
+  port: number;
+  cookie: string;
+  key: string;
+  home: string;
+}
+
+interface Answer {
+  status: number;
+  headers: IncomingHttpHeaders;
+  body: string;
+  ms: number;
+}
+
+const MiB = 1 << 20;
+const running: Server[] = [];
+const sockets: Socket[] = [];
+
+afterEach(() => {
+  for (const socket of sockets.splice(0)) socket.destroy();
+  for (const server of running.splice(0)) server.process.kill();
+});
+
+function send(
+  port: number,
+  path: string,
+  options: { method?: string; headers?: Record<string, string>; body?: string | Buffer } = {},
+): Promise<Answer> {
+  const started = performance.now();
+  return new Promise((resolve, reject) => {
+    const req = request(
+      { host: '127.0.0.1', port, path, method: options.method ?? 'GET', headers: options.headers, agent: false },
+      (res) => {
+        const chunks: Buffer[] = [];
+        res.on('data', (c: Buffer) => chunks.push(c));
+        res.on('end', () =>
+          resolve({
+            status: res.statusCode ?? 0,
+            headers: res.headers,
+            body: Buffer.concat(chunks).toString('latin1'),
+            ms: performance.now() - started,
+          }),
+        );
+      },
+    );
+    req.on('error', reject);
+    req.end(options.body);
+  });
+}
+
+// A server whose launch address was opened: its session cookie and the invoke key the launch answer carries.
+async function openSession(options: ServerOptions = {}): Promise<Session> {
+  const home = tempHome();
+  const server = await startServer(home, options);
+  running.push(server);
+  const address = new URL(server.address);
+  const port = Number(address.port);
+  const launch = await send(port, address.pathname + address.search);
+  const cookie = launch.headers['set-cookie']![0]!.split(';')[0]!;
+  const key = /"qv-invoke-key","([0-9a-f]{32})"/.exec(launch.body)![1]!;
+  return { server, port, cookie, key, home };
+}
+
+function command(
+  session: Session,
+  name: string,
+  body: string | Buffer = '{}',
+  headers: Record<string, string> = {},
+): Promise<Answer> {
+  return send(session.port, `/__qv/ipc/${name}`, {
+    method: 'POST',
+    headers: { Cookie: session.cookie, 'x-qv-key': session.key, 'Content-Type': 'application/json', ...headers },
+    body,
+  });
+}
+
+function openSocket(port: number): Promise<Socket> {
+  return new Promise((resolve, reject) => {
+    const socket = connect(port, '127.0.0.1', () => resolve(socket));
+    socket.on('error', reject);
+    sockets.push(socket);
+  });
+}
+
+function closed(socket: Socket): Promise<void> {
+  return new Promise((resolve) => (socket.closed ? resolve() : socket.on('close', () => resolve())));
+}
+
+// Sends a request head and then up to `total` bytes of body in 1 MiB pieces; answers how many the socket took
+// before the server ended the connection, and whether it did within `waitMs` of the head.
+function pushBody(
+  port: number,
+  head: string,
+  total: number,
+  waitMs: number,
+): Promise<{ taken: number; ended: boolean }> {
+  return new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    sockets.push(socket);
+    let taken = 0;
+    let ended = false;
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      ended = true;
+    });
+    const piece = Buffer.alloc(MiB, 'x');
+    socket.on('connect', async () => {
+      socket.write(head);
+      await new Promise((r) => setTimeout(r, waitMs));
+      while (!ended && taken < total) {
+        taken += piece.length;
+        if (!socket.write(piece)) await new Promise((r) => setTimeout(r, 5));
+      }
+      resolve({ taken, ended });
+    });
+  });
+}
+
+function descriptorsOf(server: Server): number {
+  return readdirSync(`/proc/${server.process.pid}/fd`).length;
+}
+
+function peakMemoryMiB(server: Server): number {
+  const status = readFileSync(`/proc/${server.process.pid}/status`, 'utf8');
+  return Number(/VmHWM:\s+(\d+) kB/.exec(status)![1]) / 1024;
+}
+
+async function until(done: () => boolean, ms: number): Promise<void> {
+  const end = performance.now() + ms;
+  while (!done() && performance.now() < end) await new Promise((r) => setTimeout(r, 20));
+}
+
+function expectInfo(answer: Answer, label = ''): void {
+  expect(answer.status, label).toBe(200);
+  expect(answer.body.startsWith('J{"platform":"linux"'), label).toBe(true);
+}
+
+describe('quorvastile-serve against local processes', () => {
+  it('ends a refused request with a long body at its head, and never holds what was sent', async () => {
+    const session = await openSession();
+    const host = `127.0.0.1:${session.port}`;
+    const signed = `Cookie: ${session.cookie}\r\nx-qv-key: ${session.key}`;
+    const heads: [string, string][] = [
+      ['a foreign Host', `Host: evil.example:${session.port}\r\n${signed}`],
+      ['a foreign Origin', `Host: ${host}\r\nOrigin: http://evil.example\r\n${signed}`],
+      ['no session', `Host: ${host}\r\nx-qv-key: ${session.key}`],
+      ['a wrong key', `Host: ${host}\r\nCookie: ${session.cookie}\r\nx-qv-key: ${'0'.repeat(32)}`],
+    ];
+    for (const [label, lines] of heads) {
+      const head =
+        `POST /__qv/ipc/fs_info HTTP/1.1\r\n${lines}\r\n` +
+        `Content-Type: application/json\r\nContent-Length: ${512 * MiB}\r\n\r\n`;
+      const pushed = await pushBody(session.port, head, 512 * MiB, 500);
+      expect(pushed.ended, label).toBe(true);
+      expect(pushed.taken, label).toBeLessThan(512 * MiB);
+    }
+    expect(peakMemoryMiB(session.server)).toBeLessThan(256);
+    expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('caps the bodies of commands with a clear error, and takes a whole write piece', async () => {
+    const session = await openSession();
+    const tooLarge = (what: string) => `E${JSON.stringify(`The request is too large (at most ${what}).`)}`;
+    const json = await command(session, 'fs_info', JSON.stringify({ padding: 'p'.repeat(4 * MiB) }));
+    expect(json.body).toBe(tooLarge('4 MiB of arguments'));
+
+    const target = join(session.home, 'piece.bin');
+    const header = (name: string) => {
+      const path = join(session.home, name).split('/').slice(1);
+      const piece = { drive: 'C', path, tag: 't1', append: false, last: true, mtime: 0 };
+      return { 'Content-Type': 'application/octet-stream', 'x-tbrx': encodeURIComponent(JSON.stringify(piece)) };
+    };
+    const raw = await command(session, 'fs_write', Buffer.alloc(8 * MiB + 1, 'w'), header('over.bin'));
+    expect(raw.body).toBe(tooLarge('8 MiB of data'));
+    const whole = await command(session, 'fs_write', Buffer.alloc(8 * MiB, 'w'), header('piece.bin'));
+    expect(whole.body).toBe('Jnull');
+    expect(readFileSync(target).length).toBe(8 * MiB);
+    expect(readdirSync(session.home)).toEqual(['piece.bin']);
+
+    // A body of unknown length could be of any size: the connection ends at the head, unanswered.
+    const chunked = command(session, 'fs_info', '{}', { 'Transfer-Encoding': 'chunked' });
+    await expect(chunked).rejects.toThrow('socket hang up');
+    expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('sends no Server header', async () => {
+    const session = await openSession();
+    const answers = [
+      await command(session, 'fs_info'),
+      await send(session.port, '/'),
+      await send(session.port, '/', { headers: { Cookie: session.cookie } }),
+    ];
+    for (const answer of answers) {
+      expect(answer.headers.server).toBeUndefined();
+    }
+  });
+
+  it('shuts a connection that stays idle', async () => {
+    const session = await openSession({ args: ['--idle-ms', '300'] });
+    const socket = await openSocket(session.port);
+    const started = performance.now();
+    await closed(socket);
+    const after = performance.now() - started;
+    expect(after).toBeGreaterThan(200);
+    expect(after).toBeLessThan(3000);
+  });
+
+  it('serves a new client when idle connections fill every place', async () => {
+    const session = await openSession({ args: ['--max-connections', '16'] });
+    const idle: Socket[] = [];
+    for (let i = 0; i < 100; i++) idle.push(await openSocket(session.port));
+    const answer = await command(session, 'fs_info');
+    expectInfo(answer);
+    expect(answer.ms).toBeLessThan(1000);
+    expect(idle.filter((s) => s.closed || s.readableEnded).length).toBeGreaterThan(0);
+  });
+
+  it('accepts again as soon as descriptors are free after they ran out', async () => {
+    const limit = 200;
+    const session = await openSession({ descriptors: String(limit), args: ['--max-connections', '100000'] });
+    const held: Socket[] = [];
+    for (let i = 0; i < 2 * limit; i++) held.push(await openSocket(session.port));
+    // Out of descriptors, the server lets up to 16 idle connections go at a time: the count stays near the limit.
+    await until(() => descriptorsOf(session.server) >= limit - 40, 5000);
+    expect(descriptorsOf(session.server)).toBeGreaterThanOrEqual(limit - 40);
+
+    // Out of descriptors, the connections idle the longest make room.
+    const meanwhile = await command(session, 'fs_info');
+    expectInfo(meanwhile, 'while the descriptors are taken');
+
+    await Promise.all(held.map((socket) => (socket.destroy(), closed(socket))));
+    const answer = await command(session, 'fs_info');
+    expectInfo(answer, 'after they are free');
+    expect(answer.ms).toBeLessThan(1000);
+  });
+
+  it('raises its soft limit on descriptors to the hard limit', async () => {
+    const session = await openSession({ descriptors: '64:4000' });
+    const limits = readFileSync(`/proc/${session.server.process.pid}/limits`, 'utf8');
+    expect(limits).toMatch(/^Max open files\s+4000\s+4000\s+files/m);
+  });
+
+  it('refuses a FIFO at once and answers commands while a local file is held', async () => {
+    const session = await openSession();
+    const fifo = join(session.home, 'pipe');
+    execFileSync('mkfifo', [fifo]);
+    writeFileSync(join(session.home, 'slow.held'), 'held bytes');
+    const file = (path: string) => `/__qv/file/${session.key}/${encodeURIComponent(path)}`;
+    const cookie = { headers: { Cookie: session.cookie } };
+
+    const refused = await send(session.port, file(fifo), cookie);
+    expect(refused.status).toBe(403);
+    expect(refused.body).toBe('Access denied');
+    expect(refused.ms).toBeLessThan(1000);
+
+    const held = send(session.port, file(join(session.home, 'slow.held')), cookie);
+    await new Promise((r) => setTimeout(r, 200));
+    const info = await command(session, 'fs_info');
+    expectInfo(info);
+    expect(info.ms).toBeLessThan(100);
+    const slow = await held;
+    expect(slow.status).toBe(200);
+    expect(slow.body).toBe('held bytes');
+  });
+});
