@@ -1,39 +1,16 @@
-import { readFile } from 'node:fs/promises';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { extname, join, normalize } from 'node:path';
+import type { Server } from 'node:http';
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { serveDist } from './static_server';
 import { launchChromium } from './support';
 
 // The built page from a plain static server, in a sub-folder: no shell, relative addresses only.
-const dist = join(__dirname, '..', 'dist');
-const types: Record<string, string> = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.svg': 'image/svg+xml',
-  '.webmanifest': 'application/manifest+json',
-};
-
 let server: Server;
 let browser: Browser;
 let origin: string;
 
 beforeAll(async () => {
-  server = createServer(async (req, res) => {
-    const path = new URL(req.url ?? '/', 'http://x').pathname;
-    if (!path.startsWith('/app/')) return res.writeHead(404).end();
-    const file = normalize(join(dist, path.slice(5) || 'index.html'));
-    try {
-      const body = await readFile(file.startsWith(dist) ? file : join(dist, 'missing'));
-      res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  ({ server, origin } = await serveDist());
   browser = await launchChromium();
 });
 
@@ -51,7 +28,8 @@ describe('the page in an ordinary browser', () => {
     await page.goto(`${origin}/app/`);
     await page.waitForSelector('.panel.right .status .st-main');
     expect(await page.textContent('.panel.left .hdr .drive')).toBe('C: Sandbox');
-    expect(await page.textContent('.panel.right .hdr .path')).toBe('/');
+    // a first start on the sandbox opens the right panel in its sample folder Documents
+    expect(await page.textContent('.panel.right .hdr .path')).toBe('/Documents');
     expect(await page.evaluate(() => window.__QUORVASTILE__)).toBeUndefined();
     const manifest = await page.evaluate(async () => {
       const link = document.querySelector<HTMLLinkElement>('link[rel=manifest]')!;

@@ -132,8 +132,9 @@ describe('menus, palette, key map editor and help', () => {
     const shown = await page.$$eval('.help h3', (heads) =>
       heads.map((h) => [h.textContent, [...(h.nextElementSibling as HTMLTableElement).rows].map((r) => [r.cells[0].textContent, r.cells[1].textContent])]),
     );
+    // the page runs on the desktop core here: the browser's own rows are not in its table
     const expected = menuNames
-      .map((menu) => [menu, commandTable.filter((r) => r.menu === menu).map((r) => [r.keys.map(normalizeCombo).join('  /  ') || '-', r.title])])
+      .map((menu) => [menu, commandTable.filter((r) => r.menu === menu && !r.browserOnly).map((r) => [r.keys.map(normalizeCombo).join('  /  ') || '-', r.title])])
       .filter(([, rows]) => rows.length > 0);
     expect(shown.slice(0, -1)).toEqual(expected);
     expect(shown.at(-1)?.[0]).toBe('Navigation');

@@ -113,6 +113,25 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page: says when the panels are up, then waits for the dropped file's row.
+async function dropInTheWindow(): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  const rowShown = (name: string) => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === name);
+  const until = async (test: () => boolean) => {
+    for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    return test();
+  };
+  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
+  // the page starts listening for drops after its panels are up
+  await new Promise((r) => setTimeout(r, 500));
+  await report({ ready: true });
+  const shown = await until(() => rowShown('dropped.txt'));
+  await until(() => document.querySelector('.toast')?.textContent?.startsWith('Copied') === true);
+  await report({ shown, toast: document.querySelector('.toast')?.textContent });
+  await bridge!.closeWindow();
+}
+
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
   'base64',
@@ -279,6 +298,23 @@ describe('the page in the desktop window', () => {
     });
     expect(await clicker).toBe(0);
     expect(reports[1]).toEqual({ entered: 'level-50/sub', status: `${SUB_FILES} files (0 B), 0 folders` });
+    expect(code).toBe(0);
+  });
+
+  it('copies a file dropped onto the left panel into the folder it shows', async () => {
+    const home = tempHome();
+    const outside = tempHome();
+    const dropped = join(outside, 'dropped.txt');
+    writeFileSync(dropped, 'from outside');
+    let dropper: Promise<number | null> | null = null;
+    const { reports, code } = await runWindow(dropInTheWindow, [], { HOME: home }, (report) => {
+      // (300, 400) in the window is inside the left panel, which shows the home folder
+      if (!dropper && report.ready) dropper = runTool('xdnd_drop', ['Quorvastile', '580', '510', dropped]);
+    });
+    expect(await dropper).toBe(0);
+    expect(reports[1]).toEqual({ shown: true, toast: 'Copied: 1 item.' });
+    expect(readFileSync(join(home, 'dropped.txt'), 'utf8')).toBe('from outside');
+    expect(readFileSync(dropped, 'utf8')).toBe('from outside');
     expect(code).toBe(0);
   });
 });

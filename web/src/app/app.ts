@@ -8,12 +8,14 @@ import { onPaste } from '../cmdline/paste';
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
+import { isDesktop } from '../fs/core_calls';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
 import { FileClip } from '../ops/file_clip';
 import { OpRunner } from '../ops/op_runner';
 import { HiddenFiles } from '../panels/hidden_files';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
+import { RenameMemory } from '../rename/rename_memory';
 import type { Row } from '../panels/rows';
 import { Hotlist } from '../pickers/hotlist';
 import { buildFnBar } from '../menus/fn_bar';
@@ -21,6 +23,9 @@ import { buildMenuBar, openMenu } from '../menus/menu_bar';
 import { shellBridge } from '../shell/bridge';
 import { Skins } from '../skins/skins';
 import { TypeAhead } from '../tools/type_ahead';
+import { listenNativeDrops } from '../transfers/native_drops';
+import { acceptPageDrops } from '../transfers/page_drops';
+import { seed } from '../transfers/seed';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { storedSettings } from '../ui/settings';
@@ -58,13 +63,15 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly cmdline = new CommandLine(this.settings, () =>
     this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
   );
+  readonly renames = new RenameMemory(this.settings);
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
     this.right = new PanelView('right', this);
     this.active = this.left;
     this.panelPlaces = new PanelPlaces(this.settings, this.left, this.right);
-    this.commands = bindCommands(commandTable, this);
+    // upload and download exist only in a browser
+    this.commands = bindCommands(commandTable.filter((row) => !(row.browserOnly && isDesktop())), this);
     this.cmdById = new Map(this.commands.map((c) => [c.id, c]));
     this.keyBindings = new KeyBindings(this.commands, this.settings);
   }
@@ -113,10 +120,14 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const home = homeLocation();
     const startPath = home && home.mountId === startMount.id ? home.path : [];
     const stored = this.panelPlaces.stored();
-    const firstRun = this.settings.get<boolean>('seeded', false) !== true && (startMount.kind === 'sandbox' || !stored);
+    const onSandbox = startMount.kind === 'sandbox';
+    const firstRun = this.settings.get<boolean>('seeded', false) !== true && (onSandbox || !stored);
+    // never into a sandbox that already holds something
+    if (firstRun && onSandbox && (await startVfs.list([])).length === 0) await seed(startVfs);
     this.settings.set('seeded', true);
     await this.panelPlaces.restore(this.left, stored?.left, startVfs, startPath);
     await this.panelPlaces.restore(this.right, stored?.right, startVfs, startPath);
+    if (firstRun && onSandbox && !stored?.right) await this.right.goInCurrent(['Documents']).catch(() => {});
     this.active = this.left;
     this.left.setActive(true);
     this.right.setActive(false);
@@ -129,6 +140,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.cmdline.update();
     document.addEventListener('paste', (event) => onPaste(this, event));
     this.root.focus();
+    if (isDesktop()) void listenNativeDrops(this);
+    else acceptPageDrops(this);
     const warning = storageWarning();
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));

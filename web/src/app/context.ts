@@ -15,6 +15,7 @@ import type { FileClip } from '../ops/file_clip';
 import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
 import type { Hotlist } from '../pickers/hotlist';
+import type { RenameMemory } from '../rename/rename_memory';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
 import type { Skins } from '../skins/skins';
@@ -49,4 +50,6 @@ export interface AppContext {
   // the command line under the panels: its text, history and prompt
   readonly cmdline: CommandLine;
   readonly hotlist: Hotlist;
+  // the multi-rename tool's last settings, presets and undo record
+  readonly renames: RenameMemory;
 }

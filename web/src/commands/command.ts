@@ -13,6 +13,8 @@ export interface CommandRow {
   title: string;
   menu: MenuName;
   keys: readonly string[];
+  // a row the desktop program leaves out
+  browserOnly?: true;
   run(ctx: AppContext): unknown;
 }
 

@@ -18,9 +18,11 @@ import * as marking from './marking';
 import * as menus from './menus';
 import * as navigation from './navigation';
 import * as panels from './panels';
+import * as renaming from './renaming';
 import * as skins from './skins';
 import * as system from './system';
 import * as tabs from './tabs';
+import * as transfers from './transfers';
 import * as typeAhead from './type_ahead';
 import * as viewing from './viewing';
 import * as appWindow from './window';
@@ -43,8 +45,11 @@ export const commandTable: readonly CommandRow[] = [
   system.openDefault,
   archive.packRow,
   archive.unpackRow,
+  renaming.multiRename,
   inspect.props,
   inspect.hash,
+  transfers.upload,
+  transfers.download,
   clipboard.clipCopy,
   clipboard.clipCut,
   clipboard.clipPaste,

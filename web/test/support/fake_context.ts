@@ -18,6 +18,7 @@ import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
 import type { Row } from '../../src/panels/rows';
 import { Hotlist } from '../../src/pickers/hotlist';
+import { RenameMemory } from '../../src/rename/rename_memory';
 import { shellBridge } from '../../src/shell/bridge';
 import { Skins } from '../../src/skins/skins';
 import { TypeAhead } from '../../src/tools/type_ahead';
@@ -59,6 +60,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly cmdline = new CommandLine(this.settings, () =>
     this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
   );
+  readonly renames = new RenameMemory(this.settings);
 
   // `rows` stand for the command table; a test may add rows of features the page does not have yet.
   constructor(private readonly rows: readonly CommandRow[] = commandTable) {

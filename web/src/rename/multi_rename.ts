@@ -1,0 +1,26 @@
+// Ctrl+M: the multi-rename tool over the active panel's folder. Its renames run modally, as "Renaming";
+// when the tool closes, the panel's marks are cleared and both panels listed again.
+
+import type { AppContext } from '../app/context';
+import { fixedLoc } from '../ops/place';
+import { openMultiRename, type RenameContext } from './multi_rename_dialog';
+import { renameInFolder } from './run_renames';
+import type { RenameEntry } from './settings';
+
+export async function multiRename(ctx: AppContext): Promise<void> {
+  const panel = ctx.active;
+  const loc = fixedLoc(panel);
+  const listing = async (): Promise<RenameEntry[]> =>
+    (await loc.vfs.list(loc.path)).map(({ name, isDir, size, mtime }) => ({ name, isDir, size, mtime }));
+  const tool: RenameContext = {
+    entries: await listing(),
+    initial: panel.targets(),
+    folder: loc.path.at(-1) ?? '',
+    location: panel.describeLoc(),
+    reload: listing,
+    rename: (pairs) => ctx.ops.runOp('Renaming', (job) => renameInFolder(loc, pairs, job)),
+  };
+  await openMultiRename(tool, ctx.renames);
+  panel.selectNone();
+  await ctx.refreshBoth();
+}

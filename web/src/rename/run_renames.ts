@@ -1,0 +1,68 @@
+// Renames within one folder in two phases: every file first goes to a temporary name, then to its new
+// one, so names may be swapped or shifted among the files (1→2, 2→3). Cancel is honoured only between
+// files of the first phase; whatever reached a temporary name always ends under its new or old name.
+
+import type { FolderLoc } from '../fs/vfs';
+import { copyItems } from '../ops/copy_items';
+import type { ConflictHandler, JobContext } from '../ops/job_context';
+import { translateText } from '../ui/translate';
+import type { RenamePair } from './settings';
+
+// What a run did: the pairs really renamed (never guessed back from the error texts, which cannot be
+// split reliably when a name holds a colon), their count, and one text per failed file.
+export interface RenameOutcome {
+  done: number;
+  errors: string[];
+  renamed: RenamePair[];
+}
+
+const TEMP_PREFIX = '.tbrx-ren-';
+
+// Moves one item within the folder; null on success, else the reason.
+async function moveWithin(loc: FolderLoc, from: string, to: string, conflict: ConflictHandler): Promise<string | null> {
+  // the item is whole or not moved at all: a cancel inside it would leave half a copy behind
+  const inner: JobContext = { cancelled: () => false, progress: () => {}, conflict };
+  const result = await copyItems(loc, [from], loc, inner, { move: true, rename: to });
+  if (result.errors.length > 0) return result.errors[0];
+  return result.done > 0 ? null : translateText('not renamed');
+}
+
+// A temporary name that nothing in the folder holds: an existing item is never written over.
+function freeTempName(taken: Set<string>, stamp: string, p: number): string {
+  const base = `${TEMP_PREFIX}${stamp}-${p}`;
+  let candidate = base;
+  for (let n = 1; taken.has(candidate); n++) candidate = `${base}-${n}`;
+  taken.add(candidate);
+  return candidate;
+}
+
+export async function renameInFolder(loc: FolderLoc, pairs: readonly RenamePair[], job: JobContext): Promise<RenameOutcome> {
+  const outcome: RenameOutcome = { done: 0, errors: [], renamed: [] };
+  const stamp = Date.now().toString(36);
+  const k = pairs.length;
+  const staged: { pair: RenamePair; temp: string }[] = [];
+  // one listing instead of a question per file; the move itself still refuses a name taken meanwhile
+  const taken = new Set((await loc.vfs.list(loc.path)).map((entry) => entry.name));
+  for (const [p, pair] of pairs.entries()) {
+    if (job.cancelled()) break;
+    job.progress({ file: pair.from, done: p, total: 2 * k, bytesDone: 0, bytesTotal: 0 });
+    const temp = freeTempName(taken, stamp, p);
+    // a temporary name taken since the listing is never written over
+    const problem = await moveWithin(loc, pair.from, temp, async () => 'skip');
+    if (problem === null) staged.push({ pair, temp });
+    else outcome.errors.push(`${pair.from}: ${problem}`);
+  }
+  for (const [q, { pair, temp }] of staged.entries()) {
+    job.progress({ file: pair.to, done: k + q, total: 2 * k, bytesDone: 0, bytesTotal: 0 });
+    const problem = await moveWithin(loc, temp, pair.to, job.conflict);
+    if (problem === null) {
+      outcome.done++;
+      outcome.renamed.push(pair);
+      continue;
+    }
+    outcome.errors.push(`${pair.from}: ${problem}`);
+    const back = await moveWithin(loc, temp, pair.from, job.conflict);
+    if (back !== null) outcome.errors.push(`${temp}: ${back}`);
+  }
+  return outcome;
+}

@@ -1,0 +1,82 @@
+// Writes files from outside the page (a browser drop, an upload) into one folder, each under its path
+// relative to that folder. Taken names are decided by the job's question; a cancel ends the import
+// after the file being written, which is then not written at all.
+
+import { lastName, type FolderLoc, type FsEntry } from '../fs/vfs';
+import type { ConflictChoice, JobContext, OpResult } from '../ops/job_context';
+import { newResult } from '../ops/job_context';
+import { keepBothName } from '../ops/names';
+import { flushInto, isCancel } from '../ops/op_steps';
+import { errorText } from '../ui/errors';
+
+// One file to import: its path below the target folder (the last component is its name) and its data.
+export interface ImportItem {
+  path: string[];
+  file: File;
+}
+
+type Sticky = 'overwrite' | 'skip' | 'older' | 'rename';
+type Decision = 'write' | 'skip' | 'keepBoth' | 'cancel';
+
+const STICKY_OF: Partial<Record<ConflictChoice, Sticky>> = { overwriteAll: 'overwrite', skipAll: 'skip', older: 'older', renameAll: 'rename' };
+
+function decide(choice: ConflictChoice | Sticky, file: File, existing: FsEntry): Decision {
+  if (choice === 'overwrite' || choice === 'overwriteAll') return 'write';
+  if (choice === 'older') return file.lastModified > existing.mtime ? 'write' : 'skip';
+  if (choice === 'rename' || choice === 'renameAll') return 'keepBoth';
+  return choice === 'cancel' ? 'cancel' : 'skip';
+}
+
+export async function importItems(to: FolderLoc, items: readonly ImportItem[], job: JobContext): Promise<OpResult> {
+  const result = newResult();
+  const bytesTotal = items.reduce((sum, item) => sum + item.file.size, 0);
+  let bytesDone = 0;
+  let sticky: Sticky | null = null;
+  try {
+    for (const [index, { path, file }] of items.entries()) {
+      await job.wait?.();
+      if (job.cancelled()) {
+        result.cancelled = true;
+        break;
+      }
+      const shown = path.join('/');
+      job.progress({ file: shown, done: index, total: items.length, bytesDone, bytesTotal });
+      try {
+        let target = [...to.path, ...path];
+        const existing = await to.vfs.stat(target);
+        if (existing) {
+          let choice: ConflictChoice | Sticky | null = sticky;
+          if (choice === null) {
+            const asked = await job.conflict(shown, { name: file.name, isDir: false, size: file.size, mtime: file.lastModified }, existing);
+            sticky = STICKY_OF[asked] ?? null;
+            choice = asked;
+          }
+          const decision = decide(choice, file, existing);
+          if (decision === 'cancel') {
+            result.cancelled = true;
+            break;
+          }
+          if (decision === 'skip') {
+            result.skipped++;
+            continue;
+          }
+          if (decision === 'keepBoth') {
+            const folder = target.slice(0, -1);
+            target = [...folder, await keepBothName(lastName(target), async (name) => (await to.vfs.stat([...folder, name])) !== null)];
+          }
+        }
+        await to.vfs.write(target, file, { cancelled: () => job.cancelled() });
+        result.done++;
+      } catch (error) {
+        if (isCancel(error)) result.cancelled = true;
+        else result.errors.push(`${shown}: ${errorText(error)}`);
+      } finally {
+        bytesDone += file.size;
+      }
+    }
+  } finally {
+    // a zip opened as a folder is written back once, whatever happened
+    await flushInto(result, to.vfs);
+  }
+  return result;
+}
