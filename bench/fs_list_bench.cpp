@@ -21,7 +21,7 @@ int main() {
   const double ours = best_of(5, [&] {
     const qv::Reply reply = runner.call("fs_list", args);
     if (!reply.ok()) throw std::runtime_error(reply.error_message());
-    entries = reply.json().size();
+    entries = reply.json().at("names").size();
     text_size = reply.body_text().size();
   });
   const double theirs =

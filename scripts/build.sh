@@ -6,5 +6,8 @@ build_dir=${QV_BUILD_DIR:-build}
 if [ -f web/package.json ]; then
   (cd web && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && npm run --silent build)
 fi
-cmake -S . -B "$build_dir" -G Ninja -DQV_WERROR=ON "$@" >/dev/null
+# QV_SITE_URL in the environment sets the about box's web site (also when the build folder exists).
+site=()
+[ -z "${QV_SITE_URL+set}" ] || site=("-DQV_SITE_URL=$QV_SITE_URL")
+cmake -S . -B "$build_dir" -G Ninja -DQV_WERROR=ON "${site[@]}" "$@" >/dev/null
 cmake --build "$build_dir"

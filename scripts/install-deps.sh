@@ -12,7 +12,9 @@ packages=(
   # C++ tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # page build and end-to-end tests (node and npm come with the machine)
-  chromium xvfb xauth dbus-x11 librsvg2-bin icnsutils imagemagick
+  chromium xvfb xauth dbus-x11 libxtst-dev librsvg2-bin icnsutils imagemagick
+  # the page's fallback fonts: Chinese, Indic and Arabic scripts, CJK file names, emoji
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # independent oracles and peer tools
   zstd xz-utils argon2 7zip libarchive-tools python3 python3-pycryptodome bc
   sox espeak-ng flac pigz zopfli ghostscript zip unzip gzip hyperfine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/name_escape.h"
 #include "support/file_command_test.h"
 
 namespace qv {
@@ -46,7 +47,7 @@ class Listing : public testing::FileCommandTest {
 
 const std::vector<std::pair<std::string, std::string>> kExpectedEntries = {
     {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true})"},
-    {"bad\xffname", "{\"name\":\"bad\xEF\xBF\xBDname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false}"},
+    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false}"},
     {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false})"},
     {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false})"},
     {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false})"},
@@ -56,21 +57,53 @@ const std::vector<std::pair<std::string, std::string>> kExpectedEntries = {
     {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false})"},
 };
 
+// The listing's columns turned back into one FsEntry text per entry, as the page reads them.
+std::vector<std::string> entries_of(const Json& columns) {
+  std::vector<std::string> entries;
+  const Json& names = columns.at("names");
+  const auto listed = [](const Json& indices, std::size_t i) {
+    return std::find(indices.begin(), indices.end(), Json(i)) != indices.end();
+  };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Json entry = Json::object();
+    entry["name"] = names[i];
+    entry["isDir"] = listed(columns.at("dirs"), i);
+    entry["size"] = columns.at("sizes")[i];
+    entry["mtime"] = columns.at("mtimes")[i].get<double>();
+    entry["hidden"] = listed(columns.at("hidden"), i);
+    entries.push_back(json_text(entry));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 TEST_F(Listing, EveryEntryExactlyAsThePageReadsIt) {
   const Reply reply = call("fs_list", {{"drive", "C"}, {"path", below()}});
   ASSERT_TRUE(reply.ok()) << reply.error_message();
-  std::vector<std::string> listed;
-  for (const Json& entry : reply.json()) listed.push_back(json_text(entry));
-  std::sort(listed.begin(), listed.end());
   std::vector<std::string> expected;
   for (const auto& [name, text] : kExpectedEntries) expected.push_back(text);
-  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(entries_of(reply.json()), expected);
+  // Times are whole numbers in the columns.
+  EXPECT_NE(reply.body_text().find("1700000000123"), std::string::npos);
+  EXPECT_EQ(reply.body_text().find("1700000000123.0"), std::string::npos);
+}
+
+TEST_F(Listing, ABigFolderIsDescribedWhole) {
+  fs::create_directory(dir.path() / "many");
+  for (int i = 0; i < 10'000; ++i) write_text(dir.path() / "many" / ("f" + std::to_string(i)), std::string(i % 7, 'x'));
+  const Json columns = call("fs_list", {{"drive", "C"}, {"path", below("many")}}).json();
+  ASSERT_EQ(columns.at("names").size(), 10'000u);
+  for (std::size_t i = 0; i < 10'000; ++i) {
+    const int number = std::stoi(columns["names"][i].get<std::string>().substr(1));
+    ASSERT_EQ(columns["sizes"][i], number % 7) << i;
+  }
 }
 
 TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
   for (const auto& [name, text] : kExpectedEntries) {
-    if (name.starts_with("bad")) continue;  // a name that is not UTF-8 cannot be sent back in JSON
-    EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below(name)}}).body_text(), text) << name;
+    Json path = below();
+    path.push_back(escape_name(name));
+    EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", path}}).body_text(), text) << name;
   }
   Json with_dot = below("empty");
   with_dot.push_back(".");
@@ -85,7 +118,8 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
 }
 
 TEST_F(Listing, EmptyFoldersAndErrors) {
-  EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).body_text(), "[]");
+  EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).body_text(),
+            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[]})");
   const struct {
     Json path;
     std::string error;

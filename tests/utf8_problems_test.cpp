@@ -29,12 +29,5 @@ TEST(Utf8Problems, FirstProblemAndItsText) {
   }
 }
 
-TEST(Utf8Problems, LossyTextReplacesEachInvalidSequenceOnce) {
-  EXPECT_EQ(lossy_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(lossy_utf8("\xE2\x82" "b\xFF\xFF"), "\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(lossy_utf8("end\xF0\x9F"), "end\xEF\xBF\xBD");
-}
-
 }  // namespace
 }  // namespace qv

@@ -1,9 +1,8 @@
-// Texts made from UTF-8 that may be invalid: the description of its first problem, and the text with every
-// problem shown as U+FFFD. Validation itself is dorvex's (util/utf8.h), one validator for the whole program.
+// The description of the first problem of UTF-8 that may be invalid. Validation itself is dorvex's
+// (util/utf8.h), one validator for the whole program; names that are not UTF-8 are escaped (name_escape.h).
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "util/utf8.h"
 
@@ -11,8 +10,5 @@ namespace qv {
 
 // "invalid utf-8 sequence of 1 bytes from index 3" or "incomplete utf-8 byte sequence from index 3".
 std::string utf8_problem_text(const dorvex::Utf8Problem& problem);
-
-// The text with every invalid sequence (its longest start that could still have been valid) shown as U+FFFD.
-std::string lossy_utf8(std::string_view text);
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/utf8_text.h"
+#include "common/name_escape.h"
 
 namespace qv {
 
@@ -15,7 +15,7 @@ double mtime_millis(const struct timespec& mtime) {
 Json write_fs_entry(std::string_view name, const struct stat& info) {
   const bool is_dir = S_ISDIR(info.st_mode);
   Json entry = Json::object();
-  entry["name"] = lossy_utf8(name);
+  entry["name"] = escape_name(name);
   entry["isDir"] = is_dir;
   entry["size"] = is_dir ? std::uint64_t{0} : static_cast<std::uint64_t>(info.st_size);
   entry["mtime"] = mtime_millis(info.st_mtim);

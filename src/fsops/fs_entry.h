@@ -13,7 +13,7 @@ namespace qv {
 double mtime_millis(const struct timespec& mtime);
 
 // {name, isDir, size, mtime, hidden} in this order. `info` is the information the entry is built from (a
-// link's target when it could be read, else the link itself); a name that is not UTF-8 shows U+FFFD.
+// link's target when it could be read, else the link itself); the name escaped (common/name_escape.h).
 Json write_fs_entry(std::string_view name, const struct stat& info);
 
 }  // namespace qv

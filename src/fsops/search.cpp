@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/name_escape.h"
 #include "fsops/folder_walk.h"
 #include "fsops/fs_error.h"
 #include "fsops/regular_file.h"
@@ -47,9 +48,15 @@ bool contains_needle(int folder_fd, const std::string& path, const std::string& 
   return content && lower_case_utf8(*content).find(needle) != std::string::npos;
 }
 
+Json escaped(const std::vector<std::string>& components) {
+  Json out = Json::array();
+  for (const std::string& component : components) out.push_back(escape_name(component));
+  return out;
+}
+
 Json hit(const std::vector<std::string>& components, bool is_dir) {
   Json entry = Json::object();
-  entry["path"] = components;
+  entry["path"] = escaped(components);
   entry["isDir"] = is_dir;
   return entry;
 }
@@ -67,7 +74,7 @@ Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const s
     if (cancelled(cancel) || hits.size() >= kSearchHitLimit) break;
     if (++folders % kProgressEvery == 1) {
       Json message = Json::object();
-      message["dir"] = folder.components;
+      message["dir"] = escaped(folder.components);
       message["hits"] = hits.size();
       progress(std::move(message));
     }

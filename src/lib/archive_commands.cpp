@@ -11,6 +11,7 @@
 #include "archive/archive_writer.h"
 #include "archive/extract_archive.h"
 #include "archive/level_table.h"
+#include "common/name_escape.h"
 #include "crypto/password.h"
 #include "lib/archive_entry_read.h"
 #include "lib/archive_index.h"
@@ -50,7 +51,7 @@ Location source_arg(const CommandArgs& args, const Json& item) {
   const auto components_of = [&](const Json& value) {
     if (!value.is_array()) args.mismatch("sources", value, "a sequence");
     Components components;
-    for (const Json& part : value) components.push_back(text_of(part));
+    for (const Json& part : value) components.push_back(unescape_name(text_of(part)));
     return components;
   };
   if (item.is_object()) {

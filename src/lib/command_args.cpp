@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "common/name_escape.h"
 #include "lib/command_error.h"
 
 namespace qv {
@@ -69,6 +70,12 @@ std::optional<std::string> CommandArgs::optional_text(std::string_view key) cons
 }
 
 std::vector<std::string> CommandArgs::components(std::string_view key) const {
+  std::vector<std::string> out = texts(key);
+  for (std::string& component : out) component = unescape_name(component);
+  return out;
+}
+
+std::vector<std::string> CommandArgs::texts(std::string_view key) const {
   const Json& value = require(key);
   if (!value.is_array()) mismatch(key, value, "a sequence");
   std::vector<std::string> out;
@@ -83,7 +90,7 @@ std::vector<std::string> CommandArgs::components(std::string_view key) const {
 std::optional<std::vector<std::string>> CommandArgs::optional_texts(std::string_view key) const {
   const Json* value = find(key);
   if (value == nullptr || value->is_null()) return std::nullopt;
-  return components(key);
+  return texts(key);
 }
 
 std::uint32_t CommandArgs::op(std::string_view key) const {

@@ -18,7 +18,8 @@ class CommandArgs {
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
-  std::vector<std::string> components(std::string_view key) const;  // path components
+  // Path components (or paths) as the page names them, turned back into the bytes they stand for.
+  std::vector<std::string> components(std::string_view key) const;
   std::optional<std::vector<std::string>> optional_texts(std::string_view key) const;
   std::uint32_t op(std::string_view key) const;  // operation id
   std::optional<std::uint64_t> optional_count(std::string_view key) const;
@@ -38,6 +39,7 @@ class CommandArgs {
  private:
   const Json* find(std::string_view key) const;  // null when absent; throws for a bytes body
   const Json& require(std::string_view key) const;
+  std::vector<std::string> texts(std::string_view key) const;  // a list of strings as given
 
   const CommandCall& call_;
 };

@@ -1,6 +1,7 @@
 #include "lib/control_commands.h"
 
 #include "archive/archive_progress.h"
+#include "common/name_escape.h"
 #include "drives/drive_error.h"
 #include "drives/drive_json.h"
 #include "drives/drives.h"
@@ -20,7 +21,7 @@ Reply fs_op_done(const CoreContext& core, const CommandArgs& args) {
 }
 
 Reply fs_abs(const CoreContext& core, const CommandArgs& args) {
-  return Reply::value(Locator(core)(Location::read(args)));
+  return Reply::value(escape_name(Locator(core)(Location::read(args))));
 }
 
 Reply fs_locate(const CoreContext& core, const CommandArgs& args) {

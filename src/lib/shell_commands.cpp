@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/name_escape.h"
 #include "fsops/unicode_text.h"
 #include "lib/command_error.h"
 #include "lib/location.h"
@@ -47,7 +48,8 @@ BlockingJob sys_open_url(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
-  std::string line = args.text("line");
+  // Names the page put into the line are escaped as all names are.
+  std::string line = unescape_name(args.text("line"));
   return [locate = Locator(core), where = std::move(where), line = std::move(line)] {
     const std::string folder = locate(where);
     // The line is the program's argument, never spliced together with the folder.

@@ -4,6 +4,7 @@
 #include <array>
 #include <set>
 
+#include "common/name_escape.h"
 #include "common/utf8_text.h"
 #include "lib/command_error.h"
 
@@ -77,7 +78,7 @@ std::vector<std::string> path_member(const Json& header) {
   std::vector<std::string> path;
   for (const Json& component : member(header, "path", &Json::is_array, "a sequence")) {
     if (!component.is_string()) throw CommandError("invalid type for field `path`: expected a sequence of strings");
-    path.push_back(component.get<std::string>());
+    path.push_back(unescape_name(component.get<std::string>()));
   }
   return path;
 }

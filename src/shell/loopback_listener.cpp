@@ -1,5 +1,7 @@
 #include "shell/loopback_listener.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -169,6 +171,9 @@ void LoopbackListener::accept_waiting() {
       if (retry_ == 0) retry_ = g_timeout_add(kRetryMilliseconds, &LoopbackListener::on_retry, this);
       return;
     }
+    // Replies go out as a head and a body; with Nagle's rule the body waits for the peer's delayed
+    // acknowledgement of the head, about 40 ms on every call.
+    g_socket_set_option(client, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
     GSocketAddress* local = g_socket_get_local_address(client, nullptr);
     GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
     GSocketConnection* stream = g_socket_connection_factory_create_connection(client);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "shell/gzip_text.h"
 #include "shell/local_file.h"
 #include "shell/reply_bytes.h"
 #include "shell/url_text.h"
@@ -69,19 +70,33 @@ void finish_bytes(WebKitURISchemeRequest* request, int status, const HeaderList&
   finish_owned(request, status, headers, g_bytes_new(data.data(), data.size()));
 }
 
+// JSON replies from this size on go gzip-compressed (gzip_text.h); a folder of a few thousand entries.
+constexpr std::size_t kGzipFrom = 256 * 1024;
+
 HeaderList command_headers(bool ok, std::string_view content_type, std::uint64_t messages) {
   return {{"Content-Type", std::string(content_type)},
           {"x-qv-status", ok ? "ok" : "error"},
           {"x-qv-messages", std::to_string(messages)},
           {"Access-Control-Allow-Origin", kPageOrigin},
-          {"Access-Control-Expose-Headers", "x-qv-status, x-qv-messages"},
+          {"Access-Control-Expose-Headers", "x-qv-status, x-qv-messages, x-qv-encoding"},
           {"Cache-Control", "no-store"}};
 }
 
+// Raw bytes go as they are, without a copy; JSON from kGzipFrom bytes on goes compressed.
 void answer_reply(WebKitURISchemeRequest* request, Reply reply, std::uint64_t messages) {
-  const std::string_view type = reply.ok() && reply.is_bytes() ? "application/octet-stream" : "application/json";
-  const HeaderList headers = command_headers(reply.ok(), type, messages);
-  finish_owned(request, 200, headers, take_reply_body(std::move(reply)));
+  const bool bytes = reply.ok() && reply.is_bytes();
+  HeaderList headers = command_headers(reply.ok(), bytes ? "application/octet-stream" : "application/json", messages);
+  if (bytes) {
+    finish_owned(request, 200, headers, take_reply_body(std::move(reply)));
+    return;
+  }
+  const std::string text = reply.body_text();
+  if (text.size() < kGzipFrom) {
+    finish_bytes(request, 200, headers, text);
+    return;
+  }
+  headers.emplace_back("x-qv-encoding", "gzip");
+  finish_bytes(request, 200, headers, gzip_text(text));
 }
 
 std::string bootstrap_script(std::string_view key) {

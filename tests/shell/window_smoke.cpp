@@ -24,6 +24,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "shell/x11_window.h"
+
 extern char** environ;
 
 namespace {
@@ -118,23 +120,7 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 Window find_window(Display* display, const char* title) {
   const auto end = Clock::now() + kPatience;
   while (Clock::now() < end) {
-    Window root_return, parent;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      char* name = nullptr;
-      XWindowAttributes attributes;
-      if (XFetchName(display, children[i], &name) && name != nullptr) {
-        if (std::string(name) == title && XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable) {
-          found = children[i];
-        }
-        XFree(name);
-      }
-    }
-    if (children != nullptr) XFree(children);
+    const Window found = qv::testing::find_top_window(display, title);
     if (found != 0) return found;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

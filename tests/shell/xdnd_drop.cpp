@@ -11,26 +11,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "shell/x11_window.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Window find_window(Display* display, const char* title) {
-  Window root_return, parent;
-  Window* children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) && name != nullptr) {
-      if (std::strcmp(name, title) == 0) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
 
 struct Xdnd {
   Display* display;
@@ -104,7 +90,7 @@ int main(int argc, char** argv) {
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 1;
-  const Window target = find_window(display, argv[1]);
+  const Window target = qv::testing::find_top_window(display, argv[1]);
   if (target == 0) {
     std::fprintf(stderr, "xdnd_drop: no window named %s\n", argv[1]);
     return 1;

@@ -70,7 +70,8 @@ async function bytesText(args: Record<string, unknown>): Promise<string> {
 }
 
 // Starts a create in the page and polls dvx_progress as fast as the bridge answers until it settles;
-// `cancelAt` sends dvx_cancel once a poll shows that many bytes done.
+// `cancelAt` sends dvx_cancel once a poll shows the job compressing with that many bytes done (a poll
+// before the job has started still shows the cells of the command before it).
 async function createWhilePolling(
   args: Record<string, unknown>,
   cancelAt?: number,
@@ -89,7 +90,7 @@ async function createWhilePolling(
       while (!settled) {
         const progress = await bridge.invoke<Progress>('dvx_progress');
         polls.push(progress);
-        if (cancelDone !== undefined && !cancelled && progress.done >= cancelDone) {
+        if (cancelDone !== undefined && !cancelled && progress.phase === 2 && progress.done >= cancelDone) {
           cancelled = true;
           await bridge.invoke('dvx_cancel');
         }

@@ -75,4 +75,35 @@ describe('dialogs in Chromium', () => {
     expect(await focusedName()).toBe('#app');
     expect(pageErrors).toEqual([]);
   });
+
+  it.each([
+    ['the drive picker', 'Alt+F1', 'Drives (Alt+F1 / Alt+F2)'],
+    ['the language picker', 'Control+Shift+L', 'Language'],
+  ])('%s keeps the keyboard after Tab: arrows move, Esc closes', async (_, keys, title) => {
+    await page.keyboard.press(keys);
+    await page.waitForSelector('.overlay .pick-row.on');
+    expect(await page.textContent('.overlay .dlg-title')).toBe(title);
+    const before = await page.textContent('.overlay .pick-row.on .pick-label');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('ArrowDown');
+    expect(await page.textContent('.overlay .pick-row.on .pick-label')).not.toBe(before);
+    await page.keyboard.press('Escape');
+    expect(await page.locator('.overlay').count()).toBe(0);
+    expect(await focusedName()).toBe('#app');
+  });
+
+  it('answers the file-exists letters on a Russian layout by the key pressed', async () => {
+    await page.evaluate(() => {
+      const day = 86_400_000;
+      (window as unknown as { answer: Promise<unknown> }).answer = window.qvDialogs.fileExistsDialog('report.txt', { size: 2, mtime: 3 * day }, { size: 1, mtime: day });
+    });
+    // The key in the place of O on a Russian keyboard, as the system delivers it.
+    const cdp = await page.context().newCDPSession(page);
+    for (const type of ['keyDown', 'keyUp'] as const) {
+      await cdp.send('Input.dispatchKeyEvent', { type, key: 'щ', code: 'KeyO', text: type === 'keyDown' ? 'щ' : undefined, windowsVirtualKeyCode: 79 });
+    }
+    expect(await page.evaluate(() => (window as unknown as { answer: Promise<unknown> }).answer)).toBe('overwrite');
+    expect(pageErrors).toEqual([]);
+  });
 });

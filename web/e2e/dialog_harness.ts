@@ -2,13 +2,20 @@
 // own dialogs in a real browser with the real style sheet.
 import { showDialog } from '../src/ui/dialog';
 import { createEl } from '../src/ui/dom';
+import { fileExistsDialog } from '../src/ui/file_exists';
 import { formDialog } from '../src/ui/form';
 import { modalOpen } from '../src/ui/modal';
 
 declare global {
   interface Window {
-    qvDialogs: { showDialog: typeof showDialog; createEl: typeof createEl; formDialog: typeof formDialog; modalOpen: typeof modalOpen };
+    qvDialogs: {
+      showDialog: typeof showDialog;
+      createEl: typeof createEl;
+      formDialog: typeof formDialog;
+      fileExistsDialog: typeof fileExistsDialog;
+      modalOpen: typeof modalOpen;
+    };
   }
 }
 
-window.qvDialogs = { showDialog, createEl, formDialog, modalOpen };
+window.qvDialogs = { showDialog, createEl, formDialog, fileExistsDialog, modalOpen };

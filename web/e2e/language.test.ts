@@ -44,13 +44,24 @@ interface Seen {
   direction: Record<string, string>;
 }
 
-// Switches through the page's own switchLanguage, which stores the choice and reloads.
+// Switches the way a user does: the language picker (Ctrl+Shift+L), arrows to the language, Enter; the
+// page stores the choice and reloads.
 async function switchTo(code: string): Promise<void> {
   await page.evaluate(() => ((window as unknown as { beforeSwitch: boolean }).beforeSwitch = true));
+  await openPicker();
+  await page.keyboard.press('Control+Home');
+  for (let i = 0; i < languageList.findIndex((l) => l.code === code); i++) await page.keyboard.press('ArrowDown');
   const loaded = page.waitForEvent('load');
-  await page.evaluate((c) => window.qvLanguages.switchLanguage(c), code);
+  await page.keyboard.press('Enter');
   await loaded;
+  await page.waitForSelector('.panel.right .status .st-main');
   await addHarness(page, harness);
+}
+
+async function openPicker(): Promise<void> {
+  await page.waitForSelector('.panel.right .status .st-main');
+  await page.keyboard.press('Control+Shift+L');
+  await page.waitForSelector('.overlay .pick-row.on');
 }
 
 // Opens the file-exists dialog and a form over it, and reads them the way a user sees them.
@@ -117,7 +128,32 @@ function expected(code: string, rtl: boolean): Seen {
 
 // Ten page loads in a row: more than the default time on a busy machine.
 describe('languages in Chromium', () => {
-  it('reloads the page in each chosen language; Arabic turns running text right to left, and back to English', async () => {
+  it('draws the native name of every language in the picker with real glyphs, not missing-glyph boxes', async () => {
+    await openPicker();
+    const missing = await page.$$eval('.overlay .pick-label', (labels) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 64;
+      const g = canvas.getContext('2d', { willReadFrequently: true })!;
+      const drawn = (font: string, c: string) => {
+        g.clearRect(0, 0, 64, 64);
+        g.font = font;
+        g.fillText(c, 8, 40);
+        return g.getImageData(0, 0, 64, 64).data.join();
+      };
+      return labels.flatMap((label) => {
+        const style = getComputedStyle(label);
+        const font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        // U+0378 is unassigned: no font has a glyph for it.
+        const box = drawn(font, '\u0378');
+        return [...(label.textContent ?? '')].filter((c) => c.trim() !== '' && drawn(font, c) === box).map((c) => `${label.textContent}: ${c}`);
+      });
+    });
+    expect(missing).toEqual([]);
+    expect(await page.locator('.overlay .pick-label').count()).toBe(languageList.length);
+    await page.keyboard.press('Escape');
+  });
+
+  it('the language picker reloads the page in each language; Arabic turns running text right to left, dialogs too', async () => {
     const order = [...languageList.slice(1), languageList[0]];
     for (const { code, rtl } of order) {
       await switchTo(code);
@@ -128,7 +164,8 @@ describe('languages in Chromium', () => {
       expect(await page.locator('.overlay').count()).toBe(0);
       if (code !== 'en') expect(seen.title, code).not.toBe('File exists');
       expect(await page.evaluate(() => localStorage.getItem('tolbrenix.lang'))).toBe(JSON.stringify(code));
+      expect(await page.evaluate(() => document.documentElement.classList.contains('rtl-text')), code).toBe(rtl);
     }
     expect(pageErrors).toEqual([]);
-  }, 90_000);
+  }, 120_000);
 });

@@ -1,10 +1,10 @@
 // Bundled by the language end-to-end test and added to the served page after each load: the page's
-// language modules and two of its dialogs. Like the application object at start, it marks the
-// document with the current language and, for a right-to-left one, the class "rtl-text".
+// language modules and two of its dialogs. The application itself marks the document with the
+// language and, for a right-to-left one, the class "rtl-text".
 import { createEl } from '../src/ui/dom';
 import { fileExistsDialog } from '../src/ui/file_exists';
 import { formDialog } from '../src/ui/form';
-import { currentLanguage, findLanguage, switchLanguage } from '../src/ui/languages';
+import { currentLanguage } from '../src/ui/languages';
 import { translateText } from '../src/ui/translate';
 
 declare global {
@@ -14,13 +14,9 @@ declare global {
       fileExistsDialog: typeof fileExistsDialog;
       formDialog: typeof formDialog;
       currentLanguage: typeof currentLanguage;
-      switchLanguage: typeof switchLanguage;
       translateText: typeof translateText;
     };
   }
 }
 
-document.documentElement.lang = currentLanguage();
-document.documentElement.classList.toggle('rtl-text', findLanguage().rtl);
-
-window.qvLanguages = { createEl, fileExistsDialog, formDialog, currentLanguage, switchLanguage, translateText };
+window.qvLanguages = { createEl, fileExistsDialog, formDialog, currentLanguage, translateText };

@@ -75,13 +75,25 @@ describe('the page against quorvastile-serve', () => {
     expect(pageErrors).toEqual([]);
   });
 
+  it('Alt+X stores the panels and says how to close the tab, which the page cannot close itself', async () => {
+    await page.evaluate(() => localStorage.removeItem('tolbrenix.panels'));
+    await page.keyboard.press('Alt+X');
+    await page.waitForSelector('.toast.show');
+    expect([await page.textContent('.toast'), await page.getAttribute('.toast', 'class')]).toEqual([
+      'Close this browser tab or window to exit.',
+      'toast show info',
+    ]);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('tolbrenix.panels') ?? 'null'));
+    expect(stored.left.path).toEqual(home.split('/').filter(Boolean));
+  });
+
   it('lists the home folder through the bridge', async (ctx) => {
     const result = await page.evaluate(async () => {
       const bridge = window.qvHarness.bridge!;
       const info = await bridge.invoke<{ home: { drive: string; path: string[] }; user: string }>('fs_info');
       try {
-        const entries = await bridge.invoke<{ name: string; isDir: boolean }[]>('fs_list', info.home);
-        return { user: info.user, names: entries.map((e) => `${e.name}${e.isDir ? '/' : ''}`).sort() };
+        const listing = await bridge.invoke<{ names: string[]; dirs: number[] }>('fs_list', info.home);
+        return { user: info.user, names: listing.names.map((name, i) => `${name}${listing.dirs.includes(i) ? '/' : ''}`).sort() };
       } catch (error) {
         return { user: info.user, error: String(error) };
       }

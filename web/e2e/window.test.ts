@@ -1,5 +1,5 @@
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Readable } from 'node:stream';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -113,24 +113,6 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
   await bridge!.closeWindow();
 }
 
-// Runs inside the window's page: says when the panels are up, then waits for the dropped file's row.
-async function dropInTheWindow(): Promise<void> {
-  const { report, close } = window.qvWindow;
-  const rowShown = (name: string) => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === name);
-  const until = async (test: () => boolean) => {
-    for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
-    return test();
-  };
-  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
-  // the page starts listening for drops after its panels are up
-  await new Promise((r) => setTimeout(r, 500));
-  await report({ ready: true });
-  const shown = await until(() => rowShown('dropped.txt'));
-  await until(() => document.querySelector('.toast')?.textContent?.startsWith('Copied') === true);
-  await report({ shown, toast: document.querySelector('.toast')?.textContent });
-  await close();
-}
-
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
   'base64',
@@ -154,25 +136,44 @@ afterAll(() => {
   xvfb?.kill();
 });
 
+const SUB_FILES = 4000;
 const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
 
-// Runs the window test host with the script until it closes its window; `watch` sees its output grow.
-async function runWindow(home: string, script: string, watch: (out: string) => void): Promise<{ code: number | null; out: string }> {
+// Runs the window test host with a script (the harness, then `checks` called with `args`) until the
+// window closes; `onReport` sees each report as it arrives. Answers the reports and the exit code.
+async function runWindow<A extends unknown[]>(
+  checks: (...args: A) => Promise<void>,
+  args: A,
+  env: NodeJS.ProcessEnv,
+  onReport: (report: Record<string, unknown>) => void,
+  harness = 'harness.ts',
+): Promise<{ reports: Record<string, unknown>[]; code: number | null }> {
+  const scriptDir = tempHome();
+  const script = join(scriptDir, 'checks.js');
+  writeFileSync(script, `${await harnessScript(harness)}\n(${checks.toString()})(${args.map((a) => JSON.stringify(a)).join(', ')});\n`);
   const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
     env: {
       ...process.env,
       DISPLAY: display,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_CONFIG_HOME: join(scriptDir, 'config'),
+      XDG_DATA_HOME: join(scriptDir, 'data'),
+      XDG_CACHE_HOME: join(scriptDir, 'cache'),
+      ...env,
     },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  let out = '';
+  const reports: Record<string, unknown>[] = [];
+  let pending = '';
   host.stdout!.on('data', (chunk: Buffer) => {
-    out += chunk.toString();
-    watch(out);
+    pending += chunk.toString();
+    const lines = pending.split('\n');
+    pending = lines.pop()!;
+    for (const line of lines) {
+      const found = /^REPORT (.*)$/.exec(line);
+      if (!found) continue;
+      reports.push(JSON.parse(found[1]!));
+      onReport(reports.at(-1)!);
+    }
   });
   const code = await new Promise<number | null>((resolve) => {
     const timer = setTimeout(() => host.kill(), 25_000);
@@ -181,16 +182,65 @@ async function runWindow(home: string, script: string, watch: (out: string) => v
       resolve(c);
     });
   });
-  return { code, out };
+  return { reports, code };
 }
 
-// Drags the files from outside onto the window and drops them at a point of the screen.
-function dropFiles(x: number, y: number, paths: string[]): Promise<number | null> {
-  const drop = spawn(join(buildDir, 'tests', 'xdnd_drop'), ['Quorvastile', String(x), String(y), ...paths], {
-    env: { ...process.env, DISPLAY: display },
-    stdio: 'inherit',
-  });
-  return new Promise((resolve) => drop.on('exit', resolve));
+// Runs inside the window's page without a second bridge (which would take the shell's events from the
+// page): says when the panels are up, then waits for the dropped file's row and the report's toast.
+async function dropInTheWindow(): Promise<void> {
+  const { report, close } = window.qvWindow;
+  const rowShown = (name: string) => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === name);
+  const until = async (test: () => boolean) => {
+    for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    return test();
+  };
+  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
+  // the page starts listening for drops after its panels are up
+  await new Promise((r) => setTimeout(r, 500));
+  await report({ ready: true });
+  const shown = await until(() => rowShown('dropped.txt'));
+  await until(() => document.querySelector('.toast')?.textContent?.startsWith('Copied') === true);
+  await report({ shown, toast: document.querySelector('.toast')?.textContent });
+  await close();
+}
+
+function runTool(name: string, args: string[]): Promise<number | null> {
+  const tool = spawn(join(buildDir, 'tests', name), args, { env: { ...process.env, DISPLAY: display }, stdio: 'inherit' });
+  return new Promise((resolve) => tool.on('exit', resolve));
+}
+
+// Runs inside the window's page, which opens its panels at a deep home folder: reads what the
+// application shows, then waits while the test double-clicks the folder "sub" with the real mouse.
+async function applicationInTheWindow(lastFolder: string): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  const until = (test: () => boolean) =>
+    new Promise<void>((resolve, reject) => {
+      const end = Date.now() + 15_000;
+      const check = () => (test() ? resolve() : Date.now() > end ? reject(new Error('waited in vain')) : setTimeout(check, 20));
+      check();
+    });
+  try {
+    await until(() => document.querySelectorAll('.panel .row.cur').length === 2);
+    const left = document.querySelector('.panel.left')!;
+    // Which characters of the path are drawn at the left and the right edge of the header's box.
+    const box = left.querySelector('.hdr .path')!;
+    const edges = box.getBoundingClientRect();
+    const offsetAt = (x: number) => document.caretRangeFromPoint(x, (edges.top + edges.bottom) / 2)?.startOffset ?? -1;
+    const rows = Array.from(left.querySelectorAll<HTMLElement>('.row'));
+    const sub = rows.find((row) => row.querySelector('.nm')?.textContent === 'sub')!.getBoundingClientRect();
+    await report({
+      names: rows.map((row) => row.querySelector('.nm')!.textContent),
+      startHidden: offsetAt(edges.left + 4) > 5,
+      endShown: offsetAt(edges.right - 4) >= box.textContent!.length - 1,
+      sub: [Math.round(sub.left + 60), Math.round(sub.top + sub.height / 2)],
+    });
+    await until(() => box.textContent!.endsWith('/sub') && left.querySelectorAll('.row').length > 1);
+    await report({ entered: box.textContent!.slice(-lastFolder.length - 4), status: left.querySelector('.st-main')!.textContent });
+  } catch (error) {
+    await report({ error: String(error) });
+  }
+  await bridge!.closeWindow();
 }
 
 describe('the page in the desktop window', () => {
@@ -202,19 +252,12 @@ describe('the page in the desktop window', () => {
     execFileSync('mkfifo', [fifo]);
     const held = join(home, 'slow.held');
     writeFileSync(held, 'held bytes');
-    const script = join(home, 'checks.js');
     const written = join(home, 'written.bin');
-    const args = [picture, written.split('/').filter(Boolean), fifo, held].map((a) => JSON.stringify(a)).join(', ');
-    writeFileSync(script, `${await harnessScript()}\n(${checksInTheWindow.toString()})(${args});\n`);
-
     let dropper: Promise<number | null> | null = null;
-    const { code, out } = await runWindow(home, script, (out) => {
-      if (!dropper && out.includes('REPORT {"listening":true}')) {
-        // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
-        dropper = dropFiles(580, 310, [picture]);
-      }
+    const { reports, code } = await runWindow(checksInTheWindow, [picture, written.split('/').filter(Boolean), fifo, held], { HOME: home }, (report) => {
+      // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
+      if (!dropper && report.listening) dropper = runTool('xdnd_drop', ['Quorvastile', '580', '310', picture]);
     });
-    const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
     expect(reports[0]).toEqual({
       zoom: { label: '110%', narrower: 1.1, rootZoom: '' },
       interLoaded: true,
@@ -236,19 +279,38 @@ describe('the page in the desktop window', () => {
     expect(code).toBe(0);
   });
 
+  it('under LANG=C.UTF-8 sorts names without regard to case, keeps the end of a deep path in view, and enters a big folder on a double-click', async () => {
+    const levels = Array.from({ length: 50 }, (_, i) => `level-${String(i + 1).padStart(2, '0')}`);
+    const home = join(tempHome(), ...levels);
+    mkdirSync(join(home, 'sub'), { recursive: true });
+    for (const name of ['README', 'notes.txt', 'Zeta.md', 'alpha.txt']) writeFileSync(join(home, name), '');
+    // Enough long names that the listing of "sub" comes compressed.
+    for (let i = 0; i < SUB_FILES; i++) writeFileSync(join(home, 'sub', `a-rather-long-file-name-for-the-listing-to-be-big-${i}.txt`), '');
+    let clicker: Promise<number | null> | null = null;
+    const { reports, code } = await runWindow(applicationInTheWindow, [levels.at(-1)!], { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
+      const at = report.sub as number[] | undefined;
+      if (!clicker && at) clicker = runTool('xtest_click', ['Quorvastile', String(at[0]), String(at[1]), '2']);
+    });
+    expect(reports[0]).toEqual({
+      names: ['..', 'sub', 'alpha.txt', 'notes.txt', 'README', 'Zeta.md'],
+      startHidden: true,
+      endShown: true,
+      sub: expect.any(Array),
+    });
+    expect(await clicker).toBe(0);
+    expect(reports[1]).toEqual({ entered: 'level-50/sub', status: `${SUB_FILES} files (0 B), 0 folders` });
+    expect(code).toBe(0);
+  });
+
   it('copies a file dropped onto the left panel into the folder it shows', async () => {
     const home = tempHome();
-    const outside = tempHome();
-    const dropped = join(outside, 'dropped.txt');
+    const dropped = join(tempHome(), 'dropped.txt');
     writeFileSync(dropped, 'from outside');
-    const script = join(home, 'drop.js');
-    writeFileSync(script, `${await harnessScript('window_report.ts')}\n(${dropInTheWindow.toString()})();\n`);
     let dropper: Promise<number | null> | null = null;
-    const { code, out } = await runWindow(home, script, (out) => {
+    const { reports, code } = await runWindow(dropInTheWindow, [], { HOME: home }, (report) => {
       // (300, 400) in the window is inside the left panel, which shows the home folder
-      if (!dropper && out.includes('REPORT {"ready":true}')) dropper = dropFiles(580, 510, [dropped]);
-    });
-    const reports = [...out.matchAll(/^REPORT (.*)$/gm)].map((m) => JSON.parse(m[1]!));
+      if (!dropper && report.ready) dropper = runTool('xdnd_drop', ['Quorvastile', '580', '510', dropped]);
+    }, 'window_report.ts');
     expect(await dropper).toBe(0);
     expect(reports[1]).toEqual({ shown: true, toast: 'Copied: 1 item.' });
     expect(readFileSync(join(home, 'dropped.txt'), 'utf8')).toBe('from outside');

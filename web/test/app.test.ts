@@ -89,10 +89,11 @@ describe('keys', () => {
     expect(app.left.tab.sel.size).toBe(0);
   });
 
-  it('turns a failing command into an error toast and drops unbound function keys', async () => {
+  it('turns a failing command into an error toast, drops unbound function keys and types into the command line', async () => {
     const event = press('F11');
     expect(event.defaultPrevented).toBe(true);
-    expect(press('x').defaultPrevented).toBe(false);
+    expect(press('x').defaultPrevented).toBe(true);
+    expect([app.cmdline.text, root.querySelector('.cmdline .cmd-text')?.textContent]).toEqual(['x', 'x']);
     await app.exec('sys.terminal');
     expect(root.querySelector('.toast')?.className).toBe('toast show error');
   });
@@ -106,7 +107,7 @@ describe('the drive picker', () => {
     const picked = app.exec('drive.right');
     await vi.waitFor(() => expect(document.querySelectorAll('.pick-row')).toHaveLength(3));
     const rows = [...document.querySelectorAll('.pick-row')].map((r) => [r.querySelector('.pick-label')?.textContent, r.querySelector('.pick-hint')?.textContent]);
-    expect(rows).toEqual([['C:', 'local disk'], ['D: USB', 'removable drive'], ['Home folder', 'C:\\home\\ann']]);
+    expect(rows).toEqual([['C:', 'local disk'], ['D: USB', 'removable drive'], ['Home folder', '/home/ann']]);
     press('ArrowDown');
     press('Enter');
     await picked;

@@ -103,6 +103,32 @@ describe('showDialog', () => {
     expect(await answer).toBe('cancel');
   });
 
+  it.each([
+    ['a Russian layout (the O key types щ)', 'щ', 'KeyO', 'overwrite'],
+    ['an Arabic layout (the S key types س)', 'س', 'KeyS', 'skip'],
+    ['a French layout (the A key, in the Q place, types a)', 'a', 'KeyQ', 'all'],
+  ])('answers button letters on %s', async (_, key, code, expected) => {
+    const answer = showDialog('Layouts', createEl('p'), {
+      buttons: [
+        { label: 'Overwrite', value: 'overwrite', key: 'O' },
+        { label: 'Skip', value: 'skip', key: 'S' },
+        { label: 'All', value: 'all', key: 'A' },
+      ],
+    });
+    press(key, { code });
+    expect(await answer).toBe(expected);
+  });
+
+  it('keeps Tab inside a dialog that holds nothing visible to focus', () => {
+    const hiddenInput = createEl('input', { cls: 'input' });
+    hiddenInput.hidden = true;
+    const answer = showDialog('Picker', createEl('div', {}, hiddenInput));
+    const event = press('Tab');
+    expect([event.defaultPrevented, document.activeElement]).toEqual([true, topDialog()]);
+    press('Escape');
+    return expect(answer).resolves.toBeNull();
+  });
+
   it('lets letters typed into an input go to the input, never to a button', async () => {
     const answer = showDialog('Typing', createEl('input', { cls: 'input' }), {
       buttons: [{ label: 'Overwrite', value: 'o', key: 'o' }],

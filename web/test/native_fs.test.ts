@@ -39,6 +39,17 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+describe('listing', () => {
+  it('reads the columns fs_list answers into entries, folders and hidden ones marked', async () => {
+    setBridge(new FakeBridge({ fs_list: () => ({ names: ['a.txt', 'docs', '.rc'], dirs: [1], sizes: [5, 0, 1], mtimes: [1000, 2000, 0], hidden: [2] }) }));
+    expect(await drive.list(['home'])).toEqual([
+      { name: 'a.txt', isDir: false, size: 5, mtime: 1000, hidden: false },
+      { name: 'docs', isDir: true, size: 0, mtime: 2000, hidden: false },
+      { name: '.rc', isDir: false, size: 1, mtime: 0, hidden: true },
+    ]);
+  });
+});
+
 // Pieces of 8 MiB are real Blobs here, slow to build on a busy machine.
 describe('writing in pieces', { timeout: 20_000 }, () => {
   it.each([

@@ -1,8 +1,8 @@
 // Panel navigation (roll-back, focus, history, tabs, stale listings) and the view's marks and status,
 // on a MemoryFs tree.
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
-import type { FsEntry, FsPath } from '../src/fs/vfs';
+import type { FsEntry, FsPath, Vfs } from '../src/fs/vfs';
 import type { PanelHost } from '../src/panels/panel_host';
 import { PanelView } from '../src/panels/panel_view';
 
@@ -19,6 +19,9 @@ class Host implements PanelHost<PanelView> {
   }
   toast(text: string, kind = 'info'): void {
     this.toasts.push([text, kind]);
+  }
+  async askPassword(): Promise<string | null> {
+    return null;
   }
   openFile(_panel: PanelView, row: FsEntry): void {
     this.opened.push(row.name);
@@ -155,7 +158,23 @@ describe('marks, status and texts', () => {
     expect([cursorName(), panel.statusQuick.textContent, panel.statusQuick.hidden]).toEqual(['b.jpg', 'search: Bz', false]);
     panel.quickClear();
     expect(panel.statusQuick.hidden).toBe(true);
-    expect([panel.describeLoc(), panel.dosPath(), panel.pathOf('a.txt')]).toEqual(['C:/docs', 'C:\\docs', 'C:/docs/a.txt']);
+    expect([panel.describeLoc(), panel.promptPath(), panel.pathOf('a.txt')]).toEqual(['C:/docs', 'C:/docs', 'C:/docs/a.txt']);
+  });
+
+  it('shows a name that is not UTF-8 with U+FFFD and keeps it as the core sent it', async () => {
+    await fs.mkdir(['odd\u{10FFFF}']);
+    await fs.write(['odd\u{10FFFF}', 'in\u{10FF80}.txt'], new Blob(['x']));
+    await panel.reload();
+    panel.focusName('odd\u{10FFFF}');
+    expect(panel.rowsEl.querySelector('.row.cur .nm')!.textContent).toBe('odd\uFFFD');
+    await panel.enter(panel.current()!);
+    expect([panel.loc.path, panel.hdrPath.textContent, panel.hdrPath.title, panel.targets()]).toEqual([
+      ['odd\u{10FFFF}'],
+      '/odd\uFFFD',
+      '/odd\uFFFD',
+      ['in\u{10FF80}.txt'],
+    ]);
+    expect(panel.rowsEl.querySelector('.row.cur .nm')!.textContent).toBe('in\uFFFD.txt');
   });
 
   it('renders names as text and heads with the sort arrow', async () => {
@@ -167,5 +186,59 @@ describe('marks, status and texts', () => {
     expect(panel.cols.textContent).toBe('Name (ext) ▲SizeModified');
     await panel.sortBy('mtime');
     expect(panel.cols.querySelector('.sorted')?.textContent).toBe('Modified ▼');
+  });
+});
+
+describe('a big folder', { timeout: 30_000 }, () => {
+  const COUNT = 100_000;
+  // A folder of 100,000 files, two of them 1 KiB, and one sub-folder.
+  const bigFs = {
+    id: 'drv-B',
+    label: 'B:',
+    list: async () => [
+      { name: 'sub', isDir: true, size: 0, mtime: 0 },
+      ...Array.from({ length: COUNT }, (_, i) => ({ name: `f${i}.dat`, isDir: false, size: i < 2 ? 1024 : 0, mtime: 0 })),
+    ],
+  } as unknown as Vfs;
+
+  // Counts how many rows are read from the tab's entries from now on: drawing and counting the
+  // listing, and indexing its names, happen once before.
+  function countReads(): () => number {
+    let reads = 0;
+    panel.tab.entries = new Proxy(panel.tab.entries, {
+      get(target, key, receiver) {
+        if (typeof key === 'string' && /^\d+$/.test(key)) reads++;
+        return Reflect.get(target, key, receiver);
+      },
+    });
+    panel.render();
+    panel.tab.rowNamed('');
+    reads = 0;
+    return () => reads;
+  }
+
+  it('moves the cursor and marks rows reading only the rows in view, with the counts kept', async () => {
+    await panel.init(bigFs, []);
+    const reads = countReads();
+    for (let i = 0; i < 5; i++) panel.moveCursor(1);
+    panel.toggleMark('f0.dat');
+    panel.toggleMark('f1.dat');
+    panel.toggleMark('sub');
+    panel.tab.dirSizes.set('sub', 2048);
+    panel.setCursor(50_000);
+    expect(reads()).toBeLessThan(1000);
+    expect(panel.statusMain.textContent).toBe('4.00 KB marked in 2 files, 1 folders');
+    panel.selectNone();
+    expect(panel.statusMain.textContent).toBe(`${COUNT} files (2.00 KB), 1 folders`);
+  });
+
+  it('keeps the row elements in view across a press, so a double-click reaches the row it began on', async () => {
+    await panel.init(bigFs, []);
+    panel.setCursor(2);
+    const row = panel.rowsEl.children[0] as HTMLElement;
+    row.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+    expect([panel.rowsEl.children[0] === row, panel.tab.cursor, row.classList.contains('cur')]).toEqual([true, 0, true]);
+    row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    await vi.waitFor(() => expect(panel.loc.path).toEqual(['sub']));
   });
 });

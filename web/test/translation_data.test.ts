@@ -18,10 +18,58 @@ const SAME_AS_ENGLISH: Readonly<Record<string, readonly string[]>> = {
   Quorvastile: ['*'],
   'CD / DVD': ['*'],
   Folder: ['id'],
-  '{n} bytes': ['es', 'pt'],
-  '{done} / {total} bytes': ['es', 'pt'],
+  Date: ['fr'],
+  Menu: ['fr', 'pt'],
+  drive: ['id'],
   '{verb}: {n} item': ['pt', 'id'],
 };
+
+// Texts chosen by the count: the singular is shown for 1, the plural for every other count.
+const PLURAL_PAIRS: readonly (readonly [string, string])[] = [
+  ['Delete {n} item from {loc}?', 'Delete {n} items from {loc}?'],
+  ['Pack {n} item from {from}\ninto {to}', 'Pack {n} items from {from}\ninto {to}'],
+  ['Renamed {done}; {n} problem (see Result list).', 'Renamed {done}; {n} problems (see Result list).'],
+  ['Renaming {n} file...', 'Renaming {n} files...'],
+  ['Undo: {n} file has its old name again.', 'Undo: {n} files have their old names again.'],
+  ['Unpack {n} archive\ninto {to}', 'Unpack {n} archives\ninto {to}'],
+  ['{n} file renamed. Undo puts the old names back.', '{n} files renamed. Undo puts the old names back.'],
+  ["{n} file will be renamed. Press 'Start!' to rename.", "{n} files will be renamed. Press 'Start!' to rename."],
+  ['{n} item copied to clipboard.', '{n} items copied to clipboard.'],
+  ['{n} item cut.', '{n} items cut.'],
+  ['{n} name cannot be used (red): fix the mask.', '{n} names cannot be used (red): fix the mask.'],
+  ['{n} result - Enter jumps to it', '{n} results - Enter jumps to it'],
+  ['{verb}: {n} item', '{verb}: {n} items'],
+  ['{verb}: {n} problem', '{verb}: {n} problems'],
+];
+const PAIRED = new Set(PLURAL_PAIRS.flat());
+
+// The counts of a key that one text shows for every value (1, 2, 5, 21 alike): all its counts, but the
+// {n} of a plural pair.
+function unpairedCounts(key: string): string[] {
+  const counts = key.match(/\{(?:n|files|dirs|done|total)\}/g) ?? [];
+  return counts.filter((count) => !(count === '{n}' && PAIRED.has(key)));
+}
+
+// A count reads right for any value when no word follows it that would have to agree with it (the
+// count after a colon, or standing alone). Beyond that, what each language's reviewer marks as
+// count-neutral right after a count: Chinese and Indonesian nouns take no plural after a number,
+// Bengali counts with the classifier টি, Arabic with "من" ("of the ...").
+const COUNT_NEUTRAL: Readonly<Record<string, readonly RegExp[]>> = {
+  zh: [/^ ?(?:个|项|字节)/],
+  id: [/^ \p{L}+/u],
+  bn: [/^টি/, /^ বাইট/],
+  ar: [/^ من /],
+  es: [/^ más\b/],
+};
+
+function countReadsRight(text: string, count: string, code: string): boolean {
+  const after = text.slice(text.indexOf(count) + count.length);
+  return /^\s*(?:$|[^\s\p{L}\p{N}\p{M}])/u.test(after) || (COUNT_NEUTRAL[code] ?? []).some((form) => form.test(after));
+}
+
+// The reports fill these with any verb ("Copy", "Deleted", "Moved to recycle bin", ...): the verb stands
+// as a heading before a colon or dash, so the sentence never has to agree with it.
+const ANY_VERB_KEYS = ['{verb} cancelled.', '{verb}: {n} item', '{verb}: {n} items', '{verb}: {n} problem', '{verb}: {n} problems'];
 
 function mayStayEnglish(key: string, code: string): boolean {
   const languages = SAME_AS_ENGLISH[key] ?? [];
@@ -112,6 +160,48 @@ describe.each(tableFiles)('translation table %s', (file) => {
       return keyNames(k).some((name) => !kept.includes(name));
     });
     expect(lostKeyNames).toEqual([]);
+  });
+});
+
+// Texts a native reviewer corrected: the word the language uses in this place.
+const REVIEWED: readonly (readonly [string, string, string])[] = [
+  ['fr', 'Date', 'Date'],
+  ['fr', 'Menu', 'Menu'],
+  ['pt', 'Menu', 'Menu'],
+  ['bn', 'Parent folder', 'উপরের ফোল্ডার'],
+  ['bn', 'Cannot remove source "{name}": {err}', 'উৎস "{name}" মোছা যায়নি: {err}'],
+  ['id', 'Go', 'Pergi'],
+  ['id', 'drive', 'drive'],
+  ['id', 'Rename mask: file name', 'Templat ganti nama: nama berkas'],
+  ['hi', 'From: {loc}', 'स्रोत: {loc}'],
+  ['hi', 'To: {loc}', 'गंतव्य: {loc}'],
+  ['hi', 'Rename "{name}" to:', '"{name}" का नया नाम:'],
+  ['ru', 'Scanning...', 'Сканирование…'],
+  ['ru', '{done} / {total} items', 'Элементов: {done} / {total}'],
+];
+
+describe('reviewed texts', () => {
+  it.each(REVIEWED)('%s: %s', (code, key, text) => {
+    expect(translationTables[code][key]).toBe(text);
+  });
+});
+
+describe('counted texts', () => {
+  it('names real keys in its pairs, and every counted key is either paired or checked', () => {
+    expect(PLURAL_PAIRS.flat().filter((k) => !keys.includes(k))).toEqual([]);
+    expect(keys.filter((k) => unpairedCounts(k).length > 0)).toContain('{n} paths copied.');
+  });
+
+  it.each(tableFiles.map((f) => f.replace(/\.json$/, '')))('%s: a count without a plural pair reads right for 1, 2, 5 and 21', (code) => {
+    const table: Record<string, string> = JSON.parse(readFileSync(join(LANG_DIR, 'tables', `${code}.json`), 'utf8'));
+    const wrong = keys.flatMap((key) =>
+      unpairedCounts(key)
+        .filter((count) => !countReadsRight(table[key], count, code))
+        .map((count) => `${count} in ${table[key]}`),
+    );
+    expect(wrong).toEqual([]);
+    const verbAgrees = ANY_VERB_KEYS.filter((key) => !/^\{verb\}\s*[:：—]/.test(table[key]));
+    expect(verbAgrees).toEqual([]);
   });
 });
 

@@ -1,3 +1,4 @@
+import { gzipSync } from 'node:zlib';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Channel, setBridge, shellBridge, type ShellGlobal } from '../src/shell/bridge';
 import { createHttpBridge } from '../src/shell/http_transport';
@@ -42,6 +43,18 @@ describe('window transport', () => {
     expect(header(init, 'x-qv-key')).toBe('k'.repeat(32));
     expect(header(init, 'x-tbrx')).toBe('h');
     expect(header(init, 'Content-Type')).toBe('application/json');
+  });
+
+  it('inflates a reply the shell sent gzip-compressed', async () => {
+    const bridge = createWindowBridge(shell('window'));
+    const listing = { names: Array.from({ length: 5000 }, (_, i) => `file-${i}.dat`) };
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response(gzipSync(JSON.stringify(listing)), {
+        headers: { 'x-qv-status': 'ok', 'x-qv-encoding': 'gzip', 'content-type': 'application/json' },
+      })),
+    );
+    await expect(bridge.invoke('fs_list', {})).resolves.toEqual(listing);
   });
 
   it('sends raw bodies as bytes, a Blob as its bytes, and answers raw replies with bytes; errors reject with the text', async () => {

@@ -7,7 +7,7 @@ import { NativeFs } from '../src/fs/native_fs';
 import { setBridge } from '../src/shell/bridge';
 import { resetSettings } from '../src/ui/settings';
 import { viewerOpen } from '../src/viewer/viewer_flag';
-import { FakeBridge } from './support/fake_bridge';
+import { FakeBridge, listingReply } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 
@@ -31,7 +31,7 @@ describe('the application', () => {
     const opened: unknown[] = [];
     setBridge(new FakeBridge({
       fs_info: () => ({ platform: 'linux', user: 'ann', sep: '/', version: '2.1.0', drives: [{ id: 'C', root: '/', label: '', kind: 'fixed' }], home: { drive: 'C', path: ['ann'] } }),
-      fs_list: (args) => (named(args) === 'ann' ? [entry('docs', true), entry('a.txt'), entry('b.txt')] : [entry('ann', true)]),
+      fs_list: (args) => listingReply(named(args) === 'ann' ? [entry('docs', true), entry('a.txt'), entry('b.txt')] : [entry('ann', true)]),
       fs_stat: (args) => entry(named(args)),
       fs_read: (args) => new TextEncoder().encode(named(args).slice(0, 4)),
       sys_open: (args) => void opened.push(args),
@@ -106,7 +106,7 @@ describe('rows', () => {
   it('Enter on a file: its program on a desktop drive, an error toast when that fails; inside an archive or off the desktop the viewer', async () => {
     const calls: string[] = [];
     setBridge(new FakeBridge({
-      fs_list: () => [{ name: 'a.txt', isDir: false, size: 1, mtime: 0 }, { name: 'bad.txt', isDir: false, size: 1, mtime: 0 }],
+      fs_list: () => listingReply([{ name: 'a.txt', isDir: false, size: 1, mtime: 0 }, { name: 'bad.txt', isDir: false, size: 1, mtime: 0 }]),
       sys_open: (args) => {
         const name = (args as { path: string[] }).path.at(-1)!;
         calls.push(name);

@@ -19,6 +19,9 @@ class Host implements PanelHost<PanelView> {
   toast(text: string): void {
     this.toasts.push(text);
   }
+  async askPassword(): Promise<string | null> {
+    return null;
+  }
   openFile(_panel: PanelView, row: FsEntry): void {
     this.opened.push(row.name);
   }
@@ -66,12 +69,13 @@ describe('zip files in a panel', () => {
     expect((await drive.stat(['home', 'Book.EPUB']))!.mtime).toBeGreaterThan(Date.now() - 5000);
   });
 
-  it('a file that is no zip leaves the panel where it was with the reason; .dvx files are not opened here', async () => {
+  it('a file that is no zip leaves the panel where it was with the reason; a .dvx off a desktop drive is refused', async () => {
     await panel.enter(row('fake.zip'));
     expect(host.toasts).toEqual(['Not a valid zip archive']);
     expect(panel.tab.frames).toHaveLength(1);
     expect(shown()).toContain('fake.zip');
     await panel.enter(row('x.dvx'));
-    expect(host.opened).toEqual(['x.dvx']);
+    expect(host.toasts.at(-1)).toBe('.dvx archives can only be opened by the desktop app, from a real drive.');
+    expect([host.opened, panel.tab.frames.length]).toEqual([[], 1]);
   });
 });

@@ -1,17 +1,42 @@
-// The about box: name, version, what the program is, what it is built with, and who holds its rights.
+// The about box: name, version, what the program is, what it is built with, who holds its rights, and
+// (when the build names one) a button to the web site.
 
 import { getFsInfo } from '../fs/core_calls';
-import { showDialog } from '../ui/dialog';
+import type { ToastKind } from '../panels/panel_host';
+import { showDialog, type DialogPromise } from '../ui/dialog';
 import { createEl } from '../ui/dom';
+import { errorText } from '../ui/errors';
 import { aboutLines } from '../ui/lang/about_lines';
 import { translateText } from '../ui/translate';
+import { openUrl } from './open_url';
+import { siteHost, siteUrl } from './site';
+import { topBarIcons } from './top_icons';
 
 // Browser mode has no core to ask.
 const PAGE_VERSION = '2.1';
 const RIGHTS_YEAR = 2026;
 
-export async function infoBox(): Promise<void> {
+export interface AboutHost {
+  toast(text: string, kind?: ToastKind): void;
+}
+
+function siteButton(host: AboutHost, box: () => DialogPromise<boolean>): HTMLElement {
+  const open = () => {
+    box().close(null);
+    openUrl(siteUrl).catch((error: unknown) => host.toast(errorText(error), 'error'));
+  };
+  return createEl(
+    'button',
+    { cls: 'btn primary about-site', attrs: { type: 'button' }, on: { click: open } },
+    createEl('span', { cls: 'about-site-icon', html: topBarIcons.earth }),
+    createEl('span', { text: translateText('Visit the web site') }),
+    createEl('small', { cls: 'about-site-host', text: siteHost(siteUrl) }),
+  );
+}
+
+export async function infoBox(host: AboutHost): Promise<void> {
   const version = getFsInfo()?.version ?? PAGE_VERSION;
+  let box: DialogPromise<boolean> | undefined;
   const body = createEl(
     'div',
     { cls: 'about' },
@@ -26,9 +51,11 @@ export async function infoBox(): Promise<void> {
       createEl('div', { text: `\u00a9 ${RIGHTS_YEAR} Talvern` }),
       createEl('div', { cls: 'dim', text: translateText(aboutLines.distributor) }),
     ),
+    siteUrl !== '' && siteButton(host, () => box!),
   );
-  await showDialog(translateText('About Quorvastile'), body, {
+  box = showDialog(translateText('About Quorvastile'), body, {
     cls: 'about-dlg',
     buttons: [{ label: translateText('Close'), value: true, primary: true }],
   });
+  await box;
 }

@@ -2,6 +2,9 @@
 // state of the features, builds the layout, brings the panels up and shows toasts. Command rows and
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
+import { askPassword } from '../archive/archive_questions';
+import { CommandLine } from '../cmdline/command_line';
+import { onPaste } from '../cmdline/paste';
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
@@ -14,6 +17,7 @@ import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
 import { RenameMemory } from '../rename/rename_memory';
 import type { Row } from '../panels/rows';
+import { Hotlist } from '../pickers/hotlist';
 import { buildFnBar } from '../menus/fn_bar';
 import { buildMenuBar, openMenu } from '../menus/menu_bar';
 import { shellBridge } from '../shell/bridge';
@@ -56,6 +60,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
   readonly renames = new RenameMemory(this.settings);
+  readonly hotlist = new Hotlist(this.settings);
+  readonly cmdline = new CommandLine(this.settings, () =>
+    this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
+  );
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
@@ -91,6 +99,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       root: this.root,
       panels: [this.left.el, this.right.el],
       toast: this.toastBox.el,
+      cmdline: this.cmdline.el,
       menuBar: this.menuBar,
       fnBar: this.fnBar,
       exec,
@@ -128,6 +137,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       this.right.relayout();
     });
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
+    this.cmdline.update();
+    document.addEventListener('paste', (event) => onPaste(this, event));
     this.root.focus();
     if (isDesktop()) void listenNativeDrops(this);
     else acceptPageDrops(this);
@@ -146,6 +157,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.active = panel;
     this.left.setActive(panel === this.left);
     this.right.setActive(panel === this.right);
+    this.cmdline.update();
   }
 
   showHidden(): boolean {
@@ -154,6 +166,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   changed(): void {
     this.panelPlaces.persistPanels();
+    this.cmdline.update();
   }
 
   async refreshBoth(): Promise<void> {
@@ -168,8 +181,14 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     return openFile(this, panel, row);
   }
 
+  askPassword(archiveName: string, retry: boolean): Promise<string | null> {
+    return askPassword(archiveName, retry);
+  }
+
+  // In type-ahead mode the active panel's search takes it; else the command line.
   typeChar(c: string): boolean {
-    return this.typeAhead.type(this.active, c);
+    if (!this.typeAhead.type(this.active, c)) this.cmdline.append(c);
+    return true;
   }
 
   busy(): boolean {

@@ -6,6 +6,7 @@
 // puts it in a class of its own module, which does not know the context, and adds one member here;
 // the feature's code that needs the whole context (its command rows, its dialogs) imports this module.
 
+import type { CommandLine } from '../cmdline/command_line';
 import type { DrivePicker } from './drive_picker';
 import type { KeyBindings } from './key_bindings';
 import type { PanelPlaces } from './panel_places';
@@ -14,6 +15,7 @@ import type { FileClip } from '../ops/file_clip';
 import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';
 import type { RenameMemory } from '../rename/rename_memory';
+import type { Hotlist } from '../pickers/hotlist';
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
 import type { Skins } from '../skins/skins';
@@ -47,4 +49,7 @@ export interface AppContext {
   readonly clip: FileClip;
   // the multi-rename tool's last settings, presets and undo record
   readonly renames: RenameMemory;
+  // the command line under the panels: its text, history and prompt
+  readonly cmdline: CommandLine;
+  readonly hotlist: Hotlist;
 }

@@ -7,6 +7,7 @@ import {
 } from '../fs/mounts';
 import { isDesktop } from '../fs/core_calls';
 import type { PanelView } from '../panels/panel_view';
+import { drivePlaceText } from '../panels/place_text';
 import { pickList, type PickItem } from '../ui/picker';
 import { translateText } from '../ui/translate';
 
@@ -15,7 +16,7 @@ const HOME = '\u0000home';
 const ATTACH = '\u0000attach';
 const NOTHING = '\u0000none';
 
-const DRIVE_KIND_HINTS: Readonly<Record<string, string>> = {
+const driveKindHints: Readonly<Record<string, string>> = {
   fixed: 'local disk',
   removable: 'removable drive',
   network: 'network drive',
@@ -28,7 +29,7 @@ const DRIVE_KIND_HINTS: Readonly<Record<string, string>> = {
 function hintOf(mount: Mount): string {
   if (mount.kind === 'sandbox') return translateText('private browser storage');
   if (mount.kind === 'local') return translateText('attached folder  (Del = forget)');
-  return translateText(DRIVE_KIND_HINTS[mount.type ?? ''] ?? 'drive');
+  return translateText(driveKindHints[mount.type ?? ''] ?? 'drive');
 }
 
 function driveItems(): PickItem<string>[] {
@@ -37,7 +38,8 @@ function driveItems(): PickItem<string>[] {
   if (isDesktop()) {
     if (home) {
       const letter = home.mountId.slice('drv-'.length);
-      items.push({ label: translateText('Home folder'), hint: `${letter}:\\${home.path.join('\\')}`, value: HOME });
+      const drive = { id: home.mountId, label: letter + ':', native: true as const };
+      items.push({ label: translateText('Home folder'), hint: drivePlaceText(drive, '/' + home.path.join('/')), value: HOME });
     }
   } else if (canAttachFolders()) {
     items.push({ label: translateText('Open local folder...'), hint: translateText('grant access to a real folder on this computer'), value: ATTACH });
@@ -48,18 +50,32 @@ function driveItems(): PickItem<string>[] {
 }
 
 export class DrivePicker {
-  // The folder a panel showed on each drive when the picker took it elsewhere, by Mount id.
+  // The folder a panel showed on each drive when the picker or the command line took it elsewhere,
+  // by Mount id.
   private readonly lastPath = new Map<string, string[]>();
 
-  // `activate` makes the panel the active one once a drive is chosen.
+  remember(mountId: string, path: readonly string[]): void {
+    this.lastPath.set(mountId, [...path]);
+  }
+
+  remembered(mountId: string): string[] | undefined {
+    const path = this.lastPath.get(mountId);
+    return path && [...path];
+  }
+
+  // `activate` makes the panel the active one once a drive is chosen. The picker opens at once with
+  // the drives known so far and takes the fresh list when the core has it: asking the system may take
+  // its time (a disk waking up), and a key pressed meanwhile must not wait for it.
   async pick(panel: PanelView, activate: () => void): Promise<void> {
-    await refreshMounts().catch(() => {});
+    const refreshed = refreshMounts().catch(() => null);
     const items = driveItems();
     const firstId = panel.tab.frames[0].vfs.id;
+    let open = true;
     const chosen = await pickList(translateText('Drives (Alt+F1 / Alt+F2)'), items, {
       noFilter: true,
       start: Math.max(0, items.findIndex((i) => i.value === firstId)),
       help: translateText('Enter select   Delete forget a local folder'),
+      onOpen: (picker) => void refreshed.then((fresh) => fresh && open && picker.setItems(driveItems(), true)),
       onKey: (event, picker) => {
         if (event.key !== 'Delete') return false;
         const mount = allMounts().find((m) => m.id === picker.current?.value);
@@ -67,6 +83,7 @@ export class DrivePicker {
         return true;
       },
     });
+    open = false;
     if (chosen === null || chosen === NOTHING) return;
     activate();
     if (chosen === HOME) {
@@ -83,9 +100,9 @@ export class DrivePicker {
     const mount = allMounts().find((m) => m.id === chosen);
     if (!mount) return;
     const first = panel.tab.frames[0];
-    if (first.vfs.id !== mount.id) this.lastPath.set(first.vfs.id, [...first.path]);
+    if (first.vfs.id !== mount.id) this.remember(first.vfs.id, first.path);
     const vfs = await openMount(mount);
-    const remembered = this.lastPath.get(mount.id);
+    const remembered = this.remembered(mount.id);
     await panel.goMount(vfs, remembered ?? []);
     if (remembered && panel.tab.entries.length === 0) await panel.goMount(vfs, []);
   }

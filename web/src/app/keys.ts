@@ -2,6 +2,8 @@
 // it is the one form in which keys are stored, matched and shown. Letters and digits with Ctrl or Alt
 // are named by their physical key, so shortcuts work with any keyboard layout.
 
+import { physicalKey } from '../ui/physical_key';
+
 const MODIFIER_KEYS = new Set(['Control', 'Shift', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Dead']);
 
 // Maps, not object literals: a written key such as "constructor" or "__proto__" must find nothing.
@@ -51,11 +53,6 @@ const MODIFIER_WORDS: ReadonlyMap<string, 'Ctrl' | 'Alt' | 'Shift'> = new Map([
   ['alt', 'Alt'],
   ['shift', 'Shift'],
 ]);
-
-function physicalKey(code: string): string | undefined {
-  const match = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(code);
-  return match ? (match[1] ?? match[2]) : undefined;
-}
 
 function joinCombo(ctrl: boolean, alt: boolean, shift: boolean, key: string): string {
   return (ctrl ? 'Ctrl+' : '') + (alt ? 'Alt+' : '') + (shift ? 'Shift+' : '') + key;

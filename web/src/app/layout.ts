@@ -1,5 +1,5 @@
 // The window layout inside the page's root: the top bar with the menu bar and its buttons, the two
-// panels, and the bottom area with the toast and the function-key bar.
+// panels, and the bottom area with the toast, the command line and the function-key bar.
 
 import type { Skins } from '../skins/skins';
 import { createEl } from '../ui/dom';
@@ -14,6 +14,7 @@ export interface LayoutParts {
   root: HTMLElement;
   panels: readonly HTMLElement[];
   toast: HTMLElement;
+  cmdline: HTMLElement;
   menuBar: HTMLElement;
   fnBar: HTMLElement;
   // runs a command row; the top-bar buttons are rows too
@@ -33,10 +34,11 @@ function topButton(cls: string, title: string, run: () => void, ...content: (Nod
   );
 }
 
-export function buildLayout({ root, panels, toast, menuBar, fnBar, exec, has, skins, zoom }: LayoutParts): void {
+export function buildLayout({ root, panels, toast, cmdline, menuBar, fnBar, exec, has, skins, zoom }: LayoutParts): void {
   const language = findLanguage();
+  // On the document's root element, so that dialogs (appended to the body) run right to left too.
   document.documentElement.lang = currentLanguage();
-  root.classList.toggle('rtl-text', language.rtl);
+  document.documentElement.classList.toggle('rtl-text', language.rtl);
   const langBtn = topButton(
     'tb-btn lang-btn',
     translateText('Language') + ' (Ctrl+Shift+L)',
@@ -68,6 +70,6 @@ export function buildLayout({ root, panels, toast, menuBar, fnBar, exec, has, sk
     themeButton(skins, topButton, (id) => void exec(id)),
   );
   const main = createEl('div', { cls: 'main' }, ...panels);
-  const bottom = createEl('div', { cls: 'bottom' }, toast, fnBar);
+  const bottom = createEl('div', { cls: 'bottom' }, toast, cmdline, fnBar);
   root.replaceChildren(topbar, main, bottom);
 }

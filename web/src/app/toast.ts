@@ -2,6 +2,7 @@
 
 import type { ToastKind } from '../panels/panel_host';
 import { createEl } from '../ui/dom';
+import { shownText } from '../ui/shown_text';
 
 const TOAST_MS = { info: 3500, error: 7000 } as const;
 
@@ -10,7 +11,7 @@ export class Toast {
   private timer: ReturnType<typeof setTimeout> | undefined;
 
   show(text: string, kind: ToastKind = 'info'): void {
-    this.el.textContent = text;
+    this.el.textContent = shownText(text);
     this.el.className = 'toast show ' + kind;
     clearTimeout(this.timer);
     this.timer = setTimeout(() => this.el.classList.remove('show'), TOAST_MS[kind]);

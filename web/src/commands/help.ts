@@ -2,6 +2,7 @@
 
 import { infoBox } from '../app/about';
 import { openUrl } from '../app/open_url';
+import { siteUrl } from '../app/site';
 import { openGuide } from '../help/guide_window';
 import { helpView } from '../help/help_view';
 import { messageBox } from '../ui/boxes';
@@ -23,5 +24,11 @@ export const guide: CommandRow = {
 
 export const about: CommandRow = {
   id: 'about', title: 'About Quorvastile', menu: 'Help', keys: [],
-  run: () => infoBox(),
+  run: (ctx) => infoBox(ctx),
+};
+
+// In the table only when the build names a web site.
+export const website: CommandRow = {
+  id: 'website', title: 'Visit the web site', menu: 'Help', keys: [],
+  run: () => openUrl(siteUrl),
 };

@@ -21,11 +21,16 @@ export const toggleAndDown: CommandRow = {
   run: (ctx) => markAndMove(ctx.active, 1),
 };
 
-// A blank for the type-ahead when it is on; else a mark, and a newly marked folder gets its size.
+// A blank for the type-ahead when it is on, or for the command line while it holds text; else a
+// mark, and a newly marked folder gets its size.
 export const markSpace: CommandRow = {
   id: 'select.space', title: 'Mark (folders: also compute size)', menu: 'Mark', keys: ['Space'],
   run: (ctx) => {
     if (ctx.typeAhead.type(ctx.active, ' ')) return;
+    if (!ctx.cmdline.empty) {
+      ctx.cmdline.append(' ');
+      return;
+    }
     const panel = ctx.active;
     const row = panel.current();
     if (row?.isDir && !panel.tab.sel.has(row.name)) void calcSizes(panel, [row.name], (text, kind) => ctx.toast(text, kind));

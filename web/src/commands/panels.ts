@@ -30,6 +30,7 @@ export const swapPanels: CommandRow = {
     swapTabs(ctx.left.navigation, ctx.right.navigation);
     await ctx.refreshBoth();
     ctx.panelPlaces.persistPanels();
+    ctx.cmdline.update();
   },
 };
 

@@ -2,13 +2,17 @@
 // the help view and the key map editor). A row comes only with the feature it runs; a new feature
 // adds its module here and puts each of its rows at its place in the list.
 
+import { siteUrl } from '../app/site';
 import type { CommandRow } from './command';
+import * as archive from './archive';
 import * as clipboard from './clipboard';
+import * as cmdline from './cmdline';
 import * as config from './config';
 import * as cursor from './cursor';
 import * as drives from './drives';
 import * as files from './files';
 import * as help from './help';
+import * as inspect from './inspect';
 import * as listing from './listing';
 import * as marking from './marking';
 import * as menus from './menus';
@@ -39,7 +43,11 @@ export const commandTable: readonly CommandRow[] = [
   files.remove,
   files.removePermanently,
   system.openDefault,
+  archive.packRow,
+  archive.unpackRow,
   renaming.multiRename,
+  inspect.props,
+  inspect.hash,
   transfers.upload,
   transfers.download,
   clipboard.clipCopy,
@@ -57,6 +65,10 @@ export const commandTable: readonly CommandRow[] = [
   marking.selectSameExt,
   marking.markUp,
   marking.markDown,
+  inspect.search,
+  navigation.goToPath,
+  navigation.hotlist,
+  navigation.folderHistory,
   navigation.back,
   navigation.forward,
   navigation.parentFolder,
@@ -72,6 +84,9 @@ export const commandTable: readonly CommandRow[] = [
   files.folderSizes,
   typeAhead.escape,
   typeAhead.toggleQuick,
+  cmdline.commandHistory,
+  cmdline.insertName,
+  cmdline.pasteText,
   menus.palette,
   system.openTerminal,
   menus.menu,
@@ -97,10 +112,12 @@ export const commandTable: readonly CommandRow[] = [
   zoom.zoomIn,
   zoom.zoomOut,
   zoom.zoomReset,
+  archive.formats,
   skins.importSkin,
   skins.exportSkin,
   menus.editKeymap,
   config.resetAll,
   appWindow.quit,
   help.about,
+  ...(siteUrl !== '' ? [help.website] : []),
 ];

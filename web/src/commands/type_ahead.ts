@@ -2,16 +2,23 @@
 
 import type { CommandRow } from './command';
 
-// Type-ahead first, then the marks.
+// The command line first, then type-ahead, then the marks.
 export const escape: CommandRow = {
   id: 'esc', title: 'Cancel search / clear marks', menu: '', keys: ['Esc'],
   run: (ctx) => {
-    if (ctx.typeAhead.quickMode || ctx.active.tab.quick) ctx.typeAhead.endQuick(ctx.active);
-    else ctx.active.selectNone();
+    if (!ctx.cmdline.empty) ctx.cmdline.set('');
+    else if (ctx.typeAhead.quickMode || ctx.active.tab.quick) {
+      ctx.typeAhead.endQuick(ctx.active);
+      ctx.cmdline.update();
+    } else ctx.active.selectNone();
   },
 };
 
+// The command line starts empty in either mode.
 export const toggleQuick: CommandRow = {
   id: 'quick.toggle', title: 'Type-ahead search by name', menu: 'Commands', keys: ['Ctrl+S'],
-  run: (ctx) => ctx.typeAhead.toggle(ctx.active),
+  run: (ctx) => {
+    ctx.typeAhead.toggle(ctx.active);
+    ctx.cmdline.set('');
+  },
 };

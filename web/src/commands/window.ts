@@ -1,6 +1,5 @@
 // Rows for the window as a whole: full screen and quitting.
 
-import { isDesktop } from '../fs/core_calls';
 import { shellBridge } from '../shell/bridge';
 import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
@@ -25,12 +24,13 @@ export const fullscreen: CommandRow = {
   },
 };
 
-// A browser tab cannot close itself; the desktop window can.
+// A browser tab cannot close itself, also not the one the loopback server serves; the desktop window can.
 export const quit: CommandRow = {
   id: 'app.quit', title: 'Quit', menu: 'Files', keys: ['Alt+X'],
   run: async (ctx) => {
     ctx.panelPlaces.persistPanels();
-    if (isDesktop()) await shellBridge()!.closeWindow();
+    const bridge = shellBridge();
+    if (bridge?.transport === 'window') await bridge.closeWindow();
     else ctx.toast(translateText('Close this browser tab or window to exit.'));
   },
 };

@@ -4,6 +4,7 @@ import { Channel, shellBridge } from '../shell/bridge';
 import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
 import { callFs, cancelCheck, newWriteTag, nextOpId, withCancelPoll } from './core_calls';
+import { entriesOf, type ListingColumns } from './listing_columns';
 import { lastName, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 export const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
@@ -26,8 +27,8 @@ export class NativeFs implements Vfs {
     return { drive: this.drive, path };
   }
 
-  list(path: FsPath): Promise<FsEntry[]> {
-    return callFs<FsEntry[]>('fs_list', this.at(path));
+  async list(path: FsPath): Promise<FsEntry[]> {
+    return entriesOf(await callFs<ListingColumns>('fs_list', this.at(path)));
   }
 
   async stat(path: FsPath): Promise<FsEntry | null> {

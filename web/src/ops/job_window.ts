@@ -3,6 +3,7 @@
 // life; the job decides where the window sits (its overlay, the tray, or free).
 
 import { createEl } from '../ui/dom';
+import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import type { JobProgress } from './job_context';
 import { fileLine, infoLine, itemFraction, percentText, progressFraction } from './job_figures';
@@ -73,7 +74,7 @@ export class JobWindow {
 
   paint(p: JobProgress, paused: boolean, cancelling: boolean, elapsedSeconds: number): void {
     const fraction = progressFraction(p);
-    if (!cancelling) this.file.textContent = fileLine(p, paused);
+    if (!cancelling) this.file.textContent = shownText(fileLine(p, paused));
     this.mainFill.style.width = width(fraction);
     this.thinFill.style.width = width(itemFraction(p));
     this.percent.textContent = percentText(fraction);
@@ -81,7 +82,7 @@ export class JobWindow {
   }
 
   showText(text: string): void {
-    this.file.textContent = text;
+    this.file.textContent = shownText(text);
   }
 
   showPaused(paused: boolean): void {

@@ -45,7 +45,12 @@ export function baseName(name: string): string {
 
 // "*.txt; *.md" as one case-insensitive pattern over whole names; every other character is literal.
 export function wildcardRegex(text: string): RegExp {
-  const parts = text.split(/[;,\s]+/).filter((part) => part !== '');
+  return wildcardListRegex(text.split(/[;,\s]+/));
+}
+
+// Patterns already separated, so a pattern may hold blanks; none, or only empty ones, means "*".
+export function wildcardListRegex(patterns: readonly string[]): RegExp {
+  const parts = patterns.filter((part) => part !== '');
   const alternatives = (parts.length > 0 ? parts : ['*']).map((part) =>
     part.replace(REGEX_SYNTAX, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.'),
   );

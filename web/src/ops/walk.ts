@@ -1,7 +1,7 @@
 // Walking folder trees for the file operations, and adding up a folder's bytes.
 
 import type { FsPath, Vfs } from '../fs/vfs';
-import { nameCollator } from '../panels/rows';
+import { nameOrder } from '../panels/name_order';
 import { CancelError } from '../ui/errors';
 
 export interface TreeItem {
@@ -20,7 +20,7 @@ export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[],
     items.push(item);
     if (!item.isDir) return;
     const listing = await vfs.list([...base, ...item.rel]);
-    listing.sort((a, b) => nameCollator.compare(a.name, b.name));
+    listing.sort((a, b) => nameOrder().compare(a.name, b.name));
     for (const entry of listing) {
       await visit({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime });
     }

@@ -10,4 +10,5 @@ export interface PanelHost<P> {
   showHidden(): boolean;
   toast(text: string, kind?: ToastKind): void;
   openFile(panel: P, row: Row): void | Promise<void>;
+  askPassword(archiveName: string, retry: boolean): Promise<string | null>;
 }

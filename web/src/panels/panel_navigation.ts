@@ -2,6 +2,8 @@
 // back where it was and the reason shown; only the newest re-listing of a panel is applied. No drawing
 // here: the panel that holds the navigation draws when a listing has been applied.
 
+import { isDesktopDrive } from '../archive/dvx_calls';
+import { DvxFs } from '../archive/dvx_fs';
 import type { Vfs } from '../fs/vfs';
 import { isArchiveName } from '../fs/zip_names';
 import { openZipFile } from '../fs/zip_open';
@@ -20,6 +22,8 @@ export interface NavigationOwner {
   toast(text: string, kind: ToastKind): void;
   changed(): void;
   openFile(row: Row): void | Promise<void>;
+  // the password of an archive being opened; null when the user closes the question
+  askPassword(archiveName: string, retry: boolean): Promise<string | null>;
   render(): void;
 }
 
@@ -91,16 +95,24 @@ export class PanelNavigation {
   async enter(row: Row): Promise<void> {
     if (row.up) return this.up();
     if (row.isDir) return this.navigate((tab) => void tab.frame.path.push(row.name));
-    if (isArchiveName(row.name) && extOf(row.name) !== 'dvx') return this.enterArchive(row.name);
+    if (isArchiveName(row.name)) return this.enterArchive(row.name);
     await this.owner.openFile(row);
   }
 
-  // A zip of the current folder becomes a new frame at its root; one that cannot be read leaves the
-  // panel where it was.
-  enterArchive(name: string): Promise<void> {
-    return this.navigate(async (tab) => {
+  // An archive of the current folder becomes a new frame at its root; one that cannot be read, or whose
+  // password question is closed, leaves the panel where it was. Only the core reads .dvx archives, so
+  // they open only from a folder of a desktop drive.
+  async enterArchive(name: string): Promise<void> {
+    const isDvx = extOf(name) === 'dvx';
+    if (isDvx && !isDesktopDrive(this.tab.frame.vfs)) {
+      this.owner.toast(translateText('.dvx archives can only be opened by the desktop app, from a real drive.'), 'error');
+      return;
+    }
+    await this.navigate(async (tab) => {
       const { vfs, path } = tab.frame;
-      tab.frames.push({ vfs: await openZipFile(vfs, [...path, name]), path: [], title: name });
+      const at = [...path, name];
+      const archive = isDvx && isDesktopDrive(vfs) ? await DvxFs.open(vfs, at, (retry) => this.owner.askPassword(name, retry)) : await openZipFile(vfs, at);
+      tab.frames.push({ vfs: archive, path: [], title: name });
     });
   }
 

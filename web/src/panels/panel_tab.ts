@@ -3,6 +3,7 @@
 // and in tab_cursor.ts and tab_marks.ts, and moved by the panel's navigation; the view draws from it.
 
 import type { FolderLoc, FsEntry, Vfs } from '../fs/vfs';
+import { MarkSet } from './mark_set';
 import { buildRows, type Row, type SortKey, type SortOrder } from './rows';
 
 // One level of a place: the first frame is a drive, each further one an archive opened as a folder.
@@ -23,7 +24,7 @@ export class PanelTab {
   frames: PanelFrame[];
   entries: Row[] = [];
   cursor = 0;
-  sel = new Set<string>();
+  sel = new MarkSet((name) => this.rowNamed(name));
   sortKey: SortKey = 'name';
   asc = true;
   dirSizes = new Map<string, number>();
@@ -31,8 +32,21 @@ export class PanelTab {
   hist: PanelFrame[][] = [];
   hpos = -1;
 
+  // The rows by name, for the entries they were made from.
+  private indexed: readonly Row[] | null = null;
+  private readonly byName = new Map<string, Row>();
+
   constructor(frames: readonly PanelFrame[]) {
     this.frames = cloneFrames(frames);
+  }
+
+  rowNamed(name: string): Row | undefined {
+    if (this.indexed !== this.entries) {
+      this.byName.clear();
+      for (const row of this.entries) if (!row.up) this.byName.set(row.name, row);
+      this.indexed = this.entries;
+    }
+    return this.byName.get(name);
   }
 
   get frame(): PanelFrame {
@@ -104,8 +118,10 @@ export function nameToKeep(tab: PanelTab, focus: string | undefined): string | u
 // else keeps its index when a focus name was asked for, else on the first row after "..".
 export function showListing(tab: PanelTab, listing: readonly FsEntry[], showHidden: boolean, keep: string | undefined, focused: boolean): void {
   tab.entries = buildRows(listing, sortOrder(tab), showHidden, hasUpRow(tab));
-  const names = new Set(tab.entries.map((e) => e.name));
-  for (const name of tab.sel) if (!names.has(name)) tab.sel.delete(name);
+  if (tab.sel.size > 0) {
+    for (const name of tab.sel) if (!tab.rowNamed(name)) tab.sel.delete(name);
+    tab.sel.recount();
+  }
   const found = keep === undefined ? -1 : tab.entries.findIndex((e) => !e.up && e.name === keep);
   if (found >= 0) tab.cursor = found;
   else if (focused) tab.cursor = Math.max(0, Math.min(tab.cursor, tab.entries.length - 1));

@@ -6,13 +6,16 @@
 import type { Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
 import { humanSize } from '../ui/format';
+import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import type { PanelHost } from './panel_host';
 import { PanelNavigation } from './panel_navigation';
 import type { PanelFrame, PanelTab } from './panel_tab';
 import * as placeText from './place_text';
-import { rowElement, type RowEvents } from './row_element';
+import { DrawnRows } from './drawn_rows';
+import { ListScroll } from './list_scroll';
 import type { Row, SortKey } from './rows';
+import { folderCounts, markedCounts } from './tab_counts';
 import * as tabCursor from './tab_cursor';
 import * as tabMarks from './tab_marks';
 
@@ -28,24 +31,27 @@ export type PanelSide = 'left' | 'right';
 export class PanelView {
   active = false;
   rowH = 27;
-  private raf = 0;
   readonly navigation: PanelNavigation;
   readonly el: HTMLElement;
   readonly hdrDrive = createEl('span', { cls: 'drive' });
-  readonly hdrPath = createEl('span', { cls: 'path' });
+  // The path runs left to right inside a right-to-left box, so a long one is cut at its start and the
+  // current folder stays in view.
+  private readonly hdrPathText = createEl('bdi', { attrs: { dir: 'ltr' } });
+  readonly hdrPath = createEl('span', { cls: 'path' }, this.hdrPathText);
   readonly tabsEl = createEl('div', { cls: 'tabs' });
   readonly cols = createEl('div', { cls: 'cols' });
   readonly list = createEl('div', { cls: 'list', attrs: { tabindex: '-1' } });
   readonly rowsEl = createEl('div', { cls: 'rows' });
   readonly spacer = createEl('div', { cls: 'spacer' }, this.rowsEl);
+  private readonly scroll = new ListScroll(this.list, () => this.renderRows());
   readonly statusMain = createEl('span', { cls: 'st-main' });
   readonly statusQuick = createEl('span', { cls: 'st-quick' });
   readonly status = createEl('div', { cls: 'status' }, this.statusMain, this.statusQuick);
   private readonly heads: { key: SortKey; el: HTMLElement; label: string }[];
-  private readonly rowEvents: RowEvents = {
+  private readonly drawn = new DrawnRows(this.rowsEl, {
     press: (event, index) => this.pressRow(event, index),
     open: (row) => void this.enter(row),
-  };
+  });
 
   constructor(
     readonly side: PanelSide,
@@ -56,6 +62,7 @@ export class PanelView {
       toast: (text, kind) => host.toast(text, kind),
       changed: () => host.changed(),
       openFile: (row) => host.openFile(this, row),
+      askPassword: (archiveName, retry) => host.askPassword(archiveName, retry),
       render: () => this.render(),
     });
     this.list.append(this.spacer);
@@ -73,13 +80,6 @@ export class PanelView {
       this.list,
       this.status,
     );
-    this.list.addEventListener('scroll', () => {
-      if (this.raf) return;
-      this.raf = requestAnimationFrame(() => {
-        this.raf = 0;
-        this.renderRows();
-      });
-    });
   }
 
   // The tabs and their moves, as the rest of the page calls them on a panel.
@@ -219,7 +219,7 @@ export class PanelView {
   }
 
   pageRows(): number {
-    return Math.max(1, Math.floor(this.list.clientHeight / this.rowH) - 1);
+    return Math.max(1, Math.floor(this.scroll.viewHeight() / this.rowH) - 1);
   }
 
   setCursor(index: number): void {
@@ -265,8 +265,8 @@ export class PanelView {
     return placeText.describeLoc(this.tab);
   }
 
-  dosPath(): string {
-    return placeText.dosPath(this.tab);
+  promptPath(): string {
+    return placeText.promptPath(this.tab);
   }
 
   pathOf(name: string): string {
@@ -277,8 +277,8 @@ export class PanelView {
     const tab = this.tab;
     this.hdrDrive.textContent = tab.frames[0].vfs.label;
     const path = this.pathText();
-    this.hdrPath.textContent = path;
-    this.hdrPath.title = path;
+    this.hdrPathText.textContent = shownText(path);
+    this.hdrPath.title = shownText(path);
     this.el.classList.toggle('in-archive', tab.frames.length > 1);
     this.renderTabs();
     for (const head of this.heads) {
@@ -291,7 +291,7 @@ export class PanelView {
     }
     this.measure();
     this.spacer.style.height = `${tab.entries.length * this.rowH}px`;
-    this.list.scrollTop = this.list.scrollTop;
+    this.scroll.limit(tab.entries.length * this.rowH);
     this.renderRows();
     this.renderStatus();
   }
@@ -318,22 +318,22 @@ export class PanelView {
 
   ensureVisible(): void {
     const y = this.tab.cursor * this.rowH;
-    const height = this.list.clientHeight;
-    if (y < this.list.scrollTop) this.list.scrollTop = y;
-    else if (y + this.rowH > this.list.scrollTop + height) this.list.scrollTop = y + this.rowH - height;
+    const height = this.scroll.viewHeight();
+    if (y < this.scroll.offset) this.scroll.scrollTo(y);
+    else if (y + this.rowH > this.scroll.offset + height) this.scroll.scrollTo(y + this.rowH - height);
     this.renderRows();
   }
 
+  // Rows that stay in view keep their element and are only repainted: a press redraws the rows, and a
+  // double-click must land on the element its first press went to.
   renderRows(): void {
     const tab = this.tab;
     if (!tab) return;
-    const top = this.list.scrollTop;
+    const top = this.scroll.offset;
     const first = Math.max(0, Math.floor(top / this.rowH) - OVERSCAN);
-    const end = Math.min(tab.entries.length, Math.ceil((top + (this.list.clientHeight || 600)) / this.rowH) + OVERSCAN);
+    const end = Math.min(tab.entries.length, Math.ceil((top + (this.scroll.viewHeight() || 600)) / this.rowH) + OVERSCAN);
     this.rowsEl.style.transform = `translateY(${first * this.rowH}px)`;
-    const rows: HTMLElement[] = [];
-    for (let index = first; index < end; index++) rows.push(rowElement(tab, index, this.rowEvents));
-    this.rowsEl.replaceChildren(...rows);
+    this.drawn.show(tab, first, end);
   }
 
   private pressRow(event: MouseEvent, index: number): void {
@@ -348,24 +348,23 @@ export class PanelView {
   renderStatus(): void {
     const tab = this.tab;
     if (!tab) return;
-    const rows = tab.entries.filter((e) => !e.up);
-    const sizeOf = (row: Row) => (row.isDir ? (tab.dirSizes.get(row.name) ?? 0) : row.size);
-    const marked = rows.filter((r) => tab.sel.has(r.name));
-    const files = (list: Row[]) => list.filter((r) => !r.isDir);
-    if (marked.length > 0) {
+    const marked = tab.sel.size > 0;
+    if (marked) {
+      const counts = markedCounts(tab);
       this.statusMain.textContent = translateText('{size} marked in {files} files, {dirs} folders', {
-        size: humanSize(marked.reduce((sum, r) => sum + sizeOf(r), 0)),
-        files: files(marked).length,
-        dirs: marked.length - files(marked).length,
+        size: humanSize(counts.bytes),
+        files: counts.files,
+        dirs: counts.dirs,
       });
     } else {
+      const counts = folderCounts(tab);
       this.statusMain.textContent = translateText('{files} files ({size}), {dirs} folders', {
-        files: files(rows).length,
-        size: humanSize(files(rows).reduce((sum, r) => sum + r.size, 0)),
-        dirs: rows.length - files(rows).length,
+        files: counts.files,
+        size: humanSize(counts.bytes),
+        dirs: counts.dirs,
       });
     }
-    this.statusMain.classList.toggle('marked', marked.length > 0);
+    this.statusMain.classList.toggle('marked', marked);
     this.statusQuick.textContent = tab.quick ? translateText('search: {q}', { q: tab.quick }) : '';
     this.statusQuick.hidden = !tab.quick;
   }

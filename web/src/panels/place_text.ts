@@ -1,7 +1,11 @@
 // The texts that name a tab's place: the path shown in the header, the place with its drive, the
-// DOS-style form the command line shows, and the label of the tab in the tab bar.
+// form the command line's prompt shows, and the label of the tab in the tab bar.
 
+import type { Vfs } from '../fs/vfs';
 import type { PanelTab } from './panel_tab';
+
+// Drive C of the desktop is the system's root folder.
+const ROOT_DRIVE_ID = 'drv-C';
 
 // Frame by frame: "/" and an archive's title for each frame after the first, "/" and the path inside it.
 export function pathText(tab: PanelTab): string {
@@ -19,10 +23,16 @@ export function describeLoc(tab: PanelTab): string {
   return label + (label.endsWith(':') ? '' : ':') + pathText(tab);
 }
 
-export function dosPath(tab: PanelTab): string {
-  const label = tab.frames[0].vfs.label;
-  const drive = /^[A-Za-z]:/.test(label) ? label.slice(0, 2) : '';
-  return drive + (pathText(tab) || '/').replace(/\//g, '\\');
+// A place below a drive as this system writes it: on drive C the system's own path ("/home/ann"),
+// on any other drive its letter first ("D:/photos"). `rooted` begins with "/".
+export function drivePlaceText(drive: Pick<Vfs, 'id' | 'label' | 'native'>, rooted: string): string {
+  if (drive.native && drive.id === ROOT_DRIVE_ID) return rooted;
+  const letter = /^[A-Za-z]:/.exec(drive.label);
+  return (letter ? letter[0] : '') + rooted;
+}
+
+export function promptPath(tab: PanelTab): string {
+  return drivePlaceText(tab.frames[0].vfs, pathText(tab) || '/');
 }
 
 export function pathOf(tab: PanelTab, name: string): string {

@@ -33,25 +33,42 @@ function sizeText(tab: PanelTab, row: Row): string {
   return computed === undefined ? '‹' + translateText('dir') + '›' : humanSize(computed);
 }
 
+function rowClasses(tab: PanelTab, index: number): string {
+  const row = tab.entries[index];
+  let cls = 'row';
+  if (index === tab.cursor) cls += ' cur';
+  if (!row.up && tab.sel.has(row.name)) cls += ' sel';
+  if (row.isDir) cls += ' dir';
+  if (index % 2 === 1) cls += ' alt';
+  return cls;
+}
+
+// What can change while a row stays drawn: cursor, mark, and a folder's computed size.
+export function paintRow(el: HTMLElement, tab: PanelTab, index: number): void {
+  const cls = rowClasses(tab, index);
+  if (el.className !== cls) el.className = cls;
+  const row = tab.entries[index];
+  if (!row.isDir || row.up) return;
+  const sizeCell = el.children[1] as HTMLElement;
+  const text = sizeText(tab, row);
+  if (sizeCell.textContent !== text) sizeCell.textContent = text;
+  sizeCell.classList.toggle('dim', !tab.dirSizes.has(row.name));
+}
+
 export function rowElement(tab: PanelTab, index: number, events: RowEvents): HTMLElement {
   const row = tab.entries[index];
-  const classes = ['row'];
-  if (index === tab.cursor) classes.push('cur');
-  if (tab.sel.has(row.name) && !row.up) classes.push('sel');
-  if (row.isDir) classes.push('dir');
-  if (index % 2 === 1) classes.push('alt');
-  const dim = row.isDir && !row.up && !tab.dirSizes.has(row.name);
-  return createEl(
+  const el = createEl(
     'div',
     {
-      cls: classes.join(' '),
       on: {
         mousedown: (event) => events.press(event, index),
         dblclick: () => events.open(row),
       },
     },
     createEl('span', { cls: 'c c-name' }, iconElement(row), createEl('span', { cls: 'nm', text: row.name })),
-    createEl('span', { cls: dim ? 'c c-size dim' : 'c c-size', text: sizeText(tab, row) }),
+    createEl('span', { cls: 'c c-size', text: sizeText(tab, row) }),
     createEl('span', { cls: 'c c-date', text: formatDate(row.mtime) }),
   );
+  paintRow(el, tab, index);
+  return el;
 }

@@ -1,8 +1,9 @@
 // How a listing becomes a panel's rows: hidden entries left out, one stable sort with one collator,
 // the ".." row first below a tab's root; and the type-ahead search over the rows.
 
-import { extOf } from '../ui/format';
 import type { FsEntry } from '../fs/vfs';
+import { extOf } from '../ui/format';
+import { nameOrder, type NameKey, type NameOrder } from './name_order';
 
 export interface Row extends FsEntry {
   up?: true;
@@ -16,45 +17,65 @@ export interface SortOrder {
   dirSizes: ReadonlyMap<string, number>;
 }
 
-// Digits as numbers, letters without case or accents: two names equal here keep the listing's order.
-export const nameCollator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-
 export function upRow(): Row {
   return { name: '..', isDir: true, size: 0, mtime: 0, up: true };
+}
+
+// An entry with the sort keys of its name and, for the "ext" order, of its extension.
+interface Keyed {
+  entry: FsEntry;
+  key: NameKey;
+  ext: string;
+  extKey: NameKey;
 }
 
 function sizeOf(entry: FsEntry, dirSizes: ReadonlyMap<string, number>): number {
   return entry.isDir ? (dirSizes.get(entry.name) ?? 0) : entry.size;
 }
 
-function keyDifference(a: FsEntry, b: FsEntry, order: SortOrder): number {
+function keyDifference(a: Keyed, b: Keyed, order: SortOrder, names: NameOrder): number {
   switch (order.key) {
     case 'size':
-      return sizeOf(a, order.dirSizes) - sizeOf(b, order.dirSizes);
+      return sizeOf(a.entry, order.dirSizes) - sizeOf(b.entry, order.dirSizes);
     case 'mtime':
-      return a.mtime - b.mtime;
+      return a.entry.mtime - b.entry.mtime;
     case 'ext':
-      return nameCollator.compare(extOf(a.name), extOf(b.name));
+      return names.compareKeyed(a.ext, a.extKey, b.ext, b.extKey);
     case 'name':
       return 0;
   }
 }
 
-// Folders first; then the key in the chosen direction; ties by name ascending (for "name" the name
-// order itself follows the direction).
-export function compareEntries(a: FsEntry, b: FsEntry, order: SortOrder): number {
-  if (a.isDir !== b.isDir) return a.isDir ? -1 : 1;
-  const difference = keyDifference(a, b, order);
+// The order within folders and within files: the key in the chosen direction, ties by name ascending;
+// for "name" the name order itself follows the direction.
+function comparator(order: SortOrder, names: NameOrder): (a: Keyed, b: Keyed) => number {
   const direction = order.asc ? 1 : -1;
-  if (difference !== 0) return Math.sign(difference) * direction;
-  const byName = nameCollator.compare(a.name, b.name);
-  return order.key === 'name' ? byName * direction : byName;
+  const byName = (a: Keyed, b: Keyed) => names.compareKeyed(a.entry.name, a.key, b.entry.name, b.key);
+  if (order.key === 'name') return (a, b) => byName(a, b) * direction;
+  return (a, b) => {
+    const difference = keyDifference(a, b, order, names);
+    return difference !== 0 ? Math.sign(difference) * direction : byName(a, b);
+  };
 }
 
+// Folders first, whatever the order; each group by one stable sort, so entries equal in the order keep
+// the listing's order.
 export function buildRows(listing: readonly FsEntry[], order: SortOrder, showHidden: boolean, withUp: boolean): Row[] {
-  const shown = showHidden ? [...listing] : listing.filter((e) => !e.hidden && !e.name.startsWith('.'));
-  shown.sort((a, b) => compareEntries(a, b, order));
-  return withUp ? [upRow(), ...shown] : shown;
+  const names = nameOrder();
+  const folders: Keyed[] = [];
+  const files: Keyed[] = [];
+  for (const entry of listing) {
+    if (!showHidden && (entry.hidden || entry.name.startsWith('.'))) continue;
+    const ext = order.key === 'ext' ? extOf(entry.name) : '';
+    const keyed = { entry, key: names.key(entry.name), ext, extKey: order.key === 'ext' ? names.key(ext) : null };
+    (entry.isDir ? folders : files).push(keyed);
+  }
+  const compare = comparator(order, names);
+  folders.sort(compare);
+  files.sort(compare);
+  const rows: Row[] = withUp ? [upRow()] : [];
+  for (const group of [folders, files]) for (const keyed of group) rows.push(keyed.entry);
+  return rows;
 }
 
 function sweep(rows: readonly Row[], from: number, hit: (name: string) => boolean): number {

@@ -11,6 +11,12 @@ interface PendingCall {
   wake: (() => void) | null;
 }
 
+// The shell sends big replies gzip-compressed: the web view reads a scheme response in small pieces.
+async function inflated(response: Response): Promise<Uint8Array> {
+  const stream = response.body!.pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 export function createWindowBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
   const pending = new Map<number, PendingCall>();
@@ -45,7 +51,8 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
         // WebKitGTK cannot hand a Blob body to a custom scheme's handler: it goes as its bytes, one copy.
         body: request.body instanceof Blob ? await request.body.arrayBuffer() : request.body,
       });
-      const body = new Uint8Array(await response.arrayBuffer());
+      const gzipped = response.headers.get('x-qv-encoding') === 'gzip';
+      const body = gzipped ? await inflated(response) : new Uint8Array(await response.arrayBuffer());
       await untilReceived(call, Number(response.headers.get('x-qv-messages') ?? 0));
       if (response.headers.get('x-qv-status') !== 'ok') throw errorValue(body);
       return replyValue(response.headers.get('content-type'), body) as T;

@@ -4,6 +4,7 @@
 
 import { createEl } from './dom';
 import { holdModal } from './modal';
+import { latinKey } from './physical_key';
 import { translateText } from './translate';
 
 export interface DialogButton<T = unknown> {
@@ -107,20 +108,30 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
     return overlays[overlays.length - 1] === overlay;
   };
 
+  // With nothing focusable in view (a picker without its filter line) the dialog itself holds the focus.
+  const holdFocus = () => {
+    dialog.tabIndex = -1;
+    dialog.focus();
+  };
+
   const trapFocus = (event: FocusEvent) => {
     const target = event.target;
     if (!(target instanceof Node) || dialog.contains(target) || !isTopmost()) return;
-    focusableIn(dialog)[0]?.focus();
+    for (const el of focusableIn(dialog)) {
+      el.focus();
+      if (document.activeElement === el) return;
+    }
+    holdFocus();
   };
 
-  const moveFocus = (event: KeyboardEvent): boolean => {
+  // Tab never leaves the dialog: the keys would go with the focus, and the dialog would stay open deaf.
+  const moveFocus = (event: KeyboardEvent): void => {
     const visible = focusableIn(dialog).filter(isVisible);
-    if (visible.length === 0) return false;
+    if (visible.length === 0) return holdFocus();
     const at = visible.indexOf(document.activeElement as HTMLElement);
     const step = event.shiftKey ? -1 : 1;
     const next = at < 0 ? (step > 0 ? 0 : visible.length - 1) : (at + step + visible.length) % visible.length;
     visible[next].focus();
-    return true;
   };
 
   const onKey = (event: KeyboardEvent) => {
@@ -151,12 +162,13 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
       return;
     }
     if (event.key === 'Tab') {
-      if (moveFocus(event)) event.preventDefault();
+      event.preventDefault();
+      moveFocus(event);
       return;
     }
     if (buttons.length === 0 || event.ctrlKey || event.altKey || event.metaKey || typesText(focused)) return;
-    const pressed = event.key.toLowerCase();
-    const chosen = buttons.find((b) => b.key !== undefined && b.key.toLowerCase() === pressed);
+    const pressed = latinKey(event);
+    const chosen = pressed && buttons.find((b) => b.key !== undefined && b.key.toUpperCase() === pressed);
     if (chosen) {
       event.preventDefault();
       close(chosen.value);
@@ -194,10 +206,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
   const first =
     options.focus?.() ?? buttonEls[buttons.findIndex((b) => b.primary)] ?? focusableIn(dialog)[0] ?? dialog;
   first.focus();
-  if (!dialog.contains(document.activeElement)) {
-    dialog.tabIndex = -1;
-    dialog.focus();
-  }
+  if (!dialog.contains(document.activeElement)) holdFocus();
   selectAllText(document.activeElement);
 
   return Object.assign(promise, { close });

@@ -50,6 +50,11 @@ function selectBaseName(input: HTMLInputElement): void {
   if (dot > 0) input.setSelectionRange(0, dot);
 }
 
+// A closed dialog keeps no password in its fields, whoever still holds them.
+function forgetPasswords(controls: readonly FormControl[]): void {
+  for (const control of controls) if (control instanceof HTMLInputElement && control.type === 'password') control.value = '';
+}
+
 function fieldRow(label: string, control: HTMLElement, hint: string | undefined): HTMLElement {
   return createEl(
     'label',
@@ -73,7 +78,9 @@ export async function promptBox(
     focus: () => input,
   });
   if (options.select === 'base') selectBaseName(input);
-  return (await dialog) === CONFIRMED ? input.value : null;
+  const answer = (await dialog) === CONFIRMED ? input.value : null;
+  forgetPasswords([input]);
+  return answer;
 }
 
 function controlFor(field: FormField): FormControl {
@@ -133,5 +140,7 @@ export async function formDialog(
     form.addEventListener('change', notify);
     notify();
   }
-  return (await dialog) === CONFIRMED ? values() : null;
+  const answer = (await dialog) === CONFIRMED ? values() : null;
+  forgetPasswords(Object.values(controls));
+  return answer;
 }

@@ -15,6 +15,7 @@ export interface PickItem<T> {
 
 export interface PickerHandle<T> {
   readonly items: readonly PickItem<T>[];
+  // keepCursor (the default): the cursor stays on the same value, or at its place when that is gone.
   setItems(items: readonly PickItem<T>[], keepCursor?: boolean): void;
   readonly current: PickItem<T> | undefined;
   close(value: T | null): void;
@@ -29,6 +30,8 @@ export interface PickOptions<T> {
   onHighlight?: (item: PickItem<T>) => void;
   onKey?: (event: KeyboardEvent, picker: PickerHandle<T>) => boolean;
   onCancel?: () => void;
+  // Called once the picker shows, with its handle (for items that arrive later).
+  onOpen?: (picker: PickerHandle<T>) => void;
 }
 
 const PAGE_ROWS = 8;
@@ -114,9 +117,12 @@ export async function pickList<T>(title: string, items: readonly PickItem<T>[], 
       return all;
     },
     setItems(next, keepCursor = true) {
+      const value = shown[cursor]?.value;
       all = next;
-      if (!keepCursor) cursor = 0;
       refilter();
+      const at = keepCursor ? shown.findIndex((item) => item.value === value) : 0;
+      if (at >= 0) cursor = at;
+      clampCursor();
       draw();
     },
     get current() {
@@ -177,6 +183,7 @@ export async function pickList<T>(title: string, items: readonly PickItem<T>[], 
     draw();
   });
   draw();
+  options.onOpen?.(handle);
 
   const outcome = await dialog;
   if (outcome === OK) return shown.length > 0 ? shown[cursor].value : null;

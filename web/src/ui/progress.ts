@@ -4,6 +4,7 @@
 import { createEl } from './dom';
 import { showDialog } from './dialog';
 import { groupDigits } from './format';
+import { shownText } from './shown_text';
 import { translateText } from './translate';
 
 export interface JobProgress {
@@ -45,7 +46,7 @@ export function progressDialog(title: string, cancellable = true): ProgressContr
   let lastPaint = -Infinity;
 
   const paint = (p: JobProgress) => {
-    fileLine.textContent = p.file;
+    fileLine.textContent = shownText(p.file);
     mainFill.style.width = p.bytesTotal !== 0 ? percent(p.bytesDone, p.bytesTotal) : percent(p.done, p.total);
     thinFill.style.width = percent(p.done, p.total);
     let line = translateText('{done} / {total} items', { done: p.done, total: p.total });
@@ -64,7 +65,7 @@ export function progressDialog(title: string, cancellable = true): ProgressContr
       paint(progress);
     },
     text(line) {
-      fileLine.textContent = line;
+      fileLine.textContent = shownText(line);
     },
     close() {
       dialog.close(null);

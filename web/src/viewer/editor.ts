@@ -5,6 +5,7 @@ import type { FsPath, Vfs } from '../fs/vfs';
 import { buttonBox } from '../ui/boxes';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
+import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import { loadForEditing } from './editor_load';
 import { setViewerOpen } from './viewer_flag';
@@ -66,7 +67,7 @@ class EditorWindow {
   }
 
   private update(): void {
-    this.title.textContent = this.changed ? `* ${this.name}` : this.name;
+    this.title.textContent = shownText(this.changed ? `* ${this.name}` : this.name);
     const caret = this.area.selectionDirection === 'backward' ? this.area.selectionStart : this.area.selectionEnd;
     this.place.textContent = translateText('Ln {line}, Col {col}', caretPlace(this.area.value, caret));
   }

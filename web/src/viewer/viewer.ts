@@ -5,6 +5,7 @@ import { type FsPath, type Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { groupDigits } from '../ui/format';
+import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import { mediaElement, textBlock } from './viewer_content';
 import { loadViewed, type ViewedFile } from './viewer_file';
@@ -81,7 +82,7 @@ class ViewerWindow {
     this.index = index;
     this.release();
     this.shown = null;
-    this.title.textContent = `${this.name}   (${index + 1}/${this.context.names.length})`;
+    this.title.textContent = `${shownText(this.name)}   (${index + 1}/${this.context.names.length})`;
     this.info.textContent = '';
     this.content.classList.remove('v-media');
     this.content.textContent = translateText('Loading...');

@@ -1,18 +1,35 @@
 // A bridge for unit tests: each command is answered by a handler; channels among the arguments stay
 // objects, so a handler can send on them with `onmessage`.
 
+import type { ListingColumns } from '../../src/fs/listing_columns';
+import type { FsEntry } from '../../src/fs/vfs';
 import type { Bridge, DragDropEvent } from '../../src/shell/bridge';
+
+// A folder's entries in the columns fs_list answers.
+export function listingReply(entries: readonly FsEntry[]): ListingColumns {
+  const indicesWhere = (test: (entry: FsEntry) => boolean) => entries.flatMap((entry, i) => (test(entry) ? [i] : []));
+  return {
+    names: entries.map((e) => e.name),
+    dirs: indicesWhere((e) => e.isDir),
+    sizes: entries.map((e) => e.size),
+    mtimes: entries.map((e) => e.mtime),
+    hidden: indicesWhere((e) => e.hidden === true),
+  };
+}
 
 export type FakeHandler = (args: unknown) => unknown;
 
 export class FakeBridge implements Bridge {
-  readonly transport = 'fake' as const;
   readonly calls: { command: string; args: unknown }[] = [];
   zoom = 1;
   closed = false;
   private dropHandlers = new Set<(event: DragDropEvent) => void>();
 
-  constructor(private readonly handlers: Record<string, FakeHandler> = {}) {}
+  // `transport` as the page would see it in the window or behind the loopback server.
+  constructor(
+    private readonly handlers: Record<string, FakeHandler> = {},
+    readonly transport: Bridge['transport'] = 'fake',
+  ) {}
 
   async invoke<T>(command: string, args?: unknown): Promise<T> {
     this.calls.push({ command, args });

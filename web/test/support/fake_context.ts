@@ -2,6 +2,8 @@
 // plain map, toasts and executed command ids recorded, and the rows of the command table run by id.
 
 import type { AppContext } from '../../src/app/context';
+import { askPassword } from '../../src/archive/archive_questions';
+import { CommandLine } from '../../src/cmdline/command_line';
 import { DrivePicker } from '../../src/app/drive_picker';
 import { KeyBindings } from '../../src/app/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
@@ -16,6 +18,7 @@ import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
 import { PanelView } from '../../src/panels/panel_view';
 import type { Row } from '../../src/panels/rows';
 import { RenameMemory } from '../../src/rename/rename_memory';
+import { Hotlist } from '../../src/pickers/hotlist';
 import { shellBridge } from '../../src/shell/bridge';
 import { Skins } from '../../src/skins/skins';
 import { TypeAhead } from '../../src/tools/type_ahead';
@@ -54,6 +57,10 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
   readonly renames = new RenameMemory(this.settings);
+  readonly hotlist = new Hotlist(this.settings);
+  readonly cmdline = new CommandLine(this.settings, () =>
+    this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
+  );
 
   // `rows` stand for the command table; a test may add rows of features the page does not have yet.
   constructor(private readonly rows: readonly CommandRow[] = commandTable) {
@@ -90,6 +97,10 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
 
   openFile(panel: PanelView, row: Row): Promise<void> {
     return openFile(this, panel, row);
+  }
+
+  askPassword(archiveName: string, retry: boolean): Promise<string | null> {
+    return askPassword(archiveName, retry);
   }
 
   // Runs the row with this id as `exec` would, but lets its errors through to the test.

@@ -2,7 +2,7 @@
 // entries, and listings answered from a fixed tree.
 
 import type { FakeHandler } from './fake_bridge';
-import { FakeBridge } from './fake_bridge';
+import { FakeBridge, listingReply } from './fake_bridge';
 
 const entry = (name: string, isDir = false) => ({ name, isDir, size: isDir ? 0 : 10, mtime: 0 });
 
@@ -24,7 +24,7 @@ export function desktopCore(overrides: Record<string, FakeHandler> = {}): FakeBr
       const { drive, path } = args as { drive: string; path: string[] };
       const listing = drive === 'C' ? tree[path.join('/')] : drive === 'D' && path.length === 0 ? [entry('photo.jpg')] : undefined;
       if (!listing) return Promise.reject('Not found');
-      return listing;
+      return listingReply(listing);
     },
     ...overrides,
   });

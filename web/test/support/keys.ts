@@ -1,6 +1,7 @@
 // Key presses as the browser delivers them: a keydown that bubbles from the focused element.
 
 export interface KeyMods {
+  code?: string; // the key's place, as on a US layout
   ctrlKey?: boolean;
   shiftKey?: boolean;
   altKey?: boolean;

@@ -153,7 +153,7 @@ export const aliens: Skin = {
   css: `
     .brand, .dlg-title { text-transform: uppercase; letter-spacing: .12em; }
     .brand { color: #39FF14; text-shadow: 0 0 10px rgba(57,255,20,.8); }
-    .status, .hdr .path { font-family: var(--font-mono); }
+    .status, .hdr .path { font-family: var(--font-mono), var(--font-fallback); }
     .panel.active { border-color: #39FF14; box-shadow: 0 0 0 2px #39FF14, 0 0 20px rgba(57,255,20,.3); }
   `,
 };

@@ -38,7 +38,7 @@ export const mars: Skin = {
   },
   css: `
     .brand, .dlg-title { text-transform: uppercase; letter-spacing: .14em; }
-    .status, .hdr .path, .skin-label { font-family: var(--font-mono); }
+    .status, .hdr .path, .skin-label { font-family: var(--font-mono), var(--font-fallback); }
     .panel.active { box-shadow: 0 0 0 1px #FF6A2B, 0 0 26px rgba(255,106,43,.45); }
   `,
 };

@@ -1,0 +1,33 @@
+// Finding the program's window on an X display, for the tools and tests that drive the window from
+// outside (drops, mouse clicks, the smoke test).
+#pragma once
+
+#include <cstring>
+
+#include <X11/Xlib.h>
+
+namespace qv::testing {
+
+// The mapped top-level window named `title`, or 0 when there is none (yet).
+inline Window find_top_window(Display* display, const char* title) {
+  Window root_return, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace qv::testing

@@ -1,0 +1,46 @@
+// xtest_click TITLE X Y COUNT: moves the pointer to (X, Y) inside the top-level window named TITLE and
+// presses the left button COUNT times in quick succession (2 is a double-click), through the XTEST
+// extension, as a user's mouse would. For the window's end-to-end tests of mouse handling.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "shell/x11_window.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: xtest_click TITLE X Y COUNT\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 1;
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+    std::fprintf(stderr, "xtest_click: the display has no XTEST extension\n");
+    return 1;
+  }
+  const Window target = qv::testing::find_top_window(display, argv[1]);
+  if (target == 0) {
+    std::fprintf(stderr, "xtest_click: no window named %s\n", argv[1]);
+    return 1;
+  }
+  int root_x = 0, root_y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, target, DefaultRootWindow(display), std::atoi(argv[2]), std::atoi(argv[3]), &root_x,
+                        &root_y, &child);
+  XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int click = 0; click < std::atoi(argv[4]); ++click) {
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  XCloseDisplay(display);
+  return 0;
+}

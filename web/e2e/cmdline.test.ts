@@ -1,0 +1,232 @@
+// The command line, search, properties, checksums and the hotlist against the loopback server on a
+// temporary tree, typed and clicked as a user would; every effect is checked on disk or against the
+// system's own tools.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium, startServer, tempHome, type Server } from './support';
+
+// A name that runs a command when a shell reads it unquoted.
+const HOSTILE = '$(touch pwned) x.txt';
+
+let home: string;
+let server: Server;
+let browser: Browser;
+let page: Page;
+const pageErrors: string[] = [];
+const work = (...parts: string[]) => join(home, 'work', ...parts);
+
+beforeAll(async () => {
+  home = tempHome();
+  mkdirSync(work('proj', 'src', 'deep'), { recursive: true });
+  writeFileSync(work('proj', 'readme.md'), 'Read me first.\n');
+  writeFileSync(work('proj', 'src', 'main.c'), 'int main(void) { return 0; } /* Unique Needle */\n');
+  writeFileSync(work('proj', 'src', 'deep', 'notes.md'), 'x'.repeat(12_345));
+  writeFileSync(work('proj', 'data.bin'), Buffer.from(Array.from({ length: 70_000 }, (_, i) => (i * 7) % 256)));
+  writeFileSync(work(HOSTILE), 'hostile content\n');
+  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
+  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.goto(server.address);
+  await page.waitForSelector('.panel.left .row');
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.process.kill();
+});
+
+function cursor(): Promise<string | null> {
+  return page.textContent('.panel.left .row.cur .nm');
+}
+
+async function cursorTo(name: string): Promise<void> {
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 30; i++) {
+    if ((await cursor()) === name) return;
+    await page.keyboard.press('ArrowDown');
+  }
+  throw new Error(`no row ${name}`);
+}
+
+// Types a line into the command line, checks it arrived whole, and runs it with Enter.
+async function run(line: string): Promise<void> {
+  await page.keyboard.type(line);
+  expect(await page.textContent('.cmdline .cmd-text')).toBe(line);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.cmdline .cmd-text')?.textContent === '');
+}
+
+function inFolder(path: string): Promise<unknown> {
+  return page.waitForFunction((p) => document.querySelector('.panel.left .hdr .path')?.textContent === p, path);
+}
+
+async function poll(check: () => boolean): Promise<void> {
+  await expect.poll(check, { timeout: 15_000 }).toBe(true);
+}
+
+// A job's report comes once the job has ended; until then keys go to its window.
+function reported(text: string): Promise<unknown> {
+  return page.waitForFunction((t) => document.querySelector('.toast')?.textContent === t, text);
+}
+
+// A line runs after Enter; the next one may count on the panel only once it shows the result.
+function rowShown(name: string): Promise<unknown> {
+  return page.waitForFunction((n) => [...document.querySelectorAll('.panel.left .row .nm')].some((e) => e.textContent === n), name);
+}
+
+async function boxText(title: string): Promise<string> {
+  await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent === t, title);
+  return (await page.textContent('.overlay:last-child pre.props')) ?? '';
+}
+
+async function closeBox(): Promise<void> {
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.overlay', { state: 'detached' });
+}
+
+describe('the command line', () => {
+  it('md, cd, touch, del, ren, copy and move do what they say on disk', async () => {
+    await run('cd work');
+    await inFolder(work());
+    await run('md a/b/c');
+    await page.waitForFunction(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'a');
+    expect(existsSync(work('a', 'b', 'c'))).toBe(true);
+    await run('cd a');
+    await inFolder(work('a'));
+    await run('touch x.tmp');
+    await run('touch y.tmp');
+    await rowShown('x.tmp');
+    await rowShown('y.tmp');
+    expect(readFileSync(work('a', 'x.tmp')).length).toBe(0);
+
+    await page.keyboard.type('del *.tmp');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent === 'Delete');
+    expect(await page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent))).toEqual([
+      `Delete 2 items from C:${work('a')}?`,
+      '  x.tmp',
+      '  y.tmp',
+    ]);
+    await page.keyboard.press('Enter');
+    await reported('Deleted: 2 items.');
+    expect(existsSync(work('a', 'x.tmp')) || existsSync(work('a', 'y.tmp'))).toBe(false);
+
+    await run('touch r.txt');
+    await rowShown('r.txt');
+    await run('ren r.txt s.txt');
+    await rowShown('s.txt');
+    expect(existsSync(work('a', 'r.txt'))).toBe(false);
+    await run('copy s.txt b');
+    await reported('Copy: 1 item.');
+    expect(existsSync(work('a', 'b', 's.txt'))).toBe(true);
+    await run('move s.txt B/c');
+    await reported('Move: 1 item.');
+    expect([existsSync(work('a', 'b', 'c', 's.txt')), existsSync(work('a', 's.txt'))]).toEqual([true, false]);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('runs any other line in the panel folder; an inserted hostile name is only a name', async () => {
+    await run('printf hi > out.txt');
+    await poll(() => existsSync(work('a', 'out.txt')) && readFileSync(work('a', 'out.txt'), 'utf8') === 'hi');
+    await reported('Started: printf hi > out.txt');
+
+    await run('cd..');
+    await inFolder(work());
+    await cursorTo(HOSTILE);
+    await page.keyboard.type('cat');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Control+Enter');
+    await page.keyboard.type('> copied.txt');
+    expect(await page.textContent('.cmdline .cmd-text')).toBe(`cat '${HOSTILE}' > copied.txt`);
+    await page.keyboard.press('Enter');
+    await poll(() => existsSync(work('copied.txt')) && readFileSync(work('copied.txt'), 'utf8') === 'hostile content\n');
+    expect(existsSync(work('pwned'))).toBe(false);
+    expect(existsSync(join(home, 'pwned'))).toBe(false);
+  });
+});
+
+describe('search, properties and checksums', () => {
+  async function search(pattern: string, text: string): Promise<string[]> {
+    await page.keyboard.press('Alt+F7');
+    await page.waitForFunction(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent === 'Search (Alt+F7)');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(pattern);
+    await page.keyboard.press('Tab');
+    await page.keyboard.type(text);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.pick-row');
+    return page.$$eval('.pick-row .pick-label', (els) => els.map((e) => e.textContent ?? ''));
+  }
+
+  it('Alt+F7 finds files by name and by content; Enter puts the cursor on the hit', async () => {
+    await cursorTo('proj');
+    const byName = await search('*.md', '');
+    expect([...byName].sort()).toEqual([
+      `${work('proj', 'readme.md').slice(1)}`,
+      `${work('proj', 'src', 'deep', 'notes.md').slice(1)}`,
+    ]);
+    await page.keyboard.type('notes');
+    await page.keyboard.press('Enter');
+    await inFolder(work('proj', 'src', 'deep'));
+    expect(await cursor()).toBe('notes.md');
+
+    await run(`cd ${work()}`);
+    await inFolder(work());
+    const byText = await search('*', 'unique needle');
+    expect(byText).toEqual([work('proj', 'src', 'main.c').slice(1)]);
+    await page.keyboard.press('Enter');
+    await inFolder(work('proj', 'src'));
+    expect(await cursor()).toBe('main.c');
+    await run(`cd ${work()}`);
+    await inFolder(work());
+  });
+
+  it('properties of a folder show the bytes of its files; checksums equal sha256sum and sha1sum', async () => {
+    await cursorTo('proj');
+    await page.keyboard.press('Alt+Enter');
+    const props = await boxText('Properties');
+    await closeBox();
+    const files = execFileSync('find', [work('proj'), '-type', 'f'], { encoding: 'utf8' }).trim().split('\n');
+    const du = execFileSync('du', ['-sb', '--apparent-size', ...files], { encoding: 'utf8' });
+    const bytes = du.trim().split('\n').reduce((sum, line) => sum + Number(line.split('\t')[0]), 0);
+    const shown = /\(([^)]*) bytes\)/.exec(props)?.[1].replace(/\D/g, '');
+    expect(Number(shown)).toBe(bytes);
+    expect(props).toContain('Contains:  4 files, 3 folders');
+
+    await run('cd proj');
+    await inFolder(work('proj'));
+    await cursorTo('data.bin');
+    await page.keyboard.press('Control+Shift+K');
+    const sums = await boxText('Checksums');
+    await closeBox();
+    const sha256 = execFileSync('sha256sum', [work('proj', 'data.bin')], { encoding: 'utf8' }).split(' ')[0];
+    const sha1 = execFileSync('sha1sum', [work('proj', 'data.bin')], { encoding: 'utf8' }).split(' ')[0];
+    expect(sums).toBe(`data.bin\n\nSHA-256  ${sha256}\nSHA-1    ${sha1}`);
+    expect(pageErrors).toEqual([]);
+  });
+});
+
+describe('the hotlist', () => {
+  it('Ctrl+D adds the folder; after a reload the hotlist goes back to it', async () => {
+    await page.keyboard.press('Control+d');
+    await page.waitForFunction(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent === 'Directory hotlist (Ctrl+D)');
+    await page.keyboard.press('Insert');
+    await page.keyboard.press('Insert');
+    expect(await page.$$eval('.pick-row .pick-label', (els) => els.map((e) => e.textContent))).toEqual([`C:${work('proj')}`]);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+
+    await page.reload();
+    await page.waitForSelector('.panel.left .row');
+    await run(`cd ${home}`);
+    await inFolder(home);
+    await page.keyboard.press('Control+d');
+    await page.waitForSelector('.pick-row');
+    await page.keyboard.press('Enter');
+    await inFolder(work('proj'));
+    expect(pageErrors).toEqual([]);
+  });
+});

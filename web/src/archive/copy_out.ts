@@ -1,0 +1,44 @@
+// F5 out of a .dvx archive open in the panel: the core extracts the items straight into a folder of a
+// desktop drive. A move is refused; every other copy out (to a zip or a browser drive, or under a new
+// name) is the file engine's, which reads the archive's files one by one.
+
+import type { AppContext } from '../app/context';
+import { newResult, type JobContext, type OpResult } from '../ops/job_context';
+import type { PanelView } from '../panels/panel_view';
+import { translateText } from '../ui/translate';
+import { askOverwrite } from './archive_questions';
+import { READ_ONLY_TEXT, type DvxFs, type OverwriteAnswer } from './dvx_fs';
+import { runQueuedInto } from './dvx_queue';
+import { driveFolder, type DriveFolder } from './panel_drive';
+
+async function extractItems(job: JobContext, dvx: DvxFs, folder: string[], names: readonly string[], to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
+  const result = newResult();
+  job.progress({ file: names.join(', '), done: 0, total: names.length, bytesDone: 0, bytesTotal: 0 });
+  const extract = () => dvx.extractTo(folder, names, to.drive, to.path, overwrite, () => job.cancelled());
+  if (await runQueuedInto(result, job, extract)) result.done = names.length;
+  return result;
+}
+
+// One question for all the items, and only when one of them is in the way.
+async function overwriteAnswer(to: DriveFolder, names: readonly string[]): Promise<OverwriteAnswer | null> {
+  const found = await Promise.all(names.map((name) => to.drive.stat([...to.path, name])));
+  return found.some((entry) => entry !== null) ? askOverwrite() : 'rename';
+}
+
+// True when the command was handled here; false leaves it to the file engine.
+export async function copyOutOfDvx(ctx: AppContext, source: PanelView, dvx: DvxFs, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined): Promise<boolean> {
+  if (move) {
+    ctx.toast(translateText(READ_ONLY_TEXT), 'error');
+    return true;
+  }
+  const to = driveFolder(target);
+  if (!to || rename !== undefined) return false;
+  const overwrite = await overwriteAnswer(to, names);
+  if (!overwrite) return true;
+  const folder = [...source.loc.path];
+  source.unmark(names);
+  const result = await ctx.ops.runOp('Copying', (job) => extractItems(job, dvx, folder, names, to, overwrite), { bg: true });
+  await ctx.refreshBoth();
+  ctx.ops.report('Copy', result);
+  return true;
+}

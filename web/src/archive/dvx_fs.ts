@@ -1,0 +1,138 @@
+// A .dvx archive on a desktop drive opened as a read-only folder. The tree is read once, when the
+// archive is opened; every read asks the core again, which reads the archive from its start. The
+// password that opened the archive lives only in this object and goes with every later command.
+
+import { lastName, type FsEntry, type FsPath, type Vfs } from '../fs/vfs';
+import { CancelError } from '../ui/errors';
+import { translateText } from '../ui/translate';
+import { callDvx, isPasswordError, warningsOf, withExtractCancel, type DesktopDrive, type DvxOutcome } from './dvx_calls';
+import { buildTree, fileTotals, findNode, pickNames, type ArchiveIndex, type DvxNode } from './dvx_tree';
+
+// Answers the typed password, or null when the user closed the question. `retry` is true once a
+// password was refused.
+export type PasswordPrompt = (retry: boolean) => Promise<string | null>;
+
+// What an extraction does with a file that exists already; dvx_extract takes the text as it is.
+export type OverwriteAnswer = 'rename' | 'overwrite' | 'skip';
+
+export const READ_ONLY_TEXT = '.dvx archives are read-only here: extract with F5 or Alt+F9, create new ones with Alt+F5.';
+
+export async function askForPassword(prompt: PasswordPrompt, retry: boolean): Promise<string> {
+  const password = await prompt(retry);
+  if (password === null) throw new CancelError();
+  return password;
+}
+
+// The first password is asked only of an encrypted archive; a refused one is asked again, as often as
+// the user tries. The prompt's cancel ends the call.
+export async function withPassword<T>(
+  location: { drive: string; path: FsPath },
+  prompt: PasswordPrompt,
+  call: (password: string | null) => Promise<T>,
+): Promise<{ password: string | null; answer: T }> {
+  let password: string | null = null;
+  if (await callDvx<boolean>('dvx_encrypted', location)) password = await askForPassword(prompt, false);
+  for (;;) {
+    try {
+      return { password, answer: await call(password) };
+    } catch (error) {
+      if (!isPasswordError(error)) throw error;
+      password = await askForPassword(prompt, true);
+    }
+  }
+}
+
+export class DvxFs implements Vfs {
+  readonly id: string;
+  readonly root: DvxNode;
+
+  constructor(
+    readonly label: string,
+    readonly host: DesktopDrive,
+    readonly arcPath: readonly string[],
+    readonly password: string | null,
+    readonly index: ArchiveIndex,
+  ) {
+    this.id = `dvx:${host.drive}:${arcPath.join('/')}`;
+    this.root = buildTree(index.entries);
+  }
+
+  static async open(host: DesktopDrive, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
+    const location = { drive: host.drive, path: [...arcPath] };
+    const { password, answer } = await withPassword(location, prompt, (tried) =>
+      callDvx<ArchiveIndex>('dvx_index', { ...location, password: tried }),
+    );
+    return new DvxFs(lastName(arcPath), host, [...arcPath], password, answer);
+  }
+
+  node(path: FsPath): DvxNode | null {
+    return findNode(this.root, path);
+  }
+
+  async list(path: FsPath): Promise<FsEntry[]> {
+    const kids = this.node(path)?.kids;
+    if (!kids) throw new Error(translateText('Folder not found in archive'));
+    return [...kids.values()].map((kid) => ({ ...kid.entry }));
+  }
+
+  async stat(path: FsPath): Promise<FsEntry | null> {
+    const node = this.node(path);
+    return node ? { ...node.entry } : null;
+  }
+
+  q(): { drive: string; path: string[]; password: string | null } {
+    return { drive: this.host.drive, path: [...this.arcPath], password: this.password };
+  }
+
+  async read(path: FsPath): Promise<File> {
+    const entry = this.node(path)?.entry;
+    if (!entry || entry.isDir) throw new Error(translateText('File not found in archive'));
+    const bytes = await callDvx<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit: entry.size });
+    return new File([bytes as BlobPart], entry.name, { lastModified: entry.mtime || Date.now() });
+  }
+
+  // The core finds the name itself, so a missing one fails there.
+  readHead(path: FsPath, limit: number): Promise<Uint8Array> {
+    return callDvx<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit });
+  }
+
+  readOnly(): never {
+    throw new Error(translateText(READ_ONLY_TEXT));
+  }
+
+  async write(): Promise<void> {
+    this.readOnly();
+  }
+
+  async mkdir(): Promise<void> {
+    this.readOnly();
+  }
+
+  async remove(): Promise<void> {
+    this.readOnly();
+  }
+
+  pick(folder: FsPath, items: readonly string[]): string[] {
+    return pickNames(this.root, folder, items);
+  }
+
+  // Extracts the items of a folder of the archive (null: the whole archive) into a folder of a desktop
+  // drive; answers the texts of the items the core skipped.
+  async extractTo(
+    folder: FsPath,
+    items: readonly string[] | null,
+    target: DesktopDrive,
+    targetPath: FsPath,
+    overwrite: OverwriteAnswer,
+    cancelled?: () => boolean,
+  ): Promise<string[]> {
+    const names = items === null ? null : this.pick(folder, items);
+    const strip = items !== null && folder.length > 0 ? folder.join('/') + '/' : '';
+    const args = { ...this.q(), dd: target.drive, dp: [...targetPath], names, strip, overwrite };
+    return warningsOf(await withExtractCancel(cancelled, () => callDvx<DvxOutcome>('dvx_extract', args)));
+  }
+
+  totals(): { files: number; bytes: number } {
+    return fileTotals(this.index.entries);
+  }
+}

@@ -1,0 +1,18 @@
+// Where archive work may take a panel: a folder of a desktop drive, not inside an opened archive.
+
+import type { Vfs } from '../fs/vfs';
+import type { PanelView } from '../panels/panel_view';
+import { isDesktopDrive, type DesktopDrive } from './dvx_calls';
+
+export interface DriveFolder {
+  drive: Vfs & DesktopDrive;
+  path: string[];
+}
+
+// The panel's folder, taken now so that later navigation of the panel does not move it; null unless
+// the panel shows a desktop drive with a single frame.
+export function driveFolder(panel: PanelView): DriveFolder | null {
+  const { vfs, path } = panel.loc;
+  if (panel.tab.frames.length !== 1 || !isDesktopDrive(vfs)) return null;
+  return { drive: vfs, path: [...path] };
+}

@@ -1,0 +1,141 @@
+// Alt+F9: unpacks the marked archives of the active panel (zip files and .dvx files), or the archive
+// the panel is inside, into the other panel's folder.
+
+import type { AppContext } from '../app/context';
+import type { FolderLoc, Vfs } from '../fs/vfs';
+import { isArchiveName } from '../fs/zip_names';
+import { copyItems } from '../ops/copy_items';
+import { newResult, type JobContext, type OpResult } from '../ops/job_context';
+import { fixedLoc } from '../ops/place';
+import { unpackZips } from '../ops/unpack_zips';
+import type { PanelView } from '../panels/panel_view';
+import { extOf } from '../ui/format';
+import { formDialog, type FormField, type FormValues } from '../ui/form';
+import { pluralText, translateText } from '../ui/translate';
+import { askOverwrite, askPassword } from './archive_questions';
+import { DvxFs, type OverwriteAnswer } from './dvx_fs';
+import { dvxExtractAll } from './dvx_jobs';
+import { runQueuedInto } from './dvx_queue';
+import { driveFolder, type DriveFolder } from './panel_drive';
+
+const DESKTOP_ONLY_TEXT = '.dvx archives can only be unpacked by the desktop app, onto a real drive.';
+
+interface MarkedArchives {
+  from: FolderLoc;
+  zips: string[];
+  dvxs: string[];
+  to: FolderLoc;
+  subFolders: boolean;
+  overwrite: OverwriteAnswer;
+  // both set whenever there are .dvx files
+  dvxFrom: DriveFolder | null;
+  dvxTo: DriveFolder | null;
+}
+
+function isDvxName(name: string): boolean {
+  return extOf(name) === 'dvx';
+}
+
+// A .dvx file gets a sub-folder named after it without its extension (its whole name when that
+// leaves nothing).
+function dvxDestination(to: DriveFolder, name: string, subFolders: boolean): string[] {
+  return subFolders ? [...to.path, name.replace(/\.dvx$/i, '') || name] : to.path;
+}
+
+async function unpackOpenDvx(job: JobContext, dvx: DvxFs, title: string, to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
+  const result = newResult();
+  job.progress({ file: title, done: 0, total: 1, bytesDone: 0, bytesTotal: 0 });
+  const extract = () => dvx.extractTo([], null, to.drive, to.path, overwrite, () => job.cancelled());
+  if (await runQueuedInto(result, job, extract)) result.done = dvx.totals().files;
+  return result;
+}
+
+async function unpackOpenZip(job: JobContext, zip: Vfs, to: FolderLoc): Promise<OpResult> {
+  const names = (await zip.list([])).map((entry) => entry.name);
+  return copyItems({ vfs: zip, path: [] }, names, to, job);
+}
+
+// Zip files first, then each .dvx file in turn; one that fails does not stop the others, a cancel does.
+async function unpackMarked(job: JobContext, marked: MarkedArchives): Promise<OpResult> {
+  const { zips, dvxs, dvxFrom: from, dvxTo: to } = marked;
+  const result = zips.length > 0 ? await unpackZips(marked.from, zips, marked.to, marked.subFolders, job) : newResult();
+  if (!from || !to) return result;
+  for (const [index, name] of dvxs.entries()) {
+    if (result.cancelled || job.cancelled()) {
+      result.cancelled = true;
+      break;
+    }
+    job.progress({ file: name, done: index, total: dvxs.length, bytesDone: 0, bytesTotal: 0 });
+    const destination = dvxDestination(to, name, marked.subFolders);
+    const extract = () =>
+      dvxExtractAll(from.drive, [...from.path, name], to.drive, destination, marked.overwrite, (retry) => askPassword(name, retry), () => job.cancelled());
+    if (await runQueuedInto(result, job, extract, `${name}: `)) result.done += 1;
+  }
+  return result;
+}
+
+function unpackForm(intro: string, subFolders: boolean | null): Promise<FormValues | null> {
+  const fields: FormField[] = [];
+  if (subFolders !== null) fields.push({ name: 'sub', label: translateText('Create a sub-folder for each archive'), type: 'checkbox', value: subFolders });
+  fields.push({ name: 'ok', label: translateText('Existing files: you will be asked what to do'), type: 'checkbox', value: true });
+  return formDialog(translateText('Unpack (Alt+F9)'), intro, fields, { ok: translateText('Unpack') });
+}
+
+async function runAndReport(ctx: AppContext, body: (job: JobContext) => Promise<OpResult>): Promise<void> {
+  const result = await ctx.ops.runOp('Unpacking', body, { bg: true });
+  await ctx.refreshBoth();
+  ctx.ops.report('Unpacked', result);
+}
+
+// With no archive marked: the archive the panel is inside, whichever of its folders the panel shows.
+async function unpackOpen(ctx: AppContext, source: PanelView, target: PanelView): Promise<void> {
+  if (source.tab.frames.length < 2) {
+    ctx.toast(translateText('Select one or more archives first (zip, .dvx).'), 'error');
+    return;
+  }
+  const { vfs, title } = source.tab.frame;
+  const to = driveFolder(target);
+  if (vfs instanceof DvxFs && !to) {
+    ctx.toast(translateText(DESKTOP_ONLY_TEXT), 'error');
+    return;
+  }
+  if (!(await unpackForm(translateText('Unpack the open archive "{name}"\ninto {to}', { name: title, to: target.describeLoc() }), null))) return;
+  if (vfs instanceof DvxFs && to) {
+    const overwrite = await askOverwrite();
+    if (!overwrite) return;
+    await runAndReport(ctx, (job) => unpackOpenDvx(job, vfs, title, to, overwrite));
+  } else {
+    const to = fixedLoc(target);
+    await runAndReport(ctx, (job) => unpackOpenZip(job, vfs, to));
+  }
+}
+
+export async function unpack(ctx: AppContext): Promise<void> {
+  const source = ctx.active;
+  const target = ctx.other();
+  const archives = source.targets().filter(isArchiveName);
+  if (archives.length === 0) return unpackOpen(ctx, source, target);
+  const dvxs = archives.filter(isDvxName);
+  const [dvxFrom, dvxTo] = [driveFolder(source), driveFolder(target)];
+  if (dvxs.length > 0 && (!dvxFrom || !dvxTo)) {
+    ctx.toast(translateText(DESKTOP_ONLY_TEXT), 'error');
+    return;
+  }
+  const intro = pluralText('Unpack {n} archive\ninto {to}', 'Unpack {n} archives\ninto {to}', archives.length, { to: target.describeLoc() });
+  const values = await unpackForm(intro, archives.length > 1);
+  if (!values) return;
+  const overwrite = dvxs.length > 0 ? await askOverwrite() : 'rename';
+  if (!overwrite) return;
+  const marked: MarkedArchives = {
+    from: fixedLoc(source),
+    zips: archives.filter((name) => !isDvxName(name)),
+    dvxs,
+    to: fixedLoc(target),
+    subFolders: values.sub === true,
+    overwrite,
+    dvxFrom,
+    dvxTo,
+  };
+  source.unmark(archives);
+  await runAndReport(ctx, (job) => unpackMarked(job, marked));
+}

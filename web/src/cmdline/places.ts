@@ -1,0 +1,102 @@
+// Typed paths and patterns turned into the panels' terms: a drive letter into its file system, a path
+// into the frame list of an existing folder, a pattern into names of the panel's rows.
+
+import type { AppContext } from '../app/context';
+import { isDesktop } from '../fs/core_calls';
+import { allMounts, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
+import type { Vfs } from '../fs/vfs';
+import { wildcardListRegex } from '../ops/names';
+import { cloneFrames, type PanelFrame } from '../panels/panel_tab';
+import type { PanelView } from '../panels/panel_view';
+import { translateText } from '../ui/translate';
+import { isRooted, splitDrive, splitPath } from './tokens';
+
+export type NameKind = 'any' | 'file' | 'dir';
+
+function pathNotFound(): Error {
+  return new Error(translateText('The system cannot find the path specified.'));
+}
+
+export async function driveVfs(letter: string): Promise<Vfs> {
+  let mount = mountByLetter(letter);
+  if (!mount) {
+    await refreshMounts().catch(() => {});
+    mount = mountByLetter(letter);
+  }
+  if (mount) return openMount(mount);
+  const list = allMounts()
+    .map((m) => m.letter + ':')
+    .join(' ');
+  throw new Error(
+    isDesktop()
+      ? translateText('The system cannot find the drive specified ({d}:). Available: {list}', { d: letter, list })
+      : translateText(
+          'Drive {d}: is not available in browser mode. Run the Quorvastile desktop app to get all real drives, or attach a folder with Alt+F1. Now: {list}',
+          { d: letter, list },
+        ),
+  );
+}
+
+// Where a typed path starts: a drive named by its letter, the root of the panel's drive, or the
+// panel's own place.
+async function startFrames(ctx: AppContext, letter: string | undefined, rest: string, panel: PanelView): Promise<PanelFrame[]> {
+  const current = panel.tab.frames;
+  if (letter !== undefined) {
+    const vfs = await driveVfs(letter);
+    if (rest !== '') return [{ vfs, path: [], title: '' }];
+    if (current[0].vfs === vfs) return cloneFrames(current);
+    return [{ vfs, path: ctx.drivePicker.remembered(vfs.id) ?? [], title: '' }];
+  }
+  if (isRooted(rest)) return [{ vfs: current[0].vfs, path: [], title: '' }];
+  return cloneFrames(current);
+}
+
+async function isFolder(vfs: Vfs, path: readonly string[]): Promise<boolean> {
+  const entry = await vfs.stat([...path]).catch(() => null);
+  return entry?.isDir === true;
+}
+
+// A component that is no folder as typed may still name one in other capitals.
+async function folderNamed(frame: PanelFrame, name: string): Promise<string> {
+  if (await isFolder(frame.vfs, [...frame.path, name])) return name;
+  const listing = await frame.vfs.list([...frame.path]).catch(() => []);
+  const found = listing.find((entry) => entry.isDir && entry.name.toLowerCase() === name.toLowerCase());
+  if (!found) throw pathNotFound();
+  return found.name;
+}
+
+export async function resolveDir(ctx: AppContext, text: string, panel: PanelView): Promise<PanelFrame[]> {
+  const { letter, rest } = splitDrive(text.trim());
+  const frames = await startFrames(ctx, letter, rest, panel);
+  for (const name of splitPath(rest)) {
+    const frame = frames[frames.length - 1];
+    if (name === '.') continue;
+    if (name === '..') {
+      if (frame.path.length > 0) frame.path.pop();
+      else if (frames.length > 1) frames.pop();
+      continue;
+    }
+    frame.path.push(await folderNamed(frame, name));
+  }
+  const last = frames[frames.length - 1];
+  if (!(await isFolder(last.vfs, last.path))) throw pathNotFound();
+  return frames;
+}
+
+// Moves the panel, remembering its folder on the drive it leaves.
+export async function goFramesRemembering(ctx: AppContext, panel: PanelView, frames: readonly PanelFrame[]): Promise<void> {
+  const first = panel.tab.frames[0];
+  if (frames[0].vfs !== first.vfs) ctx.drivePicker.remember(first.vfs.id, first.path);
+  await panel.goFrames(frames);
+}
+
+// A row whose name is the whole pattern is that row alone (names may hold ";", "," and blanks);
+// otherwise the pattern is a list of wildcard patterns separated by ";" or ",". Blanks separate
+// arguments already, so one inside an argument was quoted on purpose and stays part of the pattern.
+export function matchNames(panel: PanelView, pattern: string, kind: NameKind = 'any'): string[] {
+  const fits = (isDir: boolean) => kind === 'any' || (kind === 'dir') === isDir;
+  const rows = panel.tab.entries.filter((row) => !row.up && fits(row.isDir));
+  if (rows.some((row) => row.name === pattern)) return [pattern];
+  const regex = wildcardListRegex(pattern.split(/[;,]+/));
+  return rows.filter((row) => regex.test(row.name)).map((row) => row.name);
+}

@@ -1,0 +1,99 @@
+// Running the command line: the line is stored in the history, then either one of the built-in
+// commands works on the active panel, or the core runs it as a program in the panel's folder.
+
+import type { AppContext } from '../app/context';
+import { isDesktop } from '../fs/core_calls';
+import type { PanelView } from '../panels/panel_view';
+import { errorText } from '../ui/errors';
+import { translateText } from '../ui/translate';
+import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFile } from './file_words';
+import { showCommandHelp } from './help_box';
+import { goFramesRemembering, matchNames, resolveDir } from './places';
+import { parseCommand, unquotePair, type ParsedCommand } from './tokens';
+import { fileNotFound } from './usage';
+
+type Builtin = (ctx: AppContext, panel: PanelView, command: ParsedCommand, line: string) => Promise<void>;
+
+async function changeDir(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
+  const target = arg.replace(/^\/d\s+/i, '');
+  if (target === '') {
+    ctx.toast(panel.promptPath());
+    return;
+  }
+  await goFramesRemembering(ctx, panel, await resolveDir(ctx, unquotePair(target), panel));
+}
+
+// With a path it moves the panel without remembering the folder left on the old drive.
+async function listDir(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
+  if (arg === '') return ctx.refreshBoth();
+  await panel.goFrames(await resolveDir(ctx, arg, panel));
+}
+
+async function viewFile(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
+  const [name] = matchNames(panel, unquotePair(arg), 'file');
+  if (name === undefined) throw fileNotFound();
+  panel.focusName(name);
+  await ctx.exec('view');
+}
+
+// "notepad" and "code" are the desktop's own programs; the other words open the page's editor.
+async function edit(ctx: AppContext, panel: PanelView, command: ParsedCommand, line: string): Promise<void> {
+  if (isDesktop() && (command.cmd === 'notepad' || command.cmd === 'code')) return runProgram(ctx, panel, line);
+  await editFile(ctx, panel, command.arg);
+}
+
+const BUILTIN_WORDS: readonly (readonly [readonly string[], Builtin])[] = [
+  [['cd', 'chdir'], changeDir],
+  [['dir', 'ls', 'refresh'], listDir],
+  [['cls', 'clear'], (ctx) => ctx.refreshBoth()],
+  [['md', 'mkdir'], (ctx, panel, { arg }) => makeFolders(ctx, panel, arg)],
+  [['touch'], (ctx, panel, { args }) => touchFile(ctx, panel, args)],
+  [['rd', 'rmdir', 'del', 'erase', 'rm'], (ctx, panel, { cmd, args }) => deleteMatching(ctx, panel, cmd, args)],
+  [['ren', 'rename', 'copy', 'cp', 'move', 'mv'], (ctx, panel, { cmd, args }) => copyMoveRename(ctx, panel, cmd, args)],
+  [['type', 'view', 'more'], viewFile],
+  [['edit', 'notepad', 'nano', 'vi', 'vim', 'code'], edit],
+  [['help', '?'], () => showCommandHelp()],
+  [['term', 'terminal', 'shell'], (ctx) => ctx.exec('sys.terminal')],
+  [['exit', 'quit'], (ctx) => ctx.exec('app.quit')],
+];
+
+const BUILTINS = new Map<string, Builtin>(BUILTIN_WORDS.flatMap(([words, run]) => words.map((word) => [word, run] as const)));
+
+// Only a folder of a desktop drive, outside archives, can run a program; the line goes to the core
+// exactly as typed.
+export async function runProgram(ctx: AppContext, panel: PanelView, line: string, word = ''): Promise<void> {
+  const { vfs, path } = panel.loc;
+  if (vfs.run && panel.tab.frames.length === 1) {
+    await vfs.run([...path], line);
+    ctx.toast(translateText('Started: {cmd}', { cmd: line }));
+    return;
+  }
+  const reason = isDesktop() ? translateText('(Programs cannot be started inside an archive.)') : translateText('(Programs can only be run by the desktop app.)');
+  throw new Error(`${translateText("'{cmd}' is not recognized as a command. Type help for the list.", { cmd: word || line })} ${reason}`);
+}
+
+export async function runCommandLine(ctx: AppContext, line: string): Promise<void> {
+  const panel = ctx.active;
+  const command = parseCommand(line);
+  if (/^[a-z]:$/.test(command.cmd) && command.arg === '') {
+    await goFramesRemembering(ctx, panel, await resolveDir(ctx, command.cmd, panel));
+    return;
+  }
+  const run = BUILTINS.get(command.cmd);
+  if (run) await run(ctx, panel, command, line.trim());
+  else await runProgram(ctx, panel, line.trim(), command.cmd);
+}
+
+// Empties the line first; the line goes into the history whether it works or not.
+export async function submitCmd(ctx: AppContext): Promise<void> {
+  const line = ctx.cmdline.text.trim();
+  ctx.cmdline.set('');
+  if (line === '') return;
+  ctx.cmdline.remember(line);
+  try {
+    await runCommandLine(ctx, line);
+  } catch (error) {
+    if (error instanceof Error && error.name === 'CancelError') return;
+    ctx.toast(errorText(error), 'error');
+  }
+}

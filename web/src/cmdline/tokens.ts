@@ -1,0 +1,77 @@
+// Reading a command line: arguments, drive letters, path components, the command word; and writing a
+// name into a line so that /bin/sh takes it as that one word.
+
+export interface ParsedCommand {
+  cmd: string; // lower case
+  arg: string; // the rest of the line, trimmed
+  args: string[];
+}
+
+export interface DriveSplit {
+  letter?: string; // upper case
+  rest: string;
+}
+
+// A double-quoted run (possibly empty), a word made only of single-quoted runs and \' (the form
+// `quoteForShell` writes), or a run of non-white-space characters, in which quotes are ordinary.
+const ARGUMENT = /"([^"]*)"|((?:'[^']*'|\\')+)(?=\s|$)|(\S+)/g;
+const SHELL_WORD = /^(?:'[^']*'|\\')+$/;
+const SHELL_SAFE = /^[A-Za-z0-9._+,@%=:/-]+$/;
+const CD_WITHOUT_BLANK = /^(cd|chdir)([/\\.].*)$/is;
+
+// 'it'\''s' -> it's
+function shellWordText(word: string): string {
+  return word.replace(/'([^']*)'|\\'/g, (_, quoted: string | undefined) => quoted ?? "'");
+}
+
+export function splitArgs(text: string): string[] {
+  return [...text.matchAll(ARGUMENT)].map(([whole, quoted, shellWord]) =>
+    quoted !== undefined ? quoted : shellWord !== undefined ? shellWordText(shellWord) : whole,
+  );
+}
+
+// One name given as the whole rest of a line: a single-quoted shell word loses its quoting; otherwise
+// one double quote at the start and one at the end go.
+export function unquoteWhole(text: string): string {
+  if (SHELL_WORD.test(text)) return shellWordText(text);
+  return text.replace(/^"/, '').replace(/"$/, '');
+}
+
+// A path given as the whole rest of a line: a single-quoted shell word loses its quoting; otherwise
+// one pair of double quotes goes when it encloses the whole text.
+export function unquotePair(text: string): string {
+  if (SHELL_WORD.test(text)) return shellWordText(text);
+  return /^".*"$/s.test(text) ? text.slice(1, -1) : text;
+}
+
+export function splitDrive(text: string): DriveSplit {
+  const found = /^([A-Za-z]):/.exec(text);
+  return found ? { letter: found[1].toUpperCase(), rest: text.slice(2) } : { rest: text };
+}
+
+export function splitPath(text: string): string[] {
+  return text.split(/[/\\]+/).filter((part) => part !== '');
+}
+
+export function isRooted(text: string): boolean {
+  return text.startsWith('/') || text.startsWith('\\');
+}
+
+// "cd.." and "cd\" need no blank after the word.
+export function parseCommand(line: string): ParsedCommand {
+  const text = line.trim();
+  const joined = CD_WITHOUT_BLANK.exec(text);
+  if (joined) {
+    const arg = joined[2].trim();
+    return { cmd: 'cd', arg, args: splitArgs(arg) };
+  }
+  const word = /^\S*/.exec(text)![0];
+  const arg = text.slice(word.length).trim();
+  return { cmd: word.toLowerCase(), arg, args: splitArgs(arg) };
+}
+
+// Inside single quotes /bin/sh expands nothing; a quote itself is written '\''.
+export function quoteForShell(name: string): string {
+  if (SHELL_SAFE.test(name)) return name;
+  return `'${name.replace(/'/g, `'\\''`)}'`;
+}

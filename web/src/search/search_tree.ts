@@ -1,0 +1,59 @@
+// The search walk on any file system: the core's own search on desktop drives, else a walk in the
+// page, depth first in listing order, each folder entered as soon as it is met.
+
+import type { FsPath, Vfs } from '../fs/vfs';
+
+// Files this size and larger are never read for a text search.
+export const CONTENT_LIMIT = 8 * 1024 * 1024;
+
+export interface SearchWalk {
+  cancelled(): boolean;
+  onDir(path: string[]): void;
+  onHit(path: string[], isDir: boolean): void;
+}
+
+async function fileContains(vfs: Vfs, path: FsPath, needle: string): Promise<boolean> {
+  try {
+    return (await (await vfs.read(path)).text()).toLowerCase().includes(needle);
+  } catch {
+    return false;
+  }
+}
+
+// Unlistable folders and unreadable files are passed over; the walk has no cap of its own.
+async function walk(vfs: Vfs, start: FsPath, nameTest: (name: string) => boolean, needle: string | null, options: SearchWalk): Promise<void> {
+  const folder = async (path: string[]): Promise<boolean> => {
+    if (options.cancelled()) return false;
+    options.onDir(path);
+    const listing = await vfs.list(path).catch(() => null);
+    for (const entry of listing ?? []) {
+      if (options.cancelled()) return false;
+      const entryPath = [...path, entry.name];
+      if (nameTest(entry.name)) {
+        if (needle === null) options.onHit(entryPath, entry.isDir);
+        else if (!entry.isDir && entry.size < CONTENT_LIMIT && (await fileContains(vfs, entryPath, needle))) options.onHit(entryPath, false);
+      }
+      if (entry.isDir && !(await folder(entryPath))) return false;
+    }
+    return true;
+  };
+  await folder([...start]);
+}
+
+// `pattern` is the name pattern as typed; with it the core searches (its own rules and its cap of
+// 3000 hits), and its progress messages name the folders it enters.
+export async function searchTree(
+  vfs: Vfs,
+  start: FsPath,
+  nameTest: (name: string) => boolean,
+  needle: string | null,
+  options: SearchWalk,
+  pattern?: string,
+): Promise<void> {
+  if (vfs.search && pattern !== undefined) {
+    const hits = await vfs.search(start, pattern, needle ?? '', { cancelled: options.cancelled, onDir: (dir) => options.onDir(dir) });
+    for (const hit of hits) options.onHit(hit.path, hit.isDir);
+    return;
+  }
+  await walk(vfs, start, nameTest, needle === null ? null : needle.toLowerCase(), options);
+}

@@ -1,0 +1,254 @@
+// The command line over a fake application context and a MemoryFs panel: the line and its keys, the
+// history, the built-in commands with their texts, programs, inserted names and pasted text.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { onPaste } from '../src/cmdline/paste';
+import { MemoryFs } from '../src/fs/memory_fs';
+import { setBridge } from '../src/shell/bridge';
+import type { FsPath, Vfs } from '../src/fs/vfs';
+import { modalOpen } from '../src/ui/modal';
+import { FakeBridge } from './support/fake_bridge';
+import { FakeContext } from './support/fake_context';
+import { press, resetPage } from './support/keys';
+
+let ctx: FakeContext;
+let fs: MemoryFs;
+
+async function put(path: string, text = 'x'): Promise<void> {
+  await fs.write(path.split('/'), new Blob([text]));
+}
+
+async function names(path: string[] = ['src']): Promise<string[]> {
+  return (await fs.list(path)).map((e) => e.name).sort();
+}
+
+const errors = () => ctx.toasts.filter(([, kind]) => kind === 'error').map(([text]) => text);
+const cursorName = () => ctx.left.rowAtCursor()?.name;
+const confirm = () => document.querySelector<HTMLButtonElement>('.overlay:last-child .btn.primary')!.click();
+
+// Types the line and runs it as Enter does.
+async function submit(line: string): Promise<void> {
+  ctx.cmdline.set(line);
+  await ctx.run('nav.open');
+}
+
+// Runs a line that asks a question, answers it with `answer` and waits for the line to end.
+async function submitAnswering(line: string, answer: () => void): Promise<string[]> {
+  ctx.cmdline.set(line);
+  const running = ctx.run('nav.open');
+  await vi.waitFor(() => expect(document.querySelector('.dialog')).not.toBeNull());
+  const lines = Array.from(document.querySelectorAll('.overlay:last-child .msg p'), (p) => p.textContent ?? '');
+  answer();
+  await running;
+  return lines;
+}
+
+beforeEach(async () => {
+  resetPage();
+  fs = new MemoryFs('drv-C', 'C:');
+  await put('src/a.txt', 'aaa');
+  await put('src/b.txt', 'bb');
+  await put('src/x.tmp');
+  await put('src/y.tmp');
+  await put('src/keep.tmp/inner.txt');
+  await put('src/my file.txt', 'blank');
+  await fs.mkdir(['dst']);
+  ctx = new FakeContext();
+  await ctx.left.init(fs, ['src']);
+  await ctx.right.init(fs, ['dst']);
+});
+
+afterEach(() => {
+  setBridge(undefined);
+  expect(modalOpen()).toBe(false);
+});
+
+describe('the line', () => {
+  it('draws the prompt, takes blanks and Backspace while it holds text, and Esc clears it first', async () => {
+    ctx.cmdline.update();
+    const prompt = () => ctx.cmdline.el.querySelector('.cmd-prompt')?.textContent;
+    expect([prompt(), ctx.cmdline.el.classList.contains('empty')]).toEqual(['C:/src> ', true]);
+    ctx.cmdline.append('ls');
+    await ctx.run('select.space');
+    ctx.cmdline.append('x😀');
+    await ctx.run('nav.up');
+    expect([ctx.cmdline.text, ctx.cmdline.el.querySelector('.cmd-text')?.textContent]).toEqual(['ls x', 'ls x']);
+    expect([ctx.left.loc.path, ctx.left.tab.sel.size]).toEqual([['src'], 0]);
+    await ctx.run('select.all');
+    await ctx.run('esc');
+    expect([ctx.cmdline.text, ctx.left.tab.sel.size]).toEqual(['', 6]);
+    await ctx.run('esc');
+    expect(ctx.left.tab.sel.size).toBe(0);
+    await ctx.run('quick.toggle');
+    expect([prompt(), ctx.cmdline.el.classList.contains('quick')]).toEqual(['search> ', true]);
+  });
+
+  it('keeps 60 distinct lines, newest last, stored before each runs, failing ones too', async () => {
+    for (let i = 0; i < 62; i++) ctx.cmdline.remember(`line ${i}`);
+    await submit('cd nowhere');
+    await submit('  line 5  ');
+    expect(ctx.cmdline.history).toHaveLength(60);
+    expect(ctx.cmdline.history.slice(0, 2)).toEqual(['line 3', 'line 4']);
+    expect(ctx.cmdline.history.slice(-2)).toEqual(['cd nowhere', 'line 5']);
+    expect(ctx.settings.get('cmdHistory', [])).toEqual(ctx.cmdline.history);
+    expect(errors()[0]).toBe('The system cannot find the path specified.');
+    expect(ctx.cmdline.text).toBe('');
+  });
+
+  it('offers the history newest first with Ctrl+E; the choice replaces the line', async () => {
+    await ctx.run('cmd.history');
+    expect(ctx.toasts.at(-1)).toEqual(['No commands yet.', 'info']);
+    ctx.cmdline.remember('first');
+    ctx.cmdline.remember('second');
+    ctx.cmdline.set('typed');
+    const running = ctx.run('cmd.history');
+    await vi.waitFor(() => expect(document.querySelectorAll('.pick-row')).toHaveLength(2));
+    expect(Array.from(document.querySelectorAll('.pick-label'), (e) => e.textContent)).toEqual(['second', 'first']);
+    press('Enter');
+    await running;
+    expect(ctx.cmdline.text).toBe('second');
+  });
+
+  it('inserts the name under the cursor quoted for the shell, and pastes only a first line', async () => {
+    ctx.left.focusName('my file.txt');
+    await ctx.run('cmd.insertName');
+    ctx.left.focusName('a.txt');
+    await ctx.run('cmd.insertName');
+    expect(ctx.cmdline.text).toBe("'my file.txt' a.txt ");
+    ctx.cmdline.set('echo ');
+    const paste = (text: string) => {
+      const event = new Event('paste', { cancelable: true }) as ClipboardEvent;
+      Object.defineProperty(event, 'clipboardData', { value: { getData: () => text } });
+      onPaste(ctx, event);
+      return event.defaultPrevented;
+    };
+    expect(paste('one\r\ntwo\nthree')).toBe(true);
+    expect(paste('')).toBe(false);
+    expect(ctx.cmdline.text).toBe('echo one');
+  });
+});
+
+describe('built-in commands', () => {
+  it.each([
+    ['md', 'md <folder>'],
+    ['touch', 'touch <file>'],
+    ['DEL', 'del <name or pattern>'],
+    ['rd', 'rd <name or pattern>'],
+    ['ren a.txt', 'ren <source> <destination>'],
+    ['copy', 'copy <source> <destination>'],
+    ['ren a.txt b.txt c', 'ren <name> <new name>'],
+    ['ren a.txt sub/c', 'ren <name> <new name>'],
+    ['edit ""', 'edit <file>'],
+  ])('%j gives its usage', async (line, usage) => {
+    await submit(line);
+    expect(errors()).toEqual([`The syntax of the command is incorrect. Usage: ${usage}`]);
+  });
+
+  it.each([
+    ['del *.none', 'The system cannot find the file specified.'],
+    ['type *.none', 'The system cannot find the file specified.'],
+    ['ren a.txt b.txt', '"b.txt" already exists.'],
+    ['md ok/..', 'Invalid name.'],
+    ['touch ..', 'Invalid name.'],
+    ['copy a.txt no/such', 'The system cannot find the path specified.'],
+    ['copy a.txt b.txt dst2', 'The system cannot find the path specified.'],
+    ['cd no/such', 'The system cannot find the path specified.'],
+    ['frobnicate --all', "'frobnicate' is not recognized as a command. Type help for the list. (Programs can only be run by the desktop app.)"],
+  ])('%j fails with its text and changes nothing', async (line, message) => {
+    const before = await names();
+    await submit(line);
+    expect(errors()).toEqual([message]);
+    expect(await names()).toEqual(before);
+    expect(ctx.left.loc.path).toEqual(['src']);
+  });
+
+  it('md creates every level and puts the cursor on the first; touch makes one empty file and leaves an existing one', async () => {
+    await submit('md new\\deep/deeper');
+    expect((await fs.stat(['src', 'new', 'deep', 'deeper']))?.isDir).toBe(true);
+    expect(cursorName()).toBe('new');
+    const before = await fs.stat(['src', 'a.txt']);
+    await submit('touch a.txt');
+    await submit('touch fresh.txt other.txt');
+    expect(await fs.stat(['src', 'a.txt'])).toEqual(before);
+    expect((await fs.stat(['src', 'fresh.txt']))?.size).toBe(0);
+    expect(await fs.stat(['src', 'other.txt'])).toBeNull();
+    expect(cursorName()).toBe('fresh.txt');
+    expect(errors()).toEqual([]);
+  });
+
+  it('del asks once, listing the names, and deletes matching files but not folders', async () => {
+    const lines = await submitAnswering('del *.tmp "my file.txt"', confirm);
+    expect(lines).toEqual(['Delete 3 items from C:/src?', '  x.tmp', '  y.tmp', '  my file.txt']);
+    expect(await names()).toEqual(['a.txt', 'b.txt', 'keep.tmp']);
+    await submitAnswering('rd *.tmp', () => document.querySelector<HTMLButtonElement>('.overlay:last-child .btn:not(.primary)')!.click());
+    expect(await names()).toEqual(['a.txt', 'b.txt', 'keep.tmp']);
+    expect(errors()).toEqual([]);
+  });
+
+  it('ren renames one item; copy and move go into a folder named in any case, or under a new name beside it', async () => {
+    await submit('ren a.txt c.txt');
+    expect(cursorName()).toBe('c.txt');
+    await submit('copy c.txt ../DST');
+    await submit('copy b.txt b2.txt');
+    await submit('move *.tmp ../dst');
+    await submit("mv 'my file.txt' moved.txt");
+    expect(await names()).toEqual(['b.txt', 'b2.txt', 'c.txt', 'moved.txt']);
+    expect(await names(['dst'])).toEqual(['c.txt', 'keep.tmp', 'x.tmp', 'y.tmp']);
+    expect(await (await fs.read(['src', 'b2.txt'])).text()).toBe('bb');
+    expect(errors()).toEqual([]);
+  });
+
+  it('cd goes up without a blank, into quoted names and rooted paths; alone it tells where the panel is', async () => {
+    await fs.mkdir(['src', 'with blank', 'Inner']);
+    await submit('CD..');
+    expect(ctx.left.loc.path).toEqual([]);
+    await submit('cd "src/with blank"');
+    await submit('cd inner');
+    expect(ctx.left.loc.path).toEqual(['src', 'with blank', 'Inner']);
+    await submit('cd /d /dst');
+    expect(ctx.left.loc.path).toEqual(['dst']);
+    await submit('cd\\');
+    expect(ctx.left.loc.path).toEqual([]);
+    await submit('dir src');
+    expect(ctx.left.loc.path).toEqual(['src']);
+    await submit('cd');
+    expect(ctx.toasts.at(-1)).toEqual(['C:/src', 'info']);
+    expect(errors()).toEqual([]);
+  });
+
+  it('a drive letter without a drive names the drives there are', async () => {
+    await submit('Q:');
+    expect(errors()[0]).toMatch(/^Drive Q: is not available in browser mode\. .* Now: /);
+  });
+
+  it('type puts the cursor on the first matching file and views it; term and exit run their rows', async () => {
+    await submit('type b*');
+    await submit('terminal');
+    await submit('quit');
+    expect(cursorName()).toBe('b.txt');
+    expect(ctx.executed).toEqual(['view', 'sys.terminal', 'app.quit']);
+  });
+
+  it('hands any other line whole to the folder of a file system that runs programs', async () => {
+    const runs: [FsPath, string][] = [];
+    (fs as Vfs).run = async (path, line) => {
+      runs.push([path, line]);
+    };
+    await submit("  printf hi > 'out file.txt'  ");
+    expect(runs).toEqual([[['src'], "printf hi > 'out file.txt'"]]);
+    expect(ctx.toasts.at(-1)).toEqual(["Started: printf hi > 'out file.txt'", 'info']);
+  });
+
+  it('on the desktop refuses to start a program inside an archive', async () => {
+    setBridge(new FakeBridge());
+    const inner = new MemoryFs('zip', 'zip');
+    (fs as Vfs).run = async () => {
+      throw new Error('no program may start here');
+    };
+    await ctx.left.goFrames([
+      { vfs: fs, path: ['src'], title: '' },
+      { vfs: inner, path: [], title: 'z.zip' },
+    ]);
+    await submit('make all');
+    expect(errors()).toEqual(["'make' is not recognized as a command. Type help for the list. (Programs cannot be started inside an archive.)"]);
+  });
+});

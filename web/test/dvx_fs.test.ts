@@ -1,0 +1,311 @@
+// The page's archive layer over a fake core: the core's texts as errors, the index as a folder tree,
+// the password loop, reads, the read-only refusals, extraction with its repeated cancel, creation with
+// its progress polls, and the one-at-a-time queue of archive jobs.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { callDvx, isPasswordError } from '../src/archive/dvx_calls';
+import { DvxFs, type PasswordPrompt } from '../src/archive/dvx_fs';
+import { dvxCreate, dvxExtractAll, type DvxProgress } from '../src/archive/dvx_jobs';
+import { runDvxExclusive } from '../src/archive/dvx_queue';
+import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
+import type { Vfs } from '../src/fs/vfs';
+import { setBridge } from '../src/shell/bridge';
+import { CancelError } from '../src/ui/errors';
+import { FakeBridge, type FakeHandler } from './support/fake_bridge';
+
+const drive = { native: true as const, drive: 'C' };
+const WRONG = 'DVX_PASSWORD:Wrong password (or the archive is damaged).';
+
+function entry(name: string, isDir = false, size = 0, mtime = 0): ArchiveIndexEntry {
+  return { name, isDir, size, mtime };
+}
+
+function indexOf(entries: ArchiveIndexEntry[], encrypted = false) {
+  return { entries, encrypted, method: 'zstd 3' };
+}
+
+function useCore(handlers: Record<string, FakeHandler>): FakeBridge {
+  const bridge = new FakeBridge(handlers);
+  setBridge(bridge);
+  return bridge;
+}
+
+const commands = (bridge: FakeBridge) => bridge.calls.map((c) => c.command);
+
+// A core whose archive takes the password "right one" when encrypted.
+function archiveCore(entries: ArchiveIndexEntry[], encrypted: boolean, more: Record<string, FakeHandler> = {}): FakeBridge {
+  const needsPassword = (args: unknown) => encrypted && (args as { password: string | null }).password !== 'right one';
+  return useCore({
+    dvx_encrypted: () => encrypted,
+    dvx_index: (args) => (needsPassword(args) ? Promise.reject(WRONG) : indexOf(entries, encrypted)),
+    dvx_extract: (args) => (needsPassword(args) ? Promise.reject(WRONG) : null),
+    ...more,
+  });
+}
+
+// Answers the prompts in turn and records each retry flag; runs out as a closed prompt.
+function prompts(...answers: (string | null)[]): PasswordPrompt & { flags: boolean[] } {
+  const flags: boolean[] = [];
+  const prompt = async (retry: boolean) => {
+    flags.push(retry);
+    return answers.length ? answers.shift()! : null;
+  };
+  return Object.assign(prompt, { flags });
+}
+
+async function opened(entries: ArchiveIndexEntry[], more: Record<string, FakeHandler> = {}): Promise<{ fs: DvxFs; bridge: FakeBridge }> {
+  const bridge = archiveCore(entries, false, more);
+  return { fs: await DvxFs.open(drive, ['home', 'a.dvx'], prompts()), bridge };
+}
+
+async function failure(work: Promise<unknown>): Promise<unknown> {
+  return work.then(() => 'no failure', (error: unknown) => error);
+}
+
+afterEach(() => {
+  setBridge(undefined);
+  vi.useRealTimers();
+});
+
+describe('callDvx', () => {
+  it.each([
+    ['Cancelled.', CancelError, 'Cancelled', false],
+    ['Cancelled', CancelError, 'Cancelled', false],
+    [WRONG, Error, WRONG, true],
+    [new Error("'x.dvx' is not a .dvx archive."), Error, "'x.dvx' is not a .dvx archive.", false],
+  ])('turns the rejection %s into its error', async (rejection, type, message, password) => {
+    useCore({ dvx_index: () => Promise.reject(rejection) });
+    const error = await failure(callDvx('dvx_index', {}));
+    expect(error).toBeInstanceOf(type);
+    expect([(error as Error).message, isPasswordError(error)]).toEqual([message, password]);
+  });
+});
+
+describe('the folder tree of an index', () => {
+  it('implies folders named only inside other names with size 0 and time 0; a folder record gives its own', async () => {
+    const { fs } = await opened([
+      entry('a/b/c.txt', false, 3, 1000),
+      entry('d/x', false, 1, 2000),
+      entry('d/', true, 0, 5000),
+      entry('e', true, 0, 6000),
+      entry('f', false, 4, 7000),
+      entry('f/under-a-file', false, 1, 0),
+    ]);
+    expect(await fs.list([])).toEqual([entry('a', true), entry('d', true, 0, 5000), entry('e', true, 0, 6000), entry('f', false, 4, 7000)]);
+    expect(await fs.list(['a'])).toEqual([entry('b', true)]);
+    expect(await fs.list(['a', 'b'])).toEqual([entry('c.txt', false, 3, 1000)]);
+    expect(await fs.list(['d'])).toEqual([entry('x', false, 1, 2000)]);
+    expect(await fs.list(['e'])).toEqual([]);
+    expect([await fs.stat([]), await fs.stat(['a', 'nope']), await fs.stat(['f', 'under-a-file'])]).toEqual([entry('', true), null, null]);
+    expect([fs.id, fs.label, fs.totals()]).toEqual(['dvx:C:home/a.dvx', 'a.dvx', { files: 4, bytes: 9 }]);
+  });
+
+  it('a file record after its implied folder makes a file that still lists its children', async () => {
+    const { fs } = await opened([entry('g/inner.txt', false, 2), entry('g', false, 8)]);
+    expect([await fs.stat(['g']), await fs.list(['g'])]).toEqual([entry('g', false, 8), [entry('inner.txt', false, 2)]]);
+  });
+
+  it('refuses what a read-only archive cannot do, each with its text', async () => {
+    const { fs: archive } = await opened([entry('dir/file.txt', false, 1)]);
+    // Seen as the panels see it: any Vfs, with the optional members it might have.
+    const fs: Vfs = archive;
+    const readOnly = '.dvx archives are read-only here: extract with F5 or Alt+F9, create new ones with Alt+F5.';
+    const refusals = await Promise.all([
+      fs.list(['dir', 'file.txt']),
+      fs.list(['missing']),
+      fs.read(['dir']),
+      fs.read(['missing.txt']),
+      fs.write(['new.txt'], new Blob(['x'])),
+      fs.mkdir(['new']),
+      fs.remove(['dir']),
+    ].map((work) => failure(work).then((error) => (error as Error).message)));
+    expect(refusals).toEqual([
+      'Folder not found in archive', 'Folder not found in archive', 'File not found in archive', 'File not found in archive', readOnly, readOnly, readOnly,
+    ]);
+    expect([fs.rename, fs.copyWithin, fs.native, fs.flush, fs.open, fs.fileUrl]).toEqual([undefined, undefined, undefined, undefined, undefined, undefined]);
+  });
+});
+
+describe('opening', () => {
+  it('an archive without a password opens without a question, with a null password', async () => {
+    const bridge = archiveCore([entry('x', false, 1)], false);
+    const prompt = prompts();
+    const fs = await DvxFs.open(drive, ['a.dvx'], prompt);
+    expect([prompt.flags, fs.password, commands(bridge)]).toEqual([[], null, ['dvx_encrypted', 'dvx_index']]);
+    expect(bridge.calls[1].args).toEqual({ drive: 'C', path: ['a.dvx'], password: null });
+  });
+
+  it('asks the password, and again after each wrong one until it is right; the archive keeps it', async () => {
+    const bridge = archiveCore([entry('x', false, 1)], true);
+    const prompt = prompts('first try', 'second try', 'right one');
+    const fs = await DvxFs.open(drive, ['a.dvx'], prompt);
+    expect([prompt.flags, fs.password]).toEqual([[false, true, true], 'right one']);
+    expect(commands(bridge)).toEqual(['dvx_encrypted', 'dvx_index', 'dvx_index', 'dvx_index']);
+  });
+
+  it.each([
+    ['the first question', [] as string[], [false]],
+    ['a question after a wrong password', ['wrong'], [false, true]],
+  ])('closing %s ends the opening with a cancel', async (_, answers, flags) => {
+    archiveCore([], true);
+    const prompt = prompts(...answers);
+    expect(await failure(DvxFs.open(drive, ['a.dvx'], prompt))).toBeInstanceOf(CancelError);
+    expect(prompt.flags).toEqual(flags);
+  });
+
+  it('any other failure of the index ends the opening with the core text', async () => {
+    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject('CRC mismatch in \'x\': the archive is damaged.') });
+    expect(((await failure(DvxFs.open(drive, ['a.dvx'], prompts()))) as Error).message).toBe("CRC mismatch in 'x': the archive is damaged.");
+  });
+});
+
+describe('reading entries', () => {
+  it('read asks for the whole entry and names the file after it with its time; readHead takes the limit', async () => {
+    const bytes = new Uint8Array([1, 2, 3]);
+    const { fs, bridge } = await opened([entry('d/f.bin', false, 3, 86_400_000), entry('new.txt', false, 3, 0)], { dvx_read: () => bytes });
+    const file = await fs.read(['d', 'f.bin']);
+    expect([file.name, file.lastModified, [...new Uint8Array(await file.arrayBuffer())]]).toEqual(['f.bin', 86_400_000, [1, 2, 3]]);
+    expect((await fs.read(['new.txt'])).lastModified).toBeGreaterThan(Date.now() - 5000);
+    expect(await fs.readHead(['d', 'f.bin'], 2)).toBe(bytes);
+    expect(bridge.calls.filter((c) => c.command === 'dvx_read').map((c) => c.args)).toEqual([
+      { drive: 'C', path: ['home', 'a.dvx'], password: null, name: 'd/f.bin', limit: 3 },
+      { drive: 'C', path: ['home', 'a.dvx'], password: null, name: 'new.txt', limit: 3 },
+      { drive: 'C', path: ['home', 'a.dvx'], password: null, name: 'd/f.bin', limit: 2 },
+    ]);
+  });
+});
+
+describe('extracting', () => {
+  const tree = [entry('a', true), entry('a/b', true), entry('a/b/c', false, 1), entry('z', false, 1)];
+
+  it.each([
+    [[], ['a'], ['a', 'a/b', 'a/b/c'], ''],
+    [['a'], ['b'], ['a/b', 'a/b/c'], 'a/'],
+    [[], null, null, ''],
+  ])('in the folder %j the items %j extract as the names %j with the prefix "%s"', async (folder, items, names, strip) => {
+    const { fs, bridge } = await opened(tree, { dvx_extract: () => null });
+    expect(await fs.extractTo(folder, items, { native: true, drive: 'D' }, ['out'], 'skip')).toEqual([]);
+    expect(bridge.calls.at(-1)).toEqual({
+      command: 'dvx_extract',
+      args: { drive: 'C', path: ['home', 'a.dvx'], password: null, dd: 'D', dp: ['out'], names, strip, overwrite: 'skip' },
+    });
+  });
+
+  it('answers the texts of the items the core skipped', async () => {
+    const warnings = ["Skipped 'a/b/c': it exists."];
+    const { fs } = await opened(tree, { dvx_extract: () => ({ warnings }) });
+    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual(warnings);
+  });
+
+  it('sends the cancel every 150 ms for as long as the extraction runs after the user cancelled', async () => {
+    vi.useFakeTimers();
+    let finish!: () => void;
+    const { fs, bridge } = await opened(tree, { dvx_extract: () => new Promise((resolve) => (finish = () => resolve(null))), dvx_cancel: () => null });
+    let cancelled = false;
+    const running = fs.extractTo([], null, drive, [], 'rename', () => cancelled);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(commands(bridge)).not.toContain('dvx_cancel');
+    cancelled = true;
+    await vi.advanceTimersByTimeAsync(450);
+    expect(commands(bridge).filter((c) => c === 'dvx_cancel')).toHaveLength(3);
+    finish();
+    await running;
+    await vi.advanceTimersByTimeAsync(450);
+    expect(commands(bridge).filter((c) => c === 'dvx_cancel')).toHaveLength(3);
+  });
+
+  it('dvxExtractAll asks the password of an encrypted archive again until it is right', async () => {
+    const bridge = archiveCore([], true, {});
+    const prompt = prompts('wrong', 'right one');
+    const warnings = await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out', 'a'], 'overwrite', prompt);
+    expect([warnings, prompt.flags]).toEqual([[], [false, true]]);
+    expect(bridge.calls.at(-1)?.args).toEqual({ drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite' });
+  });
+});
+
+describe('creating', () => {
+  const progress = (done: number, filesDone: number): DvxProgress => ({ done, total: 100, phase: 2, filesDone, filesTotal: 4 });
+
+  it('polls the progress every 200 ms, once more at the end, and sends the cancel at every tick once cancelled', async () => {
+    vi.useFakeTimers();
+    const cells = [progress(10, 1), progress(50, 2), progress(90, 3), progress(100, 4)];
+    let finish!: (answer: unknown) => void;
+    const bridge = useCore({
+      dvx_create: () => new Promise((resolve) => (finish = resolve)),
+      dvx_progress: () => cells.shift(),
+      dvx_cancel: () => null,
+    });
+    const seen: number[] = [];
+    let cancelled = false;
+    const sources = [{ drive: 'C', path: ['home', 'f'] }];
+    const running = dvxCreate(drive, ['out', 'n.dvx'], sources, 5, 'secret pw', (p) => seen.push(p.filesDone), () => cancelled);
+    expect(bridge.calls[0]).toEqual({ command: 'dvx_create', args: { drive: 'C', path: ['out', 'n.dvx'], sources, level: 5, password: 'secret pw' } });
+    await vi.advanceTimersByTimeAsync(400);
+    cancelled = true;
+    await vi.advanceTimersByTimeAsync(200);
+    expect([seen, commands(bridge).filter((c) => c === 'dvx_cancel').length]).toEqual([[1, 2, 3], 1]);
+    finish({ warnings: ['Cannot open \'/home/f/gone\': Not found'] });
+    expect(await running).toEqual(['Cannot open \'/home/f/gone\': Not found']);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect([seen, commands(bridge).filter((c) => c === 'dvx_cancel').length]).toEqual([[1, 2, 3, 4], 1]);
+  });
+});
+
+describe('one archive job at a time', () => {
+  interface TestJob {
+    cancelled(): boolean;
+    status(text: string): void;
+    lines: string[];
+    cancel(): void;
+  }
+
+  function job(): TestJob {
+    let cancelled = false;
+    const lines: string[] = [];
+    return { cancelled: () => cancelled, status: (text) => lines.push(text), lines, cancel: () => (cancelled = true) };
+  }
+
+  function gate(): { open(): void; wait: Promise<void> } {
+    let open!: () => void;
+    return { wait: new Promise<void>((resolve) => (open = resolve)), open: () => open() };
+  }
+
+  it('a second job waits with its note and starts when the first ends; one cancelled while waiting ends within 150 ms and keeps the order', async () => {
+    vi.useFakeTimers();
+    const started: string[] = [];
+    const first = gate();
+    const [one, two, three] = [job(), job(), job()];
+    const running = [
+      runDvxExclusive(one, async () => (started.push('one'), await first.wait, 'one done')),
+      runDvxExclusive(two, async () => (started.push('two'), 'two done')),
+      runDvxExclusive(three, async () => (started.push('three'), 'three done')),
+    ];
+    const outcomes = running.map((work) => failure(work));
+    await vi.advanceTimersByTimeAsync(10);
+    const waiting = 'Waiting for the other .dvx operation to finish...';
+    expect([started, one.lines, two.lines, three.lines]).toEqual([['one'], [], [waiting], [waiting]]);
+    two.cancel();
+    await vi.advanceTimersByTimeAsync(150);
+    expect(await outcomes[1]).toBeInstanceOf(CancelError);
+    expect(started).toEqual(['one']);
+    first.open();
+    expect(await outcomes[0]).toBe('no failure');
+    await vi.advanceTimersByTimeAsync(150);
+    expect(await outcomes[2]).toBe('no failure');
+    expect(await running[2]).toBe('three done');
+    expect(started).toEqual(['one', 'three']);
+  });
+
+  it('a job that fails releases its place like one that succeeds; a job cancelled before its start never runs', async () => {
+    const failing = runDvxExclusive(job(), async () => {
+      throw new Error('The disk is full');
+    });
+    const cancelledJob = job();
+    cancelledJob.cancel();
+    const body = vi.fn(async () => 'ran');
+    const after = runDvxExclusive(cancelledJob, body);
+    const next = runDvxExclusive(job(), async () => 'next ran');
+    expect(((await failure(failing)) as Error).message).toBe('The disk is full');
+    expect(await failure(after)).toBeInstanceOf(CancelError);
+    expect([body.mock.calls.length, await next]).toEqual([0, 'next ran']);
+  });
+});
