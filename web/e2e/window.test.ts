@@ -113,25 +113,6 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
   await bridge!.closeWindow();
 }
 
-// Runs inside the window's page: says when the panels are up, then waits for the dropped file's row.
-async function dropInTheWindow(): Promise<void> {
-  const { bridge } = window.qvHarness;
-  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
-  const rowShown = (name: string) => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === name);
-  const until = async (test: () => boolean) => {
-    for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
-    return test();
-  };
-  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
-  // the page starts listening for drops after its panels are up
-  await new Promise((r) => setTimeout(r, 500));
-  await report({ ready: true });
-  const shown = await until(() => rowShown('dropped.txt'));
-  await until(() => document.querySelector('.toast')?.textContent?.startsWith('Copied') === true);
-  await report({ shown, toast: document.querySelector('.toast')?.textContent });
-  await bridge!.closeWindow();
-}
-
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
   'base64',
@@ -165,10 +146,11 @@ async function runWindow<A extends unknown[]>(
   args: A,
   env: NodeJS.ProcessEnv,
   onReport: (report: Record<string, unknown>) => void,
+  harness = 'harness.ts',
 ): Promise<{ reports: Record<string, unknown>[]; code: number | null }> {
   const scriptDir = tempHome();
   const script = join(scriptDir, 'checks.js');
-  writeFileSync(script, `${await harnessScript()}\n(${checks.toString()})(${args.map((a) => JSON.stringify(a)).join(', ')});\n`);
+  writeFileSync(script, `${await harnessScript(harness)}\n(${checks.toString()})(${args.map((a) => JSON.stringify(a)).join(', ')});\n`);
   const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
     env: {
       ...process.env,
@@ -201,6 +183,25 @@ async function runWindow<A extends unknown[]>(
     });
   });
   return { reports, code };
+}
+
+// Runs inside the window's page without a second bridge (which would take the shell's events from the
+// page): says when the panels are up, then waits for the dropped file's row and the report's toast.
+async function dropInTheWindow(): Promise<void> {
+  const { report, close } = window.qvWindow;
+  const rowShown = (name: string) => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === name);
+  const until = async (test: () => boolean) => {
+    for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    return test();
+  };
+  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
+  // the page starts listening for drops after its panels are up
+  await new Promise((r) => setTimeout(r, 500));
+  await report({ ready: true });
+  const shown = await until(() => rowShown('dropped.txt'));
+  await until(() => document.querySelector('.toast')?.textContent?.startsWith('Copied') === true);
+  await report({ shown, toast: document.querySelector('.toast')?.textContent });
+  await close();
 }
 
 function runTool(name: string, args: string[]): Promise<number | null> {
@@ -303,14 +304,13 @@ describe('the page in the desktop window', () => {
 
   it('copies a file dropped onto the left panel into the folder it shows', async () => {
     const home = tempHome();
-    const outside = tempHome();
-    const dropped = join(outside, 'dropped.txt');
+    const dropped = join(tempHome(), 'dropped.txt');
     writeFileSync(dropped, 'from outside');
     let dropper: Promise<number | null> | null = null;
     const { reports, code } = await runWindow(dropInTheWindow, [], { HOME: home }, (report) => {
       // (300, 400) in the window is inside the left panel, which shows the home folder
       if (!dropper && report.ready) dropper = runTool('xdnd_drop', ['Quorvastile', '580', '510', dropped]);
-    });
+    }, 'window_report.ts');
     expect(await dropper).toBe(0);
     expect(reports[1]).toEqual({ shown: true, toast: 'Copied: 1 item.' });
     expect(readFileSync(join(home, 'dropped.txt'), 'utf8')).toBe('from outside');
