@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 // A name that runs a command when a shell reads it unquoted.
 const HOSTILE = '$(touch pwned) x.txt';
@@ -26,11 +26,7 @@ beforeAll(async () => {
   writeFileSync(work('proj', 'src', 'deep', 'notes.md'), 'x'.repeat(12_345));
   writeFileSync(work('proj', 'data.bin'), Buffer.from(Array.from({ length: 70_000 }, (_, i) => (i * 7) % 256)));
   writeFileSync(work(HOSTILE), 'hostile content\n');
-  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  ({ server, browser, page } = await openApp(home, pageErrors));
 });
 
 afterAll(async () => {

@@ -8,7 +8,7 @@ import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync,
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 type Side = 'left' | 'right';
 
@@ -68,11 +68,7 @@ beforeAll(async () => {
   symlinkSync(join(home, 'nowhere', 'target'), join(home, 'linked', 'dangling'));
   writeNoise(join(home, 'big', 'noise.bin'), 200 * 1024 * 1024);
   writeFileSync(join(home, 'out', 'noise.dvx'), OLD_ARCHIVE);
-  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  ({ server, browser, page } = await openApp(home, pageErrors));
 });
 
 afterAll(async () => {

@@ -3,7 +3,7 @@
 // column. The page there is the desktop program's, so it registers no service worker.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 let server: Server;
 let browser: Browser;
@@ -11,11 +11,7 @@ let page: Page;
 const pageErrors: string[] = [];
 
 beforeAll(async () => {
-  [server, browser] = await Promise.all([startServer(tempHome()), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  ({ server, browser, page } = await openApp(tempHome(), pageErrors));
 });
 
 afterAll(async () => {

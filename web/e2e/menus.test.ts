@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { normalizeCombo } from '../src/app/keys';
 import { menuNames } from '../src/commands/menu_names';
 import { commandTable } from '../src/commands/table';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 let server: Server;
 let browser: Browser;
@@ -18,11 +18,7 @@ beforeAll(async () => {
   const home = tempHome();
   mkdirSync(join(home, 'sub'));
   for (const name of ['a.txt', 'b.txt', '.hidden']) writeFileSync(join(home, name), name);
-  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  ({ server, browser, page } = await openApp(home, pageErrors));
 });
 
 afterAll(async () => {

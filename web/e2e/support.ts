@@ -136,3 +136,18 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
     },
   };
 }
+
+// The application through quorvastile-serve in a fresh Chromium, its panels drawn; errors the page
+// throws are added to `pageErrors`.
+export async function openApp(
+  home: string,
+  pageErrors: string[],
+  options: ServerOptions = {},
+): Promise<{ server: Server; browser: Browser; page: Page }> {
+  const [server, browser] = await Promise.all([startServer(home, options), launchChromium()]);
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.goto(server.address);
+  await page.waitForSelector('.panel.left .row');
+  return { server, browser, page };
+}
