@@ -12,6 +12,7 @@
 #include "nac/nac_format.h"
 #include "nac/nac_lpc.h"
 #include "nac/nac_rice.h"
+#include "nac/wide_sums.h"
 
 namespace dorvex {
 
@@ -87,6 +88,10 @@ struct ExactPredictionSums {
 
 void exact_prediction_sums(std::span<const double> samples, std::span<const double> coefficients,
                            std::span<double> sums) {
+  if (wide_sums_available()) {
+    return wide_prediction_sums(samples.data(), coefficients.data(), static_cast<unsigned>(coefficients.size()),
+                                samples.size(), sums.data());
+  }
   static constexpr auto kKernels = lpc_order_table<ExactPredictionSums>();
   kKernels[coefficients.size()](samples.data(), coefficients.data(), samples.size(), sums.data());
 }
