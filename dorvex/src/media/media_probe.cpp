@@ -118,6 +118,7 @@ struct AudioSample {
 void enter_nac(const AudioSample& sample, unsigned effort, unsigned place, Standings& standings) {
   const std::size_t frame_bytes = sample.format.frame_bytes();
   std::optional<FilteredBody> body = sample.new_body();
+  std::vector<std::uint8_t> scratch;  // the block when no body is kept
   ChannelSamples samples = new_channel_buffers(sample.format.channels, kNacBlockFrames);
   CheckedAudioEncoder encoder(sample.format.bits_per_sample, effort);
   std::uint64_t estimate = 0;
@@ -126,10 +127,10 @@ void enter_nac(const AudioSample& sample, unsigned effort, unsigned place, Stand
     for (std::size_t first = 0; first < frames; first += kNacBlockFrames) {
       const std::size_t count = std::min(kNacBlockFrames, frames - first);
       pcm_to_samples(std::span(window).subspan(first * frame_bytes, count * frame_bytes), sample.format, samples);
-      const std::vector<std::uint8_t> framed = encoder.framed(samples);
-      estimate += framed.size();
+      scratch.clear();
+      estimate += encoder.append_framed(samples, body ? body->bytes : scratch);
       if (standings.beaten(estimate, place)) return;
-      if (body) body->append_piece(framed);
+      if (body) body->end_piece();
     }
   }
   standings.enter(kAudioMethodNac, place, estimate, std::move(body));
@@ -140,6 +141,8 @@ void enter_shuffle(AudioSample& sample, std::uint8_t method, unsigned place, Sta
   const std::size_t frame_bytes = sample.format.frame_bytes();
   const bool delta = method == kAudioMethodShuffleDelta;
   std::optional<FilteredBody> body = sample.new_body();
+  std::vector<std::uint8_t> scratch;  // the planes when no body is kept
+  std::vector<std::uint8_t>& planes = body ? body->bytes : scratch;
   std::uint64_t estimate = 0;
   for (const auto& window : sample.windows) {
     const std::size_t frames = window.size() / frame_bytes;
@@ -148,11 +151,13 @@ void enter_shuffle(AudioSample& sample, std::uint8_t method, unsigned place, Sta
     counter.restart();
     for (std::size_t first = 0; first < frames; first += kShuffleChunkFrames) {
       const std::size_t count = std::min(kShuffleChunkFrames, frames - first);
-      const std::vector<std::uint8_t> planes =
-          shuffle_pcm(std::span(window).subspan(first * frame_bytes, count * frame_bytes), sample.format, delta, state);
-      counter.feed(planes);
+      scratch.clear();
+      const std::size_t start = planes.size();
+      shuffle_pcm(std::span(window).subspan(first * frame_bytes, count * frame_bytes), sample.format, delta, state,
+                  planes);
+      counter.feed(std::span(planes).subspan(start));
       if (standings.beaten(estimate + counter.size(), place)) return;
-      if (body) body->append_piece(planes);
+      if (body) body->end_piece();
     }
     estimate += counter.finish();
   }

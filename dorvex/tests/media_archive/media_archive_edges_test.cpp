@@ -48,11 +48,12 @@ struct Filtered {
   std::uint64_t remaining = 0;
 };
 
-Filtered filter_file(const fs::path& path, const MediaInfo& media, std::uint8_t method, std::uint64_t size) {
+Filtered filter_file(const fs::path& path, const MediaInfo& media, std::uint8_t method, std::uint64_t size,
+                     const FilteredBody* kept = nullptr) {
   const UniqueFd fd = open_for_reading(path);
   SourceReader source{fd.get(), size, {}};
   VectorWriter chunks;
-  write_media_filtered(source, size, media, method, 1, chunks);
+  write_media_filtered(source, size, media, method, 1, chunks, kept);
   return {chunks.take(), source.crc.value(), source.remaining};
 }
 
@@ -101,6 +102,31 @@ TEST(MediaArchiveEdges, CodecBlocksOf4096FramesEachWithItsLength) {
   EXPECT_EQ(last[0].size(), 1u);
 
   EXPECT_EQ(restore(FilterClass::audio, kAudioMethodNac, params_of(media), wave.size(), filtered.stream), wave);
+}
+
+// The probe's body stands in for filtering only while the file still holds the samples it was made from; a
+// change before or after the first piece that is compared makes the writer filter the file as it is now.
+TEST(MediaArchiveEdges, KeptBodyOnlyForTheSamplesItWasMadeFrom) {
+  ScratchDir dir;
+  const Bytes wave = sine_wave(200000, 2, 16);
+  MemoryFile probed(wave);
+  const MediaInfo media = detect_bytes(wave);
+  const MediaProbe probe = probe_media(probed, media, 1);
+  ASSERT_TRUE(probe.decision.use_filter);
+  ASSERT_TRUE(probe.body.has_value());
+  for (const std::size_t changed_at : {std::size_t{0}, std::size_t{100}, std::size_t{300000}, wave.size() - 1}) {
+    Bytes file = wave;
+    if (changed_at > 0) file[changed_at] ^= 0x5A;
+    write_file_bytes(dir / "a.wav", file);
+    const Filtered with_body = filter_file(dir / "a.wav", media, probe.decision.method, file.size(), &*probe.body);
+    const Filtered filtered = filter_file(dir / "a.wav", media, probe.decision.method, file.size());
+    EXPECT_EQ(with_body.stream, filtered.stream) << changed_at;
+    EXPECT_EQ(with_body.crc, filtered.crc) << changed_at;
+    EXPECT_EQ(with_body.remaining, 0u) << changed_at;
+    EXPECT_EQ(restore(FilterClass::audio, probe.decision.method, params_of(media), file.size(), with_body.stream),
+              file)
+        << changed_at;
+  }
 }
 
 TEST(MediaArchiveEdges, ShuffleChunksOf32768FramesCarryTheDeltaAcross) {
