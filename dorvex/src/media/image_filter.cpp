@@ -79,6 +79,13 @@ std::vector<std::vector<std::uint8_t>> new_plane_buffers(const ImageGeometry& ge
 }
 
 std::vector<std::uint8_t> image_filter_encode(std::span<const std::uint8_t> pixels, const ImageGeometry& geometry) {
+  std::vector<std::uint8_t> filtered;
+  image_filter_encode(pixels, geometry, filtered);
+  return filtered;
+}
+
+void image_filter_encode(std::span<const std::uint8_t> pixels, const ImageGeometry& geometry,
+                         std::vector<std::uint8_t>& filtered) {
   check_geometry(pixels, geometry);
   const std::size_t width = geometry.width;
   const std::size_t height = geometry.height;
@@ -87,7 +94,7 @@ std::vector<std::uint8_t> image_filter_encode(std::span<const std::uint8_t> pixe
   const std::size_t row_padding = geometry.row_stride - row_pixels;
   const std::size_t plane_size = width * height;
   // the residual planes, then the padding of every row
-  std::vector<std::uint8_t> filtered(pixels.size());
+  filtered.resize(pixels.size());
   std::uint8_t* padding = filtered.data() + depth * plane_size;
   // the colour-transformed values of two rows, plane after plane: the row being predicted and the one above
   std::vector<std::uint8_t> rows(2 * row_pixels);
@@ -105,7 +112,6 @@ std::vector<std::uint8_t> image_filter_encode(std::span<const std::uint8_t> pixe
     }
     std::copy_n(row + row_pixels, row_padding, padding + y * row_padding);
   }
-  return filtered;
 }
 
 std::vector<std::uint8_t> image_filter_decode(std::span<const std::uint8_t> filtered, const ImageGeometry& geometry) {

@@ -111,7 +111,8 @@ TEST(MediaArchiveEdges, KeptBodyOnlyForTheSamplesItWasMadeFrom) {
   const Bytes wave = sine_wave(200000, 2, 16);
   MemoryFile probed(wave);
   const MediaInfo media = detect_bytes(wave);
-  const MediaProbe probe = probe_media(probed, media, 1);
+  ProbeWorkspace workspace;
+  const MediaProbe probe = probe_media(probed, media, 1, workspace);
   ASSERT_TRUE(probe.decision.use_filter);
   ASSERT_TRUE(probe.body.has_value());
   for (const std::size_t changed_at : {std::size_t{0}, std::size_t{100}, std::size_t{300000}, wave.size() - 1}) {
@@ -126,6 +127,30 @@ TEST(MediaArchiveEdges, KeptBodyOnlyForTheSamplesItWasMadeFrom) {
     EXPECT_EQ(restore(FilterClass::audio, probe.decision.method, params_of(media), file.size(), with_body.stream),
               file)
         << changed_at;
+  }
+}
+
+// A workspace that served other files, their bodies handed back, probes as a fresh one does.
+TEST(MediaArchiveEdges, ReusedWorkspaceProbesAsAFreshOne) {
+  Bytes image = bmp_file({.width = 300, .height = 200, .bits = 24}, 54 + 300 * 200 * 3);
+  for (std::size_t i = 54; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i - 54) / 3 % 300 + i % 3);
+  const std::vector<Bytes> files = {sine_wave(200000, 2, 16), image, sine_wave(30000, 1, 24), noise(50000, 9),
+                                    sine_wave(9000, 2, 16)};
+  ProbeWorkspace reused;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const MediaInfo media = detect_bytes(files[i]);
+    if (std::holds_alternative<NoMedia>(media)) continue;
+    MemoryFile first(files[i]), second(files[i]);
+    ProbeWorkspace fresh;
+    MediaProbe expected = probe_media(first, media, 0, fresh);
+    MediaProbe probe = probe_media(second, media, 0, reused);
+    EXPECT_EQ(probe.decision, expected.decision) << i;
+    ASSERT_EQ(probe.body.has_value(), expected.body.has_value()) << i;
+    if (!probe.body) continue;
+    EXPECT_EQ(probe.body->bytes, expected.body->bytes) << i;
+    EXPECT_EQ(probe.body->piece_ends, expected.body->piece_ends) << i;
+    EXPECT_EQ(probe.body->source, expected.body->source) << i;
+    reused.give_back(std::move(*probe.body));
   }
 }
 
