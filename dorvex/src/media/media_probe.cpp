@@ -22,7 +22,7 @@ constexpr std::size_t kNacBlockFrames = 4096;
 constexpr unsigned kWindowPercents[] = {5, 45, 85};
 
 std::vector<std::uint8_t> read_window(SeekableFile& file, std::uint64_t offset, std::uint64_t size,
-                                      ProbeWorkspace& workspace) {
+                                      MediaWorkspace& workspace) {
   std::vector<std::uint8_t> bytes = workspace.take(static_cast<std::size_t>(size));
   bytes.resize(static_cast<std::size_t>(size));
   if (!read_exact_at(file, offset, bytes)) throw IoError(IoErrorKind::Other, "cannot read the media data");
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> read_window(SeekableFile& file, std::uint64_t offset, 
 // place in the candidate order. The decision is the one that complete estimates give.
 class Standings {
  public:
-  explicit Standings(ProbeWorkspace& workspace) : workspace_(workspace) {}
+  explicit Standings(MediaWorkspace& workspace) : workspace_(workspace) {}
 
   bool beaten(std::uint64_t partial, unsigned place) const {
     return leader_ && (partial > best_ || (partial == best_ && place > leader_place_));
@@ -70,7 +70,7 @@ class Standings {
   }
 
  private:
-  ProbeWorkspace& workspace_;
+  MediaWorkspace& workspace_;
   std::optional<std::uint8_t> leader_;
   unsigned leader_place_ = 0;
   std::uint64_t best_ = 0;
@@ -118,7 +118,7 @@ struct AudioSample {
   const PcmFormat& format;
   std::vector<std::vector<std::uint8_t>> windows;
   bool whole = false;
-  ProbeWorkspace& workspace;
+  MediaWorkspace& workspace;
 
   std::optional<FilteredBody> new_body() const {
     if (!whole) return std::nullopt;
@@ -182,7 +182,7 @@ void enter_shuffle(AudioSample& sample, std::uint8_t method, unsigned place, Sta
   standings.enter(method, place, estimate, std::move(body));
 }
 
-MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effort, ProbeWorkspace& workspace) {
+MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effort, MediaWorkspace& workspace) {
   const PcmFormat& format = audio.format;
   const std::vector<Window> windows = audio_windows(audio.frame_count, format.frame_bytes());
   AudioSample sample{format, {}, windows.size() == 1, workspace};
@@ -201,7 +201,7 @@ MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effo
   return standings.result(pays, std::move(sample.windows.front()));
 }
 
-MediaProbe probe_image(SeekableFile& file, const ImageInfo& image, ProbeWorkspace& workspace) {
+MediaProbe probe_image(SeekableFile& file, const ImageInfo& image, MediaWorkspace& workspace) {
   ImageGeometry window = image.geometry;
   if (window.row_stride <= kImageWindowBytes) {
     window.height = std::min(static_cast<std::uint32_t>(kImageWindowBytes / window.row_stride), window.height);
@@ -232,7 +232,7 @@ MediaProbe probe_image(SeekableFile& file, const ImageInfo& image, ProbeWorkspac
 
 }  // namespace
 
-MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, ProbeWorkspace& workspace) {
+MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, MediaWorkspace& workspace) {
   MediaProbe result;
   if (const auto* audio = std::get_if<AudioInfo>(&media)) {
     result = probe_audio(file, *audio, effort, workspace);
@@ -246,7 +246,7 @@ MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effo
 }
 
 ProbeResult probe_media_filters(SeekableFile& file, const MediaInfo& media, unsigned effort) {
-  ProbeWorkspace workspace;
+  MediaWorkspace workspace;
   return probe_media(file, media, effort, workspace).decision;
 }
 

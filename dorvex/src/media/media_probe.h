@@ -8,7 +8,7 @@
 
 #include "media/filtered_body.h"
 #include "media/media_info.h"
-#include "media/probe_workspace.h"
+#include "media/media_workspace.h"
 #include "media/seekable_file.h"
 
 namespace dorvex {
@@ -32,6 +32,6 @@ struct MediaProbe {
   ProbeResult decision;
   std::optional<FilteredBody> body;
 };
-MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, ProbeWorkspace& workspace);
+MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, MediaWorkspace& workspace);
 
 }  // namespace dorvex

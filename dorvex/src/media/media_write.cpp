@@ -89,7 +89,7 @@ std::vector<std::uint8_t> read_unless_kept(SourceReader& source, const std::vect
 
 // Returns the source bytes of the body.
 std::uint64_t write_body(SourceReader& source, const MediaInfo& media, std::uint8_t method, unsigned effort,
-                         ByteWriter& chunks, const FilteredBody* kept) {
+                         ByteWriter& chunks, MediaWorkspace& workspace, const FilteredBody* kept) {
   const std::uint64_t bytes = body_source_bytes(media);
   std::vector<std::uint8_t> current;
   std::size_t taken = 0;
@@ -108,10 +108,15 @@ std::uint64_t write_body(SourceReader& source, const MediaInfo& media, std::uint
   }
   if (const auto* image = std::get_if<ImageInfo>(&media)) {
     if (current.empty()) {
+      current = workspace.take(static_cast<std::size_t>(bytes));
       current.resize(static_cast<std::size_t>(bytes));
       fill(current);
     }
-    chunks.write(image_filter_encode(current, image->geometry));
+    std::vector<std::uint8_t> filtered = workspace.take(current.size());
+    image_filter_encode(current, image->geometry, filtered);
+    chunks.write(filtered);
+    workspace.give_back(std::move(filtered));
+    workspace.give_back(std::move(current));
     return bytes;
   }
   const AudioInfo& audio = std::get<AudioInfo>(media);
@@ -126,11 +131,11 @@ std::uint64_t write_body(SourceReader& source, const MediaInfo& media, std::uint
 }  // namespace
 
 void write_media_filtered(SourceReader& source, std::uint64_t size, const MediaInfo& media, std::uint8_t method,
-                          unsigned effort, ByteWriter& chunks, const FilteredBody* kept) {
+                          unsigned effort, ByteWriter& chunks, MediaWorkspace& workspace, const FilteredBody* kept) {
   const std::uint64_t data_offset = std::holds_alternative<ImageInfo>(media) ? std::get<ImageInfo>(media).data_offset
                                                                              : std::get<AudioInfo>(media).data_offset;
   copy_file_to_chunks(source, chunks, data_offset);
-  const std::uint64_t body = write_body(source, media, method, effort, chunks, kept);
+  const std::uint64_t body = write_body(source, media, method, effort, chunks, workspace, kept);
   copy_file_to_chunks(source, chunks, size - data_offset - body);
 }
 

@@ -53,7 +53,8 @@ Filtered filter_file(const fs::path& path, const MediaInfo& media, std::uint8_t 
   const UniqueFd fd = open_for_reading(path);
   SourceReader source{fd.get(), size, {}};
   VectorWriter chunks;
-  write_media_filtered(source, size, media, method, 1, chunks, kept);
+  MediaWorkspace workspace;
+  write_media_filtered(source, size, media, method, 1, chunks, workspace, kept);
   return {chunks.take(), source.crc.value(), source.remaining};
 }
 
@@ -111,7 +112,7 @@ TEST(MediaArchiveEdges, KeptBodyOnlyForTheSamplesItWasMadeFrom) {
   const Bytes wave = sine_wave(200000, 2, 16);
   MemoryFile probed(wave);
   const MediaInfo media = detect_bytes(wave);
-  ProbeWorkspace workspace;
+  MediaWorkspace workspace;
   const MediaProbe probe = probe_media(probed, media, 1, workspace);
   ASSERT_TRUE(probe.decision.use_filter);
   ASSERT_TRUE(probe.body.has_value());
@@ -136,12 +137,12 @@ TEST(MediaArchiveEdges, ReusedWorkspaceProbesAsAFreshOne) {
   for (std::size_t i = 54; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i - 54) / 3 % 300 + i % 3);
   const std::vector<Bytes> files = {sine_wave(200000, 2, 16), image, sine_wave(30000, 1, 24), noise(50000, 9),
                                     sine_wave(9000, 2, 16)};
-  ProbeWorkspace reused;
+  MediaWorkspace reused;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const MediaInfo media = detect_bytes(files[i]);
     if (std::holds_alternative<NoMedia>(media)) continue;
     MemoryFile first(files[i]), second(files[i]);
-    ProbeWorkspace fresh;
+    MediaWorkspace fresh;
     MediaProbe expected = probe_media(first, media, 0, fresh);
     MediaProbe probe = probe_media(second, media, 0, reused);
     EXPECT_EQ(probe.decision, expected.decision) << i;

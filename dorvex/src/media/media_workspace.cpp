@@ -1,16 +1,16 @@
-#include "media/probe_workspace.h"
+#include "media/media_workspace.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace dorvex {
 
-ZstdSizeCounter& ProbeWorkspace::counter() {
+ZstdSizeCounter& MediaWorkspace::counter() {
   if (!counter_) counter_.emplace();
   return *counter_;
 }
 
-std::vector<std::uint8_t> ProbeWorkspace::take(std::size_t size) {
+std::vector<std::uint8_t> MediaWorkspace::take(std::size_t size) {
   std::vector<std::uint8_t> buffer = best_spare(size);
   if (buffer.capacity() < size) {
     buffer = {};
@@ -19,7 +19,7 @@ std::vector<std::uint8_t> ProbeWorkspace::take(std::size_t size) {
   return buffer;
 }
 
-std::vector<std::uint8_t> ProbeWorkspace::best_spare(std::size_t size) {
+std::vector<std::uint8_t> MediaWorkspace::best_spare(std::size_t size) {
   if (spares_.empty()) return {};
   const auto fits_better = [size](const auto& a, const auto& b) {
     const bool a_fits = a.capacity() >= size;
@@ -33,8 +33,8 @@ std::vector<std::uint8_t> ProbeWorkspace::best_spare(std::size_t size) {
   return buffer;
 }
 
-void ProbeWorkspace::give_back(std::vector<std::uint8_t> buffer) {
-  if (buffer.capacity() == 0) return;
+void MediaWorkspace::give_back(std::vector<std::uint8_t> buffer) {
+  if (buffer.capacity() == 0 || buffer.capacity() > kLargestKept) return;
   buffer.clear();
   if (spares_.size() == kMostSpares) {
     // keep the larger ones
@@ -47,7 +47,7 @@ void ProbeWorkspace::give_back(std::vector<std::uint8_t> buffer) {
   spares_.push_back(std::move(buffer));
 }
 
-void ProbeWorkspace::give_back(FilteredBody body) {
+void MediaWorkspace::give_back(FilteredBody body) {
   give_back(std::move(body.bytes));
   give_back(std::move(body.source));
 }
