@@ -1,5 +1,7 @@
-// The encoder's two hot floating-point sums four lanes at a time, for processors with AVX2 (checked once at
-// run time). Every lane adds its products in the order the two-lane code does, so the sums are the same bits.
+// The encoder's two hot floating-point sums four lanes at a time: the autocorrelation for processors with AVX2
+// (checked once at run time), the prediction sums with AVX2 where there is and in pairs of SSE lanes where
+// there is not. Every lane adds its products in the order a plain loop does, so the sums are the same bits
+// either way.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,7 @@ void wide_autocorrelation(const double* y, std::size_t count, unsigned lags, dou
 
 // sums[i] = sum over j of coefficients[j] * samples[i - 1 - j], in the order of j, for i from `order` (1 to 32)
 // to `count` - 1.
-void wide_prediction_sums(const double* samples, const double* coefficients, unsigned order, std::size_t count,
+void prediction_sums(const double* samples, const double* coefficients, unsigned order, std::size_t count,
                           double* sums);
 
 }  // namespace dorvex
