@@ -1,7 +1,7 @@
-// Guards the guide texts and their pictures: each present text has one title and English's chapters
-// with the same ids in the same order, names the same pictures as English, and every picture it names
-// exists for its language; every picture file is named by the guide of its language; a language without
-// a text falls back to English.
+// Guards the guide texts and their pictures: every language has its text, with one title and
+// English's chapters with the same ids in the same order; it names the same pictures as English, and
+// each exists for its language; every picture file is named by the guide of its language; the page
+// shows each language its own text.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -35,9 +35,8 @@ function rendered(code: string) {
 const chapterIds = (code: string) => rendered(code).headings.filter((h) => h.level === 2).map((h) => h.id);
 
 describe('the guide texts', () => {
-  it('are there in English, and only for languages of the page', () => {
-    expect(codes).toContain('en');
-    expect(codes.filter((code) => !languageList.some((l) => l.code === code))).toEqual([]);
+  it('are there for every language of the page, and only for those', () => {
+    expect([...codes].sort()).toEqual(languageList.map((l) => l.code).sort());
   });
 
   it('English has every chapter with its id, in order, and names each of the pictures', () => {
