@@ -40,7 +40,17 @@ struct ReplyStreamState {
 StreamPiece::StreamPiece(std::shared_ptr<ReplyStreamState> stream, std::unique_ptr<std::uint8_t[]> memory)
     : stream_(std::move(stream)), memory_(std::move(memory)) {}
 
-StreamPiece::~StreamPiece() {
+StreamPiece& StreamPiece::operator=(StreamPiece&& other) noexcept {
+  if (this != &other) {
+    give_back();
+    stream_ = std::move(other.stream_);
+    memory_ = std::move(other.memory_);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+void StreamPiece::give_back() {
   if (stream_ && memory_) stream_->give_back(std::move(memory_));
 }
 

@@ -24,14 +24,16 @@ class StreamPiece {
  public:
   StreamPiece(std::shared_ptr<ReplyStreamState> stream, std::unique_ptr<std::uint8_t[]> memory);
   StreamPiece(StreamPiece&&) noexcept = default;
-  StreamPiece& operator=(StreamPiece&&) noexcept = default;
-  ~StreamPiece();
+  StreamPiece& operator=(StreamPiece&& other) noexcept;
+  ~StreamPiece() { give_back(); }
 
   std::span<std::uint8_t> room() { return {memory_.get(), kPieceSize}; }
   std::span<const std::uint8_t> bytes() const { return {memory_.get(), size_}; }
   void set_size(std::size_t size) { size_ = size; }
 
  private:
+  void give_back();
+
   std::shared_ptr<ReplyStreamState> stream_;
   std::unique_ptr<std::uint8_t[]> memory_;
   std::size_t size_ = 0;
