@@ -69,12 +69,12 @@ class ServedCore {
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
     std::string printed;
     char c = 0;
-    const std::regex launch(R"((http://127\.0\.0\.1:\d+/)\?token=[0-9a-f]+)");
-    std::smatch found;
-    while (!std::regex_search(printed, found, launch) && ::read(out[0], &c, 1) == 1) printed.push_back(c);
-    while (printed.back() != '\n' && ::read(out[0], &c, 1) == 1) printed.push_back(c);
+    while (!printed.ends_with('\n') && ::read(out[0], &c, 1) == 1) printed.push_back(c);
     ::close(out[0]);
-    if (found.empty()) throw std::runtime_error(program + " printed no address");
+    std::smatch found;
+    if (!std::regex_search(printed, found, std::regex(R"((http://127\.0\.0\.1:\d+/)\?token=[0-9a-f]+)"))) {
+      throw std::runtime_error(program + " printed no address");
+    }
     base_ = found[1];
     const fs::path page = scratch / "launch.html";
     qv::bench::run_peer({"curl", "-s", "-c", cookies_.string(), found[0]}, page.string());
@@ -115,7 +115,7 @@ std::string sibling_server() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace qv::bench;
   constexpr std::size_t kSize = 256u << 20;
   constexpr double kFileMib = kSize >> 20;
@@ -137,10 +137,9 @@ int main(int argc, char** argv) {
   };
   const ServedCore served(argc > 1 ? argv[1] : sibling_server(), scratch.path());
   const fs::path received = scratch.path() / "received";
-  const auto over_http = [&] {
-    served.call("fs_read", args, received.string());
-    if (fs::file_size(received) < kSize) throw std::runtime_error("the server answered a short file");
-  };
+  served.call("fs_read", args, received.string());
+  if (fs::file_size(received) < kSize) throw std::runtime_error("the server answered a short file");
+  const auto over_http = [&] { served.call("fs_read", args, "/dev/null"); };
 
   const double ours = best_of(10, direct);
   const double http = best_of(10, over_http);
@@ -157,4 +156,14 @@ int main(int argc, char** argv) {
                 peak, kFileMib, peak / kFileMib, peak <= kFileMib * 1.05 ? "met" : "NOT MET");
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  // Caught here, so that the server started is ended on the way out.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "fs_read_bench: %s\n", error.what());
+    return 1;
+  }
 }

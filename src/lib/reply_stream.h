@@ -14,7 +14,7 @@
 
 namespace qv {
 
-inline constexpr std::size_t kPieceSize = 4u << 20;
+inline constexpr std::size_t kPieceSize = 1u << 20;
 inline constexpr std::size_t kPiecesInFlight = 4;
 
 struct ReplyStreamState;
