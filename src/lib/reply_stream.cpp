@@ -19,6 +19,8 @@ struct ReplyStreamState {
   bool reader_gone = false;
   std::function<void()> ready;
 
+  bool has_next() const { return reader_gone || !queued.empty() || ended; }
+
   void arrive() {
     arrived.notify_all();
     if (ready) ready();
@@ -128,10 +130,14 @@ StreamReader::Item StreamReader::take() {
 StreamReader::Item StreamReader::wait(std::chrono::milliseconds timeout) {
   {
     std::unique_lock lock(stream_->mutex);
-    stream_->arrived.wait_for(lock, timeout,
-                              [&] { return stream_->reader_gone || !stream_->queued.empty() || stream_->ended; });
+    stream_->arrived.wait_for(lock, timeout, [&] { return stream_->has_next(); });
   }
   return take();
+}
+
+bool StreamReader::has_next() const {
+  const std::lock_guard lock(stream_->mutex);
+  return stream_->has_next();
 }
 
 void StreamReader::set_ready(std::function<void()> ready) {

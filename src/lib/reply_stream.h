@@ -78,6 +78,8 @@ class StreamReader {
   Item take();
   // The same, waiting at most `timeout` for something to arrive.
   Item wait(std::chrono::milliseconds timeout);
+  // Whether take() would answer something other than nothing_yet.
+  bool has_next() const;
   // `ready` is called from the writer's thread whenever something arrives, until close(); it must not call
   // back into the stream.
   void set_ready(std::function<void()> ready);
