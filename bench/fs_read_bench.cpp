@@ -1,7 +1,8 @@
 // fs_read of a 256 MiB file against cat into /dev/null, all from the page cache, side by side in one run:
 // - through the bridge, as the window's main thread takes the reply (a stream of pieces, each dropped once taken);
 // - through quorvastile-serve over HTTP, with curl in the page's place (its session cookie and invoke key);
-// and the memory each side holds at its peak beyond what it held before: at most one copy of the file.
+// and the memory each side took at its peak over all its reads, beyond what it held before: at most one copy of
+// the file.
 // Usage: fs_read_bench [path of quorvastile-serve] (default: the one of this build).
 #include <signal.h>
 #include <unistd.h>
@@ -30,13 +31,15 @@ void reset_peak(const std::string& process) {
   clear << "5";
 }
 
-// The peak memory that `work` adds to a process, in MiB.
-double added_peak(const std::string& process, const std::function<void()>& work) {
-  const double before = status_mib(process, "VmRSS");
-  reset_peak(process);
-  work();
-  return status_mib(process, "VmHWM") - before;
-}
+// A process's memory before its first read; its peak since then, less that, is what the reads took.
+struct MemoryBaseline {
+  explicit MemoryBaseline(std::string id) : process(std::move(id)), before(status_mib(process, "VmRSS")) {
+    reset_peak(process);
+  }
+  double added_peak() const { return status_mib(process, "VmHWM") - before; }
+  std::string process;
+  double before;
+};
 
 // Reads a streamed reply to its end, dropping each piece once taken; the bytes it carried.
 std::size_t drain(const qv::Reply& reply) {
@@ -132,10 +135,12 @@ int run(int argc, char** argv) {
   const qv::Json args = {{"drive", "C"}, {"path", components_of(file)}};
 
   BridgeRunner runner;
+  const MemoryBaseline own("self");
   const auto direct = [&] {
     if (drain(runner.call("fs_read", args)) != kSize) throw std::runtime_error("fs_read answered a short file");
   };
   const ServedCore served(argc > 1 ? argv[1] : sibling_server(), scratch.path());
+  const MemoryBaseline server(served.pid());
   const fs::path received = scratch.path() / "received";
   served.call("fs_read", args, received.string());
   if (fs::file_size(received) < kSize) throw std::runtime_error("the server answered a short file");
@@ -144,8 +149,8 @@ int run(int argc, char** argv) {
   const double ours = best_of(10, direct);
   const double http = best_of(10, over_http);
   const double theirs = best_of(10, [&] { run_peer({"cat", file.string()}); });
-  const double direct_peak = added_peak("self", direct);
-  const double http_peak = added_peak(served.pid(), over_http);
+  const double direct_peak = own.added_peak();
+  const double http_peak = server.added_peak();
 
   std::printf("fs_read through the bridge: %zu bytes, %.0f MiB/s\n", kSize, kSize / ours / (1 << 20));
   print_ratio("fs_read through the bridge", ours, "cat > /dev/null", theirs, 1.3);
