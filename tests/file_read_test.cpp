@@ -59,7 +59,8 @@ TEST_F(FileRead, LargerReadsGoOutInPiecesAndStopWhenThePageGoesAway) {
   ASSERT_TRUE(whole.is_bytes()) << "one piece goes whole: " << error_of(whole);
   EXPECT_EQ(whole.data().size(), kPieceSize);
 
-  const Reply streamed = harness.wait_streamed_reply(harness.send_json("fs_read", {{"drive", "C"}, {"path", below("big")}}));
+  const std::uint64_t call_id = harness.send_json("fs_read", {{"drive", "C"}, {"path", below("big")}});
+  const Reply streamed = harness.wait_streamed_reply(call_id);
   ASSERT_TRUE(streamed.is_stream()) << error_of(streamed);
   EXPECT_EQ(streamed.stream()->expected_size(), size);
   const auto first = streamed.stream()->wait(std::chrono::seconds(5));
