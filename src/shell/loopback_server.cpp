@@ -4,6 +4,7 @@
 
 #include "shell/loopback_file_answer.h"
 #include "shell/reply_bytes.h"
+#include "shell/reply_frames.h"
 #include "shell/secret_compare.h"
 #include "shell/url_text.h"
 
@@ -14,7 +15,7 @@ constexpr std::string_view kCommandRoute = "/__qv/ipc/";
 constexpr std::string_view kFileRoute = "/__qv/file/";
 constexpr std::string_view kSessionCookie = "qv_session";
 constexpr std::string_view kKeyStorage = "qv-invoke-key";  // the tab's session storage, which no other port shares
-constexpr std::string_view kStreamType = "application/x-quorvastile-stream";
+constexpr std::string_view kStreamType = kReplyStreamType;
 constexpr const char* kTooLarge = "qv-too-large";
 constexpr std::string_view kUsedToken = "This launch address was already used or is wrong.";
 
@@ -302,6 +303,7 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   pending_[call.call_id] = static_cast<SoupServerMessage*>(g_object_ref(message));
   // A page that goes away before the reply leaves nothing behind: its later output is dropped.
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
+                     static_cast<LoopbackServer*>(self)->streams_.drop(finished);
                      auto& pending = static_cast<LoopbackServer*>(self)->pending_;
                      for (auto it = pending.begin(); it != pending.end(); ++it) {
                        if (it->second == finished) {
@@ -326,13 +328,22 @@ void LoopbackServer::deliver(Outgoing item) {
     return;
   }
   Reply& reply = *item.reply;
+  if (reply.ok() && reply.is_stream()) {
+    // Stays pending until its last piece: a connection that closes before stops the reading.
+    streams_.start(message, reply.stream());
+    soup_server_message_unpause(message);
+    return;
+  }
   append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
-  SoupMessageBody* body = soup_server_message_get_response_body(message);
   GBytes* payload = take_reply_body(std::move(reply));
-  soup_message_body_append_bytes(body, payload);
+  soup_message_body_append_bytes(soup_server_message_get_response_body(message), payload);
   g_bytes_unref(payload);
-  soup_message_body_complete(body);
-  pending_.erase(found);
+  complete(message);
+}
+
+void LoopbackServer::complete(SoupServerMessage* message) {
+  soup_message_body_complete(soup_server_message_get_response_body(message));
+  std::erase_if(pending_, [message](const auto& entry) { return entry.second == message; });
   g_signal_handlers_disconnect_by_data(message, this);
   soup_server_message_unpause(message);
   g_object_unref(message);

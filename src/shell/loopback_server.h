@@ -17,6 +17,7 @@
 #include "shell/app_context.h"
 #include "shell/core_host.h"
 #include "shell/loopback_listener.h"
+#include "shell/loopback_streams.h"
 
 namespace qv {
 
@@ -50,6 +51,8 @@ class LoopbackServer {
   void serve_page(SoupServerMessage* message, const std::string& path);
   void serve_command(SoupServerMessage* message, const std::string& name);
   void deliver(Outgoing item);
+  // The reply is all in the body: the message goes out and is let go.
+  void complete(SoupServerMessage* message);
 
   const AppContext& context_;
   CoreHost& core_;
@@ -60,6 +63,7 @@ class LoopbackServer {
   std::string session_;
   std::uint64_t next_call_ = 0;
   std::map<std::uint64_t, SoupServerMessage*> pending_;  // referenced while waiting for their reply
+  LoopbackStreams streams_{[this](SoupServerMessage* message) { complete(message); }};
 };
 
 }  // namespace qv

@@ -1,11 +1,15 @@
 // Commands that only the test hosts add to the core's table.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "fsops/fs_error.h"
 #include "lib/command_table.h"
 #include "lib/location.h"
+#include "lib/streamed_reply.h"
 
 namespace qv::testing {
 
@@ -16,6 +20,24 @@ inline BlockingJob test_channel(const CoreContext&, const CommandArgs& args) {
   return [count, progress] {
     for (std::uint64_t i = 0; i < count; ++i) progress.send(Json(i));
     return Reply::value(Json(count));
+  };
+}
+
+// `test_failing_stream` {pieces}: a streamed reply of `pieces` whole pieces whose reading then fails, as a read
+// error of fs_read would after its first pieces had gone out.
+inline BlockingJob test_failing_stream(const CoreContext& core, const CommandArgs& args) {
+  const std::uint64_t pieces = args.optional_count("pieces").value_or(0);
+  return [&runtime = core.runtime, pieces] {
+    return streamed_reply(runtime, (pieces + 1) * kPieceSize, [pieces](StreamWriter& out) {
+      for (std::uint64_t i = 0; i < pieces; ++i) {
+        auto piece = out.empty_piece();
+        if (!piece) return;
+        std::ranges::fill(piece->room(), std::uint8_t{0});
+        piece->set_size(kPieceSize);
+        out.send(std::move(*piece));
+      }
+      throw FsError::system(EIO);
+    });
   };
 }
 
@@ -44,6 +66,7 @@ inline std::vector<CommandRow> table_with_test_commands() {
     if (row.name == "sys_open") row.task = recorded_sys_open;
   }
   table.push_back({"test_channel", nullptr, test_channel});
+  table.push_back({"test_failing_stream", nullptr, test_failing_stream});
   table.push_back({"test_report", test_report, nullptr});
   return table;
 }
