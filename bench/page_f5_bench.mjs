@@ -4,6 +4,7 @@
 // Run from the repository root after a build: node bench/page_f5_bench.mjs [files]
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { harnessScript, launchChromium, root, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
@@ -40,8 +41,28 @@ function cpMs(round) {
 }
 
 // Runs in the page, as the user's keys: the right panel into dst, F5 on the tree, Enter; answers the
-// milliseconds from that Enter to the report.
+// milliseconds from that Enter to the report and the requests the page sent to the core meanwhile, by
+// command (a batch counts once as ":batch" and once per call inside it).
 async function copyByKeys(files) {
+  const requests = {};
+  const count = (name, n = 1) => (requests[name] = (requests[name] ?? 0) + n);
+  const sent = window.fetch;
+  window.fetch = (url, init) => {
+    const name = decodeURIComponent(String(url).split('/').pop());
+    count(name);
+    if (name === ':batch') {
+      // name length, name, arguments length, arguments: per call
+      const body = init.body;
+      const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
+      for (let at = 0; at < body.length; ) {
+        const length = view.getUint32(at, true);
+        count(new TextDecoder().decode(body.subarray(at + 4, at + 4 + length)));
+        at += 4 + length;
+        at += 4 + view.getUint32(at, true);
+      }
+    }
+    return sent(url, init);
+  };
   const until = (test) => new Promise((resolve) => {
     const look = () => (test() ? resolve() : setTimeout(look, 5));
     look();
@@ -60,7 +81,9 @@ async function copyByKeys(files) {
   const start = performance.now();
   press('Enter');
   await until(() => text('.toast') === `Copy: ${files} items.`);
-  return performance.now() - start;
+  const ms = performance.now() - start;
+  window.fetch = sent;
+  return { ms, requests };
 }
 
 async function chromiumMs() {
@@ -82,7 +105,7 @@ async function windowMs() {
     const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
     const script = join(home, '.window-bench.js');
     const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify(r) })`;
-    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${copyByKeys})(${files}).then((ms) => ({ ms }), (e) => ({ error: String(e) })).then((r) => ${report}).then(() => window.qvBench.bridge().closeWindow());\n`);
+    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${copyByKeys})(${files}).then((r) => r, (e) => ({ error: String(e) })).then((r) => ${report}).then(() => window.qvBench.bridge().closeWindow());\n`);
     const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
       env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.data'), XDG_CACHE_HOME: join(home, '.cache') },
       stdio: ['ignore', 'pipe', 'inherit'],
@@ -92,26 +115,36 @@ async function windowMs() {
     await new Promise((resolve) => host.on('exit', resolve));
     const reported = JSON.parse(/^REPORT (.*)$/m.exec(out)?.[1] ?? '{"error":"no report"}');
     if (reported.error) throw new Error(reported.error);
-    return reported.ms;
+    return reported;
   } finally {
     xvfb.kill();
   }
 }
 
+function perFile(requests) {
+  return Object.entries(requests)
+    .sort(([a], [b]) => a.localeCompare(b))
+    .map(([name, n]) => `${name} ${(n / files).toFixed(3)}`)
+    .join(', ');
+}
+
 try {
   freshTarget();
-  const browserMs = await chromiumMs();
+  const browser = await chromiumMs();
   if (countFiles(join(home, 'dst', 'tree')) !== files) throw new Error('the page copied a different number of files');
   freshTarget();
-  const desktopMs = await windowMs();
+  const desktop = await windowMs();
   if (countFiles(join(home, 'dst', 'tree')) !== files) throw new Error('the window copied a different number of files');
   const cpRuns = [cpMs(0), cpMs(1)];
   const cpBest = Math.min(...cpRuns);
   console.log(`F5 of a folder of ${files} files of ${FILE_BYTES} bytes (${Math.ceil(files / PER_FOLDER)} folders) between two folders of one drive`);
-  console.log(`headless Chromium through quorvastile-serve (Enter to report): ${seconds(browserMs)} s`);
-  console.log(`desktop window, WebKitGTK under Xvfb (Enter to report): ${seconds(desktopMs)} s`);
+  console.log(`headless Chromium through quorvastile-serve (Enter to report): ${seconds(browser.ms)} s`);
+  console.log(`  requests per file: ${perFile(browser.requests)}`);
+  console.log(`desktop window, WebKitGTK under Xvfb (Enter to report): ${seconds(desktop.ms)} s`);
+  console.log(`  requests per file: ${perFile(desktop.requests)}`);
   console.log(`cp -r of the same tree: ${seconds(cpBest)} s (runs ${cpRuns.map(seconds).join(', ')} s)`);
-  console.log(`Chromium / cp -r: ${(browserMs / cpBest).toFixed(2)}; window / cp -r: ${(desktopMs / cpBest).toFixed(2)} (goal <= 3)`);
+  console.log(`Chromium / cp -r: ${(browser.ms / cpBest).toFixed(2)}; window / cp -r: ${(desktop.ms / cpBest).toFixed(2)} (goal <= 3)`);
+  console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {
   // the window's helper processes may still be leaving files in its cache
   rmSync(home, { recursive: true, force: true, maxRetries: 10 });

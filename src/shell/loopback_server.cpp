@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "shell/batch_frames.h"
 #include "shell/loopback_file_answer.h"
 #include "shell/reply_bytes.h"
 #include "shell/secret_compare.h"
+#include "shell/soup_headers.h"
 #include "shell/url_text.h"
 
 namespace qv {
@@ -57,17 +59,6 @@ void append(SoupServerMessage* message, std::string_view bytes) {
                            bytes.size());
 }
 
-std::string channel_frame(std::uint32_t channel, std::string_view message) {
-  std::string frame(9, '\0');
-  frame[0] = 'M';
-  const auto length = static_cast<std::uint32_t>(message.size());
-  for (int i = 0; i < 4; ++i) {
-    frame[1 + i] = static_cast<char>((channel >> (8 * i)) & 0xff);
-    frame[5 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
-  }
-  return frame.append(message);
-}
-
 // The page reads the invoke key from the tab's session storage, which the launch answer filled.
 std::string bootstrap_script() {
   return "<script>(()=>{const key=sessionStorage.getItem(" + json_text(kKeyStorage) +
@@ -87,6 +78,18 @@ std::string too_large_text(bool json) {
 }
 
 bool is_json(std::string_view content_type) { return content_type.starts_with("application/json"); }
+
+// A batch carries JSON arguments only, so it has their cap.
+bool has_json_cap(std::string_view content_type) { return is_json(content_type) || content_type == kBatchType; }
+
+std::string request_body(SoupServerMessage* message) {
+  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+  std::string text(data == nullptr ? "" : data, size);
+  g_bytes_unref(body);
+  return text;
+}
 
 void start_stream(SoupServerMessage* message) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
@@ -124,7 +127,7 @@ LoopbackServer::~LoopbackServer() {
   g_signal_handlers_disconnect_by_data(server_, this);
   listener_.reset();
   soup_server_disconnect(server_);
-  for (auto& [id, message] : pending_) g_object_unref(message);
+  for (auto& [id, call] : pending_) g_object_unref(call.message);
   g_object_unref(server_);
 }
 
@@ -185,7 +188,7 @@ bool LoopbackServer::admit_command(SoupServerMessage* message) {
   }
   const auto length =
       encoding == SOUP_ENCODING_NONE ? 0 : static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
-  if (length > (is_json(header(message, "Content-Type")) ? kLargestArguments : kLargestRawBody)) {
+  if (length > (has_json_cap(header(message, "Content-Type")) ? kLargestArguments : kLargestRawBody)) {
     // The page's own request: its body is read and dropped, then the command answers why.
     soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
     g_object_set_data(G_OBJECT(message), kTooLarge, GINT_TO_POINTER(1));
@@ -274,8 +277,13 @@ void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& p
 }
 
 void LoopbackServer::serve_command(SoupServerMessage* message, const std::string& name) {
+  const bool too_large = g_object_get_data(G_OBJECT(message), kTooLarge) != nullptr;
+  if (name == kBatchCommand) {
+    if (too_large) return answer_text(message, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, too_large_text(true));
+    return serve_batch(message);
+  }
   start_stream(message);
-  if (g_object_get_data(G_OBJECT(message), kTooLarge) != nullptr) {
+  if (too_large) {
     append(message, "E" + json_text(Json(too_large_text(is_json(header(message, "Content-Type"))))));
     soup_message_body_complete(soup_server_message_get_response_body(message));
     return;
@@ -285,55 +293,79 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   call.name = name;
   call.key = header(message, "x-qv-key");
   call.content_type = header(message, "Content-Type");
-  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-  call.body.assign(data == nullptr ? "" : data, size);
-  g_bytes_unref(body);
-  soup_message_headers_foreach(
-      soup_server_message_get_request_headers(message),
-      [](const char* header_name, const char* value, gpointer headers) {
-        std::string lower(header_name);
-        for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
-        (*static_cast<Headers*>(headers))[lower] = value;
-      },
-      &call.headers);
+  call.body = request_body(message);
+  call.headers = lower_case_headers(soup_server_message_get_request_headers(message));
+  await_replies(message, 1);
+  pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), std::nullopt};
+  core_.bridge().receive(std::move(call));
+}
 
-  pending_[call.call_id] = static_cast<SoupServerMessage*>(g_object_ref(message));
-  // A page that goes away before the reply leaves nothing behind: its later output is dropped.
+// Each call of the batch is received as if it had come alone; their answers share the message's stream.
+void LoopbackServer::serve_batch(SoupServerMessage* message) {
+  const auto calls = read_batch(request_body(message));
+  if (!calls || header(message, "Content-Type") != kBatchType) {
+    return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
+  }
+  start_stream(message);
+  if (calls->empty()) return soup_message_body_complete(soup_server_message_get_response_body(message));
+  const Headers headers = lower_case_headers(soup_server_message_get_request_headers(message));
+  const std::string key(header(message, "x-qv-key"));
+  await_replies(message, calls->size());
+  std::vector<IncomingCall> incoming;
+  for (std::uint32_t index = 0; index < calls->size(); ++index) {
+    IncomingCall call{++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, headers};
+    pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), index};
+    incoming.push_back(std::move(call));
+  }
+  for (IncomingCall& call : incoming) {
+    const std::uint64_t id = call.call_id;
+    if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error("Wrong invoke key."), 0, {}});
+  }
+}
+
+// The message waits, paused, for `count` replies; a page that goes away first leaves nothing behind: the later
+// output of its calls is dropped.
+void LoopbackServer::await_replies(SoupServerMessage* message, std::size_t count) {
+  replies_left_[message] = count;
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
-                     auto& pending = static_cast<LoopbackServer*>(self)->pending_;
-                     for (auto it = pending.begin(); it != pending.end(); ++it) {
-                       if (it->second == finished) {
-                         g_object_unref(finished);
-                         pending.erase(it);
-                         return;
-                       }
-                     }
+                     auto* server = static_cast<LoopbackServer*>(self);
+                     server->replies_left_.erase(finished);
+                     std::erase_if(server->pending_, [finished](const auto& entry) {
+                       if (entry.second.message != finished) return false;
+                       g_object_unref(finished);
+                       return true;
+                     });
                    }),
                    this);
   soup_server_message_pause(message);
-  core_.bridge().receive(std::move(call));
 }
 
 void LoopbackServer::deliver(Outgoing item) {
   const auto found = pending_.find(item.call_id);
   if (found == pending_.end()) return;
-  SoupServerMessage* message = found->second;
+  SoupServerMessage* message = found->second.message;
   if (!item.reply) {
     append(message, channel_frame(item.channel, item.message));
     soup_server_message_unpause(message);
     return;
   }
-  Reply& reply = *item.reply;
-  append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
   SoupMessageBody* body = soup_server_message_get_response_body(message);
-  GBytes* payload = take_reply_body(std::move(reply));
-  soup_message_body_append_bytes(body, payload);
-  g_bytes_unref(payload);
-  soup_message_body_complete(body);
+  if (const auto index = found->second.batch_index) {
+    append(message, reply_frame(*index, *item.reply));
+  } else {
+    Reply& reply = *item.reply;
+    append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
+    GBytes* payload = take_reply_body(std::move(reply));
+    soup_message_body_append_bytes(body, payload);
+    g_bytes_unref(payload);
+  }
   pending_.erase(found);
-  g_signal_handlers_disconnect_by_data(message, this);
+  const auto left = replies_left_.find(message);
+  if (left != replies_left_.end() && --left->second == 0) {
+    replies_left_.erase(left);
+    soup_message_body_complete(body);
+    g_signal_handlers_disconnect_by_data(message, this);
+  }
   soup_server_message_unpause(message);
   g_object_unref(message);
 }

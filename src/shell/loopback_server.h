@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/app_context.h"
@@ -49,7 +50,15 @@ class LoopbackServer {
   void start_session(SoupServerMessage* message);
   void serve_page(SoupServerMessage* message, const std::string& path);
   void serve_command(SoupServerMessage* message, const std::string& name);
+  void serve_batch(SoupServerMessage* message);
+  void await_replies(SoupServerMessage* message, std::size_t count);
   void deliver(Outgoing item);
+
+  // A call waiting for its reply; the calls of one batch share their message and answer by index.
+  struct PendingCall {
+    SoupServerMessage* message;  // referenced once per call
+    std::optional<std::uint32_t> batch_index;
+  };
 
   const AppContext& context_;
   CoreHost& core_;
@@ -59,7 +68,8 @@ class LoopbackServer {
   bool token_used_ = false;
   std::string session_;
   std::uint64_t next_call_ = 0;
-  std::map<std::uint64_t, SoupServerMessage*> pending_;  // referenced while waiting for their reply
+  std::map<std::uint64_t, PendingCall> pending_;
+  std::map<SoupServerMessage*, std::size_t> replies_left_;  // per message still streaming
 };
 
 }  // namespace qv

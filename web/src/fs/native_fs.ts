@@ -95,7 +95,9 @@ export class NativeFs implements Vfs {
     });
     options.cancelSignal?.addEventListener('abort', check);
     try {
-      await withCancelPoll(op, options.cancelled, callFs('fs_copy', { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress }), check);
+      const args = { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress };
+      // Many small copies run at once; they share requests to the core.
+      await withCancelPoll(op, options.cancelled, callFs('fs_copy', args, { batch: true }), check);
     } finally {
       options.cancelSignal?.removeEventListener('abort', check);
       copyOpIds.give(op, check.sent());

@@ -1,8 +1,9 @@
 // Files of one copy in flight at the same time. Each file is a round trip to the core or a read and
-// a write, and most of their time is waiting, so a few run at once; the bytes held in the page by
-// files in flight stay bounded, and a larger file runs alone.
+// a write, and most of their time is waiting, so many small ones run at once (their calls to the core
+// share requests); the bytes held in the page by files in flight stay bounded, and a larger file runs
+// alone.
 
-const MAX_FILES = 8;
+const MAX_FILES = 64;
 const MAX_BYTES = 32 * 1024 * 1024;
 
 export class CopyPool {
