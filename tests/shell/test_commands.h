@@ -1,7 +1,9 @@
 // Commands that only the test hosts add to the core's table.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "lib/command_table.h"
@@ -16,6 +18,15 @@ inline BlockingJob test_channel(const CoreContext&, const CommandArgs& args) {
   return [count, progress] {
     for (std::uint64_t i = 0; i < count; ++i) progress.send(Json(i));
     return Reply::value(Json(count));
+  };
+}
+
+// `test_wait` {ms}: answers `ms` after waiting that many milliseconds on the blocking pool.
+inline BlockingJob test_wait(const CoreContext&, const CommandArgs& args) {
+  const std::uint64_t ms = args.optional_count("ms").value_or(0);
+  return [ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return Reply::value(Json(ms));
   };
 }
 
@@ -44,6 +55,7 @@ inline std::vector<CommandRow> table_with_test_commands() {
     if (row.name == "sys_open") row.task = recorded_sys_open;
   }
   table.push_back({"test_channel", nullptr, test_channel});
+  table.push_back({"test_wait", nullptr, test_wait});
   table.push_back({"test_report", test_report, nullptr});
   return table;
 }

@@ -3,7 +3,7 @@
 // share requests); the bytes held in the page by files in flight stay bounded, and a larger file runs
 // alone.
 
-const MAX_FILES = 64;
+const MAX_FILES = 128;
 const MAX_BYTES = 32 * 1024 * 1024;
 
 export class CopyPool {
