@@ -1,0 +1,41 @@
+#include "shell/batch_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv {
+namespace {
+
+using namespace std::string_literals;
+
+std::string part(const std::string& text) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xff));
+  return out + text;
+}
+
+TEST(BatchFrames, ReadsWholeCallsAndRefusesCutOnes) {
+  const std::string body = part("fs_copy") + part(R"({"op":1})") + part("fs_op_done") + part("");
+  const auto calls = read_batch(body);
+  ASSERT_TRUE(calls);
+  ASSERT_EQ(calls->size(), 2u);
+  EXPECT_EQ((*calls)[0].name, "fs_copy");
+  EXPECT_EQ((*calls)[0].arguments, R"({"op":1})");
+  EXPECT_EQ((*calls)[1].name, "fs_op_done");
+  EXPECT_EQ((*calls)[1].arguments, "");
+  EXPECT_TRUE(read_batch("")->empty());
+  for (const std::string& cut : {body.substr(0, body.size() - 1), part("fs_copy"), "\x05\0\0"s, "\xff\xff\xff\xff"s}) {
+    EXPECT_FALSE(read_batch(cut)) << cut.size();
+  }
+}
+
+TEST(BatchFrames, TagsMessagesByChannelAndRepliesByIndex) {
+  EXPECT_EQ(channel_frame(0x01020304, "[1]"), "M\x04\x03\x02\x01\x03\0\0\0[1]"s);
+  EXPECT_EQ(reply_frame(2, Reply::value(Json(true))), "R\x02\0\0\0J\x04\0\0\0true"s);
+  EXPECT_EQ(reply_frame(0, Reply::error("Not found")), "R\0\0\0\0E\x0b\0\0\0\"Not found\""s);
+  EXPECT_EQ(reply_frame(1, Reply::bytes(Bytes{0, 255})), "R\x01\0\0\0B\x02\0\0\0\0\xff"s);
+}
+
+}  // namespace
+}  // namespace qv
