@@ -56,7 +56,7 @@ async function copyByKeys(files) {
       const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
       for (let at = 0; at < body.length; ) {
         const length = view.getUint32(at, true);
-        count(new TextDecoder().decode(body.subarray(at + 4, at + 4 + length)));
+        count(String.fromCharCode(...body.subarray(at + 4, at + 4 + length)));
         at += 4 + length;
         at += 4 + view.getUint32(at, true);
       }

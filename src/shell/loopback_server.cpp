@@ -317,9 +317,8 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
     pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), index};
     incoming.push_back(std::move(call));
   }
-  for (IncomingCall& call : incoming) {
-    const std::uint64_t id = call.call_id;
-    if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error("Wrong invoke key."), 0, {}});
+  for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
+    deliver({id, Reply::error("Wrong invoke key."), 0, {}});
   }
 }
 

@@ -288,7 +288,10 @@ void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& 
     incoming.push_back({++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, lower});
   }
   for (std::uint32_t index = 0; index < incoming.size(); ++index) {
-    receive(std::move(incoming[index]), PendingCall{nullptr, 0, 0, stream, index});
+    pending_[incoming[index].call_id] = PendingCall{nullptr, 0, 0, stream, index};
+  }
+  for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
+    deliver({id, Reply::error("Wrong invoke key."), 0, {}});
   }
 }
 

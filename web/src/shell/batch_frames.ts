@@ -17,16 +17,19 @@ const REPLY_KINDS = new Set([0x4a, 0x42, 0x45]);
 
 export function batchBody(calls: readonly BatchCallText[]): Uint8Array<ArrayBuffer> {
   const encoder = new TextEncoder();
-  const parts = calls.flatMap((call) => [encoder.encode(call.command), encoder.encode(call.args)]);
-  const out = new Uint8Array(parts.reduce((n, p) => n + 4 + p.length, 0));
+  // A UTF-16 unit takes at most three bytes of UTF-8.
+  const most = calls.reduce((n, call) => n + 8 + 3 * (call.command.length + call.args.length), 0);
+  const out = new Uint8Array(most);
   const view = new DataView(out.buffer);
   let at = 0;
-  for (const part of parts) {
-    view.setUint32(at, part.length, true);
-    out.set(part, at + 4);
-    at += 4 + part.length;
+  for (const call of calls) {
+    for (const text of [call.command, call.args]) {
+      const { written } = encoder.encodeInto(text, out.subarray(at + 4));
+      view.setUint32(at, written, true);
+      at += 4 + written;
+    }
   }
-  return out;
+  return out.slice(0, at);
 }
 
 export interface BatchFrameHandlers {
