@@ -147,5 +147,9 @@ try {
   console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {
   // the window's helper processes may still be leaving files in its cache
-  rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  } catch (error) {
+    console.warn(`could not remove ${home}: ${error}`);
+  }
 }

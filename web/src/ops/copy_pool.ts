@@ -11,6 +11,8 @@ export class CopyPool {
   private readonly running = new Map<string, Promise<void>>();
   private bytes = 0;
   private readonly maxFiles: number;
+  // starts waiting for a file to end; cheaper than a race over every file in flight
+  private readonly waiting: (() => void)[] = [];
 
   constructor(copiedByCore: boolean) {
     this.maxFiles = copiedByCore ? MAX_FILES_BY_CORE : MAX_FILES;
@@ -19,12 +21,13 @@ export class CopyPool {
   // Waits for room, then starts `work` for the target `key`; `work` must not reject.
   async start(key: string, bytes: number, work: () => Promise<void>): Promise<void> {
     while (this.running.size >= this.maxFiles || (this.running.size > 0 && this.bytes + bytes > MAX_BYTES)) {
-      await Promise.race(this.running.values());
+      await new Promise<void>((resolve) => this.waiting.push(resolve));
     }
     this.bytes += bytes;
     const done = work().finally(() => {
       this.running.delete(key);
       this.bytes -= bytes;
+      for (const wake of this.waiting.splice(0)) wake();
     });
     this.running.set(key, done);
   }
