@@ -35,10 +35,14 @@ GInputStream* BatchStream::take_input() {
   return input;
 }
 
+// Frames written in one turn of the main loop (the core's replies come in runs) go out in one send.
 void BatchStream::write(std::string frame) {
   if (writer_ < 0) return;
   pending_.append(frame);
-  if (watch_ == 0) send_pending();
+  if (watch_ != 0) return;
+  auto* held = new std::shared_ptr<BatchStream>(shared_from_this());
+  watch_ = g_idle_add_full(G_PRIORITY_DEFAULT, &BatchStream::on_writable_idle, held,
+                           [](gpointer data) { delete static_cast<std::shared_ptr<BatchStream>*>(data); });
 }
 
 void BatchStream::replied() {
@@ -46,7 +50,10 @@ void BatchStream::replied() {
   if (calls_left_ == 0 && pending_.empty()) close_writer();
 }
 
+gboolean BatchStream::on_writable_idle(gpointer self) { return on_writable(-1, G_IO_OUT, self); }
+
 void BatchStream::send_pending() {
+  if (writer_ < 0) return;
   while (!pending_.empty()) {
     const ssize_t sent = ::send(writer_, pending_.data(), pending_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) continue;

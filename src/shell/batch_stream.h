@@ -29,12 +29,13 @@ class BatchStream : public std::enable_shared_from_this<BatchStream> {
   void send_pending();
   void close_writer();
   static gboolean on_writable(gint fd, GIOCondition condition, gpointer self);
+  static gboolean on_writable_idle(gpointer self);
 
   int reader_;
   int writer_;
   std::size_t calls_left_;
   std::string pending_;
-  guint watch_ = 0;
+  guint watch_ = 0;  // the idle send, or the wait for room in the socket
 };
 
 }  // namespace qv

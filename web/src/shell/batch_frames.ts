@@ -11,6 +11,7 @@ export interface BatchCallText {
   args: string; // JSON text
 }
 
+const decoder = new TextDecoder();
 const MESSAGE = 0x4d;
 const REPLY = 0x52;
 const REPLY_KINDS = new Set([0x4a, 0x42, 0x45]);
@@ -65,7 +66,7 @@ export class BatchFrameReader {
       if (type === MESSAGE) {
         if (left < 9 || left - 9 < view.getUint32(at + 5, true)) break;
         const length = view.getUint32(at + 5, true);
-        const text = new TextDecoder().decode(this.buffer.subarray(at + 9, at + 9 + length));
+        const text = decoder.decode(this.buffer.subarray(at + 9, at + 9 + length));
         const channel = view.getUint32(at + 1, true);
         at += 9 + length;
         this.handlers.message(channel, JSON.parse(text));
