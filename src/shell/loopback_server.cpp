@@ -127,6 +127,8 @@ LoopbackServer::~LoopbackServer() {
   g_signal_handlers_disconnect_by_data(server_, this);
   listener_.reset();
   soup_server_disconnect(server_);
+  if (send_source_ != 0) g_source_remove(send_source_);
+  for (auto& [message, unsent] : unsent_) g_object_unref(message);
   for (auto& [id, call] : pending_) g_object_unref(call.message);
   g_object_unref(server_);
 }
@@ -329,6 +331,7 @@ void LoopbackServer::await_replies(SoupServerMessage* message, std::size_t count
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
                      auto* server = static_cast<LoopbackServer*>(self);
                      server->replies_left_.erase(finished);
+                     if (server->unsent_.erase(finished) > 0) g_object_unref(finished);
                      std::erase_if(server->pending_, [finished](const auto& entry) {
                        if (entry.second.message != finished) return false;
                        g_object_unref(finished);
@@ -343,30 +346,65 @@ void LoopbackServer::deliver(Outgoing item) {
   const auto found = pending_.find(item.call_id);
   if (found == pending_.end()) return;
   SoupServerMessage* message = found->second.message;
+  if (const auto index = found->second.batch_index) {
+    unsent_frames(message) += item.reply ? reply_frame(*index, *item.reply) : channel_frame(item.channel, item.message);
+    if (item.reply) reply_arrived(found);
+    return;
+  }
   if (!item.reply) {
     append(message, channel_frame(item.channel, item.message));
     soup_server_message_unpause(message);
     return;
   }
   SoupMessageBody* body = soup_server_message_get_response_body(message);
-  if (const auto index = found->second.batch_index) {
-    append(message, reply_frame(*index, *item.reply));
-  } else {
-    Reply& reply = *item.reply;
-    append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
-    GBytes* payload = take_reply_body(std::move(reply));
-    soup_message_body_append_bytes(body, payload);
-    g_bytes_unref(payload);
-  }
+  Reply& reply = *item.reply;
+  append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
+  GBytes* payload = take_reply_body(std::move(reply));
+  soup_message_body_append_bytes(body, payload);
+  g_bytes_unref(payload);
+  soup_message_body_complete(body);
+  replies_left_.erase(message);
   pending_.erase(found);
+  g_signal_handlers_disconnect_by_data(message, this);
+  soup_server_message_unpause(message);
+  g_object_unref(message);
+}
+
+// A batch's frames wait for the end of this turn of the main loop (the core's replies come in runs), so that the
+// page reads them in a few pieces rather than one per frame.
+std::string& LoopbackServer::unsent_frames(SoupServerMessage* message) {
+  const auto [entry, fresh] = unsent_.try_emplace(message);
+  if (fresh) g_object_ref(message);
+  if (send_source_ == 0) {
+    send_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &LoopbackServer::send_unsent, this, nullptr);
+  }
+  return entry->second.frames;
+}
+
+void LoopbackServer::reply_arrived(std::map<std::uint64_t, PendingCall>::iterator call) {
+  SoupServerMessage* message = call->second.message;
+  pending_.erase(call);
   const auto left = replies_left_.find(message);
   if (left != replies_left_.end() && --left->second == 0) {
     replies_left_.erase(left);
-    soup_message_body_complete(body);
-    g_signal_handlers_disconnect_by_data(message, this);
+    unsent_[message].last = true;
   }
-  soup_server_message_unpause(message);
   g_object_unref(message);
+}
+
+gboolean LoopbackServer::send_unsent(gpointer self) {
+  auto* server = static_cast<LoopbackServer*>(self);
+  server->send_source_ = 0;
+  for (auto& [message, unsent] : std::exchange(server->unsent_, {})) {
+    append(message, unsent.frames);
+    if (unsent.last) {
+      soup_message_body_complete(soup_server_message_get_response_body(message));
+      g_signal_handlers_disconnect_by_data(message, server);
+    }
+    soup_server_message_unpause(message);
+    g_object_unref(message);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace qv

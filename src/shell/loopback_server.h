@@ -59,6 +59,9 @@ class LoopbackServer {
     SoupServerMessage* message;  // referenced once per call
     std::optional<std::uint32_t> batch_index;
   };
+  std::string& unsent_frames(SoupServerMessage* message);
+  void reply_arrived(std::map<std::uint64_t, PendingCall>::iterator call);
+  static gboolean send_unsent(gpointer self);
 
   const AppContext& context_;
   CoreHost& core_;
@@ -70,6 +73,13 @@ class LoopbackServer {
   std::uint64_t next_call_ = 0;
   std::map<std::uint64_t, PendingCall> pending_;
   std::map<SoupServerMessage*, std::size_t> replies_left_;  // per message still streaming
+  // Batch frames not yet appended to their message's body, each message referenced once.
+  struct UnsentFrames {
+    std::string frames;
+    bool last = false;  // the batch's last reply is among them
+  };
+  std::map<SoupServerMessage*, UnsentFrames> unsent_;
+  guint send_source_ = 0;
 };
 
 }  // namespace qv
