@@ -1,5 +1,7 @@
-// Guards the guide texts: each present text has the title and every chapter id in order, each picture
-// it names exists for its language, and a language without a text falls back to English.
+// Guards the guide texts and their pictures: each present text has one title and English's chapters
+// with the same ids in the same order, names the same pictures as English, and every picture it names
+// exists for its language; every picture file is named by the guide of its language; a language without
+// a text falls back to English.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -15,6 +17,11 @@ const CHAPTER_IDS = [
   'languages', 'keys', 'help', 'notes',
 ];
 
+const PICTURES = [
+  'background', 'bright', 'conflict', 'drives', 'guide', 'help', 'language', 'main', 'menu', 'pack', 'rename', 'skins',
+  'rvblack', 'viewer',
+].map((name) => `${name}.webp`);
+
 const codes = readdirSync(GUIDE_DIR).filter((f) => f.endsWith('.md')).map((f) => f.slice(0, -3));
 
 function rendered(code: string) {
@@ -25,22 +32,41 @@ function rendered(code: string) {
   return { ...result, pictures };
 }
 
+const chapterIds = (code: string) => rendered(code).headings.filter((h) => h.level === 2).map((h) => h.id);
+
 describe('the guide texts', () => {
   it('are there in English, and only for languages of the page', () => {
     expect(codes).toContain('en');
     expect(codes.filter((code) => !languageList.some((l) => l.code === code))).toEqual([]);
   });
 
-  it.each(codes)('%s: one title, then every chapter with its id, in order', (code) => {
+  it('English has every chapter with its id, in order, and names each of the pictures', () => {
+    expect(chapterIds('en')).toEqual(CHAPTER_IDS);
+    expect([...rendered('en').pictures].sort()).toEqual([...PICTURES].sort());
+  });
+
+  it.each(codes)('%s: one title, then the chapters of English with the same ids in the same order', (code) => {
     const { headings } = rendered(code);
     expect(headings.filter((h) => h.level === 1).length, 'titles').toBe(1);
     expect(headings[0].level).toBe(1);
-    expect(headings.filter((h) => h.level === 2).map((h) => h.id)).toEqual(CHAPTER_IDS);
+    expect(chapterIds(code)).toEqual(chapterIds('en'));
   });
 
-  it.each(codes)('%s: every picture it names exists for its language', (code) => {
-    const missing = rendered(code).pictures.filter((name) => !existsSync(join(IMG_DIR, code, name)));
-    expect(missing).toEqual([]);
+  it.each(codes)('%s: names the pictures English names, and each exists for its language', (code) => {
+    const { pictures } = rendered(code);
+    expect([...new Set(pictures)].sort()).toEqual([...new Set(rendered('en').pictures)].sort());
+    expect(pictures.filter((name) => !existsSync(join(IMG_DIR, code, name)))).toEqual([]);
+  });
+
+  it('every picture file is named by the guide of its language', () => {
+    const folders = existsSync(IMG_DIR) ? readdirSync(IMG_DIR) : [];
+    const unnamed = folders.flatMap((code) => {
+      const named = codes.includes(code) ? rendered(code).pictures : [];
+      return readdirSync(join(IMG_DIR, code))
+        .filter((file) => !named.includes(file))
+        .map((file) => `${code}/${file}`);
+    });
+    expect(unnamed).toEqual([]);
   });
 
   it('are those the page shows, English for a language without one', () => {
