@@ -255,6 +255,21 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
     for (const call of refused) await expect(call).rejects.toThrow('the core refused the call (403)');
   });
 
+  it('splits a long queue into requests of at most 256 calls', async () => {
+    const bridge = create(shell(transport));
+    const sizes: number[] = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (_url: string, init?: RequestInit) => {
+        const calls = callsOf(init!.body as Uint8Array);
+        sizes.push(calls.length);
+        return new Response(new Uint8Array(calls.flatMap((_, i) => replyFrame(i, 'J', String(i)))));
+      }),
+    );
+    const replies = await Promise.all(Array.from({ length: 300 }, () => bridge.invoke<number>('fs_op_done', {}, { batch: true })));
+    expect([sizes, replies[255], replies[256], replies[299]]).toEqual([[256, 44], 255, 0, 43]);
+  });
+
   it('sends calls without the hint, with headers of their own or with raw bodies alone', async () => {
     const bridge = create(shell(transport));
     const urls: string[] = [];
