@@ -52,15 +52,9 @@ async function copyByKeys(files) {
     const name = decodeURIComponent(String(url).split('/').pop());
     count(name);
     if (name === ':batch') {
-      // name length, name, arguments length, arguments: per call
-      const body = init.body;
-      const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
-      for (let at = 0; at < body.length; ) {
-        const length = view.getUint32(at, true);
-        count(String.fromCharCode(...body.subarray(at + 4, at + 4 + length)));
-        at += 4 + length;
-        at += 4 + view.getUint32(at, true);
-      }
+      // per call: name, line feed, arguments, line feed
+      const lines = init.body.split('\n');
+      for (let i = 0; i + 1 < lines.length; i += 2) count(lines[i]);
     }
     return sent(url, init);
   };

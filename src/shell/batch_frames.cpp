@@ -7,16 +7,13 @@ void put_u32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-// Takes one length-prefixed part from the front of `rest`.
-std::optional<std::string_view> take_part(std::string_view& rest) {
-  if (rest.size() < 4) return std::nullopt;
-  std::uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(static_cast<unsigned char>(rest[i])) << (8 * i);
-  rest.remove_prefix(4);
-  if (rest.size() < length) return std::nullopt;
-  const std::string_view part = rest.substr(0, length);
-  rest.remove_prefix(length);
-  return part;
+// Takes one line from the front of `rest`; nullopt when no line feed ends it.
+std::optional<std::string_view> take_line(std::string_view& rest) {
+  const std::size_t end = rest.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view line = rest.substr(0, end);
+  rest.remove_prefix(end + 1);
+  return line;
 }
 
 char reply_kind(const Reply& reply) { return !reply.ok() ? 'E' : reply.is_bytes() ? 'B' : 'J'; }
@@ -26,9 +23,9 @@ char reply_kind(const Reply& reply) { return !reply.ok() ? 'E' : reply.is_bytes(
 std::optional<std::vector<BatchedCall>> read_batch(std::string_view body) {
   std::vector<BatchedCall> calls;
   while (!body.empty()) {
-    const auto name = take_part(body);
+    const auto name = take_line(body);
     if (!name) return std::nullopt;
-    const auto arguments = take_part(body);
+    const auto arguments = take_line(body);
     if (!arguments) return std::nullopt;
     calls.push_back({std::string(*name), std::string(*arguments)});
   }

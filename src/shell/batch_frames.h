@@ -1,7 +1,7 @@
 // Several command calls carried in one request, and the frames their answers travel in (the page's
-// web/src/shell/batch_frames.ts reads them). Request body, per call: name length (u32 LE), name, arguments
-// length (u32 LE), JSON arguments. Answer frames: 'M', channel (u32 LE), length (u32 LE), JSON message; 'R',
-// call index (u32 LE), 'J' | 'B' | 'E', length (u32 LE), body.
+// web/src/shell/batch_frames.ts reads them). Request body, per call: the name, a line feed, the JSON arguments
+// (which hold no line feed), a line feed. Answer frames: 'M', channel (u32 LE), length (u32 LE), JSON message;
+// 'R', call index (u32 LE), 'J' | 'B' | 'E', length (u32 LE), body.
 #pragma once
 
 #include <cstdint>

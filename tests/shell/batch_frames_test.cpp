@@ -9,14 +9,8 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string part(const std::string& text) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xff));
-  return out + text;
-}
-
 TEST(BatchFrames, ReadsWholeCallsAndRefusesCutOnes) {
-  const std::string body = part("fs_copy") + part(R"({"op":1})") + part("fs_op_done") + part("");
+  const std::string body = "fs_copy\n{\"op\":1}\nfs_op_done\n\n";
   const auto calls = read_batch(body);
   ASSERT_TRUE(calls);
   ASSERT_EQ(calls->size(), 2u);
@@ -25,8 +19,8 @@ TEST(BatchFrames, ReadsWholeCallsAndRefusesCutOnes) {
   EXPECT_EQ((*calls)[1].name, "fs_op_done");
   EXPECT_EQ((*calls)[1].arguments, "");
   EXPECT_TRUE(read_batch("")->empty());
-  for (const std::string& cut : {body.substr(0, body.size() - 1), part("fs_copy"), "\x05\0\0"s, "\xff\xff\xff\xff"s}) {
-    EXPECT_FALSE(read_batch(cut)) << cut.size();
+  for (const std::string& cut : {body.substr(0, body.size() - 1), "fs_copy\n"s, "fs_copy"s}) {
+    EXPECT_FALSE(read_batch(cut)) << cut;
   }
 }
 

@@ -65,12 +65,7 @@ function rawRequest(
 
 // One call as a batch request's body carries it.
 function batchBody(name: string, args: string): string {
-  const part = (text: string) => {
-    const length = Buffer.alloc(4);
-    length.writeUInt32LE(Buffer.byteLength(text));
-    return length.toString('latin1') + text;
-  };
-  return part(name) + part(args);
+  return `${name}\n${args}\n`;
 }
 
 describe('the page against quorvastile-serve', () => {
@@ -191,7 +186,7 @@ describe('the page against quorvastile-serve', () => {
     }
     const tooLarge = await batchCall({ Cookie: cookie, 'x-qv-key': key }, batchBody('fs_info', ' '.repeat(5 << 20)));
     expect(tooLarge.status).toBe(413);
-    expect((await batchCall({ Cookie: cookie, 'x-qv-key': key }, 'R')).status).toBe(400);
+    expect((await batchCall({ Cookie: cookie, 'x-qv-key': key }, 'fs_info\n{}')).status).toBe(400);
     expect((await rawRequest('/', {})).status).toBe(403);
     const token = new URL(server.address).search;
     expect((await rawRequest('/' + token, {})).status).toBe(403);

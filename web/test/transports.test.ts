@@ -183,15 +183,9 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
   }
 
   // The calls a batch body carries, as [name, arguments].
-  function callsOf(body: Uint8Array): [string, unknown][] {
-    const view = new DataView(body.buffer, body.byteOffset, body.byteLength);
-    const parts: string[] = [];
-    for (let at = 0; at < body.length; ) {
-      const length = view.getUint32(at, true);
-      parts.push(new TextDecoder().decode(body.subarray(at + 4, at + 4 + length)));
-      at += 4 + length;
-    }
-    return parts.flatMap((part, i) => (i % 2 === 0 ? [[part, JSON.parse(parts[i + 1]!)] as [string, unknown]] : []));
+  function callsOf(body: string): [string, unknown][] {
+    const lines = body.split('\n').slice(0, -1);
+    return lines.flatMap((line, i) => (i % 2 === 0 ? [[line, JSON.parse(lines[i + 1]!)] as [string, unknown]] : []));
   }
 
   // An answer stream whose chunks the test releases one by one.
@@ -223,7 +217,7 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
     expect(url).toBe('ipc://localhost/:batch');
     expect(header(init, 'x-qv-key')).toBe('k'.repeat(32));
     expect(header(init, 'Content-Type')).toBe('application/x-quorvastile-batch');
-    expect(callsOf(init.body as Uint8Array)).toEqual([
+    expect(callsOf(init.body as string)).toEqual([
       ['fs_copy', { op: 1, progress: { __channel__: progress.id } }],
       ['fs_stat', { path: ['a'] }],
       ['fs_op_done', { op: 1 }],
@@ -261,7 +255,7 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
     vi.stubGlobal(
       'fetch',
       vi.fn(async (_url: string, init?: RequestInit) => {
-        const calls = callsOf(init!.body as Uint8Array);
+        const calls = callsOf(init!.body as string);
         sizes.push(calls.length);
         return new Response(new Uint8Array(calls.flatMap((_, i) => replyFrame(i, 'J', String(i)))));
       }),

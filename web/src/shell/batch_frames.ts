@@ -1,5 +1,6 @@
 // Several calls in one request, and their answers in one stream.
-// The request body, per call:   name length (u32 LE), name, arguments length (u32 LE), JSON arguments
+// The request body, per call: the command name, a line feed, the JSON arguments, a line feed (JSON text
+// as JSON.stringify writes it holds no line feed).
 // The answer stream, in the order the core sent them:
 //   'M', channel id (u32 LE), length (u32 LE), JSON text              a channel message
 //   'R', call index (u32 LE), 'J' | 'B' | 'E', length (u32 LE), body   the reply of the call at that index
@@ -16,21 +17,9 @@ const MESSAGE = 0x4d;
 const REPLY = 0x52;
 const REPLY_KINDS = new Set([0x4a, 0x42, 0x45]);
 
-export function batchBody(calls: readonly BatchCallText[]): Uint8Array<ArrayBuffer> {
-  const encoder = new TextEncoder();
-  // A UTF-16 unit takes at most three bytes of UTF-8.
-  const most = calls.reduce((n, call) => n + 8 + 3 * (call.command.length + call.args.length), 0);
-  const out = new Uint8Array(most);
-  const view = new DataView(out.buffer);
-  let at = 0;
-  for (const call of calls) {
-    for (const text of [call.command, call.args]) {
-      const { written } = encoder.encodeInto(text, out.subarray(at + 4));
-      view.setUint32(at, written, true);
-      at += 4 + written;
-    }
-  }
-  return out.slice(0, at);
+// Text, which the browser sends more cheaply than bytes.
+export function batchBody(calls: readonly BatchCallText[]): string {
+  return calls.map((call) => `${call.command}\n${call.args}\n`).join('');
 }
 
 export interface BatchFrameHandlers {
