@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <system_error>
 
 #include "shell/batch_frames.h"
 #include "shell/gzip_text.h"
@@ -275,7 +276,12 @@ void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& 
   if (!calls || header_value(headers, "Content-Type") != kBatchType) {
     return finish_bytes(request, 400, {{"Access-Control-Allow-Origin", kPageOrigin}}, "Malformed batch.");
   }
-  const auto stream = BatchStream::open(calls->size());
+  std::shared_ptr<BatchStream> stream;
+  try {
+    stream = BatchStream::open(calls->size());
+  } catch (const std::system_error& error) {
+    return finish_bytes(request, 503, {{"Access-Control-Allow-Origin", kPageOrigin}}, error.what());
+  }
   GInputStream* input = stream->take_input();
   finish(request, 200,
          {{"Content-Type", std::string(kBatchType)}, {"Access-Control-Allow-Origin", kPageOrigin},

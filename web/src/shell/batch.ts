@@ -40,7 +40,8 @@ export class CallBatcher {
     private readonly init: RequestInit = {},
   ) {}
 
-  // Whether a call can travel in a batch: JSON arguments of a modest size and no headers of its own.
+  // Whether a call can travel in a batch: the caller allows it, and it has JSON arguments and no headers of
+  // its own.
   takes(args: unknown, options: InvokeOptions): boolean {
     return options.batch === true && !isRawBody(args) && options.headers === undefined;
   }
