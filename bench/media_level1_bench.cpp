@@ -172,6 +172,15 @@ bool extracts_to(const fs::path& archive, const fs::path& folder, const fs::path
 
 double mb_per_s(std::uint64_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
 
+// The machine's load average as /proc/loadavg gives it (1, 5 and 15 minutes): the ratios mean little on a busy
+// machine.
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +191,7 @@ int main(int argc, char** argv) {
   bool all_met = true;
   try {
     std::ofstream(work / "texts") << kSpeechTexts;
+    std::printf("load average at the start: %s\n", load_average().c_str());
     std::printf("%-9s %10s %9s | %-24s | %-16s | %-16s | %-7s | %s\n", "folder", "bytes", "files", "dvx level 1",
                 "zstd -3 -T1", "zstd -3 -T0", "ratio", "archive bytes");
     for (const Folder& folder : folders()) {
@@ -228,6 +238,7 @@ int main(int argc, char** argv) {
       std::printf("          corpus sha256 %s\n          archive sha256 %s\n", corpus_hash.c_str(),
                   archive_hash.c_str());
     }
+    std::printf("load average at the end: %s\n", load_average().c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "media_level1_bench: %s\n", error.what());
     fs::remove_all(work);

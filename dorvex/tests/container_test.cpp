@@ -72,19 +72,29 @@ TEST(Container, EncryptionHeaderRoundTrip) {
   EXPECT_EQ(parsed.t_cost, 3u);
 }
 
-// The chunk lengths a sequence of writes produces, the zero length included.
+// The chunk lengths a sequence of writes produces, the zero length included; the chunks must carry the bytes
+// of the writes in order.
 std::vector<std::uint32_t> chunk_lengths(const std::vector<std::size_t>& writes) {
   VectorWriter body;
   ChunkWriter chunks(body);
-  for (const std::size_t size : writes) chunks.write(std::vector<std::uint8_t>(size, 7));
+  std::vector<std::uint8_t> written;
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    const std::vector<std::uint8_t> bytes(writes[i], static_cast<std::uint8_t>(i + 1));
+    chunks.write(bytes);
+    written.insert(written.end(), bytes.begin(), bytes.end());
+  }
   chunks.finish();
   std::vector<std::uint32_t> lengths;
+  std::vector<std::uint8_t> carried;
   std::span<const std::uint8_t> rest(body.bytes());
   while (!rest.empty()) {
     const auto length = load_le<std::uint32_t>(rest);
     lengths.push_back(length);
+    const auto chunk = rest.subspan(4, length);
+    carried.insert(carried.end(), chunk.begin(), chunk.end());
     rest = rest.subspan(4 + length);
   }
+  EXPECT_EQ(carried, written);
   return lengths;
 }
 
@@ -101,6 +111,7 @@ TEST(Container, ChunkWriterCutsAtThreshold) {
       {{65535, 2}, {65537, 0}},
       {{40000, 40000, 10}, {80000, 10, 0}},
       {{200000}, {200000, 0}},
+      {{10, 200000, 5}, {200010, 5, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(chunk_lengths(c.writes), c.lengths);
 }

@@ -25,6 +25,14 @@ void ChunkWriter::write(std::span<const std::uint8_t> bytes) {
     emit(bytes);
     return;
   }
+  if (bytes.size() >= kEmitThreshold && pending_.size() + bytes.size() <= kMaxChunk) {
+    // the pending bytes and these as one chunk, without copying these behind the others
+    write_u32(body_, static_cast<std::uint32_t>(pending_.size() + bytes.size()));
+    body_.write(pending_);
+    body_.write(bytes);
+    pending_.clear();
+    return;
+  }
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
   if (pending_.size() >= kEmitThreshold) {
     emit(pending_);

@@ -62,7 +62,7 @@ bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64
     method = forced_method(media);
   } else {
     try {
-      MediaProbe probe = probe_media(file, media, media_->effort);
+      MediaProbe probe = probe_media(file, media, media_->effort, media_workspace_);
       if (probe.decision.use_filter) method = probe.decision.method;
       kept = std::move(probe.body);
     } catch (const IoError&) {
@@ -82,10 +82,12 @@ bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64
   ChunkWriter chunks(body_);
   SourceReader source{fd, size, {}};
   try {
-    write_media_filtered(source, size, media, choice.method, media_->effort, chunks, kept ? &*kept : nullptr);
+    write_media_filtered(source, size, media, choice.method, media_->effort, chunks, media_workspace_,
+                         kept ? &*kept : nullptr);
   } catch (const IoError& error) {
     throw media_error(entry.path, error);
   }
+  if (kept) media_workspace_.give_back(std::move(*kept));  // its buffers serve the next probe
   chunks.finish();
   if (source.remaining != 0) {
     throw ArchiveError(ArchiveErrorKind::general, "'" + entry.path.string() +

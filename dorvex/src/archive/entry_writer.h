@@ -12,6 +12,7 @@
 #include "archive/archive_options.h"
 
 #include "archive/source_entry.h"
+#include "media/media_workspace.h"
 #include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
 #include "util/console.h"
@@ -62,6 +63,7 @@ class EntryWriter {
   std::uint64_t bytes_in_ = 0;
   std::uint64_t recompressed_ = 0;
   std::optional<MediaFiltering> media_;
+  MediaWorkspace media_workspace_;  // kept from one media file to the next
   std::uint64_t media_files_ = 0;
 };
 

@@ -25,13 +25,11 @@ std::vector<std::uint8_t> CheckedAudioEncoder::encode(const ChannelSamples& samp
                 "internal error: audio codec self-check failed (use -mc- to disable media filters)");
 }
 
-std::vector<std::uint8_t> CheckedAudioEncoder::framed(const ChannelSamples& samples) {
+std::size_t CheckedAudioEncoder::append_framed(const ChannelSamples& samples, std::vector<std::uint8_t>& out) {
   const std::vector<std::uint8_t> block = encode(samples);
-  std::vector<std::uint8_t> framed;
-  framed.reserve(4 + block.size());
-  append_le(framed, static_cast<std::uint32_t>(block.size()));
-  framed.insert(framed.end(), block.begin(), block.end());
-  return framed;
+  append_le(out, static_cast<std::uint32_t>(block.size()));
+  out.insert(out.end(), block.begin(), block.end());
+  return 4 + block.size();
 }
 
 }  // namespace dorvex

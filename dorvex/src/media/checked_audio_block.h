@@ -21,8 +21,9 @@ class CheckedAudioEncoder {
   // to the samples.
   std::vector<std::uint8_t> encode(const ChannelSamples& samples);
 
-  // The checked block as a NAC body holds it: its length as a little-endian u32, then its bytes.
-  std::vector<std::uint8_t> framed(const ChannelSamples& samples);
+  // Appends the checked block to `out` as a NAC body holds it: its length as a little-endian u32, then its
+  // bytes. Returns the number of bytes appended.
+  std::size_t append_framed(const ChannelSamples& samples, std::vector<std::uint8_t>& out);
 
  private:
   bool decodes_to(const std::vector<std::uint8_t>& block, const ChannelSamples& samples);

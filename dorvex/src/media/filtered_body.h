@@ -15,10 +15,8 @@ struct FilteredBody {
   // Where each of the writer's writes ends: the chunk stream's cuts depend on them.
   std::vector<std::size_t> piece_ends;
 
-  void append_piece(std::span<const std::uint8_t> piece) {
-    bytes.insert(bytes.end(), piece.begin(), piece.end());
-    piece_ends.push_back(bytes.size());
-  }
+  // Marks the end of a piece that was appended to `bytes`.
+  void end_piece() { piece_ends.push_back(bytes.size()); }
 };
 
 }  // namespace dorvex

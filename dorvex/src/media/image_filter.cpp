@@ -26,23 +26,18 @@ std::uint8_t median_edge(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
   return c >= high ? low : unless_above;
 }
 
-// One plane's residuals from its values: the left neighbour predicts in the first row, the one above in the
-// first column, the median edge predictor elsewhere.
-void predict_plane(const std::uint8_t* values, std::uint8_t* residuals, std::size_t width, std::size_t height) {
+// One row's residuals from its values and those of the row above (none for the first row): the left
+// neighbour predicts in the first row, the one above in the first column, the median edge predictor elsewhere.
+void predict_row(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t width) {
   if (width == 0) return;
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* row = values + y * width;
-    std::uint8_t* out = residuals + y * width;
-    if (y == 0) {
-      out[0] = row[0];
-      for (std::size_t x = 1; x < width; ++x) out[x] = static_cast<std::uint8_t>(row[x] - row[x - 1]);
-      continue;
-    }
-    const std::uint8_t* up = row - width;
-    out[0] = static_cast<std::uint8_t>(row[0] - up[0]);
-    for (std::size_t x = 1; x < width; ++x) {
-      out[x] = static_cast<std::uint8_t>(row[x] - median_edge(row[x - 1], up[x], up[x - 1]));
-    }
+  if (up == nullptr) {
+    out[0] = row[0];
+    for (std::size_t x = 1; x < width; ++x) out[x] = static_cast<std::uint8_t>(row[x] - row[x - 1]);
+    return;
+  }
+  out[0] = static_cast<std::uint8_t>(row[0] - up[0]);
+  for (std::size_t x = 1; x < width; ++x) {
+    out[x] = static_cast<std::uint8_t>(row[x] - median_edge(row[x - 1], up[x], up[x - 1]));
   }
 }
 
@@ -84,6 +79,13 @@ std::vector<std::vector<std::uint8_t>> new_plane_buffers(const ImageGeometry& ge
 }
 
 std::vector<std::uint8_t> image_filter_encode(std::span<const std::uint8_t> pixels, const ImageGeometry& geometry) {
+  std::vector<std::uint8_t> filtered;
+  image_filter_encode(pixels, geometry, filtered);
+  return filtered;
+}
+
+void image_filter_encode(std::span<const std::uint8_t> pixels, const ImageGeometry& geometry,
+                         std::vector<std::uint8_t>& filtered) {
   check_geometry(pixels, geometry);
   const std::size_t width = geometry.width;
   const std::size_t height = geometry.height;
@@ -91,25 +93,25 @@ std::vector<std::uint8_t> image_filter_encode(std::span<const std::uint8_t> pixe
   const std::size_t row_pixels = width * depth;
   const std::size_t row_padding = geometry.row_stride - row_pixels;
   const std::size_t plane_size = width * height;
-  // the planes, colour-transformed, then the padding of every row
-  std::vector<std::uint8_t> values(pixels.size());
-  std::uint8_t* padding = values.data() + depth * plane_size;
+  // the residual planes, then the padding of every row
+  filtered.resize(pixels.size());
+  std::uint8_t* padding = filtered.data() + depth * plane_size;
+  // the colour-transformed values of two rows, plane after plane: the row being predicted and the one above
+  std::vector<std::uint8_t> rows(2 * row_pixels);
   for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* row = pixels.data() + y * geometry.row_stride;
+    std::uint8_t* values = rows.data() + y % 2 * row_pixels;
+    const std::uint8_t* above = rows.data() + (y + 1) % 2 * row_pixels;
     for (unsigned k = 0; k < depth; ++k) {
-      std::uint8_t* plane_row = values.data() + k * plane_size + y * width;
-      for (std::size_t x = 0; x < width; ++x) plane_row[x] = row[x * depth + k];
+      for (std::size_t x = 0; x < width; ++x) values[k * width + x] = row[x * depth + k];
+    }
+    colour_transform(std::span(values, row_pixels), width, depth, -1);
+    for (unsigned k = 0; k < depth; ++k) {
+      predict_row(values + k * width, y == 0 ? nullptr : above + k * width, filtered.data() + k * plane_size + y * width,
+                  width);
     }
     std::copy_n(row + row_pixels, row_padding, padding + y * row_padding);
   }
-  colour_transform(values, plane_size, depth, -1);
-  std::vector<std::uint8_t> filtered(values.size());
-  for (unsigned k = 0; k < depth; ++k) {
-    predict_plane(values.data() + k * plane_size, filtered.data() + k * plane_size, width, height);
-  }
-  std::copy(values.begin() + static_cast<std::ptrdiff_t>(depth * plane_size), values.end(),
-            filtered.begin() + static_cast<std::ptrdiff_t>(depth * plane_size));
-  return filtered;
 }
 
 std::vector<std::uint8_t> image_filter_decode(std::span<const std::uint8_t> filtered, const ImageGeometry& geometry) {

@@ -19,6 +19,10 @@ std::vector<std::vector<std::uint8_t>> new_plane_buffers(const ImageGeometry& ge
 std::vector<std::uint8_t> image_filter_encode(std::span<const std::uint8_t> pixels, const ImageGeometry& geometry);
 std::vector<std::uint8_t> image_filter_decode(std::span<const std::uint8_t> filtered, const ImageGeometry& geometry);
 
+// The same filtering into `filtered`, whose memory is reused: it ends up holding exactly the filtered bytes.
+void image_filter_encode(std::span<const std::uint8_t> pixels, const ImageGeometry& geometry,
+                         std::vector<std::uint8_t>& filtered);
+
 // The median edge predictor from the left (a), upper (b) and upper-left (c) neighbours.
 inline std::uint8_t median_edge_prediction(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
   const std::uint8_t low = a < b ? a : b;

@@ -8,6 +8,7 @@
 
 #include "media/filtered_body.h"
 #include "media/media_info.h"
+#include "media/media_workspace.h"
 #include "media/seekable_file.h"
 
 namespace dorvex {
@@ -25,11 +26,12 @@ struct ProbeResult {
 ProbeResult probe_media_filters(SeekableFile& file, const MediaInfo& media, unsigned effort);
 
 // The same decision, with the filtered body when the probe made all of it: the chosen filter's output over the
-// whole of the samples or pixels (audio of at most 3 MiB, pictures of at most 4 MiB of rows).
+// whole of the samples or pixels (audio of at most 3 MiB, pictures of at most 4 MiB of rows). `workspace`
+// serves the files of a run one after another; a body handed back to it once written lends it its buffers.
 struct MediaProbe {
   ProbeResult decision;
   std::optional<FilteredBody> body;
 };
-MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort);
+MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, MediaWorkspace& workspace);
 
 }  // namespace dorvex

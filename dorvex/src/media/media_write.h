@@ -8,6 +8,7 @@
 
 #include "media/filtered_body.h"
 #include "media/media_info.h"
+#include "media/media_workspace.h"
 #include "media/source_reader.h"
 #include "util/byte_stream.h"
 
@@ -15,9 +16,11 @@ namespace dorvex {
 
 // `source` is at offset 0 with `size` bytes to deliver; `media` is AudioInfo or ImageInfo within that size.
 // Writes everything but the chunk stream's end marker into `chunks`. `kept`, the probe's body for this method
-// and effort, is written in place of filtering when the file still holds the bytes it was made from. Throws
-// IoError: the source's read errors, the writer's, and the codec's self-check failure.
+// and effort, is written in place of filtering when the file still holds the bytes it was made from; a picture
+// is filtered in buffers of `workspace`. Throws IoError: the source's read errors, the writer's, and the codec's
+// self-check failure.
 void write_media_filtered(SourceReader& source, std::uint64_t size, const MediaInfo& media, std::uint8_t method,
-                          unsigned effort, ByteWriter& chunks, const FilteredBody* kept = nullptr);
+                          unsigned effort, ByteWriter& chunks, MediaWorkspace& workspace,
+                          const FilteredBody* kept = nullptr);
 
 }  // namespace dorvex

@@ -18,17 +18,18 @@ std::uint32_t width_mask(const PcmFormat& format) {
 
 }  // namespace
 
-std::vector<std::uint8_t> shuffle_pcm(std::span<const std::uint8_t> pcm, const PcmFormat& format, bool delta,
-                                      DeltaState& state) {
+void shuffle_pcm(std::span<const std::uint8_t> pcm, const PcmFormat& format, bool delta, DeltaState& state,
+                 std::vector<std::uint8_t>& out) {
   check_format(format);
   const std::size_t frames = pcm.size() / format.frame_bytes();
-  std::vector<std::uint8_t> planes(frames * format.frame_bytes());
+  const std::size_t start = out.size();
+  out.resize(start + frames * format.frame_bytes());
   with_sample_layout(format, [&](auto layout) {
     const std::uint32_t mask = width_mask(format);
     const std::uint8_t* bytes = pcm.data();
     for (unsigned channel = 0; channel < format.channels; ++channel) {
       // plane channel * size + j holds byte j of the channel's values
-      std::uint8_t* plane = planes.data() + channel * layout.size * frames;
+      std::uint8_t* plane = out.data() + start + channel * layout.size * frames;
       std::uint32_t previous = state[channel];
       for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::uint32_t value = layout.load(bytes + (frame * format.channels + channel) * layout.size);
@@ -39,7 +40,6 @@ std::vector<std::uint8_t> shuffle_pcm(std::span<const std::uint8_t> pcm, const P
       if (delta) state[channel] = previous;
     }
   });
-  return planes;
 }
 
 void unshuffle_pcm(std::span<const std::uint8_t> planes, std::size_t frames, const PcmFormat& format, bool delta,

@@ -19,9 +19,9 @@ inline constexpr std::size_t kShuffleChunkFrames = 32768;
 // The previous stored value of every channel; all 0 at the start of an entry, carried across chunks.
 using DeltaState = std::array<std::uint32_t, 8>;
 
-// `pcm` holds whole frames (any trailing partial frame is ignored).
-std::vector<std::uint8_t> shuffle_pcm(std::span<const std::uint8_t> pcm, const PcmFormat& format, bool delta,
-                                      DeltaState& state);
+// `pcm` holds whole frames (any trailing partial frame is ignored); their planes are appended to `out`.
+void shuffle_pcm(std::span<const std::uint8_t> pcm, const PcmFormat& format, bool delta, DeltaState& state,
+                 std::vector<std::uint8_t>& out);
 
 // `planes` holds exactly frames x frame size bytes; the frames are appended to `out`.
 void unshuffle_pcm(std::span<const std::uint8_t> planes, std::size_t frames, const PcmFormat& format, bool delta,

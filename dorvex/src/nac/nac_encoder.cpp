@@ -12,6 +12,7 @@
 #include "nac/nac_format.h"
 #include "nac/nac_lpc.h"
 #include "nac/nac_rice.h"
+#include "nac/wide_sums.h"
 
 namespace dorvex {
 
@@ -58,37 +59,12 @@ constexpr std::uint64_t kLargestExactSample = std::uint64_t{1} << 33;
 
 std::uint64_t magnitude(std::int64_t sample) { return sample < 0 ? 0 - as_bits(sample) : as_bits(sample); }
 
-// sums[i] = sum over j of coefficients[j] * samples[i - 1 - j], for i from the order on: four samples at a time
-// in pairs of lanes. Every product and partial sum is an integer below 2^53, so the order of the additions
-// does not change the result.
-template <unsigned kOrder>
-struct ExactPredictionSums {
-  static void run(const double* samples, const double* coefficients, std::size_t count, double* sums) {
-    std::size_t i = kOrder;
-    for (; i + 4 <= count; i += 4) {
-      DoublePair low{}, high{};
-#pragma GCC unroll 32
-      for (unsigned j = 0; j < kOrder; ++j) {
-        const DoublePair coefficient{coefficients[j], coefficients[j]};
-        const double* history = samples + i - 1 - j;
-        low += coefficient * load_pair(history);
-        high += coefficient * load_pair(history + 2);
-      }
-      store_pair(sums + i, low);
-      store_pair(sums + i + 2, high);
-    }
-    for (; i < count; ++i) {
-      double sum = 0.0;
-      for (unsigned j = 0; j < kOrder; ++j) sum += coefficients[j] * samples[i - 1 - j];
-      sums[i] = sum;
-    }
-  }
-};
-
+// sums[i] = sum over j of coefficients[j] * samples[i - 1 - j], for i from the order on. Every product and
+// partial sum is an integer below 2^53, so the order of the additions does not change the result.
 void exact_prediction_sums(std::span<const double> samples, std::span<const double> coefficients,
                            std::span<double> sums) {
-  static constexpr auto kKernels = lpc_order_table<ExactPredictionSums>();
-  kKernels[coefficients.size()](samples.data(), coefficients.data(), samples.size(), sums.data());
+  prediction_sums(samples.data(), coefficients.data(), static_cast<unsigned>(coefficients.size()), samples.size(),
+                  sums.data());
 }
 
 struct Candidate {

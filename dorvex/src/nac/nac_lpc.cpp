@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "nac/double_pair.h"
+#include "nac/wide_sums.h"
 
 namespace dorvex {
 namespace {
@@ -61,6 +62,12 @@ void add_lag_pairs(std::span<const double> y, std::size_t count, unsigned first,
 // hold) share a pass: the 17 lags of effort 0 take one, the 33 of the others two.
 std::vector<double> autocorrelation(std::span<const double> y, std::size_t count, unsigned highest_lag) {
   const unsigned lags = highest_lag + 1;
+  if (lags <= kWideMostLags && wide_sums_available()) {
+    std::vector<double> r(lags + 3, 0.0);  // room for the spare lanes of the last quad
+    wide_autocorrelation(y.data(), count, lags, r.data());
+    r.resize(lags);
+    return r;
+  }
   std::vector<double> r(lags + 1, 0.0);  // room for the spare lane of an odd count
   for (unsigned first = 0; first < lags;) {
     const unsigned pairs_left = (lags - first + 1) / 2;
@@ -92,7 +99,7 @@ std::int64_t round_saturated(double value) {
 std::vector<std::vector<double>> lpc_coefficient_sets(std::span<const std::int64_t> samples, unsigned highest_order,
                                                       std::vector<double>& window) {
   std::vector<double>& y = window;
-  window_into(samples, highest_order + 2, y);
+  window_into(samples, highest_order + 4, y);
   std::vector<double> r = autocorrelation(y, samples.size(), highest_order);
   std::vector<std::vector<double>> sets;
   if (!(r[0] > 0.0)) return sets;

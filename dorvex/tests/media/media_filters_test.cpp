@@ -20,7 +20,9 @@ Bytes random_bytes(std::size_t count, std::mt19937& random) {
 
 Bytes shuffle(const Bytes& pcm, const PcmFormat& format, bool delta) {
   DeltaState state{};
-  return shuffle_pcm(pcm, format, delta, state);
+  Bytes planes;
+  shuffle_pcm(pcm, format, delta, state, planes);
+  return planes;
 }
 
 TEST(PcmShuffle, Goldens) {
@@ -59,10 +61,9 @@ TEST(PcmShuffle, DeltaStateCarriesAcrossChunks) {
   const std::size_t frames = kShuffleChunkFrames + 1;
   const Bytes pcm = random_bytes(frames * format.frame_bytes(), random);
   DeltaState state{};
-  const Bytes first =
-      shuffle_pcm(std::span(pcm).first(kShuffleChunkFrames * format.frame_bytes()), format, true, state);
-  const Bytes second =
-      shuffle_pcm(std::span(pcm).subspan(kShuffleChunkFrames * format.frame_bytes()), format, true, state);
+  Bytes first, second;
+  shuffle_pcm(std::span(pcm).first(kShuffleChunkFrames * format.frame_bytes()), format, true, state, first);
+  shuffle_pcm(std::span(pcm).subspan(kShuffleChunkFrames * format.frame_bytes()), format, true, state, second);
   // the lone frame of the second chunk is its difference to the first chunk's last frame
   for (unsigned channel = 0; channel < 3; ++channel) {
     std::uint32_t last = 0, now = 0;
@@ -92,8 +93,11 @@ TEST(PcmShuffle, RoundTripsEveryLayout) {
           const std::size_t frames = 1 + random() % 300;
           const Bytes pcm = random_bytes(frames * format.frame_bytes(), random);
           DeltaState state{};
-          const Bytes planes = shuffle_pcm(pcm, format, delta, state);
-          ASSERT_EQ(planes.size(), pcm.size());
+          Bytes planes{0xCD};  // appended to what is there
+          shuffle_pcm(pcm, format, delta, state, planes);
+          ASSERT_EQ(planes.size(), pcm.size() + 1);
+          ASSERT_EQ(planes.front(), 0xCD);
+          planes.erase(planes.begin());
           DeltaState restore_state{};
           Bytes restored{0xAB};  // appended to what is there
           unshuffle_pcm(planes, frames, format, delta, restore_state, restored);

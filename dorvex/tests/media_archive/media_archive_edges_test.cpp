@@ -48,11 +48,13 @@ struct Filtered {
   std::uint64_t remaining = 0;
 };
 
-Filtered filter_file(const fs::path& path, const MediaInfo& media, std::uint8_t method, std::uint64_t size) {
+Filtered filter_file(const fs::path& path, const MediaInfo& media, std::uint8_t method, std::uint64_t size,
+                     const FilteredBody* kept = nullptr) {
   const UniqueFd fd = open_for_reading(path);
   SourceReader source{fd.get(), size, {}};
   VectorWriter chunks;
-  write_media_filtered(source, size, media, method, 1, chunks);
+  MediaWorkspace workspace;
+  write_media_filtered(source, size, media, method, 1, chunks, workspace, kept);
   return {chunks.take(), source.crc.value(), source.remaining};
 }
 
@@ -101,6 +103,56 @@ TEST(MediaArchiveEdges, CodecBlocksOf4096FramesEachWithItsLength) {
   EXPECT_EQ(last[0].size(), 1u);
 
   EXPECT_EQ(restore(FilterClass::audio, kAudioMethodNac, params_of(media), wave.size(), filtered.stream), wave);
+}
+
+// The probe's body stands in for filtering only while the file still holds the samples it was made from; a
+// change before or after the first piece that is compared makes the writer filter the file as it is now.
+TEST(MediaArchiveEdges, KeptBodyOnlyForTheSamplesItWasMadeFrom) {
+  ScratchDir dir;
+  const Bytes wave = sine_wave(200000, 2, 16);
+  MemoryFile probed(wave);
+  const MediaInfo media = detect_bytes(wave);
+  MediaWorkspace workspace;
+  const MediaProbe probe = probe_media(probed, media, 1, workspace);
+  ASSERT_TRUE(probe.decision.use_filter);
+  ASSERT_TRUE(probe.body.has_value());
+  for (const std::size_t changed_at : {std::size_t{0}, std::size_t{100}, std::size_t{300000}, wave.size() - 1}) {
+    Bytes file = wave;
+    if (changed_at > 0) file[changed_at] ^= 0x5A;
+    write_file_bytes(dir / "a.wav", file);
+    const Filtered with_body = filter_file(dir / "a.wav", media, probe.decision.method, file.size(), &*probe.body);
+    const Filtered filtered = filter_file(dir / "a.wav", media, probe.decision.method, file.size());
+    EXPECT_EQ(with_body.stream, filtered.stream) << changed_at;
+    EXPECT_EQ(with_body.crc, filtered.crc) << changed_at;
+    EXPECT_EQ(with_body.remaining, 0u) << changed_at;
+    EXPECT_EQ(restore(FilterClass::audio, probe.decision.method, params_of(media), file.size(), with_body.stream),
+              file)
+        << changed_at;
+  }
+}
+
+// A workspace that served other files, their bodies handed back, probes as a fresh one does.
+TEST(MediaArchiveEdges, ReusedWorkspaceProbesAsAFreshOne) {
+  Bytes image = bmp_file({.width = 300, .height = 200, .bits = 24}, 54 + 300 * 200 * 3);
+  for (std::size_t i = 54; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i - 54) / 3 % 300 + i % 3);
+  const std::vector<Bytes> files = {sine_wave(200000, 2, 16), image, sine_wave(30000, 1, 24), noise(50000, 9),
+                                    sine_wave(9000, 2, 16)};
+  MediaWorkspace reused;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const MediaInfo media = detect_bytes(files[i]);
+    if (std::holds_alternative<NoMedia>(media)) continue;
+    MemoryFile first(files[i]), second(files[i]);
+    MediaWorkspace fresh;
+    MediaProbe expected = probe_media(first, media, 0, fresh);
+    MediaProbe probe = probe_media(second, media, 0, reused);
+    EXPECT_EQ(probe.decision, expected.decision) << i;
+    ASSERT_EQ(probe.body.has_value(), expected.body.has_value()) << i;
+    if (!probe.body) continue;
+    EXPECT_EQ(probe.body->bytes, expected.body->bytes) << i;
+    EXPECT_EQ(probe.body->piece_ends, expected.body->piece_ends) << i;
+    EXPECT_EQ(probe.body->source, expected.body->source) << i;
+    reused.give_back(std::move(*probe.body));
+  }
 }
 
 TEST(MediaArchiveEdges, ShuffleChunksOf32768FramesCarryTheDeltaAcross) {

@@ -139,7 +139,9 @@ TEST(MediaRestoreErrors, EmptyHeaderNoFramesAndEmptyTrailer) {
       {"samples only", audio_params(0, 5, 2, 16), 2,
        [&] {
          DeltaState state{};
-         return shuffle_pcm(samples, PcmFormat{2, 16, false, true}, false, state);
+         Bytes planes;
+         shuffle_pcm(samples, PcmFormat{2, 16, false, true}, false, state, planes);
+         return planes;
        }(),
        samples},
   };
