@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "support/file_command_test.h"
 
 namespace qv {
@@ -40,6 +42,37 @@ TEST_F(FileRead, LimitsGiveTheFirstBytes) {
     EXPECT_EQ(data.size(), c.expected_size) << c.name << " " << c.limit;
     EXPECT_TRUE(std::string(data.begin(), data.end()) == content.substr(0, data.size())) << c.name << " " << c.limit;
   }
+}
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(FileRead, LargerReadsGoOutInPiecesAndStopWhenThePageGoesAway) {
+  const std::size_t size = (kPiecesInFlight + 2) * kPieceSize;
+  std::string content(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 13 + i / 65536);
+  write_text(dir.path() / "big", content);
+  const std::size_t descriptors = open_descriptors();
+
+  const Reply whole = read("big", kPieceSize);
+  ASSERT_TRUE(whole.is_bytes()) << "one piece goes whole: " << error_of(whole);
+  EXPECT_EQ(whole.data().size(), kPieceSize);
+
+  const std::uint64_t call_id = harness.send_json("fs_read", {{"drive", "C"}, {"path", below("big")}});
+  const Reply streamed = harness.wait_streamed_reply(call_id);
+  ASSERT_TRUE(streamed.is_stream()) << error_of(streamed);
+  EXPECT_EQ(streamed.stream()->expected_size(), size);
+  const auto first = streamed.stream()->wait(std::chrono::seconds(5));
+  ASSERT_EQ(first.kind, StreamReader::Item::Kind::piece);
+  const auto bytes = first.piece->bytes();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content.substr(0, kPieceSize));
+  // The page went away after one piece: the reading stops and its file is closed.
+  streamed.stream()->close();
+  for (int waited = 0; open_descriptors() > descriptors && waited < 5000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 TEST_F(FileRead, FoldersDevicesAndMissingFiles) {

@@ -12,7 +12,6 @@
 #include <new>
 
 #include "fsops/fs_error.h"
-#include "fsops/regular_file.h"
 
 namespace qv {
 namespace {
@@ -54,32 +53,41 @@ void check_memory_for(std::uint64_t size) {
   }
 }
 
-}  // namespace
-
-Bytes read_file(const std::string& path, std::optional<std::uint64_t> limit) {
+OpenedFile open_file_to_read(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw FsError(FsFault::is_folder);
-  const OpenedFile file = open_regular_file(path);
-  const std::uint64_t wanted = limit.value_or(std::numeric_limits<std::uint64_t>::max());
+  return open_regular_file(path);
+}
 
-  // Sized from the reported length, so a file that does not change is read into one allocation.
-  const std::uint64_t expected = std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(file.info.st_size));
-  check_memory_for(expected);
-  Bytes data = reply_buffer(static_cast<std::size_t>(expected));
+}  // namespace
+
+FileReading::FileReading(const std::string& path, std::optional<std::uint64_t> limit)
+    : file_(open_file_to_read(path)), left_(limit.value_or(std::numeric_limits<std::uint64_t>::max())) {
+  expected_ = std::min<std::uint64_t>(left_, static_cast<std::uint64_t>(file_.info.st_size));
+  check_memory_for(expected_);
+}
+
+std::size_t FileReading::read_into(std::span<std::uint8_t> into) {
   std::size_t filled = 0;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left_, into.size()));
   while (filled < wanted) {
-    if (filled == data.size()) {
-      // Full: the file may have grown. Look with a small read before enlarging the buffer.
-      std::array<std::uint8_t, 64 * 1024> probe;
-      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - filled, probe.size()));
-      const std::size_t got = read_some(file.fd.get(), probe.data(), room);
-      if (got == 0) break;
-      data.insert(data.end(), probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(got));
-      filled += got;
-      continue;
-    }
-    const std::size_t got = read_some(file.fd.get(), data.data() + filled, data.size() - filled);
+    const std::size_t got = read_some(file_.fd.get(), into.data() + filled, wanted - filled);
     if (got == 0) break;
+    filled += got;
+  }
+  left_ -= filled;
+  return filled;
+}
+
+Bytes FileReading::read_rest() {
+  Bytes data = reply_buffer(static_cast<std::size_t>(expected_));
+  std::size_t filled = read_into(data);
+  // Full: the file may have grown. Look with small reads before enlarging the buffer.
+  std::array<std::uint8_t, 64 * 1024> probe;
+  while (filled == data.size()) {
+    const std::size_t got = read_into(probe);
+    if (got == 0) break;
+    data.insert(data.end(), probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(got));
     filled += got;
   }
   data.resize(filled);

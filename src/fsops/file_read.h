@@ -1,17 +1,37 @@
-// fs_read: the bytes of one regular file, whole or only its first `limit` bytes, held in memory once.
-// Failures throw FsError: is_folder, EACCES for devices, FIFOs and sockets, else the system error of the
-// open or read; std::bad_alloc when the bytes cannot be held (a file larger than the machine's memory is
-// refused before anything is allocated).
+// fs_read: the bytes of one regular file, whole or only its first `limit` bytes, read from the start either
+// into one buffer or piece by piece.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/json.h"
+#include "fsops/regular_file.h"
 
 namespace qv {
 
-Bytes read_file(const std::string& path, std::optional<std::uint64_t> limit);
+class FileReading {
+ public:
+  // Throws FsError: is_folder, EACCES for devices, FIFOs and sockets, else the system error of the open;
+  // std::bad_alloc when the bytes expected are more than the machine's memory, since whoever asked holds them
+  // all at the end.
+  FileReading(const std::string& path, std::optional<std::uint64_t> limit);
+
+  // What the file is expected to give: its length when it was opened, or the limit when that is smaller.
+  std::uint64_t expected() const { return expected_; }
+  // Reads on until `into` is full, the file ends or the limit is reached; the number of bytes put in, 0 when
+  // nothing is left. A file that grows meanwhile is read to its new end. Throws FsError.
+  std::size_t read_into(std::span<std::uint8_t> into);
+  // Everything left, in one buffer sized from the expected length, so a file that does not change is read
+  // into one allocation. Throws as read_into, and std::bad_alloc.
+  Bytes read_rest();
+
+ private:
+  OpenedFile file_;
+  std::uint64_t left_;  // until the limit
+  std::uint64_t expected_;
+};
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "fsops/listing.h"
 #include "lib/command_error.h"
 #include "lib/location.h"
+#include "lib/streamed_reply.h"
 #include "lib/write_request.h"
 
 namespace qv {
@@ -28,11 +29,27 @@ BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args) {
 BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   const auto limit = args.optional_count("limit");
-  return [locate = Locator(core), where = std::move(where), limit] {
+  return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit] {
+    const auto not_enough_memory = [name = where.item_name()] {
+      return CommandError("Not enough memory to read '" + name + "'");
+    };
     try {
-      return Reply::bytes(read_file(locate(where), limit));
+      auto file = std::make_shared<FileReading>(locate(where), limit);
+      if (file->expected() <= kPieceSize) return Reply::bytes(file->read_rest());
+      // Larger files go out piece by piece while they are read: the core never holds more than a few pieces.
+      return streamed_reply(runtime, file->expected(), [file, not_enough_memory](StreamWriter& out) {
+        try {
+          while (auto piece = out.empty_piece()) {
+            piece->set_size(file->read_into(piece->room()));
+            if (piece->bytes().empty()) return;
+            out.send(std::move(*piece));
+          }
+        } catch (const std::bad_alloc&) {
+          throw not_enough_memory();
+        }
+      });
     } catch (const std::bad_alloc&) {
-      throw CommandError("Not enough memory to read '" + where.item_name() + "'");
+      throw not_enough_memory();
     }
   };
 }

@@ -1,5 +1,7 @@
 #include "lib/reply.h"
 
+#include <stdexcept>
+
 namespace qv {
 
 std::string json_text(const Json& json) {
@@ -9,6 +11,7 @@ std::string json_text(const Json& json) {
 std::string Reply::body_text() const {
   if (const auto* json = std::get_if<Json>(&content_)) return json_text(*json);
   if (const auto* data = std::get_if<Bytes>(&content_)) return std::string(data->begin(), data->end());
+  if (is_stream()) throw std::logic_error("a streamed reply has no body text");
   return json_text(Json(error_message()));
 }
 

@@ -77,6 +77,7 @@ constexpr std::array kContentTypes = {
     ContentType{"aac", "audio/aac"},         ContentType{"mp4", "video/mp4"},
     ContentType{"m4v", "video/mp4"},         ContentType{"webm", "video/webm"},
     ContentType{"ogv", "video/ogg"},         ContentType{"mov", "video/quicktime"},
+    ContentType{"mkv", "video/x-matroska"},
 };
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {

@@ -16,7 +16,9 @@ std::optional<std::string_view> take_line(std::string_view& rest) {
   return line;
 }
 
-char reply_kind(const Reply& reply) { return !reply.ok() ? 'E' : reply.is_bytes() ? 'B' : 'J'; }
+char reply_kind(const Reply& reply) {
+  return !reply.ok() || reply.is_stream() ? 'E' : reply.is_bytes() ? 'B' : 'J';
+}
 
 }  // namespace
 
@@ -47,7 +49,10 @@ std::string reply_frame(std::uint32_t index, const Reply& reply) {
     put_u32(frame, static_cast<std::uint32_t>(reply.data().size()));
     return frame.append(reinterpret_cast<const char*>(reply.data().data()), reply.data().size());
   }
-  const std::string body = reply.body_text();
+  // A reply read in pieces needs a request of its own; its reading stops when the reply is let go.
+  const std::string body = reply.ok() && reply.is_stream()
+                               ? json_text(Json("This reply cannot travel in a batch."))
+                               : reply.body_text();
   put_u32(frame, static_cast<std::uint32_t>(body.size()));
   return frame.append(body);
 }

@@ -5,6 +5,7 @@
 #include "shell/batch_frames.h"
 #include "shell/loopback_file_answer.h"
 #include "shell/reply_bytes.h"
+#include "shell/reply_frames.h"
 #include "shell/secret_compare.h"
 #include "shell/soup_headers.h"
 #include "shell/url_text.h"
@@ -16,7 +17,7 @@ constexpr std::string_view kCommandRoute = "/__qv/ipc/";
 constexpr std::string_view kFileRoute = "/__qv/file/";
 constexpr std::string_view kSessionCookie = "qv_session";
 constexpr std::string_view kKeyStorage = "qv-invoke-key";  // the tab's session storage, which no other port shares
-constexpr std::string_view kStreamType = "application/x-quorvastile-stream";
+constexpr std::string_view kStreamType = kReplyStreamType;
 constexpr const char* kTooLarge = "qv-too-large";
 constexpr std::string_view kUsedToken = "This launch address was already used or is wrong.";
 
@@ -330,6 +331,7 @@ void LoopbackServer::await_replies(SoupServerMessage* message, std::size_t count
   replies_left_[message] = count;
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
                      auto* server = static_cast<LoopbackServer*>(self);
+                     server->streams_.drop(finished);
                      server->replies_left_.erase(finished);
                      if (server->unsent_.erase(finished) > 0) g_object_unref(finished);
                      std::erase_if(server->pending_, [finished](const auto& entry) {
@@ -356,15 +358,24 @@ void LoopbackServer::deliver(Outgoing item) {
     soup_server_message_unpause(message);
     return;
   }
-  SoupMessageBody* body = soup_server_message_get_response_body(message);
   Reply& reply = *item.reply;
+  if (reply.ok() && reply.is_stream()) {
+    // Stays pending until its last piece: a connection that closes before stops the reading.
+    streams_.start(message, reply.stream());
+    soup_server_message_unpause(message);
+    return;
+  }
   append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
   GBytes* payload = take_reply_body(std::move(reply));
-  soup_message_body_append_bytes(body, payload);
+  soup_message_body_append_bytes(soup_server_message_get_response_body(message), payload);
   g_bytes_unref(payload);
-  soup_message_body_complete(body);
+  complete(message);
+}
+
+void LoopbackServer::complete(SoupServerMessage* message) {
+  soup_message_body_complete(soup_server_message_get_response_body(message));
   replies_left_.erase(message);
-  pending_.erase(found);
+  std::erase_if(pending_, [message](const auto& entry) { return entry.second.message == message; });
   g_signal_handlers_disconnect_by_data(message, this);
   soup_server_message_unpause(message);
   g_object_unref(message);

@@ -18,6 +18,7 @@
 #include "shell/app_context.h"
 #include "shell/core_host.h"
 #include "shell/loopback_listener.h"
+#include "shell/loopback_streams.h"
 
 namespace qv {
 
@@ -53,6 +54,8 @@ class LoopbackServer {
   void serve_batch(SoupServerMessage* message);
   void await_replies(SoupServerMessage* message, std::size_t count);
   void deliver(Outgoing item);
+  // The reply is all in the body: the message goes out and is let go.
+  void complete(SoupServerMessage* message);
 
   // A call waiting for its reply; the calls of one batch share their message and answer by index.
   struct PendingCall {
@@ -80,6 +83,7 @@ class LoopbackServer {
   };
   std::map<SoupServerMessage*, UnsentFrames> unsent_;
   guint send_source_ = 0;
+  LoopbackStreams streams_{[this](SoupServerMessage* message) { complete(message); }};
 };
 
 }  // namespace qv

@@ -11,10 +11,11 @@
 #include "shell/gzip_text.h"
 #include "shell/local_file.h"
 #include "shell/reply_bytes.h"
+#include "shell/reply_frames.h"
+#include "shell/reply_input_stream.h"
 #include "shell/soup_headers.h"
 #include "shell/url_text.h"
 #include "shell/window_icon.h"
-
 
 namespace qv {
 namespace {
@@ -85,8 +86,16 @@ HeaderList command_headers(bool ok, std::string_view content_type, std::uint64_t
           {"Cache-Control", "no-store"}};
 }
 
-// Raw bytes go as they are, without a copy; JSON from kGzipFrom bytes on goes compressed.
+// Raw bytes go as they are, without a copy, or as frames while they are read; JSON from kGzipFrom bytes on goes
+// compressed.
 void answer_reply(WebKitURISchemeRequest* request, Reply reply, std::uint64_t messages) {
+  if (reply.ok() && reply.is_stream()) {
+    // Its length is unknown until the file has been read to its end.
+    GInputStream* stream = reply_input_stream_new(reply.stream());
+    finish(request, 200, command_headers(true, kReplyStreamType, messages), stream, -1);
+    g_object_unref(stream);
+    return;
+  }
   const bool bytes = reply.ok() && reply.is_bytes();
   HeaderList headers = command_headers(reply.ok(), bytes ? "application/octet-stream" : "application/json", messages);
   if (bytes) {

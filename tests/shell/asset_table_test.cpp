@@ -118,7 +118,8 @@ TEST(AssetTable, ContentTypesFollowTheExtension) {
   };
   for (const Case& c : {Case{"/a.js", "text/javascript"}, Case{"/a.CSS", "text/css"}, Case{"/f.woff2", "font/woff2"},
                         Case{"/manifest.webmanifest", "application/manifest+json"}, Case{"/x.PNG", "image/png"},
-                        Case{"/v.webm", "video/webm"}, Case{"/d.pdf", "application/pdf"},
+                        Case{"/v.webm", "video/webm"}, Case{"/v.MKV", "video/x-matroska"},
+                        Case{"/d.pdf", "application/pdf"},
                         Case{"/dir.d/noext", "application/octet-stream"}, Case{"/a.unknown", "application/octet-stream"}}) {
     EXPECT_EQ(content_type_for(c.name), c.type) << c.name;
   }

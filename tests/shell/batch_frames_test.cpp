@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lib/reply_stream.h"
+
 namespace qv {
 namespace {
 
@@ -29,6 +31,11 @@ TEST(BatchFrames, TagsMessagesByChannelAndRepliesByIndex) {
   EXPECT_EQ(reply_frame(2, Reply::value(Json(true))), "R\x02\0\0\0J\x04\0\0\0true"s);
   EXPECT_EQ(reply_frame(0, Reply::error("Not found")), "R\0\0\0\0E\x0b\0\0\0\"Not found\""s);
   EXPECT_EQ(reply_frame(1, Reply::bytes(Bytes{0, 255})), "R\x01\0\0\0B\x02\0\0\0\0\xff"s);
+  // A reply read in pieces cannot share the stream: its call fails alone.
+  auto [writer, reader] = make_reply_stream(10);
+  const std::string refused = reply_frame(3, Reply::stream(reader));
+  EXPECT_EQ(refused.substr(0, 6), "R\x03\0\0\0E"s);
+  EXPECT_EQ(refused.substr(10), "\"This reply cannot travel in a batch.\""s);
 }
 
 }  // namespace

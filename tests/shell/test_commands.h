@@ -1,13 +1,17 @@
 // Commands that only the test hosts add to the core's table.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "fsops/fs_error.h"
 #include "lib/command_table.h"
 #include "lib/location.h"
+#include "lib/streamed_reply.h"
 
 namespace qv::testing {
 
@@ -27,6 +31,24 @@ inline BlockingJob test_wait(const CoreContext&, const CommandArgs& args) {
   return [ms] {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return Reply::value(Json(ms));
+  };
+}
+
+// `test_failing_stream` {pieces}: a streamed reply of `pieces` whole pieces whose reading then fails, as a read
+// error of fs_read would after its first pieces had gone out.
+inline BlockingJob test_failing_stream(const CoreContext& core, const CommandArgs& args) {
+  const std::uint64_t pieces = args.optional_count("pieces").value_or(0);
+  return [&runtime = core.runtime, pieces] {
+    return streamed_reply(runtime, (pieces + 1) * kPieceSize, [pieces](StreamWriter& out) {
+      for (std::uint64_t i = 0; i < pieces; ++i) {
+        auto piece = out.empty_piece();
+        if (!piece) return;
+        std::ranges::fill(piece->room(), std::uint8_t{0});
+        piece->set_size(kPieceSize);
+        out.send(std::move(*piece));
+      }
+      throw FsError::system(EIO);
+    });
   };
 }
 
@@ -56,6 +78,7 @@ inline std::vector<CommandRow> table_with_test_commands() {
   }
   table.push_back({"test_channel", nullptr, test_channel});
   table.push_back({"test_wait", nullptr, test_wait});
+  table.push_back({"test_failing_stream", nullptr, test_failing_stream});
   table.push_back({"test_report", test_report, nullptr});
   return table;
 }

@@ -34,7 +34,27 @@ void BridgeHarness::drain() {
   for (auto& item : bridge_->take_outgoing()) received.push_back(std::move(item));
 }
 
+Reply collect_stream(const Reply& reply, std::chrono::milliseconds timeout) {
+  if (!reply.is_stream()) return reply;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  Bytes data;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto item = reply.stream()->wait(std::chrono::milliseconds(100));
+    using Kind = StreamReader::Item::Kind;
+    if (item.kind == Kind::piece) data.insert(data.end(), item.piece->bytes().begin(), item.piece->bytes().end());
+    if (item.kind == Kind::finished) return Reply::bytes(std::move(data));
+    if (item.kind == Kind::failed) return Reply::error(item.error);
+    if (item.kind == Kind::closed) throw std::logic_error("the streamed reply was closed");
+  }
+  throw std::runtime_error("the streamed reply did not end in time");
+}
+
 Reply BridgeHarness::wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout) {
+  const auto reply = wait_streamed_reply(call_id, timeout);
+  return collect_stream(reply, timeout);
+}
+
+Reply BridgeHarness::wait_streamed_reply(std::uint64_t call_id, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     drain();

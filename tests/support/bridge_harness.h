@@ -14,6 +14,9 @@
 
 namespace qv::testing {
 
+// A streamed reply read to its end: its bytes, or its failure as an error; any other reply as it is.
+Reply collect_stream(const Reply& reply, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
 class BridgeHarness {
  public:
   explicit BridgeHarness(std::size_t blocking_threads = TaskRuntime::kBlockingThreads,
@@ -27,8 +30,11 @@ class BridgeHarness {
   std::uint64_t send(const std::string& name, const std::string& body, const std::string& content_type = "application/json",
                      Headers headers = {});
   std::uint64_t send_json(const std::string& name, const Json& args) { return send(name, json_text(args)); }
-  // Waits for the reply of one call, collecting everything that arrives on the way.
+  // Waits for the reply of one call, collecting everything that arrives on the way; a streamed reply is read to
+  // its end, as the page would (its bytes, or its failure as an error).
   Reply wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // The same, leaving a streamed reply as it came.
+  Reply wait_streamed_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   Reply call(const std::string& name, const Json& args) { return wait_reply(send_json(name, args)); }
   // Everything received so far, in order.
   std::vector<Outgoing> received;

@@ -6,7 +6,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { addHarness, harnessScript, launchChromium, startServer, tempHome, type Server } from './support';
 
-// 20 MiB: three write pieces of 8, 8 and 4 MiB.
+// 20 MiB: three write pieces of 8, 8 and 4 MiB; read back, five pieces of a streamed reply.
 const BIG = 20 * 1024 * 1024;
 const MiB = 1024 * 1024;
 
@@ -65,6 +65,18 @@ describe('NativeFs against quorvastile-serve', () => {
     expect(onDisk.length).toBe(BIG);
     expect([onDisk[0], onDisk[BIG - 1]]).toEqual([7, ((BIG - 1) * 31 + 7) & 255]);
     expect(statSync(join(home, 'work', 'big.bin')).mtimeMs).toBe(1_600_000_000_000);
+  });
+
+  it('a read that fails after its first pieces went out is an error, not a short file, and the server goes on', async () => {
+    const outcome = await page.evaluate(async () => {
+      const failed = await window.qvFs.bridge!.invoke('test_failing_stream', { pieces: 2 }).then(
+        (bytes) => `answered ${(bytes as Uint8Array).length} bytes`,
+        (error: unknown) => String(error),
+      );
+      const info = await window.qvFs.loadFsInfo();
+      return { failed, version: info.version };
+    });
+    expect(outcome).toEqual({ failed: 'Input/output error', version: '2.1.0' });
   });
 
   it('a write refused by the core leaves no part file and reports the core text', async () => {

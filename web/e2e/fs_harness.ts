@@ -2,13 +2,20 @@
 // own file systems in a real browser.
 import { BrowserFs } from '../src/fs/browser_fs';
 import { loadFsInfo } from '../src/fs/core_calls';
+import { shellBridge } from '../src/shell/bridge';
 import { NativeFs } from '../src/fs/native_fs';
 import { CancelError } from '../src/ui/errors';
 
 declare global {
   interface Window {
-    qvFs: { NativeFs: typeof NativeFs; BrowserFs: typeof BrowserFs; CancelError: typeof CancelError; loadFsInfo: typeof loadFsInfo };
+    qvFs: {
+      NativeFs: typeof NativeFs;
+      BrowserFs: typeof BrowserFs;
+      CancelError: typeof CancelError;
+      loadFsInfo: typeof loadFsInfo;
+      bridge: ReturnType<typeof shellBridge>;
+    };
   }
 }
 
-window.qvFs = { NativeFs, BrowserFs, CancelError, loadFsInfo };
+window.qvFs = { NativeFs, BrowserFs, CancelError, loadFsInfo, bridge: shellBridge() };

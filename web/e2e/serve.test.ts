@@ -1,6 +1,6 @@
 import { createServer, request, type IncomingHttpHeaders } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { closeSync, ftruncateSync, mkdirSync, openSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -190,6 +190,40 @@ describe('the page against quorvastile-serve', () => {
     expect((await rawRequest('/', {})).status).toBe(403);
     const token = new URL(server.address).search;
     expect((await rawRequest('/' + token, {})).status).toBe(403);
+  });
+
+  it('stops a streamed read whose connection closed after its first bytes, and lets its file go', async () => {
+    const big = join(home, 'big.img');
+    const fd = openSync(big, 'w');
+    ftruncateSync(fd, 64 * 1024 * 1024);
+    closeSync(fd);
+    const holdsBig = () =>
+      readdirSync(`/proc/${server.process.pid}/fd`).some((n) => {
+        try {
+          return readlinkSync(`/proc/${server.process.pid}/fd/${n}`) === big;
+        } catch {
+          return false; // closed meanwhile
+        }
+      });
+    const url = new URL(server.origin);
+    const body = JSON.stringify({ drive: 'C', path: big.split('/').filter(Boolean) });
+    const headers = { Cookie: await sessionCookie(), 'x-qv-key': await invokeKey(), 'Content-Type': 'application/json' };
+    const first = await new Promise<string>((resolve, reject) => {
+      const req = request({ host: url.hostname, port: url.port, path: '/__qv/ipc/fs_read', method: 'POST', headers }, (res) => {
+        res.once('data', (chunk: Buffer) => {
+          resolve(chunk.toString('latin1', 0, 1));
+          req.destroy();
+        });
+      });
+      req.on('error', reject);
+      req.end(body);
+    });
+    expect(first).toBe('S');
+    let waited = 0;
+    for (; holdsBig() && waited < 5000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    expect(holdsBig()).toBe(false);
+    const info = await rawRequest('/__qv/ipc/fs_info', { method: 'POST', headers, body: '{}' });
+    expect(info.body.startsWith('J{"platform":"linux"')).toBe(true);
   });
 
   it('gives a listener on another port, visited by the same browser, nothing that calls commands', async () => {

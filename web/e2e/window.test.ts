@@ -246,6 +246,26 @@ async function applicationInTheWindow(lastFolder: string): Promise<void> {
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page: reads a file of several pieces through the command scheme and a stream that
+// fails after its first pieces, and reports what arrived.
+async function streamedReadsInTheWindow(path: string[], size: number): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  try {
+    const bytes = await bridge!.invoke<Uint8Array>('fs_read', { drive: 'C', path });
+    let exact = bytes.length === size;
+    for (let i = 0; exact && i < size; i++) exact = bytes[i] === ((i * 31 + 7) & 255);
+    const failed = await bridge!.invoke('test_failing_stream', { pieces: 2 }).then(
+      (got) => `answered ${(got as Uint8Array).length} bytes`,
+      (error: unknown) => String(error),
+    );
+    await report({ length: bytes.length, exact, failed });
+  } catch (error) {
+    await report({ error: String(error) });
+  }
+  await bridge!.closeWindow();
+}
+
 describe('the page in the desktop window', () => {
   it('zooms the web view, writes Blob pieces, streams channels, answers batches call by call, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
@@ -303,6 +323,16 @@ describe('the page in the desktop window', () => {
     });
     expect(await clicker).toBe(0);
     expect(reports[1]).toEqual({ entered: 'level-50/sub', status: `${SUB_FILES} files (0 B), 0 folders` });
+    expect(code).toBe(0);
+  });
+
+  it('reads a file of several pieces byte-exact, and a read that fails after its first pieces as an error', async () => {
+    const home = tempHome();
+    const size = 9 * 1024 * 1024 + 5;
+    const file = join(home, 'pieces.bin');
+    writeFileSync(file, Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255)));
+    const { reports, code } = await runWindow(streamedReadsInTheWindow, [file.split('/').filter(Boolean), size], { HOME: home }, () => {});
+    expect(reports).toEqual([{ length: size, exact: true, failed: 'Input/output error' }]);
     expect(code).toBe(0);
   });
 

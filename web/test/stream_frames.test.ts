@@ -51,6 +51,51 @@ describe('FrameReader', () => {
     expect(reader.finish()).toEqual({ kind: 'B', body: new Uint8Array([0x4d, 0x00, 0xff]) });
   });
 
+  function streamed(announced: number, pieces: Uint8Array[], end: Uint8Array): Uint8Array {
+    const head = new Uint8Array(9);
+    head[0] = 0x53;
+    new DataView(head.buffer).setBigUint64(1, BigInt(announced), true);
+    const framed = pieces.map((piece) => {
+      const out = new Uint8Array(5 + piece.length);
+      out[0] = 0x44;
+      new DataView(out.buffer).setUint32(1, piece.length, true);
+      out.set(piece, 5);
+      return out;
+    });
+    return join(frame(3, 'before'), head, ...framed, end);
+  }
+  const pieces = [0, 1, 2].map((n) => new Uint8Array(700).map((_, i) => (i * 7 + n) & 255));
+  const whole = join(...pieces);
+
+  it.each([
+    ['exactly as announced', whole.length],
+    ['a file that grew while it was read', 1000],
+    ['a file that shrank', 5000],
+  ])('collects a streamed reply of pieces in any chunking: %s', (_, announced) => {
+    const bytes = streamed(announced, pieces, new Uint8Array([0x42]));
+    for (const size of [1, 4, 9, 700, bytes.length]) {
+      const got: unknown[] = [];
+      const reader = new FrameReader((_, message) => got.push(message));
+      for (let at = 0; at < bytes.length; at += size) reader.push(bytes.subarray(at, at + size));
+      expect(got).toEqual(['before']);
+      expect(reader.finish()).toEqual({ kind: 'B', body: whole });
+    }
+  });
+
+  it('a streamed reply that fails after its pieces, or is cut off, is an error and never a short file', () => {
+    const failed = new FrameReader(() => {});
+    failed.push(streamed(whole.length, pieces.slice(0, 2), join(new Uint8Array([0x45]), new TextEncoder().encode('"Input/output error"'))));
+    const reply = failed.finish();
+    expect([reply.kind, new TextDecoder().decode(reply.body)]).toEqual(['E', '"Input/output error"']);
+
+    const full = streamed(whole.length, pieces, new Uint8Array([0x42]));
+    for (const cut of [full.length - 1, full.length - 300]) {
+      const reader = new FrameReader(() => {});
+      reader.push(full.subarray(0, cut));
+      expect(() => reader.finish()).toThrow(/before answering/);
+    }
+  });
+
   it('refuses a stream that ends before the reply or holds an unknown frame', () => {
     const early = new FrameReader(() => {});
     early.push(frame(1, 1));

@@ -82,6 +82,24 @@ describe('window transport', () => {
     expect(new TextDecoder().decode(bodies[1] as ArrayBuffer)).toBe('piece');
   });
 
+  it('collects a reply streamed in pieces, and rejects with the text of one that fails after its first pieces', async () => {
+    const bridge = createWindowBridge(shell('window'));
+    const head = [0x53, 4, 0, 0, 0, 0, 0, 0, 0];
+    const pieces = [0x44, 2, 0, 0, 0, 9, 8, 0x44, 2, 0, 0, 0, 7, 6];
+    const ends = { good: [0x42], bad: [0x45, ...new TextEncoder().encode('"Input/output error"')] };
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (_url: string, init?: RequestInit) => {
+        const body = [...head, ...pieces, ...ends[JSON.parse(init!.body as string).end as 'good' | 'bad']];
+        return new Response(new Uint8Array(body), {
+          headers: { 'x-qv-status': 'ok', 'content-type': 'application/x-quorvastile-stream' },
+        });
+      }),
+    );
+    await expect(bridge.invoke('fs_read', { end: 'good' })).resolves.toEqual(new Uint8Array([9, 8, 7, 6]));
+    await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toBe('Input/output error');
+  });
+
   it('forwards drop events to listeners after asking the shell to send them', async () => {
     const global = shell('window');
     const bridge = createWindowBridge(global);

@@ -5,7 +5,7 @@ import { CallBatcher } from './batch';
 import type { Bridge, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
-import { FrameReader } from './stream_frames';
+import { readFrames } from './stream_frames';
 
 const NOT_HERE = 'not available in a browser tab';
 
@@ -23,14 +23,7 @@ export function createHttpBridge(shell: ShellGlobal): Bridge {
         ...request,
       });
       if (!response.ok || !response.body) throw new Error(`the core refused the call (${response.status})`);
-      const reader = new FrameReader(deliverToChannel);
-      const body = response.body.getReader();
-      for (;;) {
-        const { done, value } = await body.read();
-        if (done) break;
-        reader.push(value);
-      }
-      const reply = reader.finish();
+      const reply = await readFrames(response.body, deliverToChannel);
       if (reply.kind === 'E') throw errorValue(reply.body);
       return (reply.kind === 'B' ? reply.body : replyValue('application/json', reply.body)) as T;
     } finally {

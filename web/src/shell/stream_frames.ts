@@ -1,6 +1,10 @@
 // The loopback server answers a command with one stream: channel messages as frames, then the reply.
 //   'M', channel id (u32 LE), length (u32 LE), JSON text    a channel message
 //   'J' | 'B' | 'E', then the rest of the stream           the reply: JSON, raw bytes, or error text
+//   'S', expected size (u64 LE), then pieces               raw bytes still being read (both transports):
+//     'D', length (u32 LE), bytes                            one piece
+//     'B'                                                    the end: the pieces were the whole reply
+//     'E', then the rest of the stream                       the end: the reading failed, with its error text
 
 export type ReplyKind = 'J' | 'B' | 'E';
 
@@ -10,12 +14,43 @@ export interface StreamedReply {
 }
 
 const MESSAGE = 0x4d;
-const REPLY_KINDS = new Set([0x4a, 0x42, 0x45]);
+const STREAM = 0x53;
+const PIECE = 0x44;
+const BYTES = 0x42;
+const ERROR = 0x45;
+const REPLY_KINDS = new Set([0x4a, BYTES, ERROR]);
+
+// The pieces of a streamed reply, copied once into one buffer sized from the announced length.
+class PieceCollector {
+  private bytes: Uint8Array;
+  private length = 0;
+
+  constructor(expected: number) {
+    this.bytes = new Uint8Array(expected);
+  }
+
+  add(piece: Uint8Array): void {
+    if (this.length + piece.length > this.bytes.length) {
+      // The file grew while it was read.
+      const larger = new Uint8Array(Math.max(this.length + piece.length, this.bytes.length * 2));
+      larger.set(this.bytes.subarray(0, this.length));
+      this.bytes = larger;
+    }
+    this.bytes.set(piece, this.length);
+    this.length += piece.length;
+  }
+
+  result(): Uint8Array {
+    return this.length === this.bytes.length ? this.bytes : this.bytes.subarray(0, this.length);
+  }
+}
 
 // Collects bytes and hands out complete frames; a chunk may end anywhere inside a frame.
 export class FrameReader {
   private buffer: Uint8Array = new Uint8Array(0);
   private reply: { kind: ReplyKind; parts: Uint8Array[] } | null = null;
+  private pieces: PieceCollector | null = null;
+  private pieceLeft = 0;
 
   constructor(private readonly onMessage: (channel: number, message: unknown) => void) {}
 
@@ -24,39 +59,83 @@ export class FrameReader {
       this.reply.parts.push(chunk);
       return;
     }
-    this.buffer = concat([this.buffer, chunk]);
+    // Piece bytes go straight to their place, without passing through the frame buffer.
+    const taken = this.takePiece(chunk, 0);
+    if (taken === chunk.length) return;
+    const rest = chunk.subarray(taken);
+    this.buffer = this.buffer.length === 0 ? rest : concat([this.buffer, rest]);
     this.consume();
   }
 
   finish(): StreamedReply {
     if (!this.reply) throw new Error('the core closed the reply stream before answering');
+    if (this.pieces && this.reply.kind === 'B') return { kind: 'B', body: this.pieces.result() };
     return { kind: this.reply.kind, body: concat(this.reply.parts) };
+  }
+
+  private takePiece(from: Uint8Array, at: number): number {
+    const n = Math.min(this.pieceLeft, from.length - at);
+    if (n === 0) return at;
+    this.pieces!.add(from.subarray(at, at + n));
+    this.pieceLeft -= n;
+    return at + n;
   }
 
   private consume(): void {
     let at = 0;
     const view = new DataView(this.buffer.buffer, this.buffer.byteOffset, this.buffer.byteLength);
     while (at < this.buffer.length) {
+      if (this.pieceLeft > 0) {
+        at = this.takePiece(this.buffer, at);
+        continue;
+      }
       const type = this.buffer[at]!;
-      if (REPLY_KINDS.has(type)) {
+      if (this.pieces ? type === BYTES || type === ERROR : REPLY_KINDS.has(type)) {
         this.reply = { kind: String.fromCharCode(type) as ReplyKind, parts: [this.buffer.slice(at + 1)] };
         this.buffer = new Uint8Array(0);
         return;
       }
-      if (type !== MESSAGE) throw new Error('the core sent a malformed reply stream');
-      if (this.buffer.length - at < 9) break;
-      const channel = view.getUint32(at + 1, true);
-      const length = view.getUint32(at + 5, true);
-      if (this.buffer.length - at - 9 < length) break;
-      const text = new TextDecoder().decode(this.buffer.subarray(at + 9, at + 9 + length));
-      at += 9 + length;
-      this.onMessage(channel, JSON.parse(text));
+      const left = this.buffer.length - at;
+      if (this.pieces && type === PIECE) {
+        if (left < 5) break;
+        this.pieceLeft = view.getUint32(at + 1, true);
+        at += 5;
+      } else if (!this.pieces && type === STREAM) {
+        if (left < 9) break;
+        this.pieces = new PieceCollector(Number(view.getBigUint64(at + 1, true)));
+        at += 9;
+      } else if (!this.pieces && type === MESSAGE) {
+        if (left < 9) break;
+        const channel = view.getUint32(at + 1, true);
+        const length = view.getUint32(at + 5, true);
+        if (left - 9 < length) break;
+        const text = new TextDecoder().decode(this.buffer.subarray(at + 9, at + 9 + length));
+        at += 9 + length;
+        this.onMessage(channel, JSON.parse(text));
+      } else {
+        throw new Error('the core sent a malformed reply stream');
+      }
     }
     this.buffer = this.buffer.slice(at);
   }
 }
 
+// Reads a reply stream to its end.
+export async function readFrames(
+  body: ReadableStream<Uint8Array>,
+  onMessage: (channel: number, message: unknown) => void,
+): Promise<StreamedReply> {
+  const reader = new FrameReader(onMessage);
+  const chunks = body.getReader();
+  for (;;) {
+    const { done, value } = await chunks.read();
+    if (done) return reader.finish();
+    reader.push(value);
+  }
+}
+
 function concat(parts: Uint8Array[]): Uint8Array {
+  if (parts.length === 1) return parts[0]!;
   const total = parts.reduce((n, p) => n + p.length, 0);
   const out = new Uint8Array(total);
   let at = 0;

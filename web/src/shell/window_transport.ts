@@ -6,6 +6,9 @@ import { CallBatcher } from './batch';
 import type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
+import { readFrames } from './stream_frames';
+
+const STREAM_TYPE = 'application/x-quorvastile-stream';
 
 interface PendingCall {
   received: number;
@@ -55,11 +58,19 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
         // WebKitGTK cannot hand a Blob body to a custom scheme's handler: it goes as its bytes, one copy.
         body: request.body instanceof Blob ? await request.body.arrayBuffer() : request.body,
       });
+      const contentType = response.headers.get('content-type');
+      if (contentType === STREAM_TYPE) {
+        // Raw bytes still being read when the reply began: its end says whether all of them came.
+        const reply = await readFrames(response.body!, deliverToChannel);
+        await untilReceived(call, Number(response.headers.get('x-qv-messages') ?? 0));
+        if (reply.kind === 'E') throw errorValue(reply.body);
+        return reply.body as T;
+      }
       const gzipped = response.headers.get('x-qv-encoding') === 'gzip';
       const body = gzipped ? await inflated(response) : new Uint8Array(await response.arrayBuffer());
       await untilReceived(call, Number(response.headers.get('x-qv-messages') ?? 0));
       if (response.headers.get('x-qv-status') !== 'ok') throw errorValue(body);
-      return replyValue(response.headers.get('content-type'), body) as T;
+      return replyValue(contentType, body) as T;
     } finally {
       pending.delete(id);
       for (const channel of channelsOf(args)) channel.close();

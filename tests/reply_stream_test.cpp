@@ -1,0 +1,92 @@
+#include "lib/reply_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "fsops/fs_error.h"
+#include "lib/streamed_reply.h"
+#include "support/bridge_harness.h"
+
+namespace qv {
+namespace {
+
+using Kind = StreamReader::Item::Kind;
+using namespace std::chrono_literals;
+
+// Sends `count` pieces, each filled with its number, counting the pieces it got hold of.
+void send_numbered(StreamWriter& writer, int count, std::atomic<int>& taken) {
+  for (int i = 0; i < count; ++i) {
+    auto piece = writer.empty_piece();
+    if (!piece) return;
+    ++taken;
+    piece->room()[0] = static_cast<std::uint8_t>(i);
+    piece->set_size(1);
+    writer.send(std::move(*piece));
+  }
+  writer.finish();
+}
+
+TEST(ReplyStream, AWriterWaitsForThePageAndItsPiecesArriveInOrder) {
+  auto [writer, reader] = make_reply_stream(10);
+  std::atomic<int> taken = 0;
+  std::thread producer([&, writer = std::move(writer)]() mutable { send_numbered(writer, 10, taken); });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(taken, static_cast<int>(kPiecesInFlight)) << "a reader that does not read holds the writer";
+
+  std::vector<int> got;
+  for (auto item = reader->wait(5s); item.kind != Kind::finished; item = reader->wait(5s)) {
+    ASSERT_EQ(item.kind, Kind::piece);
+    got.push_back(item.piece->bytes()[0]);
+  }
+  producer.join();
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(taken, 10);
+}
+
+TEST(ReplyStream, AReaderThatGoesAwayStopsTheWriter) {
+  auto [writer, reader] = make_reply_stream(100);
+  std::atomic<int> taken = 0;
+  std::thread producer([&, writer = std::move(writer)]() mutable { send_numbered(writer, 100, taken); });
+  EXPECT_EQ(reader->wait(5s).kind, Kind::piece);
+  reader.reset();
+  producer.join();  // would hang if the writer still waited for room
+  EXPECT_LE(taken, static_cast<int>(kPiecesInFlight) + 1);
+}
+
+TEST(ReplyStream, EveryWayOfEndingReachesTheReader) {
+  const auto ended = [](auto finish) {
+    auto [writer, reader] = make_reply_stream(0);
+    finish(writer);
+    return testing::collect_stream(Reply::stream(reader), 5s);
+  };
+  EXPECT_TRUE(ended([](StreamWriter& w) { w.finish(); }).ok());
+  EXPECT_EQ(ended([](StreamWriter& w) { w.fail("Access denied"); }).error_message(), "Access denied");
+  EXPECT_EQ(ended([](StreamWriter& w) { StreamWriter gone = std::move(w); }).error_message(),
+            "The file could not be read to its end.");
+}
+
+TEST(StreamedReply, AFailureAfterThePiecesHaveGoneOutEndsTheStreamWithItsText) {
+  TaskRuntime runtime(4);
+  const Reply reply = streamed_reply(runtime, 3 * kPieceSize, [](StreamWriter& out) {
+    for (int i = 0; i < 2; ++i) {
+      auto piece = out.empty_piece();
+      piece->set_size(kPieceSize);
+      out.send(std::move(*piece));
+    }
+    throw FsError::system(EIO);
+  });
+  ASSERT_TRUE(reply.is_stream());
+  EXPECT_EQ(reply.stream()->expected_size(), 3 * kPieceSize);
+  std::size_t pieces = 0;
+  auto item = reply.stream()->wait(5s);
+  for (; item.kind == Kind::piece; item = reply.stream()->wait(5s)) ++pieces;
+  EXPECT_EQ(pieces, 2u);
+  EXPECT_EQ(item.kind, Kind::failed);
+  EXPECT_EQ(item.error, "Input/output error");
+}
+
+}  // namespace
+}  // namespace qv
