@@ -15,8 +15,8 @@ export function tempHome() {
   return mkdtempSync(join(tmpdir(), 'qv-bench-'));
 }
 
-export function startServer(home) {
-  const child = spawn(join(buildDir, 'tests', 'serve_test_host'), [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
+export function startServer(home, build = buildDir) {
+  const child = spawn(join(build, 'tests', 'serve_test_host'), [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolveAddress, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {

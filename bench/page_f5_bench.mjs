@@ -2,8 +2,10 @@
 // the key press to the report, in headless Chromium through quorvastile-serve and in the desktop
 // window (WebKitGTK, under Xvfb), beside `cp -r` of the same tree.
 // Run from the repository root after a build: node bench/page_f5_bench.mjs [files]
+// QV_BASELINE_BUILD_DIR names a second build (of an earlier version) measured in the same run.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { harnessScript, launchChromium, root, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
@@ -40,8 +42,22 @@ function cpMs(round) {
 }
 
 // Runs in the page, as the user's keys: the right panel into dst, F5 on the tree, Enter; answers the
-// milliseconds from that Enter to the report.
+// milliseconds from that Enter to the report and the requests the page sent to the core meanwhile, by
+// command (a batch counts once as ":batch" and once per call inside it).
 async function copyByKeys(files) {
+  const requests = {};
+  const count = (name, n = 1) => (requests[name] = (requests[name] ?? 0) + n);
+  const sent = window.fetch;
+  window.fetch = (url, init) => {
+    const name = decodeURIComponent(String(url).split('/').pop());
+    count(name);
+    if (name === ':batch') {
+      // per call: name, line feed, arguments, line feed
+      const lines = init.body.split('\n');
+      for (let i = 0; i + 1 < lines.length; i += 2) count(lines[i]);
+    }
+    return sent(url, init);
+  };
   const until = (test) => new Promise((resolve) => {
     const look = () => (test() ? resolve() : setTimeout(look, 5));
     look();
@@ -60,11 +76,13 @@ async function copyByKeys(files) {
   const start = performance.now();
   press('Enter');
   await until(() => text('.toast') === `Copy: ${files} items.`);
-  return performance.now() - start;
+  const ms = performance.now() - start;
+  window.fetch = sent;
+  return { ms, requests };
 }
 
-async function chromiumMs() {
-  const { child, address } = await startServer(home);
+async function chromiumMs(build) {
+  const { child, address } = await startServer(home, build);
   const browser = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -76,15 +94,17 @@ async function chromiumMs() {
   }
 }
 
-async function windowMs() {
+async function windowMs(build) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   try {
     const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
-    const script = join(home, '.window-bench.js');
+    const state = mkdtempSync(join(home, '.window-'));
+    const script = join(state, 'bench.js');
     const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify(r) })`;
-    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${copyByKeys})(${files}).then((ms) => ({ ms }), (e) => ({ error: String(e) })).then((r) => ${report}).then(() => window.qvBench.bridge().closeWindow());\n`);
-    const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
-      env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.data'), XDG_CACHE_HOME: join(home, '.cache') },
+    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${copyByKeys})(${files}).then((r) => r, (e) => ({ error: String(e) })).then((r) => ${report}).then(() => window.qvBench.bridge().closeWindow());\n`);
+    const host = spawn(join(build, 'tests', 'window_test_host'), [script], {
+      // a fresh page state per window, so that no panel comes back where an earlier run left it
+      env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(state, 'config'), XDG_DATA_HOME: join(state, 'data'), XDG_CACHE_HOME: join(state, 'cache') },
       stdio: ['ignore', 'pipe', 'inherit'],
     });
     let out = '';
@@ -92,27 +112,52 @@ async function windowMs() {
     await new Promise((resolve) => host.on('exit', resolve));
     const reported = JSON.parse(/^REPORT (.*)$/m.exec(out)?.[1] ?? '{"error":"no report"}');
     if (reported.error) throw new Error(reported.error);
-    return reported.ms;
+    return reported;
   } finally {
     xvfb.kill();
   }
 }
 
-try {
+function perFile(requests) {
+  return Object.entries(requests)
+    .sort(([a], [b]) => a.localeCompare(b))
+    .map(([name, n]) => `${name} ${(n / files).toFixed(3)}`)
+    .join(', ');
+}
+
+// Both transports of one build, each on a fresh target, checked file by file count.
+async function measure(build) {
   freshTarget();
-  const browserMs = await chromiumMs();
+  const browser = await chromiumMs(build);
   if (countFiles(join(home, 'dst', 'tree')) !== files) throw new Error('the page copied a different number of files');
   freshTarget();
-  const desktopMs = await windowMs();
+  const desktop = await windowMs(build);
   if (countFiles(join(home, 'dst', 'tree')) !== files) throw new Error('the window copied a different number of files');
+  return { browser, desktop };
+}
+
+try {
+  const baselineBuild = process.env.QV_BASELINE_BUILD_DIR;
+  const builds = baselineBuild ? [['baseline', baselineBuild], ['this build', buildDir]] : [['this build', buildDir]];
+  const results = [];
+  for (const [name, build] of builds) results.push([name, await measure(build)]);
   const cpRuns = [cpMs(0), cpMs(1)];
   const cpBest = Math.min(...cpRuns);
   console.log(`F5 of a folder of ${files} files of ${FILE_BYTES} bytes (${Math.ceil(files / PER_FOLDER)} folders) between two folders of one drive`);
-  console.log(`headless Chromium through quorvastile-serve (Enter to report): ${seconds(browserMs)} s`);
-  console.log(`desktop window, WebKitGTK under Xvfb (Enter to report): ${seconds(desktopMs)} s`);
-  console.log(`cp -r of the same tree: ${seconds(cpBest)} s (runs ${cpRuns.map(seconds).join(', ')} s)`);
-  console.log(`Chromium / cp -r: ${(browserMs / cpBest).toFixed(2)}; window / cp -r: ${(desktopMs / cpBest).toFixed(2)} (goal <= 3)`);
+  for (const [name, { browser, desktop }] of results) {
+    if (builds.length > 1) console.log(`${name}:`);
+    console.log(`headless Chromium through quorvastile-serve (Enter to report): ${seconds(browser.ms)} s, ${(browser.ms / cpBest).toFixed(2)} x cp -r`);
+    console.log(`  requests per file: ${perFile(browser.requests)}`);
+    console.log(`desktop window, WebKitGTK under Xvfb (Enter to report): ${seconds(desktop.ms)} s, ${(desktop.ms / cpBest).toFixed(2)} x cp -r`);
+    console.log(`  requests per file: ${perFile(desktop.requests)}`);
+  }
+  console.log(`cp -r of the same tree: ${seconds(cpBest)} s (runs ${cpRuns.map(seconds).join(', ')} s); goal <= 3 x cp -r`);
+  console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {
   // the window's helper processes may still be leaving files in its cache
-  rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  } catch (error) {
+    console.warn(`could not remove ${home}: ${error}`);
+  }
 }

@@ -72,14 +72,14 @@ void copy_file(dorvex::FileSystem& files, const std::string& source, const std::
   if (::stat(source.c_str(), &source_info) != 0) fail(errno);
   if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
   struct stat target_info {};
-  // Never onto itself, also not through a hard link or a link to it: the page means two files.
-  if (::stat(target.c_str(), &target_info) == 0 && same_file(source_info, target_info)) {
-    throw FsError(FsFault::same_file);
-  }
   const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
-  create_parent_folders(target);
+  // Never onto itself, also not through a hard link or a link to it: the page means two files.
+  const bool seen = replaces_existing && (!S_ISLNK(target_info.st_mode) || ::stat(target.c_str(), &target_info) == 0);
+  if (seen && same_file(source_info, target_info)) throw FsError(FsFault::same_file);
+  // A target that stands already has its folder.
+  if (!replaces_existing) create_parent_folders(target);
 
-  const OpenedFile from = open_regular_file(source);
+  const OpenedFile from = open_regular_file(source, source_info);
   const bool piecewise = static_cast<std::uint64_t>(source_info.st_size) >= kPiecewiseCopyFrom;
   PartFile part(files, part_file_path(target, next_copy_tag()), PartFile::Start::afresh);
   ByteMover mover(files, from.fd.get(), part);

@@ -36,6 +36,8 @@ std::string parent_folder(const std::string& path) {
 }
 
 void create_folders(const std::string& path) {
+  // Most calls find the folder there: a look is cheaper than a refused mkdir, which locks the parent.
+  if (is_folder(path)) return;
   // Climb until a level can be made or exists, then make the missing ones below it from the top down.
   std::vector<std::string> missing;
   std::string level = path;

@@ -18,5 +18,7 @@ struct OpenedFile {
 // before anything is opened, so opening has none of their side effects and never waits for a FIFO's writer.
 // Throws FsError.
 OpenedFile open_regular_file(const std::string& path);
+// The same for a caller that has just looked at the file (`seen`, from stat of `path`).
+OpenedFile open_regular_file(const std::string& path, const struct stat& seen);
 
 }  // namespace qv

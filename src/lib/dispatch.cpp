@@ -105,6 +105,32 @@ void dispatch_json_from_table(std::span<const CommandRow> table, const CoreConte
   });
 }
 
+void dispatch_json_batch_from_table(std::span<const CommandRow> table, const CoreContext& core,
+                                    std::vector<JsonCall> calls) {
+  struct TaskCall {
+    const CommandRow* row;
+    std::shared_ptr<CommandCall> call;
+    std::string arguments;
+  };
+  auto tasks = std::make_shared<std::vector<TaskCall>>();
+  for (JsonCall& each : calls) {
+    const CommandRow* row = select_command(table, each.call.name);
+    if (row == nullptr) {
+      each.call.responder.reply(Reply::error("Command " + each.call.name + " not found"));
+    } else if (row->direct != nullptr) {
+      if (parse_arguments(each.call, each.arguments)) run_direct(*row, core, each.call);
+    } else {
+      tasks->push_back({row, std::make_shared<CommandCall>(std::move(each.call)), std::move(each.arguments)});
+    }
+  }
+  if (tasks->empty()) return;
+  core.runtime.spawn([core, tasks] {
+    for (TaskCall& task : *tasks) {
+      if (parse_arguments(*task.call, task.arguments)) run_task(*task.row, core, task.call);
+    }
+  });
+}
+
 void dispatch_command_once(const CoreContext& core, CommandCall call) {
   dispatch_once_from_table(command_table(), core, std::move(call));
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "lib/command_table.h"
 
@@ -18,6 +20,18 @@ void dispatch_once_from_table(std::span<const CommandRow> table, const CoreConte
 // Text that is not JSON answers "invalid JSON arguments for command `{}`". Must be called on the main thread.
 void dispatch_json_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call,
                               std::string arguments);
+
+// A call whose JSON arguments are still text, as dispatch_json_from_table takes it.
+struct JsonCall {
+  CommandCall call;
+  std::string arguments;
+};
+
+// Dispatches each call as dispatch_json_from_table does, except that the task commands' arguments are all
+// parsed in one job of the argument pool: calls that arrive together cost one hand-over to that pool.
+// Must be called on the main thread.
+void dispatch_json_batch_from_table(std::span<const CommandRow> table, const CoreContext& core,
+                                    std::vector<JsonCall> calls);
 
 // The same over the core's own command table.
 bool dispatch_command(const CoreContext& core, CommandCall& call);

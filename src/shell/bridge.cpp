@@ -88,6 +88,26 @@ bool Bridge::receive(IncomingCall incoming) {
   return true;
 }
 
+std::vector<std::uint64_t> Bridge::receive_batch(std::vector<IncomingCall> calls) {
+  std::vector<std::uint64_t> refused;
+  std::vector<JsonCall> accepted;
+  for (IncomingCall& incoming : calls) {
+    if (!key_.matches(incoming.key)) {
+      refused.push_back(incoming.call_id);
+      continue;
+    }
+    if (!is_json(incoming.content_type)) {
+      receive(std::move(incoming));
+      continue;
+    }
+    const Responder responder(std::make_shared<QueueOutbox>(queue_, incoming.call_id));
+    accepted.push_back({CommandCall{std::move(incoming.name), Json(), std::move(incoming.headers), responder},
+                        std::move(incoming.body)});
+  }
+  dispatch_json_batch_from_table(table_, core_, std::move(accepted));
+  return refused;
+}
+
 std::vector<Outgoing> Bridge::take_outgoing() {
   const std::lock_guard lock(queue_->mutex);
   return std::exchange(queue_->items, {});

@@ -58,6 +58,9 @@ class Bridge {
   const InvokeKey& key() const { return key_; }
   // Main thread. A call with the wrong key is dropped: returns false and nothing is queued for it.
   bool receive(IncomingCall call);
+  // Main thread. Calls that came in one request; each is checked and answered as if it had come alone, but
+  // their arguments are read together. Answers the ids of the calls dropped for a wrong key.
+  std::vector<std::uint64_t> receive_batch(std::vector<IncomingCall> calls);
   // Main thread. Everything queued since the last drain, in the order it was sent.
   std::vector<Outgoing> take_outgoing();
 

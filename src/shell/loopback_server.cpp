@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "shell/batch_frames.h"
 #include "shell/loopback_file_answer.h"
 #include "shell/reply_bytes.h"
 #include "shell/reply_frames.h"
 #include "shell/secret_compare.h"
+#include "shell/soup_headers.h"
 #include "shell/url_text.h"
 
 namespace qv {
@@ -58,17 +60,6 @@ void append(SoupServerMessage* message, std::string_view bytes) {
                            bytes.size());
 }
 
-std::string channel_frame(std::uint32_t channel, std::string_view message) {
-  std::string frame(9, '\0');
-  frame[0] = 'M';
-  const auto length = static_cast<std::uint32_t>(message.size());
-  for (int i = 0; i < 4; ++i) {
-    frame[1 + i] = static_cast<char>((channel >> (8 * i)) & 0xff);
-    frame[5 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
-  }
-  return frame.append(message);
-}
-
 // The page reads the invoke key from the tab's session storage, which the launch answer filled.
 std::string bootstrap_script() {
   return "<script>(()=>{const key=sessionStorage.getItem(" + json_text(kKeyStorage) +
@@ -88,6 +79,18 @@ std::string too_large_text(bool json) {
 }
 
 bool is_json(std::string_view content_type) { return content_type.starts_with("application/json"); }
+
+// A batch carries JSON arguments only, so it has their cap.
+bool has_json_cap(std::string_view content_type) { return is_json(content_type) || content_type == kBatchType; }
+
+std::string request_body(SoupServerMessage* message) {
+  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+  std::string text(data == nullptr ? "" : data, size);
+  g_bytes_unref(body);
+  return text;
+}
 
 void start_stream(SoupServerMessage* message) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
@@ -125,7 +128,9 @@ LoopbackServer::~LoopbackServer() {
   g_signal_handlers_disconnect_by_data(server_, this);
   listener_.reset();
   soup_server_disconnect(server_);
-  for (auto& [id, message] : pending_) g_object_unref(message);
+  if (send_source_ != 0) g_source_remove(send_source_);
+  for (auto& [message, unsent] : unsent_) g_object_unref(message);
+  for (auto& [id, call] : pending_) g_object_unref(call.message);
   g_object_unref(server_);
 }
 
@@ -186,7 +191,7 @@ bool LoopbackServer::admit_command(SoupServerMessage* message) {
   }
   const auto length =
       encoding == SOUP_ENCODING_NONE ? 0 : static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
-  if (length > (is_json(header(message, "Content-Type")) ? kLargestArguments : kLargestRawBody)) {
+  if (length > (has_json_cap(header(message, "Content-Type")) ? kLargestArguments : kLargestRawBody)) {
     // The page's own request: its body is read and dropped, then the command answers why.
     soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
     g_object_set_data(G_OBJECT(message), kTooLarge, GINT_TO_POINTER(1));
@@ -275,8 +280,13 @@ void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& p
 }
 
 void LoopbackServer::serve_command(SoupServerMessage* message, const std::string& name) {
+  const bool too_large = g_object_get_data(G_OBJECT(message), kTooLarge) != nullptr;
+  if (name == kBatchCommand) {
+    if (too_large) return answer_text(message, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, too_large_text(true));
+    return serve_batch(message);
+  }
   start_stream(message);
-  if (g_object_get_data(G_OBJECT(message), kTooLarge) != nullptr) {
+  if (too_large) {
     append(message, "E" + json_text(Json(too_large_text(is_json(header(message, "Content-Type"))))));
     soup_message_body_complete(soup_server_message_get_response_body(message));
     return;
@@ -286,42 +296,63 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   call.name = name;
   call.key = header(message, "x-qv-key");
   call.content_type = header(message, "Content-Type");
-  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-  call.body.assign(data == nullptr ? "" : data, size);
-  g_bytes_unref(body);
-  soup_message_headers_foreach(
-      soup_server_message_get_request_headers(message),
-      [](const char* header_name, const char* value, gpointer headers) {
-        std::string lower(header_name);
-        for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
-        (*static_cast<Headers*>(headers))[lower] = value;
-      },
-      &call.headers);
+  call.body = request_body(message);
+  call.headers = lower_case_headers(soup_server_message_get_request_headers(message));
+  await_replies(message, 1);
+  pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), std::nullopt};
+  core_.bridge().receive(std::move(call));
+}
 
-  pending_[call.call_id] = static_cast<SoupServerMessage*>(g_object_ref(message));
-  // A page that goes away before the reply leaves nothing behind: its later output is dropped.
+// Each call of the batch is received as if it had come alone; their answers share the message's stream.
+void LoopbackServer::serve_batch(SoupServerMessage* message) {
+  const auto calls = read_batch(request_body(message));
+  if (!calls || header(message, "Content-Type") != kBatchType) {
+    return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
+  }
+  start_stream(message);
+  if (calls->empty()) return soup_message_body_complete(soup_server_message_get_response_body(message));
+  const Headers headers = lower_case_headers(soup_server_message_get_request_headers(message));
+  const std::string key(header(message, "x-qv-key"));
+  await_replies(message, calls->size());
+  std::vector<IncomingCall> incoming;
+  for (std::uint32_t index = 0; index < calls->size(); ++index) {
+    IncomingCall call{++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, headers};
+    pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), index};
+    incoming.push_back(std::move(call));
+  }
+  for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
+    deliver({id, Reply::error("Wrong invoke key."), 0, {}});
+  }
+}
+
+// The message waits, paused, for `count` replies; a page that goes away first leaves nothing behind: the later
+// output of its calls is dropped.
+void LoopbackServer::await_replies(SoupServerMessage* message, std::size_t count) {
+  replies_left_[message] = count;
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
-                     static_cast<LoopbackServer*>(self)->streams_.drop(finished);
-                     auto& pending = static_cast<LoopbackServer*>(self)->pending_;
-                     for (auto it = pending.begin(); it != pending.end(); ++it) {
-                       if (it->second == finished) {
-                         g_object_unref(finished);
-                         pending.erase(it);
-                         return;
-                       }
-                     }
+                     auto* server = static_cast<LoopbackServer*>(self);
+                     server->streams_.drop(finished);
+                     server->replies_left_.erase(finished);
+                     if (server->unsent_.erase(finished) > 0) g_object_unref(finished);
+                     std::erase_if(server->pending_, [finished](const auto& entry) {
+                       if (entry.second.message != finished) return false;
+                       g_object_unref(finished);
+                       return true;
+                     });
                    }),
                    this);
   soup_server_message_pause(message);
-  core_.bridge().receive(std::move(call));
 }
 
 void LoopbackServer::deliver(Outgoing item) {
   const auto found = pending_.find(item.call_id);
   if (found == pending_.end()) return;
-  SoupServerMessage* message = found->second;
+  SoupServerMessage* message = found->second.message;
+  if (const auto index = found->second.batch_index) {
+    unsent_frames(message) += item.reply ? reply_frame(*index, *item.reply) : channel_frame(item.channel, item.message);
+    if (item.reply) reply_arrived(found);
+    return;
+  }
   if (!item.reply) {
     append(message, channel_frame(item.channel, item.message));
     soup_server_message_unpause(message);
@@ -343,10 +374,48 @@ void LoopbackServer::deliver(Outgoing item) {
 
 void LoopbackServer::complete(SoupServerMessage* message) {
   soup_message_body_complete(soup_server_message_get_response_body(message));
-  std::erase_if(pending_, [message](const auto& entry) { return entry.second == message; });
+  replies_left_.erase(message);
+  std::erase_if(pending_, [message](const auto& entry) { return entry.second.message == message; });
   g_signal_handlers_disconnect_by_data(message, this);
   soup_server_message_unpause(message);
   g_object_unref(message);
+}
+
+// A batch's frames wait for the end of this turn of the main loop (the core's replies come in runs), so that the
+// page reads them in a few pieces rather than one per frame.
+std::string& LoopbackServer::unsent_frames(SoupServerMessage* message) {
+  const auto [entry, fresh] = unsent_.try_emplace(message);
+  if (fresh) g_object_ref(message);
+  if (send_source_ == 0) {
+    send_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &LoopbackServer::send_unsent, this, nullptr);
+  }
+  return entry->second.frames;
+}
+
+void LoopbackServer::reply_arrived(std::map<std::uint64_t, PendingCall>::iterator call) {
+  SoupServerMessage* message = call->second.message;
+  pending_.erase(call);
+  const auto left = replies_left_.find(message);
+  if (left != replies_left_.end() && --left->second == 0) {
+    replies_left_.erase(left);
+    unsent_[message].last = true;
+  }
+  g_object_unref(message);
+}
+
+gboolean LoopbackServer::send_unsent(gpointer self) {
+  auto* server = static_cast<LoopbackServer*>(self);
+  server->send_source_ = 0;
+  for (auto& [message, unsent] : std::exchange(server->unsent_, {})) {
+    append(message, unsent.frames);
+    if (unsent.last) {
+      soup_message_body_complete(soup_server_message_get_response_body(message));
+      g_signal_handlers_disconnect_by_data(message, server);
+    }
+    soup_server_message_unpause(message);
+    g_object_unref(message);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/app_context.h"
@@ -50,9 +51,20 @@ class LoopbackServer {
   void start_session(SoupServerMessage* message);
   void serve_page(SoupServerMessage* message, const std::string& path);
   void serve_command(SoupServerMessage* message, const std::string& name);
+  void serve_batch(SoupServerMessage* message);
+  void await_replies(SoupServerMessage* message, std::size_t count);
   void deliver(Outgoing item);
   // The reply is all in the body: the message goes out and is let go.
   void complete(SoupServerMessage* message);
+
+  // A call waiting for its reply; the calls of one batch share their message and answer by index.
+  struct PendingCall {
+    SoupServerMessage* message;  // referenced once per call
+    std::optional<std::uint32_t> batch_index;
+  };
+  std::string& unsent_frames(SoupServerMessage* message);
+  void reply_arrived(std::map<std::uint64_t, PendingCall>::iterator call);
+  static gboolean send_unsent(gpointer self);
 
   const AppContext& context_;
   CoreHost& core_;
@@ -62,7 +74,15 @@ class LoopbackServer {
   bool token_used_ = false;
   std::string session_;
   std::uint64_t next_call_ = 0;
-  std::map<std::uint64_t, SoupServerMessage*> pending_;  // referenced while waiting for their reply
+  std::map<std::uint64_t, PendingCall> pending_;
+  std::map<SoupServerMessage*, std::size_t> replies_left_;  // per message still streaming
+  // Batch frames not yet appended to their message's body, each message referenced once.
+  struct UnsentFrames {
+    std::string frames;
+    bool last = false;  // the batch's last reply is among them
+  };
+  std::map<SoupServerMessage*, UnsentFrames> unsent_;
+  guint send_source_ = 0;
   LoopbackStreams streams_{[this](SoupServerMessage* message) { complete(message); }};
 };
 

@@ -5,12 +5,15 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <system_error>
 
+#include "shell/batch_frames.h"
 #include "shell/gzip_text.h"
 #include "shell/local_file.h"
 #include "shell/reply_bytes.h"
 #include "shell/reply_frames.h"
 #include "shell/reply_input_stream.h"
+#include "shell/soup_headers.h"
 #include "shell/url_text.h"
 #include "shell/window_icon.h"
 
@@ -173,7 +176,9 @@ WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateK
 WindowShell::~WindowShell() {
   core_.set_deliver(nullptr);
   if (leave_source_ != 0) g_source_remove(leave_source_);
-  for (auto& [id, call] : pending_) g_object_unref(call.request);
+  for (auto& [id, call] : pending_) {
+    if (call.request != nullptr) g_object_unref(call.request);
+  }
   g_object_unref(web_context_);
 }
 
@@ -249,29 +254,60 @@ void WindowShell::on_command_request(WebKitURISchemeRequest* request, gpointer r
   std::string body = read_body(request);
   if (name.starts_with(kShellCommandPrefix)) return self->run_shell_command(request, name, body);
 
+  if (name == kBatchCommand) return self->run_batch(request, key, headers, body);
+
   IncomingCall call;
   call.call_id = ++self->next_call_;
   call.name = name;
   call.key = key;
   call.content_type = header_value(headers, "Content-Type");
   call.body = std::move(body);
-  if (headers != nullptr) {
-    soup_message_headers_foreach(
-        headers,
-        [](const char* header_name, const char* value, gpointer list) {
-          std::string lower(header_name);
-          for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
-          (*static_cast<Headers*>(list))[lower] = value;
-        },
-        &call.headers);
-  }
+  call.headers = lower_case_headers(headers);
   const std::string page_call = header_value(headers, "x-qv-call");
   std::uint64_t page_number = 0;
   std::from_chars(page_call.data(), page_call.data() + page_call.size(), page_number);
   g_debug("command %s", name.c_str());
-  self->pending_[call.call_id] =
-      PendingCall{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), page_number, 0};
-  self->core_.bridge().receive(std::move(call));
+  self->receive(std::move(call),
+                PendingCall{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), page_number, 0, nullptr, 0});
+}
+
+void WindowShell::receive(IncomingCall call, PendingCall pending) {
+  const std::uint64_t id = call.call_id;
+  pending_[id] = std::move(pending);
+  if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error("Wrong invoke key."), 0, {}});
+}
+
+// The answer starts at once and carries each call's messages and reply as they come; each call is received as
+// if it had come alone.
+void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& key, SoupMessageHeaders* headers,
+                            const std::string& body) {
+  const auto calls = read_batch(body);
+  if (!calls || header_value(headers, "Content-Type") != kBatchType) {
+    return finish_bytes(request, 400, {{"Access-Control-Allow-Origin", kPageOrigin}}, "Malformed batch.");
+  }
+  std::shared_ptr<BatchStream> stream;
+  try {
+    stream = BatchStream::open(calls->size());
+  } catch (const std::system_error& error) {
+    return finish_bytes(request, 503, {{"Access-Control-Allow-Origin", kPageOrigin}}, error.what());
+  }
+  GInputStream* input = stream->take_input();
+  finish(request, 200,
+         {{"Content-Type", std::string(kBatchType)}, {"Access-Control-Allow-Origin", kPageOrigin},
+          {"Cache-Control", "no-store"}},
+         input, -1);
+  g_object_unref(input);
+  const Headers lower = lower_case_headers(headers);
+  std::vector<IncomingCall> incoming;
+  for (std::uint32_t index = 0; index < calls->size(); ++index) {
+    incoming.push_back({++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, lower});
+  }
+  for (std::uint32_t index = 0; index < incoming.size(); ++index) {
+    pending_[incoming[index].call_id] = PendingCall{nullptr, 0, 0, stream, index};
+  }
+  for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
+    deliver({id, Reply::error("Wrong invoke key."), 0, {}});
+  }
 }
 
 void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::string& name, const std::string& body) {
@@ -303,6 +339,13 @@ void WindowShell::deliver(Outgoing item) {
   const auto found = pending_.find(item.call_id);
   if (found == pending_.end()) return;
   PendingCall& call = found->second;
+  if (call.batch) {
+    if (!item.reply) return call.batch->write(channel_frame(item.channel, item.message));
+    call.batch->write(reply_frame(call.batch_index, *item.reply));
+    call.batch->replied();
+    pending_.erase(found);
+    return;
+  }
   if (!item.reply) {
     ++call.messages;
     run_script("window.__QUORVASTILE__.deliver(" + std::to_string(call.page_call) + "," +

@@ -1,7 +1,8 @@
 // The desktop window: GTK 3 with one WebKitGTK web view showing the embedded page on its own scheme.
 // Commands arrive as POSTs on a second scheme and go to the bridge (or, for the "shell:" names the
 // configuration permits, to the window itself); channel messages and drop events reach the page as
-// script calls; local files come from a third scheme. Nothing listens on a port. Main thread only.
+// script calls, except a batch's messages, which travel in its answer stream; local files come from a third
+// scheme. Nothing listens on a port. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -9,10 +10,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/app_context.h"
+#include "shell/batch_stream.h"
 #include "shell/core_host.h"
 #include "shell/window_state_keeper.h"
 
@@ -30,10 +33,13 @@ class WindowShell {
   WebKitWebView* view() const { return view_; }
 
  private:
+  // A call waiting for its reply: alone on its request, or one of a batch that answers in a shared stream.
   struct PendingCall {
-    WebKitURISchemeRequest* request;  // referenced until answered
+    WebKitURISchemeRequest* request;  // referenced until answered; null in a batch
     std::uint64_t page_call;
     std::uint64_t messages = 0;  // channel messages sent before the reply
+    std::shared_ptr<BatchStream> batch;
+    std::uint32_t batch_index = 0;
   };
   enum class DropPhase { none, enter, drop };
 
@@ -49,6 +55,9 @@ class WindowShell {
 
   void configure_window();
   void run_shell_command(WebKitURISchemeRequest* request, const std::string& name, const std::string& body);
+  void run_batch(WebKitURISchemeRequest* request, const std::string& key, SoupMessageHeaders* headers,
+                 const std::string& body);
+  void receive(IncomingCall call, PendingCall pending);
   void deliver(Outgoing item);
   void run_script(const std::string& script);
   void emit_drop(std::string_view type, const std::vector<std::string>& paths);

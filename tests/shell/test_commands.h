@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "fsops/fs_error.h"
@@ -20,6 +22,15 @@ inline BlockingJob test_channel(const CoreContext&, const CommandArgs& args) {
   return [count, progress] {
     for (std::uint64_t i = 0; i < count; ++i) progress.send(Json(i));
     return Reply::value(Json(count));
+  };
+}
+
+// `test_wait` {ms}: answers `ms` after waiting that many milliseconds on the blocking pool.
+inline BlockingJob test_wait(const CoreContext&, const CommandArgs& args) {
+  const std::uint64_t ms = args.optional_count("ms").value_or(0);
+  return [ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return Reply::value(Json(ms));
   };
 }
 
@@ -66,6 +77,7 @@ inline std::vector<CommandRow> table_with_test_commands() {
     if (row.name == "sys_open") row.task = recorded_sys_open;
   }
   table.push_back({"test_channel", nullptr, test_channel});
+  table.push_back({"test_wait", nullptr, test_wait});
   table.push_back({"test_failing_stream", nullptr, test_failing_stream});
   table.push_back({"test_report", test_report, nullptr});
   return table;

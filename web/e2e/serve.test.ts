@@ -4,7 +4,7 @@ import { closeSync, ftruncateSync, mkdirSync, openSync, readdirSync, readlinkSyn
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openHarness, tempHome, type Harness, type Server } from './support';
+import { BATCH_RESULT, openHarness, tempHome, type Harness, type Server } from './support';
 
 // A 1x1 PNG.
 const PNG = Buffer.from(
@@ -63,6 +63,11 @@ function rawRequest(
   });
 }
 
+// One call as a batch request's body carries it.
+function batchBody(name: string, args: string): string {
+  return `${name}\n${args}\n`;
+}
+
 describe('the page against quorvastile-serve', () => {
   it('loads, leaves the token behind, and shows the core version it got through the bridge', async () => {
     await page.waitForSelector('.panel.left .row');
@@ -115,6 +120,10 @@ describe('the page against quorvastile-serve', () => {
     expect(result).toEqual({ reply: 1000, countAtReply: 1000, inOrder: true });
   });
 
+  it('carries calls made together in one request and answers each as it ends', async () => {
+    expect(await page.evaluate(() => window.qvHarness.batchChecks())).toEqual(BATCH_RESULT);
+  });
+
   it('loads a local image through the local-file route, sandboxed and with ranges', async () => {
     const picture = join(home, 'picture.png');
     const size = await page.evaluate(async (path) => {
@@ -163,11 +172,21 @@ describe('the page against quorvastile-serve', () => {
       { 'x-qv-key': key, Host: host },
       { Cookie: 'qv_session=' + '0'.repeat(32), 'x-qv-key': key },
     ];
+    const batchCall = (headers: Record<string, string>, body = batchBody('fs_info', '{}')) =>
+      rawRequest('/__qv/ipc/:batch', { method: 'POST', headers: { 'Content-Type': 'application/x-quorvastile-batch', ...headers }, body });
+    const batched = await batchCall({ Cookie: cookie, 'x-qv-key': key, Origin: server.origin });
+    expect(batched.status).toBe(200);
+    expect(batched.body.slice(0, 6)).toBe('R\0\0\0\0J');
+    expect(batched.body.slice(10).startsWith('{"platform":"linux"')).toBe(true);
     for (const headers of refusedHeaders) {
-      const refused = await call(headers);
-      expect(refused.status, JSON.stringify(headers)).toBe(403);
-      expect(refused.body).not.toContain('platform');
+      for (const refused of [await call(headers), await batchCall(headers)]) {
+        expect(refused.status, JSON.stringify(headers)).toBe(403);
+        expect(refused.body).not.toContain('platform');
+      }
     }
+    const tooLarge = await batchCall({ Cookie: cookie, 'x-qv-key': key }, batchBody('fs_info', ' '.repeat(5 << 20)));
+    expect(tooLarge.status).toBe(413);
+    expect((await batchCall({ Cookie: cookie, 'x-qv-key': key }, 'fs_info\n{}')).status).toBe(400);
     expect((await rawRequest('/', {})).status).toBe(403);
     const token = new URL(server.address).search;
     expect((await rawRequest('/' + token, {})).status).toBe(403);

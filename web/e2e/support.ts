@@ -13,6 +13,14 @@ export interface Server {
   origin: string;
 }
 
+// What the harness's batchChecks answers through either transport.
+export const BATCH_RESULT = {
+  requests: [':batch'],
+  last: 'slow 400',
+  early: ['channel 300 after 300 in order true', 'error Command test_missing not found', 'quick 0'],
+  streamed: true,
+};
+
 export function tempHome(): string {
   return mkdtempSync(join(tmpdir(), 'qv-e2e-'));
 }

@@ -3,7 +3,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Readable } from 'node:stream';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { harnessScript, tempHome } from './support';
+import { BATCH_RESULT, harnessScript, tempHome } from './support';
 
 // Runs inside the window's page, after the harness, and reports through the test command.
 async function checksInTheWindow(picture: string, written: string[], fifo: string, held: string): Promise<void> {
@@ -72,6 +72,8 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
       held: await heldText,
     };
 
+    const batch = await window.qvHarness.batchChecks();
+
     const shell = window.__QUORVASTILE__!;
     const wrongKey = await fetch(shell.ipc + 'fs_info', {
       method: 'POST',
@@ -88,6 +90,7 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
       zoom,
       interLoaded,
       channel: channelResult,
+      batch,
       image: [img.naturalWidth, img.naturalHeight],
       part: partResult,
       localFiles,
@@ -264,7 +267,7 @@ async function streamedReadsInTheWindow(path: string[], size: number): Promise<v
 }
 
 describe('the page in the desktop window', () => {
-  it('zooms the web view, writes Blob pieces, streams channels, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
+  it('zooms the web view, writes Blob pieces, streams channels, answers batches call by call, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
     const picture = join(home, 'picture.png');
     writeFileSync(picture, PNG);
@@ -282,6 +285,7 @@ describe('the page in the desktop window', () => {
       zoom: { label: '110%', narrower: 1.1, rootZoom: '' },
       interLoaded: true,
       channel: { reply: 1000, countAtReply: 1000, inOrder: true },
+      batch: BATCH_RESULT,
       image: [1, 1],
       part: { status: 206, text: 'PNG', sandbox: 'sandbox', nosniff: 'nosniff' },
       localFiles: { fifo: 403, fifoAtOnce: true, infoWithin100ms: true, held: 'held bytes' },

@@ -241,6 +241,23 @@ describe('copyItems: folders, refusals and progress', () => {
     expect(job.reports.at(-1)).toMatchObject({ done: 22, total: 22 });
   });
 
+  it('between desktop drives, where the core copies, keeps many more small files in flight', async () => {
+    let running = 0;
+    let most = 0;
+    const copyWithin = async () => {
+      most = Math.max(most, ++running);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      running--;
+      return true;
+    };
+    const from = Object.assign(new SpyVfs('f', 'F', { copyWithin }), { native: true as const });
+    const to = Object.assign(new SpyVfs('t', 'T'), { native: true as const });
+    for (let i = 0; i < 40; i++) await put(from.inner, `f${i}`, String(i));
+    const names = Array.from({ length: 40 }, (_, i) => `f${i}`);
+    const result = await copyItems({ vfs: from, path: [] }, names, { vfs: to, path: [] }, jobContext().ctx);
+    expect([result.done, most]).toEqual([40, 40]);
+  });
+
   it('lets copyWithin copy when it can, else reads and writes', async () => {
     const from = new SpyVfs('f', 'F', { copyWithin: async (_from, target) => target.id === 'near' });
     const near = new SpyVfs('near', 'N');
@@ -336,6 +353,24 @@ describe('walking, deleting and sizes', () => {
     const items = await walkTree(vfs, [], ['missing', 'd', 'top'], { cancelled: () => false });
     expect(items.map((i) => [i.rel.join('/'), i.size])).toEqual([['d', 0], ['d/file9', 2], ['d/file10', 1], ['top', 3]]);
     await expect(walkTree(vfs, [], ['d'], { cancelled: () => true })).rejects.toMatchObject({ name: 'CancelError' });
+  });
+
+  it('walkTree lists sibling folders at once, and a failed listing fails the walk only when reached', async () => {
+    const vfs = new MemoryFs();
+    for (const folder of ['a', 'b', 'c']) await put(vfs, `top/${folder}/x`, 'x');
+    let listing = 0;
+    let most = 0;
+    const slow = Object.assign(Object.create(vfs) as MemoryFs, {
+      list: async (path: string[]) => {
+        most = Math.max(most, ++listing);
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        listing--;
+        if (path.at(-1) === 'c') throw new Error('Access denied');
+        return vfs.list(path);
+      },
+    });
+    await expect(walkTree(slow, [], ['top'], { cancelled: () => false })).rejects.toThrow('Access denied');
+    expect(most).toBe(3);
   });
 
   it('deleteItems removes each name, names each failure and honours a cancel', async () => {

@@ -182,3 +182,123 @@ describe('shellBridge', () => {
     expect(shellBridge()?.transport).toBe('window');
   });
 });
+
+describe.each(['http', 'window'] as const)('batches through the %s transport', (transport) => {
+  const create = transport === 'http' ? createHttpBridge : createWindowBridge;
+
+  function u32(n: number): number[] {
+    return [n & 255, (n >> 8) & 255, (n >> 16) & 255, n >>> 24];
+  }
+
+  function replyFrame(index: number, kind: 'J' | 'E', text: string): number[] {
+    const body = [...new TextEncoder().encode(text)];
+    return [0x52, ...u32(index), kind.charCodeAt(0), ...u32(body.length), ...body];
+  }
+
+  function messageFrame(channel: number, message: unknown): number[] {
+    const body = [...new TextEncoder().encode(JSON.stringify(message))];
+    return [0x4d, ...u32(channel), ...u32(body.length), ...body];
+  }
+
+  // The calls a batch body carries, as [name, arguments].
+  function callsOf(body: string): [string, unknown][] {
+    const lines = body.split('\n').slice(0, -1);
+    return lines.flatMap((line, i) => (i % 2 === 0 ? [[line, JSON.parse(lines[i + 1]!)] as [string, unknown]] : []));
+  }
+
+  // An answer stream whose chunks the test releases one by one.
+  function heldStream(): { response: Response; send(bytes: number[]): void; end(): void } {
+    let controller!: ReadableStreamDefaultController<Uint8Array>;
+    const body = new ReadableStream<Uint8Array>({ start: (c) => void (controller = c) });
+    return {
+      response: new Response(body, { headers: { 'content-type': 'application/x-quorvastile-batch' } }),
+      send: (bytes) => controller.enqueue(new Uint8Array(bytes)),
+      end: () => controller.close(),
+    };
+  }
+
+  it('sends the calls of one turn in one request and settles each as its reply arrives, in any order', async () => {
+    const bridge = create(shell(transport));
+    const stream = heldStream();
+    const fetchMock = vi.fn(async () => stream.response);
+    vi.stubGlobal('fetch', fetchMock);
+    const seen: number[] = [];
+    const progress = new Channel<number>((n) => seen.push(n));
+    const settled: string[] = [];
+    const calls = [
+      bridge.invoke('fs_copy', { op: 1, progress }, { batch: true }).then((v) => settled.push(`copy ${v} after ${seen.join(',')}`)),
+      bridge.invoke('fs_stat', { path: ['a'] }, { batch: true }).catch((e: unknown) => settled.push(`stat failed: ${e}`)),
+      bridge.invoke('fs_op_done', { op: 1 }, { batch: true }).then((v) => settled.push(`done ${v}`)),
+    ];
+    await vi.waitFor(() => expect(fetchMock).toHaveBeenCalledTimes(1));
+    const [url, init] = fetchMock.mock.calls[0] as unknown as [string, RequestInit];
+    expect(url).toBe('ipc://localhost/:batch');
+    expect(header(init, 'x-qv-key')).toBe('k'.repeat(32));
+    expect(header(init, 'Content-Type')).toBe('application/x-quorvastile-batch');
+    expect(callsOf(init.body as string)).toEqual([
+      ['fs_copy', { op: 1, progress: { __channel__: progress.id } }],
+      ['fs_stat', { path: ['a'] }],
+      ['fs_op_done', { op: 1 }],
+    ]);
+    stream.send(replyFrame(2, 'J', 'null'));
+    await vi.waitFor(() => expect(settled).toEqual(['done null']));
+    const messages = [...messageFrame(progress.id, 7), ...messageFrame(progress.id, 8), ...replyFrame(0, 'J', '"ok"')];
+    // A frame may be split anywhere.
+    stream.send(messages.slice(0, 5));
+    stream.send([...messages.slice(5), ...replyFrame(1, 'E', '"Not found"')]);
+    stream.end();
+    await Promise.all(calls);
+    expect(settled).toEqual(['done null', 'copy ok after 7,8', 'stat failed: Not found']);
+  });
+
+  it('fails the calls left without a reply when the stream ends, and every call when the core refuses', async () => {
+    const bridge = create(shell(transport));
+    const stream = heldStream();
+    vi.stubGlobal('fetch', vi.fn(async () => stream.response));
+    const answered = bridge.invoke('fs_stat', {}, { batch: true });
+    const orphan = bridge.invoke('fs_stat', {}, { batch: true });
+    stream.send(replyFrame(0, 'J', '{"size":1}'));
+    stream.end();
+    await expect(answered).resolves.toEqual({ size: 1 });
+    await expect(orphan).rejects.toThrow('the core closed the reply stream before answering');
+
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('forbidden', { status: 403 })));
+    const refused = [bridge.invoke('fs_stat', {}, { batch: true }), bridge.invoke('fs_list', {}, { batch: true })];
+    for (const call of refused) await expect(call).rejects.toThrow('the core refused the call (403)');
+  });
+
+  it('splits a long queue into requests of at most 256 calls', async () => {
+    const bridge = create(shell(transport));
+    const sizes: number[] = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (_url: string, init?: RequestInit) => {
+        const calls = callsOf(init!.body as string);
+        sizes.push(calls.length);
+        return new Response(new Uint8Array(calls.flatMap((_, i) => replyFrame(i, 'J', String(i)))));
+      }),
+    );
+    const replies = await Promise.all(Array.from({ length: 300 }, () => bridge.invoke<number>('fs_op_done', {}, { batch: true })));
+    expect([sizes, replies[255], replies[256], replies[299]]).toEqual([[256, 44], 255, 0, 43]);
+  });
+
+  it('sends calls without the hint, with headers of their own or with raw bodies alone', async () => {
+    const bridge = create(shell(transport));
+    const urls: string[] = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string) => {
+        urls.push(url);
+        return transport === 'http'
+          ? new Response(new Uint8Array([0x4a, ...new TextEncoder().encode('null')]))
+          : new Response('null', { headers: { 'x-qv-status': 'ok', 'content-type': 'application/json' } });
+      }),
+    );
+    await Promise.all([
+      bridge.invoke('fs_stat', {}),
+      bridge.invoke('fs_write', new Uint8Array([1]), { batch: true }),
+      bridge.invoke('fs_stat', {}, { batch: true, headers: { 'x-tbrx': 'h' } }),
+    ]);
+    expect(urls).toEqual(['ipc://localhost/fs_stat', 'ipc://localhost/fs_write', 'ipc://localhost/fs_stat']);
+  });
+});

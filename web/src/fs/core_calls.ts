@@ -96,24 +96,57 @@ export function cancelCheck(op: number, cancelled: (() => boolean) | undefined):
   return Object.assign(check, { sent: () => sent });
 }
 
-// Polls the check every 100 ms while the work runs.
+// The checks waiting for each job's cancel signal, behind one listener per signal: many small copies
+// in flight add no listener each.
+const abortChecks = new WeakMap<AbortSignal, Set<() => void>>();
+
+// Runs `check` when the signal fires, until the answered function is called.
+export function onCancelSignal(signal: AbortSignal | undefined, check: () => void): () => void {
+  if (!signal) return () => {};
+  let checks = abortChecks.get(signal);
+  if (!checks) {
+    const waiting = new Set<() => void>();
+    signal.addEventListener('abort', () => [...waiting].forEach((run) => run()), { once: true });
+    abortChecks.set(signal, waiting);
+    checks = waiting;
+  }
+  checks.add(check);
+  return () => checks.delete(check);
+}
+
+// The checks of the calls running now, all polled by one timer every 100 ms: many small copies in
+// flight cost no timer each.
+const polledChecks = new Set<() => boolean>();
+let pollTimer: ReturnType<typeof setInterval> | undefined;
+
+function pollChecks(): void {
+  for (const check of polledChecks) {
+    if (check()) polledChecks.delete(check);
+  }
+  if (polledChecks.size === 0) stopPolling();
+}
+
+function stopPolling(): void {
+  clearInterval(pollTimer);
+  pollTimer = undefined;
+}
+
+// Polls the check every 100 ms while the work runs, until the check has sent its cancel.
 export async function withCancelPoll<T>(
   op: number,
   cancelled: (() => boolean) | undefined,
   work: Promise<T>,
   check: () => boolean = cancelCheck(op, cancelled),
 ): Promise<T> {
-  let timer: ReturnType<typeof setInterval> | undefined;
-  if (cancelled) {
-    timer = setInterval(() => {
-      if (!check()) return;
-      clearInterval(timer);
-      timer = undefined;
-    }, CANCEL_POLL_MS);
-  }
+  if (!cancelled) return work;
+  // A check of its own, so that two calls sharing one check are polled while either runs.
+  const poll = () => check();
+  polledChecks.add(poll);
+  pollTimer ??= setInterval(pollChecks, CANCEL_POLL_MS);
   try {
     return await work;
   } finally {
-    if (timer !== undefined) clearInterval(timer);
+    polledChecks.delete(poll);
+    if (polledChecks.size === 0) stopPolling();
   }
 }

@@ -3,7 +3,7 @@
 import { Channel, shellBridge } from '../shell/bridge';
 import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
-import { callFs, cancelCheck, newWriteTag, nextOpId, withCancelPoll } from './core_calls';
+import { callFs, cancelCheck, newWriteTag, nextOpId, onCancelSignal, withCancelPoll } from './core_calls';
 import { entriesOf, type ListingColumns } from './listing_columns';
 import { lastName, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
@@ -93,11 +93,13 @@ export class NativeFs implements Vfs {
       check();
       options.onProgress?.(bytes);
     });
-    options.cancelSignal?.addEventListener('abort', check);
+    const stopWaiting = onCancelSignal(options.cancelSignal, check);
     try {
-      await withCancelPoll(op, options.cancelled, callFs('fs_copy', { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress }), check);
+      const args = { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress };
+      // Many small copies run at once; they share requests to the core.
+      await withCancelPoll(op, options.cancelled, callFs('fs_copy', args, { batch: true }), check);
     } finally {
-      options.cancelSignal?.removeEventListener('abort', check);
+      stopWaiting();
       copyOpIds.give(op, check.sent());
     }
     return true;

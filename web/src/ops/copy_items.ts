@@ -71,7 +71,7 @@ class CopyRun {
   private bytesTotal = 0;
   // target folders this call created: nothing can stand inside them, so no target is asked about there
   private readonly created = new Set<string>();
-  private readonly pool = new CopyPool();
+  private readonly pool: CopyPool;
   // failures of files that ended out of walk order, by their place in the walk
   private readonly failures: [number, string][] = [];
   private cancelledInFlight = false;
@@ -81,7 +81,9 @@ class CopyRun {
     readonly to: FolderLoc,
     readonly ctx: JobContext,
     private readonly targetName: (name: string) => string,
-  ) {}
+  ) {
+    this.pool = new CopyPool(from.vfs.native === true && to.vfs.native === true);
+  }
 
   targetPath(rel: readonly string[]): string[] {
     return [...this.to.path, this.targetName(rel[0]), ...rel.slice(1)];

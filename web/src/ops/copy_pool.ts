@@ -1,23 +1,33 @@
 // Files of one copy in flight at the same time. Each file is a round trip to the core or a read and
 // a write, and most of their time is waiting, so a few run at once; the bytes held in the page by
-// files in flight stay bounded, and a larger file runs alone.
+// files in flight stay bounded, and a larger file runs alone. Between desktop drives the core copies
+// and the page holds no bytes: there many more small files run at once, their calls sharing requests.
 
 const MAX_FILES = 8;
+const MAX_FILES_BY_CORE = 128;
 const MAX_BYTES = 32 * 1024 * 1024;
 
 export class CopyPool {
   private readonly running = new Map<string, Promise<void>>();
   private bytes = 0;
+  private readonly maxFiles: number;
+  // starts waiting for a file to end; cheaper than a race over every file in flight
+  private readonly waiting: (() => void)[] = [];
+
+  constructor(copiedByCore: boolean) {
+    this.maxFiles = copiedByCore ? MAX_FILES_BY_CORE : MAX_FILES;
+  }
 
   // Waits for room, then starts `work` for the target `key`; `work` must not reject.
   async start(key: string, bytes: number, work: () => Promise<void>): Promise<void> {
-    while (this.running.size >= MAX_FILES || (this.running.size > 0 && this.bytes + bytes > MAX_BYTES)) {
-      await Promise.race(this.running.values());
+    while (this.running.size >= this.maxFiles || (this.running.size > 0 && this.bytes + bytes > MAX_BYTES)) {
+      await new Promise<void>((resolve) => this.waiting.push(resolve));
     }
     this.bytes += bytes;
     const done = work().finally(() => {
       this.running.delete(key);
       this.bytes -= bytes;
+      for (const wake of this.waiting.splice(0)) wake();
     });
     this.running.set(key, done);
   }

@@ -1,6 +1,6 @@
 // Walking folder trees for the file operations, and adding up a folder's bytes.
 
-import type { FsPath, Vfs } from '../fs/vfs';
+import type { FsEntry, FsPath, Vfs } from '../fs/vfs';
 import { nameOrder } from '../panels/name_order';
 import { CancelError } from '../ui/errors';
 
@@ -11,23 +11,39 @@ export interface TreeItem {
   mtime: number;
 }
 
+// Sibling folders listed ahead of the walk, so that their round trips to the core overlap.
+const LISTINGS_AHEAD = 8;
+
 // Depth first, a folder before its contents, each folder listed once and sorted by name. Names that
-// do not exist are left out without a word; a cancel throws.
+// do not exist are left out without a word; a cancel throws. A listing's failure surfaces when the walk
+// reaches its folder.
 export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[], ctx: { cancelled(): boolean }): Promise<TreeItem[]> {
   const items: TreeItem[] = [];
-  const visit = async (item: TreeItem) => {
+  const list = (item: TreeItem) => {
+    const listing = vfs.list([...base, ...item.rel]);
+    listing.catch(() => {});
+    return listing;
+  };
+  const visit = async (item: TreeItem, listing: Promise<FsEntry[]> | undefined) => {
     if (ctx.cancelled()) throw new CancelError();
     items.push(item);
     if (!item.isDir) return;
-    const listing = await vfs.list([...base, ...item.rel]);
-    listing.sort((a, b) => nameOrder().compare(a.name, b.name));
-    for (const entry of listing) {
-      await visit({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime });
+    const entries = await (listing ?? list(item));
+    entries.sort((a, b) => nameOrder().compare(a.name, b.name));
+    const children = entries.map((entry) => ({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }));
+    const listings = new Map<TreeItem, Promise<FsEntry[]>>();
+    let ahead = 0;
+    for (const [index, child] of children.entries()) {
+      for (; ahead < children.length && ahead <= index + LISTINGS_AHEAD; ahead++) {
+        if (children[ahead]!.isDir) listings.set(children[ahead]!, list(children[ahead]!));
+      }
+      await visit(child, listings.get(child));
+      listings.delete(child);
     }
   };
   for (const name of names) {
     const entry = await vfs.stat([...base, name]);
-    if (entry) await visit({ rel: [name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime });
+    if (entry) await visit({ rel: [name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }, undefined);
   }
   return items;
 }

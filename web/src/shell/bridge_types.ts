@@ -3,6 +3,8 @@
 
 export interface InvokeOptions {
   headers?: Record<string, string>;
+  // The call may share one request with other calls made at the same time.
+  batch?: boolean;
 }
 
 export interface DragDropEvent {

@@ -1,7 +1,8 @@
 // The loopback server's transport: commands are POSTs to the page's own origin (the session cookie
 // travels with them), and each answer is one stream of channel frames followed by the reply.
 
-import type { Bridge, ShellGlobal } from './bridge_types';
+import { CallBatcher } from './batch';
+import type { Bridge, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
 import { readFrames } from './stream_frames';
@@ -10,8 +11,10 @@ const NOT_HERE = 'not available in a browser tab';
 
 export function createHttpBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
+  const batcher = new CallBatcher(shell, { credentials: 'same-origin' });
 
-  async function invoke<T>(command: string, args?: unknown, options = {}): Promise<T> {
+  async function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
+    if (batcher.takes(args, options)) return batcher.invoke<T>(command, args);
     const request = commandRequest(shell.key, nextCall++, args, options);
     try {
       const response = await fetch(shell.ipc + encodeURIComponent(command), {

@@ -2,7 +2,8 @@
 // channel messages and events by calling `deliver` and `emit` on its bootstrap object. A reply names
 // how many channel messages of its call came before it, and waits for them, so order holds.
 
-import type { Bridge, DragDropEvent, ShellGlobal } from './bridge_types';
+import { CallBatcher } from './batch';
+import type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
 import { readFrames } from './stream_frames';
@@ -24,6 +25,8 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
   const pending = new Map<number, PendingCall>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  // A batch's channel messages come in its answer stream, not through `deliver`.
+  const batcher = new CallBatcher(shell);
 
   shell.deliver = (call, channel, message) => {
     const waiting = pending.get(call);
@@ -42,7 +45,8 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
     call.wake = null;
   }
 
-  async function invoke<T>(command: string, args?: unknown, options = {}): Promise<T> {
+  async function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
+    if (batcher.takes(args, options)) return batcher.invoke<T>(command, args);
     const id = nextCall++;
     const call: PendingCall = { received: 0, wake: null };
     pending.set(id, call);

@@ -15,8 +15,11 @@ export function humanSize(bytes: number): string {
   return `${value.toFixed(decimals)} ${SIZE_UNITS[unit]}`;
 }
 
+// Made once: a number format is costly to build, and job windows group digits many times a second.
+const grouping = new Intl.NumberFormat('en-US', { maximumFractionDigits: 3 });
+
 export function groupDigits(n: number): string {
-  return n.toLocaleString('en-US', { maximumFractionDigits: 3 }).replace(/,/g, ' ');
+  return grouping.format(n).replace(/,/g, ' ');
 }
 
 function twoDigits(n: number): string {

@@ -1,0 +1,32 @@
+// Several command calls carried in one request, and the frames their answers travel in (the page's
+// web/src/shell/batch_frames.ts reads them). Request body, per call: the name, a line feed, the JSON arguments
+// (which hold no line feed), a line feed. Answer frames: 'M', channel (u32 LE), length (u32 LE), JSON message;
+// 'R', call index (u32 LE), 'J' | 'B' | 'E', length (u32 LE), body.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/reply.h"
+
+namespace qv {
+
+// The command name a batch request goes to; no command has a name that starts with a colon.
+inline constexpr std::string_view kBatchCommand = ":batch";
+inline constexpr std::string_view kBatchType = "application/x-quorvastile-batch";
+
+struct BatchedCall {
+  std::string name;
+  std::string arguments;  // JSON text, parsed by the dispatcher like a single call's
+};
+
+// The calls of a batch body in order; nullopt when the body is not made of whole calls.
+std::optional<std::vector<BatchedCall>> read_batch(std::string_view body);
+
+std::string channel_frame(std::uint32_t channel, std::string_view message);
+std::string reply_frame(std::uint32_t index, const Reply& reply);
+
+}  // namespace qv
