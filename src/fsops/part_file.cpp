@@ -56,9 +56,10 @@ bool is_write_tag(std::string_view tag) {
 bool is_abort_tag(std::string_view tag) { return !tag.empty() && all_alnum(tag); }
 
 std::string next_copy_tag() {
+  static const pid_t process = ::getpid();
   const std::uint64_t number = g_copy_counter.fetch_add(1, std::memory_order_relaxed);
   char tag[40];
-  std::snprintf(tag, sizeof tag, "c%llx%llx", static_cast<unsigned long long>(::getpid()),
+  std::snprintf(tag, sizeof tag, "c%llx%llx", static_cast<unsigned long long>(process),
                 static_cast<unsigned long long>(number));
   return tag;
 }
@@ -76,8 +77,8 @@ PartFile::PartFile(dorvex::FileSystem& files, std::string path, Start start) : f
   }
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) fail(EACCES);
-  const int flags = ::fcntl(fd_.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  // Of the status flags asked for, all but O_NONBLOCK stay.
+  if (::fcntl(fd_.get(), F_SETFL, how & O_APPEND) != 0) {
     const int error = errno;
     files_.unlink(AT_FDCWD, path_.c_str());  // ours, but unusable
     fail(error);

@@ -22,8 +22,8 @@ OpenedFile open_regular_file(const std::string& path, const struct stat& seen) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) throw FsError::system(errno);
   if (!S_ISREG(info.st_mode)) throw FsError::system(EACCES);
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw FsError::system(errno);
+  // No status flag but O_NONBLOCK was asked for, so clearing them all clears just that one.
+  if (::fcntl(fd.get(), F_SETFL, 0) != 0) throw FsError::system(errno);
   return OpenedFile{std::move(fd), info};
 }
 

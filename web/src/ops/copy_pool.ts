@@ -4,7 +4,7 @@
 // and the page holds no bytes: there many more small files run at once, their calls sharing requests.
 
 const MAX_FILES = 8;
-const MAX_FILES_BY_CORE = 128;
+const MAX_FILES_BY_CORE = 512;
 const MAX_BYTES = 32 * 1024 * 1024;
 
 export class CopyPool {
