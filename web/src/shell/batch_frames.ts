@@ -29,15 +29,20 @@ export interface BatchFrameHandlers {
 
 // Collects bytes and hands out complete frames; a chunk may end anywhere inside a frame.
 export class BatchFrameReader {
-  private buffer = new Uint8Array(0);
+  private buffer: Uint8Array = new Uint8Array(0);
 
   constructor(private readonly handlers: BatchFrameHandlers) {}
 
   push(chunk: Uint8Array): void {
-    const joined = new Uint8Array(this.buffer.length + chunk.length);
-    joined.set(this.buffer);
-    joined.set(chunk, this.buffer.length);
-    this.buffer = joined;
+    // Most chunks end between frames and need no joining.
+    if (this.buffer.length === 0) {
+      this.buffer = chunk;
+    } else {
+      const joined = new Uint8Array(this.buffer.length + chunk.length);
+      joined.set(this.buffer);
+      joined.set(chunk, this.buffer.length);
+      this.buffer = joined;
+    }
     this.consume();
   }
 
@@ -74,6 +79,6 @@ export class BatchFrameReader {
         throw new Error('the core sent a malformed reply stream');
       }
     }
-    this.buffer = this.buffer.slice(at);
+    this.buffer = this.buffer.subarray(at);
   }
 }

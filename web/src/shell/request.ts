@@ -21,16 +21,19 @@ export function commandRequest(key: string, call: number, args: unknown, options
   };
 }
 
+// One for every reply: a decoder of its own per reply costs more than the decoding of a short one.
+const decoder = new TextDecoder();
+
 // A reply body as the page receives it: bytes for a raw reply, else the JSON value.
 export function replyValue(contentType: string | null, body: Uint8Array): unknown {
   if (contentType?.startsWith('application/octet-stream')) return body;
-  const text = new TextDecoder().decode(body);
+  const text = decoder.decode(body);
   return text === '' ? null : JSON.parse(text);
 }
 
 // The core's error arrives as one JSON string; anything else is shown as it came.
 export function errorValue(body: Uint8Array): string {
-  const text = new TextDecoder().decode(body);
+  const text = decoder.decode(body);
   try {
     const value: unknown = JSON.parse(text);
     return typeof value === 'string' ? value : text;
