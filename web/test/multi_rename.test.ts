@@ -122,6 +122,8 @@ describe('the dialog', () => {
     expect(filesField().value).toBe('');
     type(field(0), 'pic_[C:3]');
     expect(newNames()).toEqual(['pic_001.jpg', 'pic_002.jpg']);
+    // the counter follows the names' order, not the order the folder was listed in
+    expect(Array.from(dlg().querySelectorAll('tbody tr td:first-child'), (td) => td.textContent)).toEqual(['a', 'b']);
     expect(status().textContent).toBe("2 files will be renamed. Press 'Start!' to rename.");
     expect(button('Undo').disabled).toBe(true);
     press('Enter', {}, field(0));

@@ -3,6 +3,7 @@
 
 import type { AppContext } from '../app/context';
 import { fixedLoc } from '../ops/place';
+import { nameOrder } from '../panels/name_order';
 import { openMultiRename, type RenameContext } from './multi_rename_dialog';
 import { renameInFolder } from './run_renames';
 import type { RenameEntry } from './settings';
@@ -10,8 +11,12 @@ import type { RenameEntry } from './settings';
 export async function multiRename(ctx: AppContext): Promise<void> {
   const panel = ctx.active;
   const loc = fixedLoc(panel);
+  // A desktop folder lists in the file system's own order (hash order on most Linux file systems);
+  // the counter numbers the files in the order of their names.
   const listing = async (): Promise<RenameEntry[]> =>
-    (await loc.vfs.list(loc.path)).map(({ name, isDir, size, mtime }) => ({ name, isDir, size, mtime }));
+    (await loc.vfs.list(loc.path))
+      .map(({ name, isDir, size, mtime }) => ({ name, isDir, size, mtime }))
+      .sort((a, b) => nameOrder().compare(a.name, b.name));
   const tool: RenameContext = {
     entries: await listing(),
     initial: panel.targets(),
