@@ -78,7 +78,7 @@ export async function callFs<T>(command: string, args?: unknown, options?: Invok
 }
 
 // A check that sends fs_cancel for the operation the first time it finds the user's cancel, and never
-// again; `sent` tells whether it did.
+// again; `sent` tells whether it did. The cancels of many copies in flight share one request.
 export interface CancelCheck {
   (): boolean;
   sent(): boolean;
@@ -89,7 +89,7 @@ export function cancelCheck(op: number, cancelled: (() => boolean) | undefined):
   const check = () => {
     if (!sent && cancelled?.()) {
       sent = true;
-      shellBridge()?.invoke('fs_cancel', { op }).catch(() => {});
+      shellBridge()?.invoke('fs_cancel', { op }, { batch: true }).catch(() => {});
     }
     return sent;
   };
