@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 const MiB = 1024 * 1024;
 let home: string;
@@ -23,10 +23,7 @@ beforeAll(async () => {
   dst = join(home, 'dst');
   mkdirSync(src);
   mkdirSync(dst);
-  [server, browser] = await Promise.all([startServer(home, { env: { XDG_DATA_HOME: join(home, 'data') } }), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
+  ({ server, browser, page } = await openApp(home, pageErrors, { env: { XDG_DATA_HOME: join(home, 'data') } }));
   await page.waitForSelector('.panel.right .row.cur');
   // Left panel in src, right panel in dst; the left one is active.
   await page.keyboard.press('Tab');

@@ -4,7 +4,7 @@ import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 const COUNT = 200;
 const RUN_MS = 100_000;
@@ -20,10 +20,7 @@ beforeAll(async () => {
   home = tempHome();
   mkdirSync(join(home, 'pics'));
   for (const name of OLD_NAMES) writeFileSync(join(home, 'pics', name), name);
-  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
+  ({ server, browser, page } = await openApp(home, pageErrors));
   await page.waitForSelector('.panel.left .row.cur');
 });
 

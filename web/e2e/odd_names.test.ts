@@ -4,7 +4,7 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 const bytes = (...parts: (string | number[])[]) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p) : Buffer.from(p))));
 
@@ -35,10 +35,7 @@ beforeAll(async () => {
   writeFileSync(inHome('odd', CUT), 'cut');
   mkdirSync(inHome('odd', FOLDER));
   writeFileSync(bytes([...inHome('odd', FOLDER)], '/inside.txt'), 'in');
-  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
+  ({ server, browser, page } = await openApp(home, pageErrors));
   await page.waitForSelector('.panel.right .row.cur');
 });
 

@@ -2,7 +2,7 @@ import { mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 const MANY = 20_000;
 const DEPTH = 50;
@@ -35,10 +35,7 @@ beforeAll(async () => {
   file(join(home, 'a.txt'), 100, 1_600_000_200);
   file(join(home, 'c.bin'), 200, 1_600_000_100);
   file(join(home, LITERAL), 0, 1_600_000_000);
-  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
+  ({ server, browser, page } = await openApp(home, pageErrors));
   await page.waitForSelector('.panel.right .row');
 });
 
