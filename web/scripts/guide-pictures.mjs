@@ -5,12 +5,11 @@
 // quorvastile-serve on it and a fresh browser context whose storage already holds the language and skin.
 // The guide picture shows the pictures that the build carries: after new pictures, build and run again.
 
-import { spawn } from 'node:child_process';
 import { mkdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { repo, startServer } from './serve.mjs';
 
 const LANGUAGES = ['en', 'zh', 'hi', 'es', 'fr', 'ar', 'bn', 'pt', 'ru', 'id'];
 const VIEWPORT = { width: 1360, height: 860 };
@@ -21,8 +20,6 @@ const DEFAULT_SKIN = 'talvern';
 const QUALITIES = [0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2];
 const MAX_BYTES = 52 * 1024;
 
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const server = join(process.env.QV_BUILD_DIR ?? join(repo, 'build'), 'src', 'shell', 'quorvastile-serve');
 // A fixed place, so that the panels show the same path in every run.
 const home = join(tmpdir(), 'quorvastile-guide', 'alex');
 
@@ -122,22 +119,6 @@ function makeHome() {
 
 // --- the program and the browser ---------------------------------------------------------------------
 
-function startServer() {
-  const child = spawn(server, [], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, '.local', 'share') },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const address = new Promise((found, failed) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = /http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/.exec(out);
-      if (match) found(match[0]);
-    });
-    child.on('exit', (code) => failed(new Error(`${server} ended with ${code}`)));
-  });
-  return { child, address };
-}
 
 // Written before the page's own script runs, the way the settings store writes them.
 function storeSettings(values) {
@@ -152,7 +133,7 @@ function homePanels() {
 }
 
 async function openProgram(browser, code, skin) {
-  const { child, address } = startServer();
+  const { child, address } = startServer(home, { XDG_DATA_HOME: join(home, '.local', 'share') });
   const context = await browser.newContext({ viewport: VIEWPORT, locale: code, timezoneId: 'UTC', deviceScaleFactor: 1 });
   await context.addInitScript(storeSettings({ lang: code, skin, panels: homePanels() }));
   const page = await context.newPage();

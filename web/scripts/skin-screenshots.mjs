@@ -4,20 +4,17 @@
 // files, opens it in headless Chromium at the window's size, and for each skin chooses it in the skin
 // picker (F10, arrows, Enter), marks two files and writes OUT_DIR/NN-<skin id>.png.
 
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { startServer } from './serve.mjs';
 
 const outDir = process.argv[2];
 if (!outDir) {
   console.error('usage: node web/scripts/skin-screenshots.mjs OUT_DIR');
   process.exit(2);
 }
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const server = join(process.env.QV_BUILD_DIR ?? join(repo, 'build'), 'src', 'shell', 'quorvastile-serve');
 
 function sampleHome() {
   const home = mkdtempSync(join(tmpdir(), 'qv-skins-'));
@@ -30,19 +27,6 @@ function sampleHome() {
   return home;
 }
 
-function startServer(home) {
-  const child = spawn(server, [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = new Promise((found, failed) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = /http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/.exec(out);
-      if (match) found(match[0]);
-    });
-    child.on('exit', (code) => failed(new Error(`${server} ended with ${code}`)));
-  });
-  return { child, address };
-}
 
 const home = sampleHome();
 const { child, address } = startServer(home);
