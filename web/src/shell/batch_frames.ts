@@ -5,15 +5,13 @@
 //   'M', channel id (u32 LE), length (u32 LE), JSON text              a channel message
 //   'R', call index (u32 LE), 'J' | 'B' | 'E', length (u32 LE), body   the reply of the call at that index
 
-import type { ReplyKind } from './stream_frames';
+import { concat, MESSAGE, messageFrame, type ReplyKind } from './stream_frames';
 
 export interface BatchCallText {
   command: string;
   args: string; // JSON text
 }
 
-const decoder = new TextDecoder();
-const MESSAGE = 0x4d;
 const REPLY = 0x52;
 const REPLY_KINDS = new Set([0x4a, 0x42, 0x45]);
 
@@ -35,14 +33,7 @@ export class BatchFrameReader {
 
   push(chunk: Uint8Array): void {
     // Most chunks end between frames and need no joining.
-    if (this.buffer.length === 0) {
-      this.buffer = chunk;
-    } else {
-      const joined = new Uint8Array(this.buffer.length + chunk.length);
-      joined.set(this.buffer);
-      joined.set(chunk, this.buffer.length);
-      this.buffer = joined;
-    }
+    this.buffer = this.buffer.length === 0 ? chunk : concat([this.buffer, chunk]);
     this.consume();
   }
 
@@ -58,12 +49,10 @@ export class BatchFrameReader {
       const left = this.buffer.length - at;
       const type = this.buffer[at];
       if (type === MESSAGE) {
-        if (left < 9 || left - 9 < view.getUint32(at + 5, true)) break;
-        const length = view.getUint32(at + 5, true);
-        const text = decoder.decode(this.buffer.subarray(at + 9, at + 9 + length));
-        const channel = view.getUint32(at + 1, true);
-        at += 9 + length;
-        this.handlers.message(channel, JSON.parse(text));
+        const frame = messageFrame(this.buffer, view, at);
+        if (!frame) break;
+        at = frame.end;
+        this.handlers.message(frame.channel, frame.message);
       } else if (type === REPLY) {
         if (left < 10 || left - 10 < view.getUint32(at + 6, true)) break;
         const kind = this.buffer[at + 5]!;

@@ -13,12 +13,27 @@ export interface StreamedReply {
   body: Uint8Array;
 }
 
-const MESSAGE = 0x4d;
+export const MESSAGE = 0x4d;
 const STREAM = 0x53;
 const PIECE = 0x44;
 const BYTES = 0x42;
 const ERROR = 0x45;
 const REPLY_KINDS = new Set([0x4a, BYTES, ERROR]);
+const decoder = new TextDecoder();
+
+// The channel message frame at `at` ('M', channel, length, JSON text), or null while it is incomplete.
+export function messageFrame(
+  buffer: Uint8Array,
+  view: DataView,
+  at: number,
+): { channel: number; message: unknown; end: number } | null {
+  const left = buffer.length - at;
+  if (left < 9) return null;
+  const length = view.getUint32(at + 5, true);
+  if (left - 9 < length) return null;
+  const text = decoder.decode(buffer.subarray(at + 9, at + 9 + length));
+  return { channel: view.getUint32(at + 1, true), message: JSON.parse(text), end: at + 9 + length };
+}
 
 // The pieces of a streamed reply, copied once into one buffer sized from the announced length.
 class PieceCollector {
@@ -105,13 +120,10 @@ export class FrameReader {
         this.pieces = new PieceCollector(Number(view.getBigUint64(at + 1, true)));
         at += 9;
       } else if (!this.pieces && type === MESSAGE) {
-        if (left < 9) break;
-        const channel = view.getUint32(at + 1, true);
-        const length = view.getUint32(at + 5, true);
-        if (left - 9 < length) break;
-        const text = new TextDecoder().decode(this.buffer.subarray(at + 9, at + 9 + length));
-        at += 9 + length;
-        this.onMessage(channel, JSON.parse(text));
+        const frame = messageFrame(this.buffer, view, at);
+        if (!frame) break;
+        at = frame.end;
+        this.onMessage(frame.channel, frame.message);
       } else {
         throw new Error('the core sent a malformed reply stream');
       }
@@ -134,7 +146,7 @@ export async function readFrames(
   }
 }
 
-function concat(parts: Uint8Array[]): Uint8Array {
+export function concat(parts: Uint8Array[]): Uint8Array {
   if (parts.length === 1) return parts[0]!;
   const total = parts.reduce((n, p) => n + p.length, 0);
   const out = new Uint8Array(total);
