@@ -18,16 +18,26 @@ export class CopyPool {
     this.maxFiles = copiedByCore ? MAX_FILES_BY_CORE : MAX_FILES;
   }
 
-  // Waits for room, then starts `work` for the target `key`; `work` must not reject.
-  async start(key: string, bytes: number, work: () => Promise<void>): Promise<void> {
-    while (this.running.size >= this.maxFiles || (this.running.size > 0 && this.bytes + bytes > MAX_BYTES)) {
-      await new Promise<void>((resolve) => this.waiting.push(resolve));
-    }
+  // Resolves when a file of `bytes` may start; undefined when it may start now.
+  room(bytes: number): Promise<void> | undefined {
+    return this.full(bytes) ? this.untilRoom(bytes) : undefined;
+  }
+
+  private full(bytes: number): boolean {
+    return this.running.size >= this.maxFiles || (this.running.size > 0 && this.bytes + bytes > MAX_BYTES);
+  }
+
+  private async untilRoom(bytes: number): Promise<void> {
+    while (this.full(bytes)) await new Promise<void>((resolve) => this.waiting.push(resolve));
+  }
+
+  // Counts `work`, started for the target `key` once there was room, until it ends; `work` must not reject.
+  start(key: string, bytes: number, work: Promise<void>): void {
     this.bytes += bytes;
-    const done = work().finally(() => {
+    const done = work.then(() => {
       this.running.delete(key);
       this.bytes -= bytes;
-      for (const wake of this.waiting.splice(0)) wake();
+      if (this.waiting.length > 0) for (const wake of this.waiting.splice(0)) wake();
     });
     this.running.set(key, done);
   }

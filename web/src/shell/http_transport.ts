@@ -2,16 +2,22 @@
 // travels with them), and each answer is one stream of channel frames followed by the reply.
 
 import { CallBatcher } from './batch';
+import { fetchBatch, type BatchFetch } from './batch_fetch';
+import { startBatchWorker, workerBatchFetch } from './batch_worker_link';
 import type { Bridge, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
 import { readFrames } from './stream_frames';
+import { workersAvailable } from './workers';
 
 const NOT_HERE = 'not available in a browser tab';
 
-export function createHttpBridge(shell: ShellGlobal): Bridge {
+const onThread: BatchFetch = (ipc, key, body, sink) => fetchBatch(ipc, key, body, sink, { credentials: 'same-origin' });
+
+// `batchWorker` starts the worker that sends batches of calls, off the page's thread.
+export function createHttpBridge(shell: ShellGlobal, batchWorker: (() => Worker) | null = workersAvailable() ? startBatchWorker : null): Bridge {
   let nextCall = 1;
-  const batcher = new CallBatcher(shell, { credentials: 'same-origin' });
+  const batcher = new CallBatcher(shell, batchWorker ? workerBatchFetch(onThread, batchWorker) : onThread);
 
   async function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
     if (batcher.takes(args, options)) return batcher.invoke<T>(command, args);

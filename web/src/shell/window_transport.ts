@@ -3,6 +3,7 @@
 // how many channel messages of its call came before it, and waits for them, so order holds.
 
 import { CallBatcher } from './batch';
+import { fetchBatch } from './batch_fetch';
 import type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
@@ -26,7 +27,7 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
   const pending = new Map<number, PendingCall>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   // A batch's channel messages come in its answer stream, not through `deliver`.
-  const batcher = new CallBatcher(shell);
+  const batcher = new CallBatcher(shell, (ipc, key, body, sink) => fetchBatch(ipc, key, body, sink));
 
   shell.deliver = (call, channel, message) => {
     const waiting = pending.get(call);
