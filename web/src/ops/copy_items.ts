@@ -160,15 +160,12 @@ class CopyRun {
   }
 
   // The entry at a target (`key`: its path as one text), once no file of this call is written there;
-  // null without asking where it is known to be free.
+  // null without asking inside a folder this call created, where names of one source folder meet no
+  // other name.
   private existing(target: FsPath, key: string): Promise<FsEntry | null> | null {
+    if (this.created.has(key.slice(0, key.lastIndexOf('/')))) return null;
     const writing = this.pool.settled(key);
-    if (writing) return writing.then(() => this.lookUp(target, key));
-    return this.lookUp(target, key);
-  }
-
-  private lookUp(target: FsPath, key: string): Promise<FsEntry | null> | null {
-    return this.created.has(key.slice(0, key.lastIndexOf('/'))) ? null : this.to.vfs.stat(target);
+    return writing ? writing.then(() => this.to.vfs.stat(target)) : this.to.vfs.stat(target);
   }
 
   private async folder(item: TreeItem): Promise<void> {
@@ -205,21 +202,8 @@ class CopyRun {
     }
     const room = this.pool.room(item.size);
     if (room) await room;
-    this.pool.start(key, item.size, this.copyInPool(index, item, target, shown));
+    this.pool.start(key, item.size, this.copyFile(index, item, target, shown));
     return true;
-  }
-
-  private async copyInPool(index: number, item: TreeItem, target: FsPath, shown: string): Promise<void> {
-    try {
-      // a cancel may have come while the file waited for room
-      if (this.ctx.cancelled()) throw new CancelError();
-      await this.copyFile(item, target, shown);
-      this.result.done++;
-    } catch (error) {
-      if (isCancel(error)) this.cancelledInFlight = true;
-      else this.fail(index, item, error);
-    }
-    this.handled++;
   }
 
   private async ask(item: TreeItem, existing: FsEntry): Promise<ConflictChoice> {
@@ -238,9 +222,10 @@ class CopyRun {
     return [...folder, name];
   }
 
-  // Files in flight count their bytes side by side; each file adds its size, never more. A file's
-  // last bytes are shown with the next item, so a small file costs one report.
-  private async copyFile(item: TreeItem, target: FsPath, shown: string): Promise<void> {
+  // A file's copy in the pool; it never rejects. Files in flight count their bytes side by side; each
+  // file adds its size, never more. A file's last bytes are shown with the next item, so a small file
+  // costs one report.
+  private async copyFile(index: number, item: TreeItem, target: FsPath, shown: string): Promise<void> {
     const source = [...this.from.path, ...item.rel];
     let counted = 0;
     const options = {
@@ -254,11 +239,17 @@ class CopyRun {
       },
     };
     try {
+      // a cancel may have come while the file waited for room
+      if (this.ctx.cancelled()) throw new CancelError();
       const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
       if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
-    } finally {
-      this.bytesDone += item.size - counted;
+      this.result.done++;
+    } catch (error) {
+      if (isCancel(error)) this.cancelledInFlight = true;
+      else this.fail(index, item, error);
     }
+    this.bytesDone += item.size - counted;
+    this.handled++;
   }
 
   // Nothing is removed when the target could not keep what it received.

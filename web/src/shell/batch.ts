@@ -16,7 +16,7 @@ const MOST_BYTES = 1 << 20;
 interface QueuedCall {
   command: string;
   args: string;
-  channels: Channel<unknown>[];
+  channels: readonly Channel<unknown>[];
   resolve(value: unknown): void;
   reject(reason: unknown): void;
 }
