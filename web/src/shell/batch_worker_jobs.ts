@@ -10,32 +10,33 @@ export interface BatchWorkerRequest {
   body: string;
 }
 
-// In the order of the answer stream: [channel, message] is a channel message, [index, kind, value] a reply.
-export type BatchEvent = [number, unknown] | [number, ReplyKind, unknown];
-
-// The events read since the last report; `end` comes with the last report of a batch, `failure` with the
-// error text that ended it early.
+// What was read since the last report, in the order of the answer stream, three values per event in one
+// flat list (cheaper to pass than a list per event): MESSAGE_EVENT, channel, message for a channel message;
+// the reply's kind, call index, value for a reply. `end` comes with the last report of a batch, `failure`
+// with the error text that ended it early.
 export interface BatchWorkerReport {
   id: number;
-  events: BatchEvent[];
+  events: unknown[];
   end?: true;
   failure?: string;
 }
+
+export const MESSAGE_EVENT = 'M';
 
 // The worker's first message: it runs and takes batches.
 export const WORKER_READY = 'ready';
 
 // Sends one batch and reports what each piece of its answer stream held.
 export async function runBatch({ id, ipc, key, body }: BatchWorkerRequest, post: (report: BatchWorkerReport) => void): Promise<void> {
-  let events: BatchEvent[] = [];
+  let events: unknown[] = [];
   const report = (ending: { failure?: string } | null) => {
     if (ending) post({ id, events, end: true, ...ending });
     else if (events.length > 0) post({ id, events });
     events = [];
   };
   const sink = {
-    message: (channel: number, message: unknown) => void events.push([channel, message]),
-    reply: (index: number, kind: ReplyKind, value: unknown) => void events.push([index, kind, value]),
+    message: (channel: number, message: unknown) => void events.push(MESSAGE_EVENT, channel, message),
+    reply: (index: number, kind: ReplyKind, value: unknown) => void events.push(kind, index, value),
   };
   try {
     await fetchBatch(ipc, key, body, sink, { credentials: 'same-origin' }, () => report(null));

@@ -2,7 +2,8 @@
 // thread before that or when it cannot start. A worker that stops fails the batches it held.
 
 import type { BatchFetch, BatchSink } from './batch_fetch';
-import { WORKER_READY, type BatchWorkerReport } from './batch_worker_jobs';
+import { MESSAGE_EVENT, WORKER_READY, type BatchWorkerReport } from './batch_worker_jobs';
+import type { ReplyKind } from './stream_frames';
 
 interface RunningBatch {
   sink: BatchSink;
@@ -23,9 +24,11 @@ export function workerBatchFetch(onThread: BatchFetch, start: () => Worker = sta
   const receive = (report: BatchWorkerReport) => {
     const batch = running.get(report.id);
     if (!batch) return;
-    for (const event of report.events) {
-      if (event.length === 2) batch.sink.message(event[0], event[1]);
-      else batch.sink.reply(event[0], event[1], event[2]);
+    const events = report.events;
+    for (let at = 0; at + 2 < events.length; at += 3) {
+      const kind = events[at];
+      if (kind === MESSAGE_EVENT) batch.sink.message(events[at + 1] as number, events[at + 2]);
+      else batch.sink.reply(events[at + 1] as number, kind as ReplyKind, events[at + 2]);
     }
     if (!report.end) return;
     running.delete(report.id);
