@@ -3,7 +3,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Channel, setBridge, shellBridge, type ShellGlobal } from '../src/shell/bridge';
 import { createHttpBridge } from '../src/shell/http_transport';
 import { createWindowBridge } from '../src/shell/window_transport';
-import { FakeBatchWorker } from './support/fake_batch_worker';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -184,37 +183,22 @@ describe('shellBridge', () => {
   });
 });
 
-function u32(n: number): number[] {
-  return [n & 255, (n >> 8) & 255, (n >> 16) & 255, n >>> 24];
-}
+describe.each(['http', 'window'] as const)('batches through the %s transport', (transport) => {
+  const create = transport === 'http' ? createHttpBridge : createWindowBridge;
 
-function replyFrame(index: number, kind: 'J' | 'E', text: string): number[] {
-  const body = [...new TextEncoder().encode(text)];
-  return [0x52, ...u32(index), kind.charCodeAt(0), ...u32(body.length), ...body];
-}
+  function u32(n: number): number[] {
+    return [n & 255, (n >> 8) & 255, (n >> 16) & 255, n >>> 24];
+  }
 
-function messageFrame(channel: number, message: unknown): number[] {
-  const body = [...new TextEncoder().encode(JSON.stringify(message))];
-  return [0x4d, ...u32(channel), ...u32(body.length), ...body];
-}
+  function replyFrame(index: number, kind: 'J' | 'E', text: string): number[] {
+    const body = [...new TextEncoder().encode(text)];
+    return [0x52, ...u32(index), kind.charCodeAt(0), ...u32(body.length), ...body];
+  }
 
-function nextTurn(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
-
-describe.each([
-  ['http', 'the page'],
-  ['window', 'the page'],
-  ['http', 'a worker'],
-  ['window', 'a worker'],
-] as const)('batches through the %s transport, sent by %s', (transport, sender) => {
-  // A worker takes batches once it runs.
-  const create = async (global: ShellGlobal) => {
-    const worker = sender === 'a worker' ? () => new FakeBatchWorker() as unknown as Worker : null;
-    const bridge = transport === 'http' ? createHttpBridge(global, worker) : createWindowBridge(global, worker);
-    await nextTurn();
-    return bridge;
-  };
+  function messageFrame(channel: number, message: unknown): number[] {
+    const body = [...new TextEncoder().encode(JSON.stringify(message))];
+    return [0x4d, ...u32(channel), ...u32(body.length), ...body];
+  }
 
   // The calls a batch body carries, as [name, arguments].
   function callsOf(body: string): [string, unknown][] {
@@ -234,7 +218,7 @@ describe.each([
   }
 
   it('sends the calls of one turn in one request and settles each as its reply arrives, in any order', async () => {
-    const bridge = await create(shell(transport));
+    const bridge = create(shell(transport));
     const stream = heldStream();
     const fetchMock = vi.fn(async () => stream.response);
     vi.stubGlobal('fetch', fetchMock);
@@ -268,7 +252,7 @@ describe.each([
   });
 
   it('fails the calls left without a reply when the stream ends, and every call when the core refuses', async () => {
-    const bridge = await create(shell(transport));
+    const bridge = create(shell(transport));
     const stream = heldStream();
     vi.stubGlobal('fetch', vi.fn(async () => stream.response));
     const answered = bridge.invoke('fs_stat', {}, { batch: true });
@@ -284,7 +268,7 @@ describe.each([
   });
 
   it('splits a long queue into requests of at most 256 calls', async () => {
-    const bridge = await create(shell(transport));
+    const bridge = create(shell(transport));
     const sizes: number[] = [];
     vi.stubGlobal(
       'fetch',
@@ -299,7 +283,7 @@ describe.each([
   });
 
   it('sends calls without the hint, with headers of their own or with raw bodies alone', async () => {
-    const bridge = await create(shell(transport));
+    const bridge = create(shell(transport));
     const urls: string[] = [];
     vi.stubGlobal(
       'fetch',
@@ -316,35 +300,5 @@ describe.each([
       bridge.invoke('fs_stat', {}, { batch: true, headers: { 'x-tbrx': 'h' } }),
     ]);
     expect(urls).toEqual(['ipc://localhost/fs_stat', 'ipc://localhost/fs_write', 'ipc://localhost/fs_stat']);
-  });
-});
-
-describe('the batch worker', () => {
-  // Answers every call of a batch with its index.
-  const answering = vi.fn(async (_url: string, init?: RequestInit) => {
-    const count = (init!.body as string).split('\n').length / 2;
-    return new Response(new Uint8Array(Array.from({ length: Math.floor(count) }, (_, i) => replyFrame(i, 'J', String(i))).flat()));
-  });
-
-  it('takes batches once it runs; one that stops fails the batches it held, and later batches go on the page', async () => {
-    const worker = new FakeBatchWorker(false);
-    const bridge = createHttpBridge(shell('http'), () => worker as unknown as Worker);
-    vi.stubGlobal('fetch', answering);
-    await expect(bridge.invoke('fs_op_done', {}, { batch: true })).resolves.toBe(0);
-    expect(worker.requests).toBe(0);
-    worker.run();
-    await nextTurn();
-    await expect(bridge.invoke('fs_op_done', {}, { batch: true })).resolves.toBe(0);
-    expect(worker.requests).toBe(1);
-
-    vi.stubGlobal('fetch', vi.fn(() => new Promise(() => {})));
-    const held = bridge.invoke('fs_stat', {}, { batch: true });
-    await vi.waitFor(() => expect(worker.requests).toBe(2));
-    worker.fail();
-    await expect(held).rejects.toThrow('the batch worker stopped');
-    expect(worker.terminated).toBe(true);
-    vi.stubGlobal('fetch', answering);
-    await expect(bridge.invoke('fs_op_done', {}, { batch: true })).resolves.toBe(0);
-    expect(worker.requests).toBe(2);
   });
 });

@@ -4,10 +4,9 @@
 // files let the page breathe between pieces.
 
 import { Zip, ZipDeflate, ZipPassThrough, type ZipInputFile } from 'fflate';
-import { workersAvailable } from '../shell/workers';
 import { CancelError } from '../ui/errors';
 import { yieldToEventLoop } from '../ui/timers';
-import { DeflateWorker } from './zip_worker_client';
+import { DeflateWorker, workersAvailable } from './zip_worker_client';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
 
 // One entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty).

@@ -3,14 +3,13 @@
 // changed. The tree is indexed from the zip's central directory: entry names are split into paths
 // (zip_names.ts), folders that names only imply get nodes of their own.
 
-import { workersAvailable } from '../shell/workers';
 import { translateText } from '../ui/translate';
 import { rootEntry, lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
 import { buildZip, type ZipEntry } from './zip_build';
 import { readZipDirectory, type ZipDirEntry } from './zip_directory';
 import { extractEntries, ZipEntryError } from './zip_extract';
 import { entryPath } from './zip_names';
-import { extractOnWorker } from './zip_worker_client';
+import { extractOnWorker, workersAvailable } from './zip_worker_client';
 
 // `zname`: the name stored in `orig` (absent for nodes made in memory); `data`: content written
 // since the last flush.

@@ -1,4 +1,4 @@
-// The page's side of the zip worker: zip entries whose Deflate runs on a
+// The page's side of the zip worker: whether workers can be used, zip entries whose Deflate runs on a
 // worker, and extraction on a worker. The worker module is bundled by Vite from its own file. A worker
 // that cannot start (a policy of the web view, a missing file) costs speed, never the result: the work
 // is then done in the page.
@@ -7,6 +7,11 @@ import { ZipDeflate, type AsyncFlateStreamHandler, type FlateError, type ZipInpu
 import type { ZipDirEntry } from './zip_directory';
 import { extractEntries, ZipEntryError } from './zip_extract';
 import { DEFLATE_LEVEL, type ZipWorkerReply, type ZipWorkerRequest } from './zip_worker_jobs';
+
+// Test environments have no real workers, even where they pretend to.
+export function workersAvailable(): boolean {
+  return typeof Worker !== 'undefined' && !navigator.userAgent.includes('jsdom');
+}
 
 function startWorker(): Worker {
   return new Worker(new URL('./zip_worker.ts', import.meta.url), { type: 'module' });

@@ -2,7 +2,7 @@
 // turn of the event loop go out together, and each reply reaches its caller as soon as the core sends
 // it. Many small calls in flight then cost a few requests instead of one each.
 
-import { type BatchFetch } from './batch_fetch';
+import { fetchBatch } from './batch_fetch';
 import { batchBody } from './batch_frames';
 import type { InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel, isRawBody, type Channel } from './channel';
@@ -30,10 +30,10 @@ export class CallBatcher {
   private queuedBytes = 0;
   private flushTimer: ReturnType<typeof setTimeout> | undefined;
 
-  // `fetchBatch` sends a batch: on the page's thread or on a worker.
+  // `init` is added to every batch's fetch (the HTTP transport's credentials).
   constructor(
     private readonly shell: ShellGlobal,
-    private readonly fetchBatch: BatchFetch,
+    private readonly init: RequestInit = {},
   ) {}
 
   // Whether a call can travel in a batch: the caller allows it, and it has JSON arguments and no headers of
@@ -83,7 +83,7 @@ export class CallBatcher {
       },
     };
     try {
-      await this.fetchBatch(this.shell.ipc, this.shell.key, batchBody(calls), sink);
+      await fetchBatch(this.shell.ipc, this.shell.key, batchBody(calls), sink, this.init);
       if (open.size > 0) throw new Error('the core closed the reply stream before answering');
     } catch (error) {
       failAll(error);

@@ -1,5 +1,5 @@
-// One batch request and the reading of its answer stream, the same on the page's thread and on the
-// batch worker: channel messages and decoded replies go to the sink in the order the core sent them.
+// One batch request and the reading of its answer stream: channel messages and decoded replies go to
+// the sink in the order the core sent them.
 
 import { BatchFrameReader } from './batch_frames';
 import { errorValue, replyValue } from './request';
@@ -14,23 +14,14 @@ export interface BatchSink {
   reply(index: number, kind: ReplyKind, value: unknown): void;
 }
 
-// Sends one batch body and feeds its answer to `sink`; `afterRead` runs after each piece of the stream.
-// Rejects when the core refuses the request or the stream is malformed or ends inside a frame.
-export type BatchFetch = (ipc: string, key: string, body: string, sink: BatchSink) => Promise<void>;
-
 function decoded(kind: ReplyKind, body: Uint8Array): unknown {
   if (kind === 'E') return errorValue(body);
   return kind === 'B' ? body : replyValue('application/json', body);
 }
 
-export async function fetchBatch(
-  ipc: string,
-  key: string,
-  body: string,
-  sink: BatchSink,
-  init: RequestInit = {},
-  afterRead: () => void = () => {},
-): Promise<void> {
+// Sends one batch body and feeds its answer to `sink`. Rejects when the core refuses the request or the
+// stream is malformed or ends inside a frame.
+export async function fetchBatch(ipc: string, key: string, body: string, sink: BatchSink, init: RequestInit): Promise<void> {
   const response = await fetch(ipc + BATCH_COMMAND, {
     ...init,
     method: 'POST',
@@ -47,7 +38,6 @@ export async function fetchBatch(
     const { done, value } = await chunks.read();
     if (done) break;
     reader.push(value);
-    afterRead();
   }
   if (!reader.complete()) throw new Error('the core closed the reply stream before answering');
 }

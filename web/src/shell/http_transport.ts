@@ -2,22 +2,16 @@
 // travels with them), and each answer is one stream of channel frames followed by the reply.
 
 import { CallBatcher } from './batch';
-import { fetchBatch, type BatchFetch } from './batch_fetch';
-import { startBatchWorker, workerBatchFetch } from './batch_worker_link';
 import type { Bridge, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
 import { readFrames } from './stream_frames';
-import { workersAvailable } from './workers';
 
 const NOT_HERE = 'not available in a browser tab';
 
-const onThread: BatchFetch = (ipc, key, body, sink) => fetchBatch(ipc, key, body, sink, { credentials: 'same-origin' });
-
-// `batchWorker` starts the worker that sends batches of calls, off the page's thread.
-export function createHttpBridge(shell: ShellGlobal, batchWorker: (() => Worker) | null = workersAvailable() ? startBatchWorker : null): Bridge {
+export function createHttpBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
-  const batcher = new CallBatcher(shell, batchWorker ? workerBatchFetch(onThread, batchWorker) : onThread);
+  const batcher = new CallBatcher(shell, { credentials: 'same-origin' });
 
   // Calls in a batch take no extra step: many small ones run at once.
   function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {

@@ -3,13 +3,10 @@
 // how many channel messages of its call came before it, and waits for them, so order holds.
 
 import { CallBatcher } from './batch';
-import { fetchBatch, type BatchFetch } from './batch_fetch';
-import { startBatchWorker, workerBatchFetch } from './batch_worker_link';
 import type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
 import { commandRequest, errorValue, replyValue } from './request';
 import { readFrames } from './stream_frames';
-import { workersAvailable } from './workers';
 
 const STREAM_TYPE = 'application/x-quorvastile-stream';
 
@@ -24,14 +21,12 @@ async function inflated(response: Response): Promise<Uint8Array> {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
-const onThread: BatchFetch = (ipc, key, body, sink) => fetchBatch(ipc, key, body, sink);
-
-export function createWindowBridge(shell: ShellGlobal, batchWorker: (() => Worker) | null = workersAvailable() ? startBatchWorker : null): Bridge {
+export function createWindowBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
   const pending = new Map<number, PendingCall>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   // A batch's channel messages come in its answer stream, not through `deliver`.
-  const batcher = new CallBatcher(shell, batchWorker ? workerBatchFetch(onThread, batchWorker) : onThread);
+  const batcher = new CallBatcher(shell);
 
   shell.deliver = (call, channel, message) => {
     const waiting = pending.get(call);
