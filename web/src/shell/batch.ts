@@ -2,16 +2,18 @@
 // turn of the event loop go out together, and each reply reaches its caller as soon as the core sends
 // it. Many small calls in flight then cost a few requests instead of one each.
 
-import { fetchBatch } from './batch_fetch';
-import { batchBody } from './batch_frames';
+import { batchBody, BatchFrameReader } from './batch_frames';
 import type { InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel, isRawBody, type Channel } from './channel';
+import { errorValue, replyValue } from './request';
 import type { ReplyKind } from './stream_frames';
 
 // A larger batch would wait longer for its first byte than it saves.
 const MOST_CALLS = 256;
 // Well inside the core's cap on a request's arguments.
 const MOST_BYTES = 1 << 20;
+export const BATCH_COMMAND = ':batch';
+export const BATCH_TYPE = 'application/x-quorvastile-batch';
 
 interface QueuedCall {
   command: string;
@@ -21,8 +23,10 @@ interface QueuedCall {
   reject(reason: unknown): void;
 }
 
-function closeChannels(call: QueuedCall): void {
+function settle(call: QueuedCall, kind: ReplyKind, body: Uint8Array): void {
   for (const channel of call.channels) channel.close();
+  if (kind === 'E') call.reject(errorValue(body));
+  else call.resolve(kind === 'B' ? body : replyValue('application/json', body));
 }
 
 export class CallBatcher {
@@ -65,28 +69,34 @@ export class CallBatcher {
 
   private async send(calls: QueuedCall[]): Promise<void> {
     const open = new Set(calls);
-    const failAll = (error: unknown) => {
+    try {
+      const response = await fetch(this.shell.ipc + BATCH_COMMAND, {
+        ...this.init,
+        method: 'POST',
+        body: batchBody(calls),
+        headers: { 'Content-Type': BATCH_TYPE, 'x-qv-key': this.shell.key },
+      });
+      if (!response.ok || !response.body) throw new Error(`the core refused the call (${response.status})`);
+      const reader = new BatchFrameReader({
+        message: deliverToChannel,
+        reply: (index, kind, body) => {
+          const call = calls[index];
+          if (!call || !open.delete(call)) throw new Error('the core sent a malformed reply stream');
+          settle(call, kind, body);
+        },
+      });
+      const body = response.body.getReader();
+      for (;;) {
+        const { done, value } = await body.read();
+        if (done) break;
+        reader.push(value);
+      }
+      if (open.size > 0 || !reader.complete()) throw new Error('the core closed the reply stream before answering');
+    } catch (error) {
       for (const call of open) {
-        closeChannels(call);
+        for (const channel of call.channels) channel.close();
         call.reject(error);
       }
-      open.clear();
-    };
-    const sink = {
-      message: deliverToChannel,
-      reply: (index: number, kind: ReplyKind, value: unknown) => {
-        const call = calls[index];
-        if (!call || !open.delete(call)) return failAll(new Error('the core sent a malformed reply stream'));
-        closeChannels(call);
-        if (kind === 'E') call.reject(value);
-        else call.resolve(value);
-      },
-    };
-    try {
-      await fetchBatch(this.shell.ipc, this.shell.key, batchBody(calls), sink, this.init);
-      if (open.size > 0) throw new Error('the core closed the reply stream before answering');
-    } catch (error) {
-      failAll(error);
     }
   }
 }
