@@ -1,10 +1,11 @@
 // Files of one copy in flight at the same time. Each file is a round trip to the core or a read and
 // a write, and most of their time is waiting, so a few run at once; the bytes held in the page by
 // files in flight stay bounded, and a larger file runs alone. Between desktop drives the core copies
-// and the page holds no bytes: there many more small files run at once, their calls sharing requests.
+// and the page holds no bytes: there many more small files run at once, their calls sharing requests,
+// and a deep queue costs the core less per file.
 
 const MAX_FILES = 8;
-const MAX_FILES_BY_CORE = 512;
+const MAX_FILES_BY_CORE = 2048;
 const MAX_BYTES = 32 * 1024 * 1024;
 
 export class CopyPool {
