@@ -50,7 +50,8 @@ struct Outgoing {
 
 class Bridge {
  public:
-  // `wake` is called from any thread whenever something is queued; it must make the main thread drain.
+  // `wake` is called from any thread when an item is queued and none was waiting; it must make the main thread
+  // drain.
   // `table` is the core's command table unless a test gives its own.
   Bridge(InvokeKey key, CoreContext core, std::function<void()> wake,
          std::span<const CommandRow> table = command_table());
