@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace qv {
 namespace {
@@ -22,6 +23,11 @@ struct Lanes {
 };
 
 }  // namespace
+
+std::size_t batch_lanes() {
+  static const std::size_t lanes = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+  return lanes;
+}
 
 void run_on_lanes(TaskRuntime& runtime, std::vector<std::function<void()>> calls, std::size_t lanes) {
   if (calls.empty()) return;

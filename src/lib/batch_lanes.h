@@ -11,12 +11,13 @@
 
 namespace qv {
 
-// Lanes per batch. Measured on 10,000 small copies into one folder: more lanes mostly wait for each other on
-// the folder's lock and on the pool, fewer leave the disk idle while a lane is in a system call.
-inline constexpr std::size_t kBatchLanes = 4;
+// Lanes per batch: one per logical processor, at least two and at most four. Two already keep a slow call from
+// holding the batch's others; beyond four, 10,000 small copies into one folder took more processor time and no
+// less wall time, the lanes mostly waiting on each other for the folder's lock.
+std::size_t batch_lanes();
 
 // Runs every call once, on at most `lanes` blocking jobs (never more than there are calls), in no set order.
 // A call must answer for itself: what it throws ends its lane's thread as it would end any blocking job.
-void run_on_lanes(TaskRuntime& runtime, std::vector<std::function<void()>> calls, std::size_t lanes = kBatchLanes);
+void run_on_lanes(TaskRuntime& runtime, std::vector<std::function<void()>> calls, std::size_t lanes = batch_lanes());
 
 }  // namespace qv
