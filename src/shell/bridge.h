@@ -37,7 +37,7 @@ struct IncomingCall {
   std::string key;           // the invoke key the request carried
   std::string content_type;  // "application/json" for JSON arguments; anything else is a raw payload
   std::string body;
-  Headers headers;           // lower-case names
+  SharedHeaders headers;     // lower-case names
 };
 
 // One message for the page: a call's reply, or a message on one of its channels.

@@ -26,7 +26,7 @@ std::uint64_t BridgeHarness::send(const std::string& name, const std::string& bo
   call.key = bridge_->key().text();
   call.content_type = content_type;
   call.body = body;
-  call.headers = std::move(headers);
+  call.headers = std::make_shared<const Headers>(std::move(headers));
   if (!bridge_->receive(std::move(call))) throw std::logic_error("the harness's own key was refused");
   return next_id_;
 }
