@@ -91,7 +91,9 @@ constexpr CommandRow kLaneCommands[] = {
     {"fs_cancel", fs_cancel, nullptr},
 };
 
-std::string error_of(const Reply& reply) { return reply.ok() ? "<ok: " + reply.body_text() + ">" : reply.error_message(); }
+std::string error_of(const Reply& reply) {
+  return reply.ok() ? "<ok: " + reply.body_text() + ">" : reply.error_message();
+}
 
 TEST(BatchDispatch, EveryCallOfABatchIsAnsweredOnce) {
   BridgeHarness harness(512, kLaneCommands);
@@ -166,7 +168,9 @@ TEST(BatchDispatch, RepliesFromManyThreadsAllArriveEachAfterItsMessagesWithOneWa
   std::vector<std::vector<std::pair<std::string, std::string>>> batches(8);
   std::uint32_t channel = 0;
   for (auto& batch : batches) {
-    for (int i = 0; i < 40; ++i) batch.emplace_back("t_chatty", json_text(Json{{"progress", {{"__channel__", ++channel}}}}));
+    for (int i = 0; i < 40; ++i) {
+      batch.emplace_back("t_chatty", json_text(Json{{"progress", {{"__channel__", ++channel}}}}));
+    }
   }
   std::vector<std::uint64_t> ids;
   for (const auto& batch : batches) {
