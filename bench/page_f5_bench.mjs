@@ -4,7 +4,7 @@
 // Run from the repository root after a build: node bench/page_f5_bench.mjs [files]
 // QV_BASELINE_BUILD_DIR names a second build (of an earlier version) measured in the same run.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { harnessScript, launchChromium, root, seconds, startServer, tempHome } from './page_bench_support.mjs';
@@ -81,13 +81,37 @@ async function copyByKeys(files) {
   return { ms, requests };
 }
 
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
+// The processor time of a process so far (all its threads, ended ones too) and the context switches of its
+// threads still running (the core's pool threads outlive a copy by seconds).
+function coreUsage(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const cpuMs = ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;
+  let switches = 0;
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const status = readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+      switches += Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]);
+      switches += Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]);
+    } catch {
+      // the thread ended meanwhile
+    }
+  }
+  return { cpuMs, switches };
+}
+
 async function chromiumMs(build) {
   const { child, address } = await startServer(home, build);
   const browser = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.goto(address);
-    return await page.evaluate(`(${copyByKeys})(${files})`);
+    const before = coreUsage(child.pid);
+    const result = await page.evaluate(`(${copyByKeys})(${files})`);
+    const after = coreUsage(child.pid);
+    return { ...result, core: { cpuMs: after.cpuMs - before.cpuMs, switches: after.switches - before.switches } };
   } finally {
     await browser.close();
     child.kill();
@@ -148,6 +172,7 @@ try {
     if (builds.length > 1) console.log(`${name}:`);
     console.log(`headless Chromium through quorvastile-serve (Enter to report): ${seconds(browser.ms)} s, ${(browser.ms / cpBest).toFixed(2)} x cp -r`);
     console.log(`  requests per file: ${perFile(browser.requests)}`);
+    console.log(`  the core (quorvastile-serve) per file: ${((browser.core.cpuMs * 1000) / files).toFixed(0)} us of processor time, ${(browser.core.switches / files).toFixed(2)} context switches`);
     console.log(`desktop window, WebKitGTK under Xvfb (Enter to report): ${seconds(desktop.ms)} s, ${(desktop.ms / cpBest).toFixed(2)} x cp -r`);
     console.log(`  requests per file: ${perFile(desktop.requests)}`);
   }

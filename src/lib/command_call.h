@@ -50,11 +50,13 @@ class ChannelSender {
 };
 
 using Headers = std::map<std::string, std::string>;  // lower-case header names
+// A request's headers, shared by all the calls that one request brings; null for none.
+using SharedHeaders = std::shared_ptr<const Headers>;
 
 struct CommandCall {
   std::string name;
   std::variant<Json, Bytes> body;  // the JSON arguments, or a raw payload
-  Headers headers;
+  SharedHeaders headers;
   Responder responder;
 };
 

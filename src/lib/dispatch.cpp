@@ -1,7 +1,10 @@
 #include "lib/dispatch.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "lib/batch_lanes.h"
 #include "lib/command_failure.h"
 
 namespace qv {
@@ -53,19 +56,35 @@ void run_direct(const CommandRow& row, const CoreContext& core, CommandCall& cal
   }
 }
 
-void run_task(const CommandRow& row, const CoreContext& core, const std::shared_ptr<CommandCall>& call) {
-  const std::uint64_t task = core.runtime.next_task_number();
-  BlockingJob job;
+// The call's disk work; nullopt when its arguments cannot be read, which is then its answer.
+std::optional<BlockingJob> make_job(const CommandRow& row, const CoreContext& core, CommandCall& call) {
   try {
-    job = row.task(core, CommandArgs(*call));
+    return row.task(core, CommandArgs(call));
   } catch (const std::exception& error) {
     const auto text = command_failure_text(error);
     if (!text) throw;
-    call->responder.reply(Reply::error(*text));
-    return;
+    call.responder.reply(Reply::error(*text));
+    return std::nullopt;
   }
+}
+
+void run_task(const CommandRow& row, const CoreContext& core, const std::shared_ptr<CommandCall>& call) {
+  const std::uint64_t task = core.runtime.next_task_number();
+  auto job = make_job(row, core, *call);
+  if (!job) return;
   // The call stays alive until its job has replied, so a job may read a raw body without copying it.
-  core.runtime.spawn_blocking([job = std::move(job), call, task] { call->responder.reply(run_job(job, task)); });
+  core.runtime.spawn_blocking([job = std::move(*job), call, task] { call->responder.reply(run_job(job, task)); });
+}
+
+// One task call of a batch, run to its end on the lane that takes it: arguments, job, reply.
+std::function<void()> lane_call(const CommandRow& row, std::shared_ptr<const CoreContext> core, CommandCall call,
+                                std::string arguments) {
+  return [&row, core = std::move(core), call = std::move(call), arguments = std::move(arguments)]() mutable {
+    if (!parse_arguments(call, arguments)) return;
+    const std::uint64_t task = core->runtime.next_task_number();
+    // The call outlives its job here too: it is this function's own.
+    if (auto job = make_job(row, *core, call)) call.responder.reply(run_job(*job, task));
+  };
 }
 
 }  // namespace
@@ -107,12 +126,8 @@ void dispatch_json_from_table(std::span<const CommandRow> table, const CoreConte
 
 void dispatch_json_batch_from_table(std::span<const CommandRow> table, const CoreContext& core,
                                     std::vector<JsonCall> calls) {
-  struct TaskCall {
-    const CommandRow* row;
-    std::shared_ptr<CommandCall> call;
-    std::string arguments;
-  };
-  auto tasks = std::make_shared<std::vector<TaskCall>>();
+  std::vector<std::function<void()>> tasks;
+  std::shared_ptr<const CoreContext> shared_core;
   for (JsonCall& each : calls) {
     const CommandRow* row = select_command(table, each.call.name);
     if (row == nullptr) {
@@ -120,15 +135,11 @@ void dispatch_json_batch_from_table(std::span<const CommandRow> table, const Cor
     } else if (row->direct != nullptr) {
       if (parse_arguments(each.call, each.arguments)) run_direct(*row, core, each.call);
     } else {
-      tasks->push_back({row, std::make_shared<CommandCall>(std::move(each.call)), std::move(each.arguments)});
+      if (!shared_core) shared_core = std::make_shared<const CoreContext>(core);
+      tasks.push_back(lane_call(*row, shared_core, std::move(each.call), std::move(each.arguments)));
     }
   }
-  if (tasks->empty()) return;
-  core.runtime.spawn([core, tasks] {
-    for (TaskCall& task : *tasks) {
-      if (parse_arguments(*task.call, task.arguments)) run_task(*task.row, core, task.call);
-    }
-  });
+  run_on_lanes(core.runtime, std::move(tasks));
 }
 
 void dispatch_command_once(const CoreContext& core, CommandCall call) {

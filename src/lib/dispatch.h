@@ -27,9 +27,9 @@ struct JsonCall {
   std::string arguments;
 };
 
-// Dispatches each call as dispatch_json_from_table does, except that the task commands' arguments are all
-// parsed in one job of the argument pool: calls that arrive together cost one hand-over to that pool.
-// Must be called on the main thread.
+// Dispatches each call as dispatch_json_from_table does, except that the task commands run on the batch's few
+// lanes (lib/batch_lanes.h), each reading its arguments there: calls that arrive together cost a handful of
+// thread hand-overs instead of two each. Must be called on the main thread.
 void dispatch_json_batch_from_table(std::span<const CommandRow> table, const CoreContext& core,
                                     std::vector<JsonCall> calls);
 

@@ -87,9 +87,8 @@ std::vector<std::string> path_member(const Json& header) {
 
 WriteHeader read_write_header(const CommandCall& call) {
   if (!std::holds_alternative<Bytes>(call.body)) throw CommandError("Expected raw bytes");
-  const auto found = call.headers.find(kHeaderName);
-  if (found == call.headers.end()) throw CommandError("Missing x-tbrx header");
-  const std::string& value = found->second;
+  if (!call.headers || !call.headers->contains(kHeaderName)) throw CommandError("Missing x-tbrx header");
+  const std::string& value = call.headers->at(kHeaderName);
   if (!std::all_of(value.begin(), value.end(), header_character)) {
     throw CommandError("failed to convert header to a str");
   }

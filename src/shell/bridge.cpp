@@ -17,12 +17,16 @@ struct Bridge::Queue {
   std::mutex mutex;
   std::vector<Outgoing> items;
 
+  // Wakes the main thread only for the first item since its last drain: the rest of a run of replies rides
+  // along in the same turn.
   void push(Outgoing item) {
+    bool was_empty = false;
     {
       const std::lock_guard lock(mutex);
+      was_empty = items.empty();
       items.push_back(std::move(item));
     }
-    wake();
+    if (was_empty) wake();
   }
 };
 

@@ -37,7 +37,7 @@ struct IncomingCall {
   std::string key;           // the invoke key the request carried
   std::string content_type;  // "application/json" for JSON arguments; anything else is a raw payload
   std::string body;
-  Headers headers;           // lower-case names
+  SharedHeaders headers;     // lower-case names
 };
 
 // One message for the page: a call's reply, or a message on one of its channels.
@@ -50,7 +50,8 @@ struct Outgoing {
 
 class Bridge {
  public:
-  // `wake` is called from any thread whenever something is queued; it must make the main thread drain.
+  // `wake` is called from any thread when an item is queued and none was waiting; it must make the main thread
+  // drain.
   // `table` is the core's command table unless a test gives its own.
   Bridge(InvokeKey key, CoreContext core, std::function<void()> wake,
          std::span<const CommandRow> table = command_table());

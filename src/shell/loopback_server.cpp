@@ -297,7 +297,7 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   call.key = header(message, "x-qv-key");
   call.content_type = header(message, "Content-Type");
   call.body = request_body(message);
-  call.headers = lower_case_headers(soup_server_message_get_request_headers(message));
+  call.headers = std::make_shared<const Headers>(lower_case_headers(soup_server_message_get_request_headers(message)));
   await_replies(message, 1);
   pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), std::nullopt};
   core_.bridge().receive(std::move(call));
@@ -311,7 +311,9 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
   }
   start_stream(message);
   if (calls->empty()) return soup_message_body_complete(soup_server_message_get_response_body(message));
-  const Headers headers = lower_case_headers(soup_server_message_get_request_headers(message));
+  // One copy of the request's headers for all its calls.
+  const auto headers =
+      std::make_shared<const Headers>(lower_case_headers(soup_server_message_get_request_headers(message)));
   const std::string key(header(message, "x-qv-key"));
   await_replies(message, calls->size());
   std::vector<IncomingCall> incoming;

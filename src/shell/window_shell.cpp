@@ -262,7 +262,7 @@ void WindowShell::on_command_request(WebKitURISchemeRequest* request, gpointer r
   call.key = key;
   call.content_type = header_value(headers, "Content-Type");
   call.body = std::move(body);
-  call.headers = lower_case_headers(headers);
+  call.headers = std::make_shared<const Headers>(lower_case_headers(headers));
   const std::string page_call = header_value(headers, "x-qv-call");
   std::uint64_t page_number = 0;
   std::from_chars(page_call.data(), page_call.data() + page_call.size(), page_number);
@@ -297,7 +297,7 @@ void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& 
           {"Cache-Control", "no-store"}},
          input, -1);
   g_object_unref(input);
-  const Headers lower = lower_case_headers(headers);
+  const auto lower = std::make_shared<const Headers>(lower_case_headers(headers));
   std::vector<IncomingCall> incoming;
   for (std::uint32_t index = 0; index < calls->size(); ++index) {
     incoming.push_back({++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, lower});

@@ -10,6 +10,7 @@ BridgeHarness::BridgeHarness(std::size_t blocking_threads, std::span<const Comma
     : runtime_(std::make_unique<TaskRuntime>(blocking_threads)) {
   CoreContext core{state, platform, *runtime_, files};
   auto wake = [this] {
+    ++wakes_;
     const std::lock_guard lock(mutex_);
     pending_ = true;
     woken_.notify_all();
@@ -25,13 +26,26 @@ std::uint64_t BridgeHarness::send(const std::string& name, const std::string& bo
   call.key = bridge_->key().text();
   call.content_type = content_type;
   call.body = body;
-  call.headers = std::move(headers);
+  call.headers = std::make_shared<const Headers>(std::move(headers));
   if (!bridge_->receive(std::move(call))) throw std::logic_error("the harness's own key was refused");
   return next_id_;
 }
 
+std::vector<std::uint64_t> BridgeHarness::send_batch(const std::vector<std::pair<std::string, std::string>>& calls) {
+  std::vector<IncomingCall> incoming;
+  std::vector<std::uint64_t> ids;
+  for (const auto& [name, arguments] : calls) {
+    ids.push_back(++next_id_);
+    incoming.push_back({next_id_, name, bridge_->key().text(), "application/json", arguments, {}});
+  }
+  if (!bridge_->receive_batch(std::move(incoming)).empty()) throw std::logic_error("the harness's own key was refused");
+  return ids;
+}
+
 void BridgeHarness::drain() {
-  for (auto& item : bridge_->take_outgoing()) received.push_back(std::move(item));
+  auto items = bridge_->take_outgoing();
+  if (!items.empty()) ++fruitful_drains_;
+  for (auto& item : items) received.push_back(std::move(item));
 }
 
 Reply collect_stream(const Reply& reply, std::chrono::milliseconds timeout) {

@@ -1,11 +1,13 @@
 // Runs commands through the real bridge and dispatcher, with the test thread acting as the main thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/bridge.h"
@@ -30,6 +32,8 @@ class BridgeHarness {
   std::uint64_t send(const std::string& name, const std::string& body, const std::string& content_type = "application/json",
                      Headers headers = {});
   std::uint64_t send_json(const std::string& name, const Json& args) { return send(name, json_text(args)); }
+  // Sends calls (name, JSON argument text) as one batch request brings them; returns their ids in order.
+  std::vector<std::uint64_t> send_batch(const std::vector<std::pair<std::string, std::string>>& calls);
   // Waits for the reply of one call, collecting everything that arrives on the way; a streamed reply is read to
   // its end, as the page would (its bytes, or its failure as an error).
   Reply wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -40,6 +44,9 @@ class BridgeHarness {
   std::vector<Outgoing> received;
   // Replies already queued, without waiting.
   void drain();
+  // How often the bridge woke this "main thread", and how many drains found something.
+  std::size_t wakes() const { return wakes_; }
+  std::size_t fruitful_drains() const { return fruitful_drains_; }
 
   Bridge& bridge() { return *bridge_; }
   TaskRuntime& runtime() { return *runtime_; }
@@ -48,6 +55,8 @@ class BridgeHarness {
   std::mutex mutex_;
   std::condition_variable woken_;
   bool pending_ = false;
+  std::atomic<std::size_t> wakes_{0};
+  std::size_t fruitful_drains_ = 0;
   std::uint64_t next_id_ = 0;
   std::unique_ptr<TaskRuntime> runtime_;
   std::unique_ptr<Bridge> bridge_;
