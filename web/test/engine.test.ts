@@ -1,6 +1,6 @@
 // The file-operation engine over MemoryFs and a thin spy file system: conflict answers, keep-both
 // names, moves by rename and by copy, cancels, progress counts, flushes, deletes and folder sizes.
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { FsPath, Vfs } from '../src/fs/vfs';
 import { copyItems } from '../src/ops/copy_items';
@@ -213,6 +213,28 @@ describe('copyItems: folders, refusals and progress', () => {
     expect(bytes.every((b, i) => i === 0 || b >= bytes[i - 1])).toBe(true);
     expect(bytes.some((b) => b > 160)).toBe(false);
     expect(job.reports.at(-1)).toMatchObject({ done: 3, total: 3, bytesDone: 160, bytesTotal: 160 });
+  });
+
+  it('a paused job holds the copy before its next item and goes on when resumed', async () => {
+    const from = new MemoryFs();
+    for (const name of ['a', 'b', 'c']) await put(from, name, name);
+    const to = new MemoryFs();
+    const job = jobContext();
+    let paused = false;
+    let resume = () => {};
+    const ctx: JobContext = {
+      ...job.ctx,
+      progress: (p) => (paused ||= p.file === 'a'),
+      wait: () => (paused ? new Promise<void>((resolve) => (resume = resolve)) : undefined),
+    };
+    const run = copyItems({ vfs: from, path: [] }, ['a', 'b', 'c'], { vfs: to, path: [] }, ctx);
+    await vi.waitFor(async () => expect(await names(to, [])).toContain('a'));
+    for (let turn = 0; turn < 5; turn++) await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(await names(to, [])).toEqual(['a']);
+    paused = false;
+    resume();
+    expect((await run).done).toBe(3);
+    expect(await names(to, [])).toEqual(['a', 'b', 'c']);
   });
 
   it('copies several files at once, at most eight, and a keep-both name waits for the copy that takes it', async () => {

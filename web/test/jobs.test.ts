@@ -131,11 +131,12 @@ describe('runJob', () => {
     const run = runJob('Copying', job.body, never);
     await vi.advanceTimersByTimeAsync(300);
     job.context().progress(progress(10, 100));
+    expect(job.context().wait!()).toBeUndefined();
     press('p');
     expect([text('.job-pause'), document.querySelector('.jobwin.paused') !== null]).toEqual(['Resume', true]);
     expect(text('.prog-file')).toBe('Paused  -  a/b.txt');
     let waited = false;
-    void job.context().wait!().then(() => (waited = true));
+    void job.context().wait!()!.then(() => (waited = true));
     await vi.advanceTimersByTimeAsync(1000);
     expect(waited).toBe(false);
     press('Escape');

@@ -267,7 +267,7 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
     for (const call of refused) await expect(call).rejects.toThrow('the core refused the call (403)');
   });
 
-  it('splits a long queue into requests of at most 256 calls', async () => {
+  it('splits a long queue into requests of at most 1024 calls', async () => {
     const bridge = create(shell(transport));
     const sizes: number[] = [];
     vi.stubGlobal(
@@ -278,8 +278,8 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
         return new Response(new Uint8Array(calls.flatMap((_, i) => replyFrame(i, 'J', String(i)))));
       }),
     );
-    const replies = await Promise.all(Array.from({ length: 300 }, () => bridge.invoke<number>('fs_op_done', {}, { batch: true })));
-    expect([sizes, replies[255], replies[256], replies[299]]).toEqual([[256, 44], 255, 0, 43]);
+    const replies = await Promise.all(Array.from({ length: 1100 }, () => bridge.invoke<number>('fs_op_done', {}, { batch: true })));
+    expect([sizes, replies[1023], replies[1024], replies[1099]]).toEqual([[1024, 76], 1023, 0, 75]);
   });
 
   it('sends calls without the hint, with headers of their own or with raw bodies alone', async () => {

@@ -67,42 +67,46 @@ function rejectionText(reason: unknown): string {
   return String(reason);
 }
 
+function fsError(reason: unknown): never {
+  const text = rejectionText(reason);
+  throw text === 'Cancelled' ? new CancelError() : new Error(text);
+}
+
 // The core's texts reach the caller unchanged; its plain "Cancelled" is the user's cancel.
-export async function callFs<T>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
+export function callFs<T>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
   try {
-    return await bridge().invoke<T>(command, args, options);
+    return bridge().invoke<T>(command, args, options).catch(fsError);
   } catch (reason) {
-    const text = rejectionText(reason);
-    throw text === 'Cancelled' ? new CancelError() : new Error(text);
+    return Promise.reject(reason);
   }
 }
 
-// A check that sends fs_cancel for the operation the first time it finds the user's cancel, and never
-// again; `sent` tells whether it did. The cancels of many copies in flight share one request.
-export interface CancelCheck {
-  (): boolean;
-  sent(): boolean;
-}
+// Sends fs_cancel for the operation the first time `check` finds the user's cancel, and never again;
+// `sent` tells whether it did. The cancels of many copies in flight share one request.
+export class CancelSender {
+  sent = false;
 
-export function cancelCheck(op: number, cancelled: (() => boolean) | undefined): CancelCheck {
-  let sent = false;
-  const check = () => {
-    if (!sent && cancelled?.()) {
-      sent = true;
-      shellBridge()?.invoke('fs_cancel', { op }, { batch: true }).catch(() => {});
+  constructor(
+    private readonly op: number,
+    private readonly cancelled: (() => boolean) | undefined,
+  ) {}
+
+  readonly check = (): boolean => {
+    if (!this.sent && this.cancelled?.()) {
+      this.sent = true;
+      shellBridge()?.invoke('fs_cancel', { op: this.op }, { batch: true }).catch(() => {});
     }
-    return sent;
+    return this.sent;
   };
-  return Object.assign(check, { sent: () => sent });
 }
 
 // The checks waiting for each job's cancel signal, behind one listener per signal: many small copies
 // in flight add no listener each.
 const abortChecks = new WeakMap<AbortSignal, Set<() => void>>();
 
-// Runs `check` when the signal fires, until the answered function is called.
-export function onCancelSignal(signal: AbortSignal | undefined, check: () => void): () => void {
-  if (!signal) return () => {};
+// Runs `check` when the signal fires, until `offCancelSignal`.
+export function onCancelSignal(signal: AbortSignal | undefined, check: () => void): void {
+  if (!signal) return;
   let checks = abortChecks.get(signal);
   if (!checks) {
     const waiting = new Set<() => void>();
@@ -111,11 +115,14 @@ export function onCancelSignal(signal: AbortSignal | undefined, check: () => voi
     checks = waiting;
   }
   checks.add(check);
-  return () => checks.delete(check);
+}
+
+export function offCancelSignal(signal: AbortSignal | undefined, check: () => void): void {
+  if (signal) abortChecks.get(signal)?.delete(check);
 }
 
 // The checks of the calls running now, all polled by one timer every 100 ms: many small copies in
-// flight cost no timer each.
+// flight cost no timer each. A check is dropped once it has sent its cancel.
 const polledChecks = new Set<() => boolean>();
 let pollTimer: ReturnType<typeof setInterval> | undefined;
 
@@ -131,22 +138,25 @@ function stopPolling(): void {
   pollTimer = undefined;
 }
 
-// Polls the check every 100 ms while the work runs, until the check has sent its cancel.
-export async function withCancelPoll<T>(
-  op: number,
-  cancelled: (() => boolean) | undefined,
-  work: Promise<T>,
-  check: () => boolean = cancelCheck(op, cancelled),
-): Promise<T> {
-  if (!cancelled) return work;
-  // A check of its own, so that two calls sharing one check are polled while either runs.
-  const poll = () => check();
-  polledChecks.add(poll);
+// Polls `check` every 100 ms until `stopCancelPoll`; one poll per check.
+export function startCancelPoll(check: () => boolean): void {
+  polledChecks.add(check);
   pollTimer ??= setInterval(pollChecks, CANCEL_POLL_MS);
+}
+
+export function stopCancelPoll(check: () => boolean): void {
+  polledChecks.delete(check);
+  if (polledChecks.size === 0) stopPolling();
+}
+
+// Polls for a cancel every 100 ms while the work runs, until the cancel has been sent.
+export async function withCancelPoll<T>(op: number, cancelled: (() => boolean) | undefined, work: Promise<T>): Promise<T> {
+  if (!cancelled) return work;
+  const { check } = new CancelSender(op, cancelled);
+  startCancelPoll(check);
   try {
     return await work;
   } finally {
-    polledChecks.delete(poll);
-    if (polledChecks.size === 0) stopPolling();
+    stopCancelPoll(check);
   }
 }

@@ -3,7 +3,7 @@
 import { Channel, shellBridge } from '../shell/bridge';
 import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
-import { callFs, cancelCheck, newWriteTag, nextOpId, onCancelSignal, withCancelPoll } from './core_calls';
+import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { entriesOf, type ListingColumns } from './listing_columns';
 import { lastName, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
@@ -88,19 +88,21 @@ export class NativeFs implements Vfs {
     if (!(target instanceof NativeFs)) return false;
     const op = copyOpIds.take();
     // A cancel goes to the core when it happens, at the next piece's message, or at the next poll.
-    const check = cancelCheck(op, options.cancelled);
+    const cancel = new CancelSender(op, options.cancelled);
     const progress = new Channel<number>((bytes) => {
-      check();
+      cancel.check();
       options.onProgress?.(bytes);
     });
-    const stopWaiting = onCancelSignal(options.cancelSignal, check);
+    onCancelSignal(options.cancelSignal, cancel.check);
+    if (options.cancelled) startCancelPoll(cancel.check);
     try {
       const args = { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress };
       // Many small copies run at once; they share requests to the core.
-      await withCancelPoll(op, options.cancelled, callFs('fs_copy', args, { batch: true }), check);
+      await callFs('fs_copy', args, { batch: true });
     } finally {
-      stopWaiting();
-      copyOpIds.give(op, check.sent());
+      stopCancelPoll(cancel.check);
+      offCancelSignal(options.cancelSignal, cancel.check);
+      copyOpIds.give(op, cancel.sent);
     }
     return true;
   }

@@ -75,6 +75,8 @@ class CopyRun {
   // failures of files that ended out of walk order, by their place in the walk
   private readonly failures: [number, string][] = [];
   private cancelledInFlight = false;
+  // one function for every file's copy
+  private readonly cancelled = () => this.ctx.cancelled();
 
   constructor(
     readonly from: FolderLoc,
@@ -125,20 +127,23 @@ class CopyRun {
   }
 
   private fail(index: number, item: TreeItem, error: unknown): void {
-    this.failures.push([index, `${item.rel.join('/')}: ${errorText(error)}`]);
+    this.failures.push([index, `${shownPath(item)}: ${errorText(error)}`]);
     this.failed.add(item.rel[0]);
   }
 
   // Items are decided in walk order; a file's copy may still run while the next items are decided.
   async copyAll(): Promise<void> {
     try {
-      for (const [index, item] of this.items.entries()) {
-        await this.ctx.wait?.();
+      for (let index = 0; index < this.items.length; index++) {
+        const item = this.items[index]!;
+        const paused = this.ctx.wait?.();
+        if (paused) await paused;
         if (this.ctx.cancelled()) throw new CancelError();
-        this.report(item.rel.join('/'));
+        const shown = shownPath(item);
+        this.report(shown);
         try {
           if (item.isDir) await this.folder(item);
-          else if (await this.file(index, item)) continue;
+          else if (await this.file(index, item, shown)) continue;
         } catch (error) {
           if (isCancel(error)) throw error;
           this.fail(index, item, error);
@@ -151,17 +156,21 @@ class CopyRun {
       this.result.errors.push(...this.failures.map(([, text]) => text));
     }
     if (this.cancelledInFlight) throw new CancelError();
-    if (this.items.length > 0) this.report(this.items[this.items.length - 1].rel.join('/'));
+    if (this.items.length > 0) this.report(shownPath(this.items[this.items.length - 1]));
   }
 
-  private async existing(target: FsPath): Promise<FsEntry | null> {
-    await this.pool.settled(target.join('/'));
-    return this.created.has(target.slice(0, -1).join('/')) ? null : this.to.vfs.stat(target);
+  // The entry at a target (`key`: its path as one text), once no file of this call is written there;
+  // null without asking inside a folder this call created, where names of one source folder meet no
+  // other name.
+  private existing(target: FsPath, key: string): Promise<FsEntry | null> | null {
+    if (this.created.has(key.slice(0, key.lastIndexOf('/')))) return null;
+    const writing = this.pool.settled(key);
+    return writing ? writing.then(() => this.to.vfs.stat(target)) : this.to.vfs.stat(target);
   }
 
   private async folder(item: TreeItem): Promise<void> {
     const target = this.targetPath(item.rel);
-    const existing = await this.existing(target);
+    const existing = await this.existing(target, target.join('/'));
     if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
     if (!existing) {
       await this.to.vfs.mkdir(target);
@@ -170,9 +179,12 @@ class CopyRun {
   }
 
   // true when the file's copy was started, which counts it as handled when it ends.
-  private async file(index: number, item: TreeItem): Promise<boolean> {
+  private async file(index: number, item: TreeItem, shown: string): Promise<boolean> {
     let target = this.targetPath(item.rel);
-    const existing = await this.existing(target);
+    let key = target.join('/');
+    // most targets are known to be free: no wait for them
+    const lookUp = this.existing(target, key);
+    const existing = lookUp && (await lookUp);
     if (existing) {
       if (existing.isDir) throw new Error(translateText('"{name}" exists and is a folder', { name: this.targetRel(item.rel) }));
       const choice = this.sticky ?? (await this.ask(item, existing));
@@ -183,20 +195,14 @@ class CopyRun {
         this.failed.add(item.rel[0]);
         return false;
       }
-      if (action === 'keepBoth') target = await this.keepBothTarget(target);
-    }
-    await this.pool.start(target.join('/'), item.size, async () => {
-      try {
-        // a cancel may have come while the file waited for room
-        if (this.ctx.cancelled()) throw new CancelError();
-        await this.copyFile(item, target);
-        this.result.done++;
-      } catch (error) {
-        if (isCancel(error)) this.cancelledInFlight = true;
-        else this.fail(index, item, error);
+      if (action === 'keepBoth') {
+        target = await this.keepBothTarget(target);
+        key = target.join('/');
       }
-      this.handled++;
-    });
+    }
+    const room = this.pool.room(item.size);
+    if (room) await room;
+    this.pool.start(key, item.size, this.copyFile(index, item, target, shown));
     return true;
   }
 
@@ -209,33 +215,41 @@ class CopyRun {
 
   private async keepBothTarget(target: FsPath): Promise<string[]> {
     const folder = target.slice(0, -1);
-    const name = await keepBothName(lastName(target), async (candidate) => (await this.existing([...folder, candidate])) !== null);
+    const name = await keepBothName(lastName(target), async (candidate) => {
+      const path = [...folder, candidate];
+      return (await this.existing(path, path.join('/'))) !== null;
+    });
     return [...folder, name];
   }
 
-  // Files in flight count their bytes side by side; each file adds its size, never more.
-  private async copyFile(item: TreeItem, target: FsPath): Promise<void> {
+  // A file's copy in the pool; it never rejects. Files in flight count their bytes side by side; each
+  // file adds its size, never more. A file's last bytes are shown with the next item, so a small file
+  // costs one report.
+  private async copyFile(index: number, item: TreeItem, target: FsPath, shown: string): Promise<void> {
     const source = [...this.from.path, ...item.rel];
     let counted = 0;
-    const count = (bytes: number) => {
-      const added = Math.min(bytes, item.size - counted);
-      counted += added;
-      this.bytesDone += added;
-    };
     const options = {
-      cancelled: () => this.ctx.cancelled(),
+      cancelled: this.cancelled,
       cancelSignal: this.ctx.cancelSignal,
       onProgress: (bytes: number) => {
-        count(bytes);
-        this.report(item.rel.join('/'));
+        const added = Math.min(bytes, item.size - counted);
+        counted += added;
+        this.bytesDone += added;
+        if (counted < item.size) this.report(shown);
       },
     };
     try {
+      // a cancel may have come while the file waited for room
+      if (this.ctx.cancelled()) throw new CancelError();
       const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
       if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
-    } finally {
-      count(item.size);
+      this.result.done++;
+    } catch (error) {
+      if (isCancel(error)) this.cancelledInFlight = true;
+      else this.fail(index, item, error);
     }
+    this.bytesDone += item.size - counted;
+    this.handled++;
   }
 
   // Nothing is removed when the target could not keep what it received.
@@ -250,6 +264,10 @@ class CopyRun {
       }
     }
   }
+}
+
+function shownPath(item: TreeItem): string {
+  return item.rel.length === 1 ? item.rel[0]! : item.rel.join('/');
 }
 
 export async function copyItems(from: FolderLoc, names: readonly string[], to: FolderLoc, ctx: JobContext, options: CopyOptions = {}): Promise<OpResult> {

@@ -25,8 +25,9 @@ export interface JobContext {
   cancelSignal?: AbortSignal;
   progress(progress: JobProgress): void;
   conflict: ConflictHandler;
-  // The pause point; resolves at once unless the job is paused. Absent in a modal run.
-  wait?(): Promise<void>;
+  // The pause point: a promise that resolves when the paused job goes on, nothing when it is not
+  // paused. Absent in a modal run.
+  wait?(): Promise<void> | undefined;
   // Replaces the current-item line. Absent in a modal run.
   status?(text: string): void;
 }

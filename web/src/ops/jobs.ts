@@ -178,15 +178,17 @@ class LiveJob implements Job {
     this.window.paint(progress, this.paused, this.cancelled, (Date.now() - this.started) / 1000);
   }
 
+  private async whilePaused(): Promise<void> {
+    while (this.paused && !this.cancelled) await sleep(PAUSE_POLL_MS);
+  }
+
   context(conflict: ConflictHandler): JobContext {
     return {
       cancelled: () => this.cancelled,
       cancelSignal: this.cancels.signal,
       progress: (p) => this.report(p),
       conflict,
-      wait: async () => {
-        while (this.paused && !this.cancelled) await sleep(PAUSE_POLL_MS);
-      },
+      wait: () => (this.paused && !this.cancelled ? this.whilePaused() : undefined),
       status: (text) => this.window.showText(text),
     };
   }

@@ -14,6 +14,14 @@ export interface TreeItem {
 // Sibling folders listed ahead of the walk, so that their round trips to the core overlap.
 const LISTINGS_AHEAD = 8;
 
+// The panels' name order; each name's sort key is made once.
+function sortedByName(entries: FsEntry[]): FsEntry[] {
+  const order = nameOrder();
+  const keyed = entries.map((entry) => ({ entry, key: order.key(entry.name) }));
+  keyed.sort((a, b) => order.compareKeyed(a.entry.name, a.key, b.entry.name, b.key));
+  return keyed.map(({ entry }) => entry);
+}
+
 // Depth first, a folder before its contents, each folder listed once and sorted by name. Names that
 // do not exist are left out without a word; a cancel throws. A listing's failure surfaces when the walk
 // reaches its folder.
@@ -28,9 +36,7 @@ export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[],
     if (ctx.cancelled()) throw new CancelError();
     items.push(item);
     if (!item.isDir) return;
-    const entries = await (listing ?? list(item));
-    entries.sort((a, b) => nameOrder().compare(a.name, b.name));
-    const children = entries.map((entry) => ({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }));
+    const children = sortedByName(await (listing ?? list(item))).map((entry) => ({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }));
     const listings = new Map<TreeItem, Promise<FsEntry[]>>();
     let ahead = 0;
     for (const [index, child] of children.entries()) {

@@ -8,8 +8,9 @@ import { channelsOf, deliverToChannel, isRawBody, type Channel } from './channel
 import { errorValue, replyValue } from './request';
 import type { ReplyKind } from './stream_frames';
 
-// A larger batch would wait longer for its first byte than it saves.
-const MOST_CALLS = 256;
+// A larger batch would wait longer for its first byte than it saves; up to this, fewer and larger
+// requests cost the core and the browser less per call.
+const MOST_CALLS = 1024;
 // Well inside the core's cap on a request's arguments.
 const MOST_BYTES = 1 << 20;
 export const BATCH_COMMAND = ':batch';
@@ -18,7 +19,7 @@ export const BATCH_TYPE = 'application/x-quorvastile-batch';
 interface QueuedCall {
   command: string;
   args: string;
-  channels: Channel<unknown>[];
+  channels: readonly Channel<unknown>[];
   resolve(value: unknown): void;
   reject(reason: unknown): void;
 }

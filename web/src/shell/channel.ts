@@ -26,10 +26,14 @@ export function deliverToChannel(id: number, message: unknown): void {
   openChannels.get(id)?.onmessage(message as never);
 }
 
+const NO_CHANNELS: readonly Channel<unknown>[] = [];
+
 // The channels among a call's top-level arguments; they close when the call settles.
-export function channelsOf(args: unknown): Channel<unknown>[] {
-  if (args === null || typeof args !== 'object' || isRawBody(args)) return [];
-  return Object.values(args).filter((v): v is Channel<unknown> => v instanceof Channel);
+export function channelsOf(args: unknown): readonly Channel<unknown>[] {
+  if (args === null || typeof args !== 'object' || isRawBody(args)) return NO_CHANNELS;
+  let found: Channel<unknown>[] | null = null;
+  for (const value of Object.values(args)) if (value instanceof Channel) (found ??= []).push(value);
+  return found ?? NO_CHANNELS;
 }
 
 // File contents go as they are: bytes, or a Blob (a File's slice), which the browser sends without

@@ -13,8 +13,12 @@ export function createHttpBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
   const batcher = new CallBatcher(shell, { credentials: 'same-origin' });
 
-  async function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
-    if (batcher.takes(args, options)) return batcher.invoke<T>(command, args);
+  // Calls in a batch take no extra step: many small ones run at once.
+  function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
+    return batcher.takes(args, options) ? batcher.invoke<T>(command, args) : invokeAlone<T>(command, args, options);
+  }
+
+  async function invokeAlone<T>(command: string, args: unknown, options: InvokeOptions): Promise<T> {
     const request = commandRequest(shell.key, nextCall++, args, options);
     try {
       const response = await fetch(shell.ipc + encodeURIComponent(command), {

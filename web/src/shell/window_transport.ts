@@ -45,8 +45,12 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
     call.wake = null;
   }
 
-  async function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
-    if (batcher.takes(args, options)) return batcher.invoke<T>(command, args);
+  // Calls in a batch take no extra step: many small ones run at once.
+  function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
+    return batcher.takes(args, options) ? batcher.invoke<T>(command, args) : invokeAlone<T>(command, args, options);
+  }
+
+  async function invokeAlone<T>(command: string, args: unknown, options: InvokeOptions): Promise<T> {
     const id = nextCall++;
     const call: PendingCall = { received: 0, wake: null };
     pending.set(id, call);
