@@ -1,5 +1,5 @@
 // fs_copy of a folder of 10,000 small files (1 KiB, 10 folders) through the bridge, as the page sends it: up to
-// 512 files in flight, the calls freed by each drain of replies going out as one batch; side by side with
+// 2048 files in flight, the calls freed by each drain of replies going out as one batch; side by side with
 // `cp -r` of the same tree, run by run. Prints the core's CPU time and context switches per file, which the
 // page's own F5 benchmark hides behind the page's work.
 #include <sys/resource.h>
@@ -14,8 +14,8 @@ using namespace qv::bench;
 
 constexpr std::size_t kFiles = 10'000;
 constexpr std::size_t kPerFolder = 1'000;
-constexpr std::size_t kInFlight = 512;
-constexpr std::size_t kMostPerBatch = 256;
+constexpr std::size_t kInFlight = 2'048;
+constexpr std::size_t kMostPerBatch = 1'024;
 
 struct Usage {
   double cpu_seconds = 0;

@@ -74,11 +74,13 @@ function fsError(reason: unknown): never {
 
 // The core's texts reach the caller unchanged; its plain "Cancelled" is the user's cancel.
 export function callFs<T>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
+  let reply: Promise<T>;
   try {
-    return bridge().invoke<T>(command, args, options).catch(fsError);
+    reply = bridge().invoke<T>(command, args, options);
   } catch (reason) {
-    return Promise.reject(reason);
+    reply = Promise.reject(reason);
   }
+  return reply.catch(fsError);
 }
 
 // Sends fs_cancel for the operation the first time `check` finds the user's cancel, and never again;

@@ -170,11 +170,12 @@ class CopyRun {
 
   private async folder(item: TreeItem): Promise<void> {
     const target = this.targetPath(item.rel);
-    const existing = await this.existing(target, target.join('/'));
+    const key = target.join('/');
+    const existing = await this.existing(target, key);
     if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
     if (!existing) {
       await this.to.vfs.mkdir(target);
-      this.created.add(target.join('/'));
+      this.created.add(key);
     }
   }
 
