@@ -90,6 +90,32 @@ describe('file commands', () => {
     await page.waitForFunction(() => [...document.querySelectorAll('.panel.right .row .nm')].some((e) => e.textContent === 'report (1).pdf'));
   });
 
+  // The other program's write is made the moment the page sends the copy of late.txt: after the walk, and
+  // after the copy made the folder it lands in.
+  it('F5 never replaces a file made in the target while the copy runs: its question comes instead', async () => {
+    mkdirSync(join(src, 'race'));
+    writeFileSync(join(src, 'race', 'early.txt'), 'ours');
+    writeFileSync(join(src, 'race', 'late.txt'), 'ours');
+    const commands = (url: URL) => url.pathname.endsWith('/:batch') || url.pathname.endsWith('/fs_copy');
+    await page.route(commands, async (route) => {
+      if (route.request().postData()?.includes('"late.txt"')) writeFileSync(join(dst, 'race', 'late.txt'), 'theirs');
+      await route.continue();
+    });
+    try {
+      await cursorTo('race');
+      await page.keyboard.press('F5');
+      await page.waitForSelector('.dialog input');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'File exists');
+      expect(await page.textContent('.dialog .msg p')).toBe('"race/late.txt" already exists.');
+      await page.keyboard.press('s');
+      await toast('Copy: 1 item, 1 skipped.');
+    } finally {
+      await page.unroute(commands);
+    }
+    expect([readFileSync(join(dst, 'race', 'early.txt'), 'utf8'), readFileSync(join(dst, 'race', 'late.txt'), 'utf8')]).toEqual(['ours', 'theirs']);
+  });
+
   it('F6 moves a folder to the other panel', async () => {
     mkdirSync(join(src, 'moving'));
     writeFileSync(join(src, 'moving', 'inner.txt'), 'inside');

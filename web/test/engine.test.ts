@@ -2,7 +2,7 @@
 // names, moves by rename and by copy, cancels, progress counts, flushes, deletes and folder sizes.
 import { describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
-import type { FsPath, Vfs } from '../src/fs/vfs';
+import type { FsPath, Vfs, WriteOptions } from '../src/fs/vfs';
 import { copyItems } from '../src/ops/copy_items';
 import { deleteItems } from '../src/ops/delete_items';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
@@ -247,11 +247,11 @@ describe('copyItems: folders, refusals and progress', () => {
     let running = 0;
     let most = 0;
     const slow = new SpyVfs('t', 'T', {
-      write: async (path, data) => {
+      write: async (path, data, options) => {
         most = Math.max(most, ++running);
         await new Promise((resolve) => setTimeout(resolve, 5));
-        await target.write(path, data);
         running--;
+        await target.write(path, data, options);
       },
     });
     slow.stat = (path) => target.stat(path);
@@ -291,6 +291,78 @@ describe('copyItems: folders, refusals and progress', () => {
   });
 });
 
+describe('copyItems: taken names met by files copied side by side', () => {
+  // Desktop drives on both sides: the core's copy is played by a MemoryFs write that keeps taken names,
+  // after a delay that makes later files end before earlier ones.
+  function desktopPair(delay: (name: string) => number) {
+    const target = new MemoryFs();
+    let running = 0;
+    let most = 0;
+    const copyWithin = async (path: FsPath, _to: Vfs, toPath: FsPath, options?: WriteOptions) => {
+      most = Math.max(most, ++running);
+      await new Promise((resolve) => setTimeout(resolve, delay(toPath[toPath.length - 1])));
+      running--;
+      await target.write(toPath, await from.inner.read(path), options);
+      return true;
+    };
+    const from = Object.assign(new SpyVfs('f', 'F', { copyWithin }), { native: true as const });
+    const to = Object.assign(new SpyVfs('t', 'T'), { native: true as const });
+    to.stat = (path) => target.stat(path);
+    to.mkdir = (path) => target.mkdir(path);
+    return { from, to, target, most: () => most };
+  }
+
+  it('into an existing folder, files run side by side and taken names are asked in walk order', async () => {
+    const pair = desktopPair((name) => (name === 'f05' ? 30 : name === 'f20' ? 1 : 5));
+    const names = Array.from({ length: 30 }, (_, i) => `f${String(i).padStart(2, '0')}`);
+    for (const name of names) await put(pair.from.inner, `dir/${name}`, `new ${name}`, 2000);
+    for (const name of ['f05', 'f20', 'f27']) await put(pair.target, `dir/${name}`, `old ${name}`, 1000);
+    const job = jobContext('skip');
+    const result = await copyItems({ vfs: pair.from, path: [] }, ['dir'], { vfs: pair.to, path: [] }, job.ctx);
+    expect([result.done, result.skipped, result.errors, job.asked]).toEqual([27, 3, [], ['dir/f05', 'dir/f20', 'dir/f27']]);
+    expect(pair.most()).toBeGreaterThan(20);
+    expect(await content(pair.target, 'dir/f20')).toBe('old f20');
+    expect(await content(pair.target, 'dir/f21')).toBe('new f21');
+    expect(job.reports.at(-1)).toMatchObject({ done: 31, total: 31, bytesDone: 30 * 7, bytesTotal: 30 * 7 });
+  });
+
+  it('a sticky answer decides every later taken name without asking, whatever order the copies end in', async () => {
+    for (const [answer, kept] of [['skipAll', 'old'], ['overwriteAll', 'new'], ['older', 'new'], ['renameAll', 'old']] as const) {
+      const pair = desktopPair((name) => (name.startsWith('a') ? 20 : 1));
+      for (const name of ['a', 'b', 'c', 'd']) {
+        await put(pair.from.inner, name, `new ${name}`, 2000);
+        await put(pair.target, name, `old ${name}`, 1000);
+      }
+      const job = jobContext(answer);
+      const result = await copyItems({ vfs: pair.from, path: [] }, ['a', 'b', 'c', 'd'], { vfs: pair.to, path: [] }, job.ctx);
+      expect([job.asked, result.errors], answer).toEqual([['a'], []]);
+      expect(await content(pair.target, 'd'), answer).toBe(`${kept} d`);
+      if (answer === 'renameAll') expect(await content(pair.target, 'd (1)')).toBe('new d');
+    }
+  });
+
+  it('a file made in the target after the walk started is never replaced without its question', async () => {
+    for (const target of [new MemoryFs(), Object.assign(new MemoryFs(), { native: true as const })]) {
+      const from = new MemoryFs();
+      await put(from, 'src/a', 'new a');
+      await put(from, 'src/b', 'new b');
+      // Another program writes b the moment a is written, after the walk found no b.
+      const to = new SpyVfs('t', 'T', {
+        write: async (path, data, options) => {
+          if (path[path.length - 1] === 'a') await target.write(['src', 'b'], new File(['theirs'], 'b'));
+          await target.write(path, data, options);
+        },
+      });
+      to.stat = (path) => target.stat(path);
+      to.mkdir = (path) => target.mkdir(path);
+      const job = jobContext('skip');
+      const result = await copyItems({ vfs: from, path: [] }, ['src'], { vfs: to, path: [] }, job.ctx);
+      expect([result.done, result.skipped, job.asked]).toEqual([1, 1, ['src/b']]);
+      expect([await content(target, 'src/a'), await content(target, 'src/b')]).toEqual(['new a', 'theirs']);
+    }
+  });
+});
+
 describe('copyItems: moves', () => {
   it('a move to a free name on the same file system is exactly one rename', async () => {
     const vfs = new SpyVfs();
@@ -298,7 +370,7 @@ describe('copyItems: moves', () => {
     await vfs.inner.mkdir(['dst']);
     const result = await copyItems({ vfs, path: ['src'] }, ['big'], { vfs, path: ['dst'] }, jobContext().ctx, { move: true });
     expect(result).toEqual({ done: 1, skipped: 0, errors: [], cancelled: false });
-    expect(vfs.calls).toEqual(['stat', 'rename']);
+    expect(vfs.calls).toEqual(['rename']);
     expect(await content(vfs, 'dst/big/a/b/c.txt')).toBe('x');
   });
 
@@ -310,7 +382,7 @@ describe('copyItems: moves', () => {
     await put(vfs.inner, 'dst/A/x/deep.txt', 'old');
     const result = await copyItems({ vfs, path: ['src'] }, ['A', 'B'], { vfs, path: ['dst'] }, jobContext('skip').ctx, { move: true });
     expect([result.done, result.skipped, result.errors]).toEqual([2, 1, []]);
-    expect(vfs.count('rename')).toBe(1);
+    expect(vfs.count('rename')).toBe(2);
     expect(await names(vfs, ['src'])).toEqual(['A']);
     expect(await names(vfs, ['src', 'A'])).toEqual(['other.txt', 'x']);
     expect([await content(vfs, 'dst/A/other.txt'), await content(vfs, 'dst/A/x/deep.txt'), await content(vfs, 'dst/B/f.txt')]).toEqual(['o', 'old', 'f']);
