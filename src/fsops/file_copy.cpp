@@ -9,6 +9,7 @@
 
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
+#include "fsops/link_copy.h"
 #include "fsops/part_file.h"
 #include "fsops/regular_file.h"
 
@@ -69,7 +70,8 @@ void check_cancel(const std::atomic<bool>& cancel) {
 bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
                const std::atomic<bool>& cancel, const CopyProgress& progress, WhenTaken when_taken) {
   struct stat source_info {};
-  if (::stat(source.c_str(), &source_info) != 0) fail(errno);
+  if (::lstat(source.c_str(), &source_info) != 0) fail(errno);
+  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, target, when_taken);
   if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
   struct stat target_info {};
   const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;

@@ -26,8 +26,9 @@ inline constexpr std::size_t kCopyPiece = 8u << 20;
 // below the threshold, once per piece from it on.
 using CopyProgress = std::function<void(std::uint64_t)>;
 
-// Copies `source` (a link is followed) to `target`, creating the target's parent folders. The copy
-// takes the source's permission bits and access and modification times. Faults: is_folder, same_file,
+// Copies the file `source` to `target`, creating the target's parent folders; a symbolic link is copied as a
+// link (link_copy.h) and sends no progress. The copy takes the source's permission bits and access and
+// modification times. Faults: is_folder, same_file,
 // cancelled (seen before the first piece and after every piece), EACCES for devices, FIFOs and sockets,
 // else the system's error. `cancel` may be set from any thread. Copies to different targets, or to the
 // same one, may run at once: each has its own part file.

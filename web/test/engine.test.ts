@@ -1,10 +1,12 @@
 // The file-operation engine over MemoryFs and a thin spy file system: conflict answers, keep-both
 // names, moves by rename and by copy, cancels, progress counts, flushes, deletes and folder sizes.
+import { unzipSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
-import type { FsPath, Vfs, WriteOptions } from '../src/fs/vfs';
+import type { FsEntry, FsPath, Vfs, WriteOptions } from '../src/fs/vfs';
 import { copyItems } from '../src/ops/copy_items';
 import { deleteItems } from '../src/ops/delete_items';
+import { packZip } from '../src/ops/pack_zip';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
 import { baseName, keepBothName, numberedName, validName, wildcardRegex } from '../src/ops/names';
 import { folderBytes, walkTree } from '../src/ops/walk';
@@ -435,6 +437,85 @@ describe('copyItems: moves', () => {
     await put(from.inner, 'x', '1');
     const result = await copyItems({ vfs: from, path: [] }, ['x'], { vfs: new MemoryFs(), path: [] }, jobContext().ctx, { move: true });
     expect(result.errors).toEqual(['Cannot remove source "x": Access denied']);
+  });
+});
+
+describe('links', () => {
+  // A desktop drive as the page sees it: `links` maps a path to what the link leads to. A link to a folder
+  // lists like the folder it leads to (as the core follows it), so a walk that entered it would see more.
+  function drive(links: Record<string, 'file' | 'folder' | 'nowhere'>) {
+    const fs = Object.assign(new SpyVfs('d', 'D'), { native: true as const });
+    const mark = (path: FsPath, entry: FsEntry | null) => entry && ({ ...entry, link: [...path].join('/') in links });
+    fs.list = async (path) => {
+      fs.calls.push('list ' + path.join('/'));
+      return (await fs.inner.list(path)).map((entry) => mark([...path, entry.name], entry)!);
+    };
+    fs.stat = async (path) => mark(path, await fs.inner.stat(path));
+    fs.readHead = async (path) => {
+      if (links[path.join('/')] === 'nowhere') throw new Error('Not found');
+      return new Uint8Array(0);
+    };
+    return fs;
+  }
+
+  async function tree() {
+    const fs = drive({ 'src/tree/docs-link': 'folder', 'src/tree/up': 'folder', 'src/tree/file-link': 'file', 'src/tree/dangling': 'nowhere' });
+    await put(fs.inner, 'src/tree/docs/a.txt', 'a');
+    await put(fs.inner, 'src/tree/docs-link/a.txt', 'a, behind the link');
+    await put(fs.inner, 'src/tree/up/tree/docs/a.txt', 'one level up');
+    await put(fs.inner, 'src/tree/file-link', 'content of the file it leads to');
+    await put(fs.inner, 'src/tree/dangling', '');
+    return fs;
+  }
+
+  it('a walk lists each real folder once and never enters a link', async () => {
+    const fs = await tree();
+    const items = await walkTree(fs, ['src'], ['tree'], jobContext().ctx);
+    expect(items.map((i) => [i.rel.join('/'), i.isDir, i.link])).toEqual([
+      ['tree', true, false],
+      ['tree/dangling', false, true],
+      ['tree/docs', true, false],
+      ['tree/docs/a.txt', false, false],
+      ['tree/docs-link', true, true],
+      ['tree/file-link', false, true],
+      ['tree/up', true, true],
+    ]);
+    expect(fs.calls.filter((c) => c.startsWith('list'))).toEqual(['list src/tree', 'list src/tree/docs']);
+  });
+
+  it('between desktop drives every link goes to the core as one copy; elsewhere a folder link is left out', async () => {
+    const copied: string[] = [];
+    const fs = await tree();
+    fs.copyWithin = async (from) => {
+      copied.push(from.join('/'));
+      return true;
+    };
+    const other = Object.assign(new SpyVfs('e', 'E'), { native: true as const });
+    const desktop = await copyItems({ vfs: fs, path: ['src'] }, ['tree'], { vfs: other, path: [] }, jobContext().ctx);
+    expect([desktop.done, desktop.errors]).toEqual([5, []]);
+    expect(copied.sort()).toEqual(['src/tree/dangling', 'src/tree/docs-link', 'src/tree/docs/a.txt', 'src/tree/file-link', 'src/tree/up']);
+
+    fs.copyWithin = async () => false;
+    const memory = new MemoryFs();
+    const moved = await copyItems({ vfs: fs, path: ['src'] }, ['tree'], { vfs: memory, path: [] }, jobContext().ctx, { move: true });
+    expect(moved.errors).toEqual(['"tree/docs-link" is a link to a folder and was not copied', '"tree/up" is a link to a folder and was not copied']);
+    expect(await names(memory, ['tree'])).toEqual(['dangling', 'docs', 'file-link']);
+    expect(await content(memory, 'tree/file-link')).toBe('content of the file it leads to');
+    expect(await fs.inner.stat(['src', 'tree'])).not.toBeNull(); // a move keeps what it could not copy
+  });
+
+  it('a zip holds a file link as its content and leaves out folder links and links that lead nowhere', async () => {
+    const fs = await tree();
+    const target = new MemoryFs();
+    const result = await packZip({ vfs: fs, path: ['src'] }, ['tree'], { vfs: target, path: [] }, 'out.zip', jobContext().ctx);
+    expect(result.errors).toEqual([
+      'tree/dangling: Not found',
+      '"tree/docs-link" is a link to a folder and was not copied',
+      '"tree/up" is a link to a folder and was not copied',
+    ]);
+    const zip = unzipSync(new Uint8Array(await (await target.read(['out.zip'])).arrayBuffer()));
+    expect(Object.keys(zip).sort()).toEqual(['tree/', 'tree/docs/', 'tree/docs/a.txt', 'tree/file-link']);
+    expect(new TextDecoder().decode(zip['tree/file-link'])).toBe('content of the file it leads to');
   });
 });
 

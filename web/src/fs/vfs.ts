@@ -8,6 +8,9 @@ export interface FsEntry {
   size: number; // bytes, 0 for folders
   mtime: number; // milliseconds since 1970 UTC, 0 when unknown
   hidden?: boolean; // only native drives report it
+  // A symbolic link, described by what it leads to where that exists (a link to a folder is a folder); only
+  // native drives have links.
+  link?: boolean;
 }
 
 export type FsPath = readonly string[];

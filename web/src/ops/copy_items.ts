@@ -2,8 +2,9 @@
 // known; then each item is handled in walk order: folders created, files copied by the core between
 // desktop drives and read and written everywhere else. Files are copied side by side and never over an
 // entry they did not expect: a taken name comes back from the copy itself and is decided by the job's
-// question in walk order (copy_questions.ts). A move removes a top-level source only when nothing in its
-// tree failed or was skipped.
+// question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link;
+// elsewhere a link to a file becomes the file's content and a link to a folder is left out as a problem.
+// A move removes a top-level source only when nothing in its tree failed or was skipped.
 
 import { lastName, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
 import { CancelError, errorText } from '../ui/errors';
@@ -13,7 +14,7 @@ import { CopyPool } from './copy_pool';
 import { QuestionQueue } from './copy_questions';
 import { keepBothName, pathStartsWith, samePath } from './names';
 import { flushInto, isCancel, recordFailure } from './op_steps';
-import { walkTree, type TreeItem } from './walk';
+import { linkLeftOut, walkTree, type TreeItem } from './walk';
 
 export interface CopyOptions {
   move?: boolean;
@@ -89,6 +90,8 @@ class CopyRun {
   private handled = 0;
   private bytesDone = 0;
   private bytesTotal = 0;
+  // both sides desktop drives: the core copies each file, and each link as a link
+  private readonly byCore: boolean;
   private readonly pool: CopyPool;
   // failures of files that ended out of walk order, by their place in the walk
   private readonly failures: [number, string][] = [];
@@ -106,7 +109,8 @@ class CopyRun {
     readonly ctx: JobContext,
     private readonly targetName: (name: string) => string,
   ) {
-    this.pool = new CopyPool(from.vfs.native === true && to.vfs.native === true);
+    this.byCore = from.vfs.native === true && to.vfs.native === true;
+    this.pool = new CopyPool(this.byCore);
   }
 
   targetPath(rel: readonly string[]): string[] {
@@ -147,7 +151,11 @@ class CopyRun {
   }
 
   private fail(index: number, item: TreeItem, error: unknown): void {
-    this.failures.push([index, `${shownPath(item)}: ${errorText(error)}`]);
+    this.problem(index, item, `${shownPath(item)}: ${errorText(error)}`);
+  }
+
+  private problem(index: number, item: TreeItem, text: string): void {
+    this.failures.push([index, text]);
     this.failed.add(item.rel[0]);
   }
 
@@ -164,7 +172,8 @@ class CopyRun {
         const shown = shownPath(item);
         this.report(shown);
         try {
-          if (item.isDir) await this.folder(item);
+          if (item.isDir && !item.link) await this.folder(item);
+          else if (item.isDir && !this.byCore) this.problem(index, item, linkLeftOut(item));
           else if (await this.file(index, item)) continue;
         } catch (error) {
           if (isCancel(error)) throw error;

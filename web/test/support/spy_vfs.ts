@@ -22,6 +22,7 @@ export class SpyVfs implements Vfs {
   }
 
   flush?: () => Promise<void>;
+  readHead?: Vfs['readHead'];
   copyWithin?: Vfs['copyWithin'];
   du?: Vfs['du'];
 
