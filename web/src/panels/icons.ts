@@ -28,7 +28,7 @@ const DRAWINGS = {
 
 export type IconClass = keyof typeof DRAWINGS;
 
-// A symbolic link: a small bent arrow over the icon's lower left corner, in the dim text colour.
+// A symbolic link: a small bent arrow at the icon's lower right corner, in the dim text colour.
 const LINK_MARK =
   '<svg class="lnk-mark" viewBox="0 0 8 8" width="8" height="8" aria-hidden="true" fill="none" stroke="currentColor" ' +
   'stroke-width="1.2" stroke-linejoin="round" stroke-linecap="round"><path d="M1.5 7V4.5a2 2 0 0 1 2-2h3M5 1l1.5 1.5L5 4"/></svg>';
