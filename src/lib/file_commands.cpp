@@ -88,8 +88,9 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
   const std::uint32_t op = args.op("op");
   ChannelSender progress = args.channel("progress");
   return [locate = Locator(core), &files = core.files, from = std::move(from), to = std::move(to), op,
-          progress = std::move(progress)] {
+          progress = std::move(progress), caller = args.call().caller] {
     const CancelFlag cancel = locate.state().op_registry.get_cancel_flag(op);
+    stop_when_caller_gone(caller, cancel);
     const std::string source = locate(from);
     const std::string target = locate(to);
     if (to.path.empty()) throw CommandError("Invalid path");
