@@ -85,9 +85,11 @@ try {
   const request =
     `POST /__qv/ipc/fs_info HTTP/1.1\r\nHost: ${url.host}\r\nCookie: ${cookie}\r\nx-qv-key: ${key}\r\n` +
     `Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}`;
+  // The reply goes out in chunks: its kind ("J"), then the JSON text.
   const sample = await callOnce(port, request);
-  const reply = sample.slice(sample.indexOf('J{'));
-  const whole = (answer) => answer.startsWith('HTTP/1.1 200') && answer.endsWith('\r\n0\r\n\r\n') && answer.includes('J{"platform"');
+  const start = sample.indexOf('{"platform"');
+  const reply = sample.slice(start, sample.indexOf('\r\n', start));
+  const whole = (answer) => answer.startsWith('HTTP/1.1 200') && answer.endsWith('\r\n0\r\n\r\n') && answer.includes(reply);
 
   const before = { fds: descriptors(child.pid), rss: residentMiB(child.pid) };
   const ours = await load(port, request, whole);

@@ -131,7 +131,7 @@ TEST(DeadTemporaries, GoWhileThoseOfRunningProcessesAndOtherFilesStay) {
   other.write(later, "leftover");
   const int folder = ::open(other.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
-  remove_dead_temporaries(system_file_system(), folder);
+  remove_dead_temporaries(system_file_system(), folder, other.path().string());
   ::close(folder);
   EXPECT_FALSE(fs::exists(other.path() / later));
 }

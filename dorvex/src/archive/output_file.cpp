@@ -7,7 +7,6 @@
 #include <ctime>
 #include <utility>
 
-#include "util/dead_temporaries.h"
 #include "util/temporary_name.h"
 
 namespace dorvex {
@@ -38,7 +37,6 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       armed_(std::exchange(other.armed_, false)) {}
 
 OutputFile OutputFile::create(FileSystem& files, int folder_fd, const std::string& name, bool replace) {
-  remove_dead_temporaries(files, folder_fd);
   if (!replace) {
     const int fd = files.open(folder_fd, name.c_str(), kCreateFlags, 0666);
     if (fd < 0) return OutputFile(files, folder_fd, name, name, UniqueFd(), errno);

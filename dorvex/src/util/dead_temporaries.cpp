@@ -3,13 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <chrono>
-#include <compare>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "util/process_start.h"
@@ -25,41 +23,22 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLookAgainAfter = std::chrono::minutes(1);
 constexpr std::size_t kMostRemembered = 4096;
 
-// A folder, told apart from a later one that gets its inode number by its birth time where the file system
-// keeps one.
-struct FolderId {
-  dev_t device;
-  ino_t inode;
-  std::int64_t born_seconds;
-  std::uint32_t born_nanoseconds;
-  auto operator<=>(const FolderId&) const = default;
-};
-
-std::optional<FolderId> folder_id(int folder_fd) {
-  struct statx info {};
-  if (::statx(folder_fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_BTIME, &info) != 0) {
-    return std::nullopt;
-  }
-  const bool born = (info.stx_mask & STATX_BTIME) != 0;
-  return FolderId{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, born ? info.stx_btime.tv_sec : 0,
-                  born ? info.stx_btime.tv_nsec : 0};
-}
-
-// The only shared state here: when each folder was last looked at.
-bool due_for_a_look(const FolderId& folder) {
+// The only shared state here: when each folder was last looked at, by its path.
+bool due_for_a_look(std::string_view folder) {
   static std::mutex mutex;
-  static std::map<FolderId, Clock::time_point> looked;
+  static std::map<std::string, Clock::time_point, std::less<>> looked;
   const std::lock_guard lock(mutex);
   const auto now = Clock::now();
-  const auto [entry, fresh] = looked.try_emplace(folder, now);
-  if (!fresh) {
-    if (now - entry->second < kLookAgainAfter) return false;
-    entry->second = now;
+  const auto found = looked.find(folder);
+  if (found != looked.end()) {
+    if (now - found->second < kLookAgainAfter) return false;
+    found->second = now;
     return true;
   }
-  if (looked.size() > kMostRemembered) {
+  if (looked.size() >= kMostRemembered) {
     std::erase_if(looked, [now](const auto& each) { return now - each.second >= kLookAgainAfter; });
   }
+  looked.emplace(folder, now);
   return true;
 }
 
@@ -71,13 +50,10 @@ bool owner_is_gone(const TemporaryOwner& owner) {
   return start.state == ProcessStart::State::running && owner.start_ticks != 0 && start.ticks != owner.start_ticks;
 }
 
-}  // namespace
+// Without /proc no owner can be told from a dead one.
+bool owners_can_be_told() { return this_process().start_ticks != 0; }
 
-void remove_dead_temporaries(FileSystem& files, int folder_fd) {
-  // Without /proc no owner can be told from a dead one.
-  if (this_process().start_ticks == 0) return;
-  const auto folder = folder_id(folder_fd);
-  if (!folder || !due_for_a_look(*folder)) return;
+void remove_in(FileSystem& files, int folder_fd) {
   UniqueFd listing(::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   UniqueDir dir(listing ? ::fdopendir(listing.get()) : nullptr);
   if (!dir) return;
@@ -97,11 +73,19 @@ void remove_dead_temporaries(FileSystem& files, int folder_fd) {
   }
 }
 
+}  // namespace
+
+void remove_dead_temporaries(FileSystem& files, int folder_fd, std::string_view folder) {
+  if (owners_can_be_told() && due_for_a_look(folder)) remove_in(files, folder_fd);
+}
+
 void remove_dead_temporaries_beside(FileSystem& files, std::string_view path) {
+  if (!owners_can_be_told()) return;
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
+  if (!due_for_a_look(folder)) return;
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) remove_dead_temporaries(files, fd.get());
+  if (fd) remove_in(files, fd.get());
 }
 
 }  // namespace dorvex
