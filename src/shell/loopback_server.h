@@ -2,10 +2,11 @@
 // libsoup on the GLib main loop. Every request is checked when its head arrives, before any body is read:
 // Host and Origin must name this server, the session cookie must match, and a command needs the invoke key
 // and a body within its cap; a refused request ends its connection. When a connection ends before its answer,
-// the calls it brought are stopped as if the page had cancelled them. The printed address carries a one-time launch token; its request gets the same-site
-// HttpOnly session cookie and a page that hands the invoke key to the tab's session storage. Browsers send
-// cookies to every port of 127.0.0.1, so the cookie alone fetches nothing that calls commands: the page
-// itself carries no key. No CORS headers, no Server header. Main thread only.
+// the calls it brought are stopped as if the page had cancelled them. The printed address carries a one-time
+// launch token; its request gets the same-site HttpOnly session cookie and a page that hands the invoke key to
+// the tab's session storage. Browsers send cookies to every port of 127.0.0.1, so the cookie alone fetches
+// nothing that calls commands: the page itself carries no key. No CORS headers, no Server header. Main thread
+// only.
 #pragma once
 
 #include <libsoup/soup.h>
