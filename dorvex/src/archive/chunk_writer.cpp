@@ -41,25 +41,6 @@ void ChunkWriter::write(std::span<const std::uint8_t> bytes) {
   }
 }
 
-namespace {
-
-// Passes bytes on and counts them.
-class CountingWriter final : public ByteWriter {
- public:
-  explicit CountingWriter(ByteWriter& out) : out_(out) {}
-  void write(std::span<const std::uint8_t> bytes) override {
-    out_.write(bytes);
-    count_ += bytes.size();
-  }
-  std::uint64_t count() const { return count_; }
-
- private:
-  ByteWriter& out_;
-  std::uint64_t count_ = 0;
-};
-
-}  // namespace
-
 void ChunkWriter::write_as_one(std::uint64_t size, const std::function<void(ByteWriter&)>& produce) {
   if (finished_) throw IoError(IoErrorKind::Other, "chunk stream is finished");
   if (size >= kEmitThreshold && pending_.size() + size <= kMaxChunk) {
@@ -69,7 +50,7 @@ void ChunkWriter::write_as_one(std::uint64_t size, const std::function<void(Byte
     pending_.clear();
     CountingWriter counted(body_);
     produce(counted);
-    if (counted.count() != size) throw std::logic_error("a chunk's bytes differ from its announced length");
+    if (counted.written() != size) throw std::logic_error("a chunk's bytes differ from its announced length");
     return;
   }
   VectorWriter collected;
