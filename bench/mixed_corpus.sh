@@ -71,7 +71,9 @@ for ((i = 0; $(used "$dest/containers") < limit; i++)); do
   for ((f = 0; f < 6; f++)); do group+=("${folders[$(((i * 6 + f) % ${#folders[@]}))]}"); done
   name=$(basename "${group[0]}")-$i
   case $((i % 3)) in
-    0) tar -cf - "${group[@]}" 2> /dev/null | gzip -$((6 + i % 4)) > "$dest/containers/$name.tar.gz" ;;
+    # tar fails on a file that changes while it reads it (a cache another program writes): the rest is kept
+    0) { tar -cf - --exclude=__pycache__ "${group[@]}" 2> /dev/null || true; } |
+         gzip -$((6 + i % 4)) > "$dest/containers/$name.tar.gz" ;;
     1) rm -rf "$work/office" && mkdir -p "$work/office/word" "$work/office/docProps"
        { echo '<?xml version="1.0" encoding="UTF-8"?><w:document><w:body>'
          find "${group[@]}" -type f -size -200k 2> /dev/null | head -60 | xargs -d '\n' cat 2> /dev/null |
@@ -81,7 +83,9 @@ for ((i = 0; $(used "$dest/containers") < limit; i++)); do
        echo "<?xml version=\"1.0\"?><coreProperties><title>$name</title></coreProperties>" \
          > "$work/office/docProps/core.xml"
        (cd "$work/office" && zip -q -X -r -6 "$dest/containers/$name.docx" .) ;;
-    2) for ((m = 0; m < 12; m++)); do zcat "${manuals[$(((i * 12 + m) % ${#manuals[@]}))]}"; done 2> /dev/null |
-         groff -man -Tps 2> /dev/null | ps2pdf - "$dest/containers/manual-$i.pdf" ;;
+    # groff ends with an error status on some pages but still sets the rest
+    2) for ((m = 0; m < 12; m++)); do zcat "${manuals[$(((i * 12 + m) % ${#manuals[@]}))]}" || true; done \
+         > "$work/manual.man" 2> /dev/null
+       { groff -man -Tps "$work/manual.man" 2> /dev/null || true; } | ps2pdf - "$dest/containers/manual-$i.pdf" ;;
   esac
 done
