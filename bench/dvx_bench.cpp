@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dvx_bench: %s\n", error.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: dvx_bench pack LEVEL FOLDER ARCHIVE [THREADS] | dvx_bench extract ARCHIVE DESTINATION\n");
+  std::fprintf(stderr,
+               "usage: dvx_bench pack LEVEL FOLDER ARCHIVE [THREADS] | dvx_bench extract ARCHIVE DESTINATION\n");
   return 2;
 }

@@ -77,7 +77,8 @@ for ((i = 0; $(used "$dest/containers") < limit; i++)); do
     1) rm -rf "$work/office" && mkdir -p "$work/office/word" "$work/office/docProps"
        { echo '<?xml version="1.0" encoding="UTF-8"?><w:document><w:body>'
          find "${group[@]}" -type f -size -200k 2> /dev/null | head -60 | xargs -d '\n' cat 2> /dev/null |
-           head -c 4000000 | tr -d '\000' | sed 's/&/\&amp;/g; s/</\&lt;/g; s/.*/<w:p><w:r><w:t>&<\/w:t><\/w:r><\/w:p>/' || true
+           head -c 4000000 | tr -d '\000' |
+           sed 's/&/\&amp;/g; s/</\&lt;/g; s/.*/<w:p><w:r><w:t>&<\/w:t><\/w:r><\/w:p>/' || true
          echo '</w:body></w:document>'; } > "$work/office/word/document.xml"
        echo '<?xml version="1.0"?><Types/>' > "$work/office/[Content_Types].xml"
        echo "<?xml version=\"1.0\"?><coreProperties><title>$name</title></coreProperties>" \
