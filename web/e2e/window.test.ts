@@ -266,6 +266,38 @@ async function streamedReadsInTheWindow(path: string[], size: number): Promise<v
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page, whose home folder holds only a.txt: records where the focus goes in the
+// pack form while the test presses Alt+F5, then Tab, Down, four Tabs and Enter with the real keyboard.
+async function packFormInTheWindow(): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  const until = (test: () => boolean) =>
+    new Promise<boolean>((resolve) => {
+      const end = Date.now() + 15_000;
+      const check = () => (test() ? resolve(true) : Date.now() > end ? resolve(false) : setTimeout(check, 20));
+      check();
+    });
+  const focusOrder: string[] = [];
+  // which fields look disabled when the focus first leaves the drop-down, .zip chosen
+  let faded: boolean[] = [];
+  document.addEventListener('focusin', (event) => {
+    const el = event.target;
+    if (!(el instanceof HTMLElement) || !el.closest('.overlay')) return;
+    focusOrder.push(el instanceof HTMLSelectElement ? `select ${el.value}` : el instanceof HTMLInputElement ? `input ${el.type}` : el.textContent ?? '');
+    if (el.textContent === 'Pack' && faded.length === 0) {
+      faded = Array.from(document.querySelectorAll('.overlay .frow'), (row) => Number(getComputedStyle(row).opacity) < 0.6);
+    }
+  });
+  const form = () => document.querySelector('.overlay .dlg-title')?.textContent === 'Pack (Alt+F5)';
+  await until(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'a.txt');
+  await report({ ready: true });
+  await until(form);
+  await report({ form: true });
+  const closed = await until(() => !form());
+  await report({ focusOrder, closed, faded });
+  await bridge!.closeWindow();
+}
+
 describe('the page in the desktop window', () => {
   it('zooms the web view, writes Blob pieces, streams channels, answers batches call by call, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
@@ -333,6 +365,24 @@ describe('the page in the desktop window', () => {
     writeFileSync(file, Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255)));
     const { reports, code } = await runWindow(streamedReadsInTheWindow, [file.split('/').filter(Boolean), size], { HOME: home }, () => {});
     expect(reports).toEqual([{ length: size, exact: true, failed: 'Input/output error' }]);
+    expect(code).toBe(0);
+  });
+
+  it('the pack form: Tab cycles the enabled controls once .zip is chosen, and Enter on the drop-down packs', async () => {
+    const home = tempHome();
+    writeFileSync(join(home, 'a.txt'), 'packed');
+    let keys: Promise<number | null> = Promise.resolve(null);
+    const { reports, code } = await runWindow(packFormInTheWindow, [], { HOME: home }, (report) => {
+      if (report.ready) keys = runTool('xtest_keys', ['Quorvastile', 'alt+F5']);
+      if (report.form) keys = runTool('xtest_keys', ['Quorvastile', 'Tab', 'Down', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
+    });
+    expect(await keys).toBe(0);
+    expect(reports.at(-1)).toEqual({
+      focusOrder: ['input text', 'select dvx', 'Pack', 'Cancel', 'input text', 'select zip'],
+      closed: true,
+      faded: [false, false, true, true],
+    });
+    expect(readFileSync(join(home, 'a.zip')).subarray(0, 2).toString()).toBe('PK');
     expect(code).toBe(0);
   });
 
