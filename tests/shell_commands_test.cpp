@@ -145,9 +145,13 @@ TEST_F(ShellCommands, TerminalStopsAtTheFirstThatStarts) {
       {std::nullopt, {}, {"x-terminal-emulator"}},
       {"", {}, {"x-terminal-emulator"}},
       {"kitty", {}, {"kitty"}},
-      {std::nullopt, {"x-terminal-emulator", "gnome-terminal", "kgx"}, {"x-terminal-emulator", "gnome-terminal", "kgx", "konsole"}},
+      {std::nullopt,
+       {"x-terminal-emulator", "gnome-terminal", "kgx"},
+       {"x-terminal-emulator", "gnome-terminal", "kgx", "konsole"}},
       // the user's terminal is not tried a second time at its place in the list
-      {"konsole", {"konsole", "x-terminal-emulator", "gnome-terminal", "kgx"}, {"konsole", "x-terminal-emulator", "gnome-terminal", "kgx", "xfce4-terminal"}},
+      {"konsole",
+       {"konsole", "x-terminal-emulator", "gnome-terminal", "kgx"},
+       {"konsole", "x-terminal-emulator", "gnome-terminal", "kgx", "xfce4-terminal"}},
   };
   for (const auto& c : cases) {
     harness.platform.started.clear();

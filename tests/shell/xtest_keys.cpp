@@ -8,10 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-#include "shell/x11_window.h"
+#include "shell/xtest_target.h"
 
 namespace {
 
@@ -31,14 +28,14 @@ bool parse(Display* display, std::string text, Combo& combo) {
     const char* prefix;
     const char* key;
   } modifiers[] = {{"ctrl+", "Control_L"}, {"alt+", "Alt_L"}, {"shift+", "Shift_L"}};
-  for (bool found = true; found;) {
-    found = false;
+  for (bool matched = true; matched;) {
+    matched = false;
     for (const auto& modifier : modifiers) {
       const std::string prefix = modifier.prefix;
       if (text.rfind(prefix, 0) != 0) continue;
       combo.held.push_back(code_of(display, modifier.key));
       text.erase(0, prefix.size());
-      found = true;
+      matched = true;
     }
   }
   combo.key = code_of(display, text);
@@ -49,7 +46,9 @@ void press(Display* display, const Combo& combo) {
   for (const KeyCode code : combo.held) XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, combo.key, True, CurrentTime);
   XTestFakeKeyEvent(display, combo.key, False, CurrentTime);
-  for (auto it = combo.held.rbegin(); it != combo.held.rend(); ++it) XTestFakeKeyEvent(display, *it, False, CurrentTime);
+  for (auto it = combo.held.rbegin(); it != combo.held.rend(); ++it) {
+    XTestFakeKeyEvent(display, *it, False, CurrentTime);
+  }
   XSync(display, False);
 }
 
@@ -60,18 +59,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xtest_keys TITLE KEY...\n");
     return 2;
   }
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 1;
-  int event_base = 0, error_base = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
-    std::fprintf(stderr, "xtest_keys: the display has no XTEST extension\n");
-    return 1;
-  }
-  const Window target = qv::testing::find_top_window(display, argv[1]);
-  if (target == 0) {
-    std::fprintf(stderr, "xtest_keys: no window named %s\n", argv[1]);
-    return 1;
-  }
+  const qv::testing::XTestTarget found = qv::testing::open_xtest_target("xtest_keys", argv[1]);
+  if (found.display == nullptr) return 1;
+  Display* display = found.display;
   std::vector<Combo> combos(static_cast<std::size_t>(argc - 2));
   for (int i = 2; i < argc; ++i) {
     if (!parse(display, argv[i], combos[static_cast<std::size_t>(i - 2)])) {
@@ -79,7 +69,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  XSetInputFocus(display, target, RevertToPointerRoot, CurrentTime);
+  XSetInputFocus(display, found.window, RevertToPointerRoot, CurrentTime);
   XSync(display, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (const Combo& combo : combos) {

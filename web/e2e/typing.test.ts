@@ -84,7 +84,8 @@ describe('keys where the user types', () => {
   it('while the command line holds text, Delete, Shift+Delete, Home, End, Left and Right touch no file and no panel', async () => {
     await cursorTo('a.txt');
     await page.keyboard.type('abc');
-    for (const key of ['Delete', 'Shift+Delete', 'Home', 'End', 'ArrowLeft', 'ArrowRight']) await page.keyboard.press(key);
+    // Shift+Space is bound to nothing and writes nothing either
+    for (const key of ['Delete', 'Shift+Delete', 'Home', 'End', 'ArrowLeft', 'ArrowRight', 'Shift+Space']) await page.keyboard.press(key);
     await page.keyboard.type('d');
     expect(await line()).toBe('abcd');
     expect(await page.$('.overlay')).toBeNull();
