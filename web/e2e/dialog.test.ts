@@ -30,7 +30,7 @@ function focusedName(): Promise<string> {
 }
 
 describe('dialogs in Chromium', () => {
-  it('cycle Tab and Shift+Tab over the visible controls inside, and give the focus back to the window's command line', async () => {
+  it('cycle Tab and Shift+Tab over the visible controls inside, and give the focus back to the command line of the window', async () => {
     await page.evaluate(() => {
       const { showDialog, createEl } = window.qvDialogs;
       // the window hands the focus on to its command line, where an input method can write

@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { zipSync } from 'fflate';
 import type { Browser, CDPSession, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { openApp, tempHome, type Server } from './support';
 
 let home: string;
@@ -21,6 +21,7 @@ beforeAll(async () => {
   mkdirSync(inHome('sub', 'deep'), { recursive: true });
   mkdirSync(inHome('中文'));
   writeFileSync(inHome('a.txt'), 'a');
+  writeFileSync(inHome('packed.txt'), 'into a zip');
   writeFileSync(inHome('文件.txt'), 'found by its name');
   writeFileSync(inHome('--version'), 'hello');
   writeFileSync(inHome('back\\slash.txt'), 'slash');
@@ -39,6 +40,17 @@ afterAll(async () => {
 type Side = 'left' | 'right';
 
 const line = () => page.textContent('.cmdline .cmd-text');
+
+// Each case starts with no dialog open, an empty command line, type-ahead off and the left panel at home,
+// whatever the one before left.
+beforeEach(async () => {
+  for (let i = 0; i < 3 && (await page.$('.overlay')); i++) await page.keyboard.press('Escape');
+  for (let i = 0; i < 2 && ((await line()) !== '' || (await page.$('.cmdline.quick'))); i++) await page.keyboard.press('Escape');
+  if ((await page.textContent('.panel.left .hdr .path')) !== home) {
+    await run(`cd ${home}`);
+    await inFolder(home);
+  }
+});
 const cursor = (side: Side = 'left') => page.textContent(`.panel.${side} .row.cur .nm`);
 
 async function cursorTo(name: string, side: Side = 'left'): Promise<void> {
@@ -137,7 +149,7 @@ describe('keys where the user types', () => {
   });
 
   it('the pack form: Tab cycles the enabled controls once .zip is chosen, the others look disabled, Enter on the drop-down packs', async () => {
-    await cursorTo('a.txt');
+    await cursorTo('packed.txt');
     await page.keyboard.press('Alt+F5');
     await dialogTitled('Pack (Alt+F5)');
     await page.keyboard.press('Tab');
@@ -154,7 +166,7 @@ describe('keys where the user types', () => {
     expect(faded).toEqual([false, false, true, true]);
     await page.keyboard.press('Enter');
     await dialogClosed();
-    await poll(() => existsSync(inHome('a.zip')) && readFileSync(inHome('a.zip')).subarray(0, 2).toString() === 'PK');
+    await poll(() => existsSync(inHome('packed.zip')) && readFileSync(inHome('packed.zip')).subarray(0, 2).toString() === 'PK');
   });
 });
 

@@ -294,6 +294,8 @@ async function packFormInTheWindow(): Promise<void> {
   await until(form);
   await report({ form: true });
   const closed = await until(() => !form());
+  // the window stays until the packed file is listed
+  await until(() => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === 'a.zip'));
   await report({ focusOrder, closed, faded });
   await bridge!.closeWindow();
 }
