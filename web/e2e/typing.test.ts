@@ -79,6 +79,11 @@ async function dialogTitled(title: string): Promise<void> {
   await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent === t, title);
 }
 
+// A job's report comes once the job has ended; until then the page takes no other keys.
+function reported(text: string): Promise<unknown> {
+  return page.waitForFunction((t) => document.querySelector('.toast')?.textContent === t, text);
+}
+
 async function dialogClosed(): Promise<void> {
   await page.waitForSelector('.overlay', { state: 'detached' });
 }
@@ -165,8 +170,8 @@ describe('keys where the user types', () => {
     const faded = await page.$$eval('.overlay .frow', (rows) => rows.map((row) => Number(getComputedStyle(row).opacity) < 0.6));
     expect(faded).toEqual([false, false, true, true]);
     await page.keyboard.press('Enter');
-    await dialogClosed();
-    await poll(() => existsSync(inHome('packed.zip')) && readFileSync(inHome('packed.zip')).subarray(0, 2).toString() === 'PK');
+    await reported('Packed: 1 item.');
+    expect(readFileSync(inHome('packed.zip')).subarray(0, 2).toString()).toBe('PK');
   });
 });
 
@@ -256,19 +261,22 @@ describe('names with a backslash', () => {
     await page.keyboard.press('F5');
     await dialogTitled('Copy (F5)');
     await page.keyboard.press('Enter');
-    await poll(() => existsSync(inHome('sub', 'back\\slash.txt')));
+    await reported('Copy: 1 item.');
+    expect(readFileSync(inHome('sub', 'back\\slash.txt'), 'utf8')).toBe('slash');
 
     await page.keyboard.press('Shift+F6');
     await dialogTitled('Rename');
     await page.keyboard.press('Control+a');
     await page.keyboard.type('two\\names.txt');
     await page.keyboard.press('Enter');
-    await poll(() => existsSync(inHome('two\\names.txt')) && !existsSync(inHome('back\\slash.txt')));
+    await page.waitForFunction(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'two\\names.txt');
+    expect([existsSync(inHome('two\\names.txt')), existsSync(inHome('back\\slash.txt'))]).toEqual([true, false]);
 
     await page.keyboard.press('F6');
     await dialogTitled('Move (F6)');
     await page.keyboard.press('Enter');
-    await poll(() => existsSync(inHome('sub', 'two\\names.txt')) && !existsSync(inHome('two\\names.txt')));
+    await reported('Move: 1 item.');
+    expect([existsSync(inHome('sub', 'two\\names.txt')), existsSync(inHome('two\\names.txt'))]).toEqual([true, false]);
 
     await page.keyboard.press('Tab');
     await run('cd ..');
