@@ -41,9 +41,10 @@ type Side = 'left' | 'right';
 
 const line = () => page.textContent('.cmdline .cmd-text');
 
-// Each case starts with no dialog open, an empty command line, type-ahead off and the left panel at home,
-// whatever the one before left.
+// Each case starts with no dialog open, an empty command line, type-ahead off, the left panel at home and
+// no report of an earlier job, whatever the one before left.
 beforeEach(async () => {
+  await page.evaluate(() => document.querySelector('.toast')!.replaceChildren());
   for (let i = 0; i < 3 && (await page.$('.overlay')); i++) await page.keyboard.press('Escape');
   for (let i = 0; i < 2 && ((await line()) !== '' || (await page.$('.cmdline.quick'))); i++) await page.keyboard.press('Escape');
   if ((await page.textContent('.panel.left .hdr .path')) !== home) {
