@@ -300,6 +300,38 @@ async function packFormInTheWindow(): Promise<void> {
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page, whose home folder holds only a.txt: reports what the command line holds
+// and where the panels are after the test types "abc", presses the keys that act on files and panels and
+// types "d" with the real keyboard; then how far F1 help scrolled after Esc, F1 and End.
+async function typingInTheWindow(): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  const until = (test: () => boolean) =>
+    new Promise<boolean>((resolve) => {
+      const end = Date.now() + 8_000;
+      const check = () => (test() ? resolve(true) : Date.now() > end ? resolve(false) : setTimeout(check, 20));
+      check();
+    });
+  const line = () => document.querySelector('.cmdline .cmd-text')?.textContent;
+  const cursor = () => document.querySelector('.panel.left .row.cur .nm')?.textContent;
+  await until(() => cursor() === 'a.txt');
+  await report({ ready: true });
+  await until(() => line() === 'abcd');
+  await report({
+    line: line(),
+    cursor: cursor(),
+    leftActive: document.querySelector('.panel.left')?.classList.contains('active'),
+    dialogs: document.querySelectorAll('.overlay').length,
+  });
+  const help = () => document.querySelector<HTMLElement>('.overlay .dlg-body');
+  const atEnd = () => {
+    const body = help();
+    return body !== null && body.scrollHeight > body.clientHeight && body.scrollTop >= body.scrollHeight - body.clientHeight - 1;
+  };
+  await report({ helpAtEnd: await until(atEnd) });
+  await bridge!.closeWindow();
+}
+
 describe('the page in the desktop window', () => {
   it('zooms the web view, writes Blob pieces, streams channels, answers batches call by call, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
@@ -385,6 +417,20 @@ describe('the page in the desktop window', () => {
       faded: [false, false, true, true],
     });
     expect(readFileSync(join(home, 'a.zip')).subarray(0, 2).toString()).toBe('PK');
+    expect(code).toBe(0);
+  });
+
+  it('with text on the command line, Delete, Shift+Delete, Home, End, Left and Right act on no file and no panel; F1 help scrolls by keys', async () => {
+    const home = tempHome();
+    writeFileSync(join(home, 'a.txt'), 'kept');
+    let keys: Promise<number | null> = Promise.resolve(null);
+    const { reports, code } = await runWindow(typingInTheWindow, [], { HOME: home }, (report) => {
+      if (report.ready) keys = runTool('xtest_keys', ['Quorvastile', 'a', 'b', 'c', 'Delete', 'shift+Delete', 'Home', 'End', 'Left', 'Right', 'd']);
+      if (report.line !== undefined) keys = runTool('xtest_keys', ['Quorvastile', 'Escape', 'F1', 'End']);
+    });
+    expect(await keys).toBe(0);
+    expect(reports.slice(1)).toEqual([{ line: 'abcd', cursor: 'a.txt', leftActive: true, dialogs: 0 }, { helpAtEnd: true }]);
+    expect(readFileSync(join(home, 'a.txt'), 'utf8')).toBe('kept');
     expect(code).toBe(0);
   });
 
