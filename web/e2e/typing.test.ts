@@ -130,6 +130,13 @@ describe('keys where the user types', () => {
     await page.waitForFunction(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === '文件.txt');
     expect(await page.textContent('.panel.left .st-quick')).toBe('search: 文件');
     await page.keyboard.press('Escape');
+
+    // text inserted without a key comes too, and undo and redo do not bring it back once it is gone
+    await cdp.send('Input.insertText', { text: '文件' });
+    expect(await line()).toBe('文件');
+    await page.keyboard.press('Escape');
+    for (const key of ['Control+z', 'Control+y']) await page.keyboard.press(key);
+    expect(await line()).toBe('');
   });
 
   it('F1 help scrolls by PageDown, Down, End and Home, and its first line tells where typed letters go', async () => {

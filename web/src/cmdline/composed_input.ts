@@ -30,9 +30,13 @@ export function composedInput(target: ComposedText): HTMLTextAreaElement {
     target.preview('');
     take();
   });
-  // While composing the field holds the unfinished text, which must stay for the input method.
+  // While composing the field holds the unfinished text, which must stay for the input method. The
+  // field's own undo and redo would bring back text already handed on: that is thrown away.
   field.addEventListener('input', (event) => {
-    if (!(event as InputEvent).isComposing) take();
+    const input = event as InputEvent;
+    if (input.isComposing) return;
+    if (input.inputType.startsWith('insert')) take();
+    else field.value = '';
   });
   return field;
 }
