@@ -144,7 +144,8 @@ TEST_F(ExtractTest, APartFileOfADeadProcessGoesAndTheOnesOfThisProcessStay) {
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
   char dead[64];
-  std::snprintf(dead, sizeof dead, ".a.txt.tbrx-part-%x-1-x0", static_cast<unsigned>(child));
+  std::snprintf(dead, sizeof dead, ".a.txt.tbrx-part-%x-%x-1-x0", this_process().host,
+                static_cast<unsigned>(child));
   const std::string mine = fs::path(temporary_path((dest_ / "sub" / "b.txt").string(), "x7")).filename().string();
   put(dest_ / dead, "a killed run's part file");
   put(dest_ / "sub" / dead, "a killed run's part file");

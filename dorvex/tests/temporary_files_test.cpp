@@ -29,9 +29,11 @@ std::string hex(std::uint64_t value) {
   return text;
 }
 
-// The temporary file name of `name` for an owner of our making.
-std::string owned_by(const std::string& name, pid_t pid, std::uint64_t start, const std::string& tag) {
-  return "." + name + ".tbrx-part-" + hex(static_cast<std::uint64_t>(pid)) + "-" + hex(start) + "-" + tag;
+// The temporary file name of `name` for an owner of our making, on this machine unless another `host` is given.
+std::string owned_by(const std::string& name, pid_t pid, std::uint64_t start, const std::string& tag,
+                     std::uint32_t host = this_process().host) {
+  return "." + name + ".tbrx-part-" + hex(host) + "-" + hex(static_cast<std::uint64_t>(pid)) + "-" + hex(start) +
+         "-" + tag;
 }
 
 // A pid that no process has: that of a child that has ended and been reaped.
@@ -56,7 +58,9 @@ TEST(TemporaryNames, AreHiddenAndNameTheirOwner) {
   EXPECT_EQ(self.start_ticks, process_start(self.pid).ticks);
   EXPECT_NE(self.start_ticks, 0u);
 
-  const std::string suffix = ".tbrx-part-" + hex(static_cast<std::uint64_t>(self.pid)) + "-" + hex(self.start_ticks);
+  EXPECT_NE(self.host, 0u);
+  const std::string suffix =
+      ".tbrx-part-" + hex(self.host) + "-" + hex(static_cast<std::uint64_t>(self.pid)) + "-" + hex(self.start_ticks);
   EXPECT_EQ(temporary_path("/d/big.bin", "t1"), "/d/.big.bin" + suffix + "-t1");
   EXPECT_EQ(temporary_path("a.dvx", "a0"), ".a.dvx" + suffix + "-a0");
   EXPECT_EQ(temporary_path("/mnt/usb/", "x"), "/mnt/usb/" + suffix + "-x");  // a drive root has no name
@@ -65,6 +69,7 @@ TEST(TemporaryNames, AreHiddenAndNameTheirOwner) {
     const std::string name = fs::path(temporary_path(path, "t1")).filename().string();
     const auto owner = temporary_owner(name);
     ASSERT_TRUE(owner) << name;
+    EXPECT_EQ(owner->host, self.host);
     EXPECT_EQ(owner->pid, self.pid);
     EXPECT_EQ(owner->start_ticks, self.start_ticks);
   }
@@ -79,13 +84,15 @@ TEST(TemporaryNames, AreHiddenAndNameTheirOwner) {
 }
 
 TEST(TemporaryNames, OtherNamesAreNotOurs) {
-  for (const std::string name : {"big.bin.tbrx-part-c41fd1", "a.dvx.tmp", ".dvx-part-0", "x.tbrx-part-1-2-a",
-                                 ".x.tbrx-part-1-2-", ".x.tbrx-part-1-2-a-b", ".x.tbrx-part-zz-2-a", ".x.tbrx-part-0-2-a",
-                                 ".x.tbrx-part-12", ".x.tbrx-part-1--a", ".x.tbrx-part-80000000-2-a"}) {
+  for (const std::string name :
+       {"big.bin.tbrx-part-c41fd1", "a.dvx.tmp", ".dvx-part-0", "x.tbrx-part-9-1-2-a", ".x.tbrx-part-9-1-2-",
+        ".x.tbrx-part-9-1-2-a-b", ".x.tbrx-part-9-zz-2-a", ".x.tbrx-part-9-0-2-a", ".x.tbrx-part-1-2-a",
+        ".x.tbrx-part-9-12", ".x.tbrx-part-9-1--a", ".x.tbrx-part-9-80000000-2-a", ".x.tbrx-part-100000000-1-2-a"}) {
     EXPECT_FALSE(temporary_owner(name)) << name;
   }
-  const auto found = temporary_owner(".x.tbrx-part-1-2-b.tbrx-part-1f-2a-T9");
+  const auto found = temporary_owner(".x.tbrx-part-9-1-2-b.tbrx-part-c0ffee-1f-2a-T9");
   ASSERT_TRUE(found);
+  EXPECT_EQ(found->host, 0xc0ffeeu);
   EXPECT_EQ(found->pid, 0x1f);
   EXPECT_EQ(found->start_ticks, 0x2au);
 }
@@ -102,6 +109,8 @@ TEST(DeadTemporaries, GoWhileThoseOfRunningProcessesAndOtherFilesStay) {
   const std::vector<std::string> kept = {
       fs::path(temporary_path((dir.path() / "mine.txt").string(), "w1")).filename().string(),
       owned_by("theirs.txt", parent, process_start(parent).ticks, "w1"),
+      // another machine's process writing into a shared folder: its pid says nothing here
+      owned_by("shared.bin", ended_process(), 12345, "c1", this_process().host ^ 1),
       "big.bin.tbrx-part-c41fd1",  // no owner to tell: it may be the user's
       "a.dvx.tmp",
       "x.tbrx-part-1-2-a",

@@ -160,7 +160,8 @@ TEST_F(WriterTest, AnArchiveOfADeadProcessIsRemovedWhenTheFolderIsWrittenTo) {
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
   char leftover[64];
-  std::snprintf(leftover, sizeof leftover, ".x.dvx.tbrx-part-%x-1-a0", static_cast<unsigned>(child));
+  std::snprintf(leftover, sizeof leftover, ".x.dvx.tbrx-part-%x-%x-1-a0", this_process().host,
+                static_cast<unsigned>(child));
   dir_.write(leftover, "a killed run's archive");
   ASSERT_FALSE(pack(pack_options(dir_ / "y.dvx", {dir_ / "src"}, 1), console_));
   EXPECT_EQ(folder_listing(dir_.path()), (std::vector<std::string>{"src", "src/a.txt", "y.dvx"}));

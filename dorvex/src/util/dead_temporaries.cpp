@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 #include "util/process_start.h"
 #include "util/temporary_name.h"
@@ -43,6 +44,8 @@ bool due_for_a_look(std::string_view folder) {
 }
 
 bool owner_is_gone(const TemporaryOwner& owner) {
+  // Only this machine's processes can be looked up; a shared folder may hold files another one still writes.
+  if (owner.host != this_process().host) return false;
   const ProcessStart start = process_start(owner.pid);
   if (start.state == ProcessStart::State::gone) return true;
   // A process that got the owner's pid later started at another time; an owner that could not learn its own
@@ -58,11 +61,11 @@ void remove_in(FileSystem& files, int folder_fd) {
   UniqueDir dir(listing ? ::fdopendir(listing.get()) : nullptr);
   if (!dir) return;
   listing.release();  // the folder stream owns it now
-  std::map<std::pair<pid_t, std::uint64_t>, bool> gone;
+  std::map<std::tuple<std::uint32_t, pid_t, std::uint64_t>, bool> gone;
   while (const dirent* entry = ::readdir(dir.get())) {
     const auto owner = temporary_owner(entry->d_name);
     if (!owner) continue;
-    const auto [known, fresh] = gone.try_emplace({owner->pid, owner->start_ticks}, false);
+    const auto [known, fresh] = gone.try_emplace({owner->host, owner->pid, owner->start_ticks}, false);
     if (fresh) known->second = owner_is_gone(*owner);
     struct stat info {};
     if (!known->second || ::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||

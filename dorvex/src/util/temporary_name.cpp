@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 
 #include "util/process_start.h"
@@ -49,20 +50,27 @@ std::optional<std::uint64_t> take_hex(std::string_view& text) {
   return value;
 }
 
+std::uint32_t this_host() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return 0;
+  return static_cast<std::uint32_t>(name_hash(name));
+}
+
 }  // namespace
 
 const TemporaryOwner& this_process() {
   static const TemporaryOwner owner = [] {
     const pid_t pid = ::getpid();
     const ProcessStart start = process_start(pid);
-    return TemporaryOwner{pid, start.state == ProcessStart::State::running ? start.ticks : 0};
+    return TemporaryOwner{this_host(), pid, start.state == ProcessStart::State::running ? start.ticks : 0};
   }();
   return owner;
 }
 
 std::string temporary_path(std::string_view path, std::string_view tag) {
-  char owner[48];
-  std::snprintf(owner, sizeof owner, "%llx-%llx-", static_cast<unsigned long long>(this_process().pid),
+  char owner[64];
+  std::snprintf(owner, sizeof owner, "%llx-%llx-%llx-", static_cast<unsigned long long>(this_process().host),
+                static_cast<unsigned long long>(this_process().pid),
                 static_cast<unsigned long long>(this_process().start_ticks));
   const std::string suffix = std::string(kMarker).append(owner).append(tag);
   const std::size_t slash = path.rfind('/');
@@ -74,12 +82,14 @@ std::optional<TemporaryOwner> temporary_owner(std::string_view name) {
   const std::size_t marker = name.rfind(kMarker);
   if (!name.starts_with('.') || marker == std::string_view::npos) return std::nullopt;
   std::string_view rest = name.substr(marker + kMarker.size());
-  const auto pid = take_hex(rest);
+  const auto host = take_hex(rest);
+  const auto pid = host ? take_hex(rest) : std::nullopt;
   const auto start = pid ? take_hex(rest) : std::nullopt;
-  if (!start || *pid == 0 || *pid > 0x7fffffff || rest.empty() || !std::all_of(rest.begin(), rest.end(), is_ascii_alnum)) {
+  if (!start || *host > 0xffffffff || *pid == 0 || *pid > 0x7fffffff || rest.empty() ||
+      !std::all_of(rest.begin(), rest.end(), is_ascii_alnum)) {
     return std::nullopt;
   }
-  return TemporaryOwner{static_cast<pid_t>(*pid), *start};
+  return TemporaryOwner{static_cast<std::uint32_t>(*host), static_cast<pid_t>(*pid), *start};
 }
 
 }  // namespace dorvex

@@ -2,8 +2,9 @@
 // its rename, a file extracted over an old one), in the same folder: hidden names that say which process writes
 // them, so that the leftovers of a process that died can be told from the files of one that runs.
 //
-// "." + the target's name + ".tbrx-part-" + "<pid>-<start time>-" + tag: pid and start time (clock ticks since
-// boot) in lower-case hex, the tag ASCII letters and digits. When the whole would pass the 255-byte limit of one
+// "." + the target's name + ".tbrx-part-" + "<host>-<pid>-<start time>-" + tag: a hash of the machine's name, the
+// pid and the start time (clock ticks since boot) in lower-case hex, the tag ASCII letters and digits. The host
+// keeps the files of a process on another machine that writes into a shared folder from being taken for dead. When the whole would pass the 255-byte limit of one
 // name, the target's name is cut at a character boundary and a hash of the whole name keeps it apart from other
 // targets that share the cut: "." + "<first bytes of the name>~<16 hex digits>" + the rest. Thread-safe.
 #pragma once
@@ -25,6 +26,7 @@ inline constexpr std::size_t kLongestName = 255;
 std::string temporary_path(std::string_view path, std::string_view tag);
 
 struct TemporaryOwner {
+  std::uint32_t host = 0;
   pid_t pid = 0;
   std::uint64_t start_ticks = 0;  // 0 where this process's start could not be learned
 };
