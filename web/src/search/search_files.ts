@@ -12,7 +12,7 @@ import { searchTree } from './search_tree';
 
 export const HIT_LIMIT = 3000;
 
-export async function searchFiles(ctx: AppContext): Promise<void> {
+export async function searchFiles(ctx: AppContext, hitLimit = HIT_LIMIT): Promise<void> {
   const panel = ctx.active;
   const values = await formDialog(
     translateText('Search (Alt+F7)'),
@@ -45,7 +45,7 @@ export async function searchFiles(ctx: AppContext): Promise<void> {
           job.progress({ file: '/' + dir.join('/'), done: hits.length, total: hits.length, bytesDone: 0, bytesTotal: 0 });
         },
         onHit: (hitPath, isDir) => {
-          if (hits.length < HIT_LIMIT) hits.push({ path: hitPath, isDir });
+          if (hits.length < hitLimit) hits.push({ path: hitPath, isDir });
         },
       },
       pattern,
