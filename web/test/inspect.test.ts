@@ -170,6 +170,26 @@ describe('the search command', () => {
     await none.running;
   });
 
+  it('shows the hits the core counted while it searches', async () => {
+    let finish = () => {};
+    (fs as Vfs).search = async (_path, _pattern, _needle, options) => {
+      options.onDir(['top'], 0);
+      // a second later, when the progress window is up
+      const later = Date.now() + 1000;
+      vi.spyOn(Date, 'now').mockReturnValue(later);
+      options.onDir(['top', 'b'], 42);
+      await new Promise<void>((resolve) => (finish = resolve));
+      return [];
+    };
+    const { running } = await search('*', '');
+    await vi.waitFor(() => expect(document.body.textContent).toContain('42 / 42 items'));
+    vi.restoreAllMocks();
+    finish();
+    await waitTitle(/^Search$/);
+    closeBox();
+    await running;
+  });
+
   it('keeps at most the hit limit', async () => {
     const many: SearchHit[] = Array.from({ length: 8 }, (_, i) => ({ path: ['top', `f${i}`], isDir: false }));
     (fs as Vfs).search = async () => many;

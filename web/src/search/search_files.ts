@@ -40,9 +40,9 @@ export async function searchFiles(ctx: AppContext, hitLimit = HIT_LIMIT): Promis
       text === '' ? null : text,
       {
         cancelled: () => job.cancelled(),
-        onDir: (dir) => {
+        onDir: (dir, found = hits.length) => {
           folders++;
-          job.progress({ file: '/' + dir.join('/'), done: hits.length, total: hits.length, bytesDone: 0, bytesTotal: 0 });
+          job.progress({ file: '/' + dir.join('/'), done: found, total: found, bytesDone: 0, bytesTotal: 0 });
         },
         onHit: (hitPath, isDir) => {
           if (hits.length < hitLimit) hits.push({ path: hitPath, isDir });
