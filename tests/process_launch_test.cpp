@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -16,9 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Children of this process that have ended but were never reaped.
-int zombie_children() {
-  int zombies = 0;
+// States of this process's children ('Z' for one that has ended but was never reaped).
+std::string child_states() {
+  std::string states;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::ifstream stat(entry.path() / "stat");
     std::string line;
@@ -27,11 +29,24 @@ int zombie_children() {
     if (close == std::string::npos) continue;
     char state = 0;
     int parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid() && state == 'Z') {
-      ++zombies;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid()) {
+      states += state;
     }
   }
-  return zombies;
+  return states;
+}
+
+int zombie_children() {
+  const std::string states = child_states();
+  return static_cast<int>(std::count(states.begin(), states.end(), 'Z'));
+}
+
+// Waits until every child has ended and been reaped; one that is never reaped stays 'Z' until the deadline.
+void wait_for_children_to_go() {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!child_states().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 TEST(ProcessLaunch, SpawnedProcessesRunInTheirFolderAndAreReaped) {
@@ -75,7 +90,7 @@ TEST(ProcessLaunch, TheFirstStartableOpenerDecidesWithinItsFirstMoments) {
     EXPECT_EQ(launch_first(c.candidates), c.outcome) << c.name;
   }
   // The long-running one ends after the launch returned; its waiter reaps it.
-  std::this_thread::sleep_for(1500ms);
+  wait_for_children_to_go();
   EXPECT_EQ(zombie_children(), 0);
 }
 

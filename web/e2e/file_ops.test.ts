@@ -174,9 +174,19 @@ describe('file commands', () => {
           resolve();
         };
       });
+      // Counts the held requests until their answers have been read to the end.
+      const held = window as unknown as { qvHeld: number };
+      held.qvHeld = 0;
       window.fetch = async (...args) => {
+        held.qvHeld++;
         await gate;
-        return sent(...args);
+        const response = await sent(...args);
+        if (!response.body) {
+          held.qvHeld--;
+          return response;
+        }
+        const counted = response.body.pipeThrough(new TransformStream({ flush: () => void held.qvHeld-- }));
+        return new Response(counted, { status: response.status, statusText: response.statusText, headers: response.headers });
       };
     });
     await page.keyboard.press('o');
@@ -195,14 +205,10 @@ describe('file commands', () => {
       expect(await page.textContent('.job-pause')).toBe('Resume');
       await page.waitForFunction(() => document.querySelector('.jobwin .prog-file')?.textContent?.startsWith('Paused  -  '));
       await release();
-      // Files already in flight still land; then nothing moves.
-      let whilePaused = -1;
-      while (whilePaused !== copiedCount('paused')) {
-        whilePaused = copiedCount('paused');
-        await page.waitForTimeout(500);
-      }
-      await page.waitForTimeout(600);
-      expect(copiedCount('paused')).toBe(whilePaused);
+      // Files already in flight still land once the core has answered for them; nothing more is sent.
+      await page.waitForFunction(() => (window as unknown as { qvHeld: number }).qvHeld === 0);
+      const whilePaused = copiedCount('paused');
+      expect(await page.textContent('.jobwin .prog-file')).toMatch(/^Paused {2}- {2}/);
       expect(whilePaused).toBeLessThan(HELD_FILES);
       await page.keyboard.press('p');
       await toast(`Copy: ${HELD_FILES} items.`);

@@ -29,7 +29,7 @@ afterAll(async () => {
   server?.process.kill();
 });
 
-const onDisk = () => readdirSync(join(home, 'pics')).sort();
+const onDisk = (folder = 'pics') => readdirSync(join(home, folder)).sort();
 const status = () => page.textContent('.mr-dlg .mr-status');
 
 describe('Ctrl+M', () => {
@@ -60,4 +60,70 @@ describe('Ctrl+M', () => {
     expect(await page.$$eval('.panel.left .row.sel', (rows) => rows.length)).toBe(0);
     expect(pageErrors).toEqual([]);
   }, 3 * RUN_MS);
+});
+
+describe('Ctrl+M as a user meets it', () => {
+  // A fresh folder with these files, opened in the left panel with every file marked, and the tool open.
+  async function openOn(folder: string, names: string[]): Promise<void> {
+    mkdirSync(join(home, folder));
+    for (const name of names) writeFileSync(join(home, folder, name), 'x');
+    if (await page.$('.mr-dlg')) await page.keyboard.press('Escape');
+    const listed = () => page.$$eval('.panel.left .row .nm', (rows) => rows.map((row) => row.textContent));
+    // From the home folder or one of its folders.
+    await page.keyboard.press((await listed()).includes('pics') ? 'Control+r' : 'Backspace');
+    await page.waitForFunction((n) => [...document.querySelectorAll('.panel.left .row .nm')].some((e) => e.textContent === n), folder);
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 20 && (await page.textContent('.panel.left .row.cur .nm')) !== folder; i++) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(
+      (wanted) => {
+        const shown = [...document.querySelectorAll('.panel.left .row .nm')].map((e) => e.textContent);
+        return wanted.every((name) => shown.includes(name));
+      },
+      names,
+    );
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Control+m');
+    await page.waitForSelector('.mr-dlg');
+  }
+
+  const fieldOf = (label: string) => `.mr-dlg .mr-row:has(.lbl:text-is("${label}")) input`;
+
+  it('fits the window with its buttons in view, down to 1024 x 700', async () => {
+    await openOn('a-fit', ['x.txt']);
+    for (const viewport of [{ width: 1360, height: 860 }, { width: 1024, height: 700 }]) {
+      await page.setViewportSize(viewport);
+      const [dialog, close] = await page.evaluate(() =>
+        ['.mr-dlg', '.mr-dlg .mr-foot .btn:last-child'].map((sel) => document.querySelector(sel)!.getBoundingClientRect().bottom),
+      );
+      expect([dialog, close].every((bottom) => bottom <= viewport.height), `${viewport.width} x ${viewport.height}: ${dialog}`).toBe(true);
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.keyboard.press('Escape');
+  });
+
+  it('takes the characters a Linux name may hold, also in names that already hold them', async () => {
+    await openOn('b-chars', ['plain.txt', 'q"uote|d.txt']);
+    await page.keyboard.type('[N]:x');
+    await expect.poll(status).toBe("2 files will be renamed. Press 'Start!' to rename.");
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.good') !== null);
+    expect(onDisk('b-chars')).toEqual(['plain:x.txt', 'q"uote|d:x.txt']);
+    await page.keyboard.press('Escape');
+  });
+
+  it('compiles an expression as typed and, after Enter in "Replace with:", says what was renamed', async () => {
+    await openOn('c-regex', ['a-b.txt', 'x_y.txt']);
+    await page.keyboard.type('[N]');
+    await page.click('.mr-dlg .row-chk:has-text("RegEx") input');
+    await page.fill(fieldOf('Search for:'), 'a\\-b|x\\_y');
+    await page.click(fieldOf('Replace with:'));
+    await page.keyboard.type('c{$&');
+    await expect.poll(status).toBe("2 files will be renamed. Press 'Start!' to rename.");
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.good') !== null);
+    expect(await status()).toBe('2 files renamed. Undo puts the old names back.');
+    expect(onDisk('c-regex')).toEqual(['c{a-b.txt', 'c{x_y.txt']);
+    await page.keyboard.press('Escape');
+  });
 });

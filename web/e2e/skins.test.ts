@@ -109,7 +109,12 @@ describe('skins in the browser', () => {
         `@font-face { font-family: Outside; src: url(${address}/font.woff2); }\n` +
         `.brand { font-family: Outside; background-image: url(${address}/picture.png); }`;
       document.documentElement.style.setProperty('--app-bg', `url(${address}/background.png)`);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      // Each of the three kinds of fetch is refused with its own report.
+      await new Promise<void>((resolve) => {
+        const check = () => (new Set(violations).size >= 3 ? resolve() : undefined);
+        document.addEventListener('securitypolicyviolation', check);
+        check();
+      });
       return [...new Set(violations)].sort();
     }, base);
     expect([blocked, outsideHits]).toEqual([['font-src', 'img-src', 'style-src-elem'], 0]);

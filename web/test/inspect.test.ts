@@ -4,6 +4,7 @@ import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { FsPath, SearchHit, Vfs } from '../src/fs/vfs';
+import { searchFiles } from '../src/search/search_files';
 import { searchTree } from '../src/search/search_tree';
 import { CancelError } from '../src/ui/errors';
 import { modalOpen } from '../src/ui/modal';
@@ -123,15 +124,15 @@ describe('searchTree in the page', () => {
 });
 
 describe('the search command', () => {
-  async function search(pattern: string, text: string): Promise<{ running: Promise<void> }> {
-    const form = await started('search');
+  async function search(pattern: string, text: string, form = started('search')): Promise<{ running: Promise<void> }> {
+    const opened = await form;
     expect(dialogTitle()).toBe('Search (Alt+F7)');
     const [pat, txt] = document.querySelectorAll<HTMLInputElement>('.dialog input');
     expect(pat.value).toBe('*');
     pat.value = pattern;
     txt.value = text;
     closeBox();
-    return form;
+    return opened;
   }
 
   it('lists hits by name and by content; Enter puts the cursor on the hit in its folder', async () => {
@@ -169,11 +170,34 @@ describe('the search command', () => {
     await none.running;
   });
 
-  it('keeps at most 3000 hits', async () => {
-    const many: SearchHit[] = Array.from({ length: 3005 }, (_, i) => ({ path: ['top', `f${i}`], isDir: false }));
-    (fs as Vfs).search = async () => many;
+  it('shows the hits the core counted while it searches', async () => {
+    let finish = () => {};
+    (fs as Vfs).search = async (_path, _pattern, _needle, options) => {
+      options.onDir(['top'], 0);
+      // a second later, when the progress window is up
+      const later = Date.now() + 1000;
+      vi.spyOn(Date, 'now').mockReturnValue(later);
+      options.onDir(['top', 'b'], 42);
+      await new Promise<void>((resolve) => (finish = resolve));
+      return [];
+    };
     const { running } = await search('*', '');
-    await waitTitle('3000 results - Enter jumps to it');
+    await vi.waitFor(() => expect(document.body.textContent).toContain('42 / 42 items'));
+    vi.restoreAllMocks();
+    finish();
+    await waitTitle(/^Search$/);
+    closeBox();
+    await running;
+  });
+
+  it('keeps at most the hit limit', async () => {
+    const many: SearchHit[] = Array.from({ length: 8 }, (_, i) => ({ path: ['top', `f${i}`], isDir: false }));
+    (fs as Vfs).search = async () => many;
+    const running = searchFiles(ctx, 5);
+    await vi.waitFor(() => expect(document.querySelector('.dialog')).not.toBeNull());
+    await search('*', '', Promise.resolve({ running }));
+    await waitTitle('5 results - Enter jumps to it');
+    expect(document.querySelectorAll('.pick-row')).toHaveLength(5);
     press('Escape');
     await running;
     expect(ctx.left.loc.path).toEqual(['top']);

@@ -207,6 +207,7 @@ describe('undo after a cancelled run', () => {
     let cancelAfter = 2;
     const tool: RenameContext = {
       entries: await entries(),
+      rules: 'linux',
       initial: [],
       folder: 'dir',
       location: 'C:/dir',

@@ -4,7 +4,7 @@ process.env.TZ = 'UTC';
 import { describe, expect, it } from 'vitest';
 import { convertCase } from '../src/rename/letter_case';
 import { charRange, expandMask, splitNameExt } from '../src/rename/mask';
-import { newNameOf, planRenames } from '../src/rename/plan';
+import { type NameRules, newNameOf, planRenames } from '../src/rename/plan';
 import { searchReplace } from '../src/rename/search_replace';
 import { renameDefaults, type CaseMode, type RenameEntry, type RenameSettings } from '../src/rename/settings';
 
@@ -94,7 +94,8 @@ describe('searchReplace', () => {
     ['IMG_2024_01', { search: '(\\w+)_(\\d+)_(\\d+)', replace: '$3-$2-$1', regex: true }, '01-2024-IMG'],
     ['aaa', { search: 'a', replace: 'b', regex: true, once: true }, 'baa'],
     ['abc', { search: '(', replace: 'x', regex: true }, 'abc'],
-    ['élan', { search: '\\p{L}+', replace: 'w', regex: true }, 'w'],
+    // Expressions compile without flags: escapes of plain characters and a lone brace are literal.
+    ['a-b x_y a{', { search: 'a\\-b|x\\_y|a{', replace: 'z', regex: true }, 'z z z'],
     ['same', { search: '', replace: 'x' }, 'same'],
     ['a||b', { search: '||', replace: 'x' }, 'a||b'],
   ] as [string, Partial<RenameSettings>, string][])('%s with %j gives %s', (text, over, expected) => {
@@ -142,11 +143,18 @@ describe('planRenames', () => {
       ['b.txt', 'b.', 'Invalid name.'],
     ]);
     expect(plan(['a.txt'], { mask: '' , extMask: '' })[0][2]).toBe('Invalid name.');
-    expect(plan(['a.txt', 'b.txt'], { mask: '[N]:x' }).map((r) => r[2])).toEqual(Array(2).fill('Names cannot contain \\ / : * ? " < > |'));
-    expect(plan(['a.txt'], { mask: '[N]\u0001' })[0][2]).toBe('Names cannot contain \\ / : * ? " < > |');
+    expect(plan(['a.txt', 'b.txt'], { mask: '[N]/x' }).map((r) => r[2])).toEqual(Array(2).fill('Names cannot contain / or \\.'));
+    expect(plan(['a.txt'], { mask: '[N]\\' })[0][2]).toBe('Names cannot contain / or \\.');
     expect(plan(['a.txt', 'B.txt', 'c.txt'], { mask: 'x', caseMode: 'unchanged' }).map((r) => r[2])).toEqual(Array(3).fill('Two files would get this name.'));
     expect(plan(['a.txt', 'b.TXT'], { mask: 'same' }).map((r) => r[2])).toEqual(['Two files would get this name.', 'Two files would get this name.']);
     expect(plan(['a.txt'], { mask: 'KEEP' }, ['a.txt', 'keep.txt'])).toEqual([['a.txt', 'KEEP.txt', 'Another file already has this name.']]);
+  });
+
+  it('takes on desktop drives every character but / and \\ and NUL; inside a zip only what Windows takes', () => {
+    const names = ['a:b.txt', 'q"u?o*t<e>|.txt', 'tab\tname.txt'];
+    const errors = (rules: NameRules) => planRenames(names.map((n) => file(n)), settings({}), names, 'dir', rules).map((row) => row.error ?? '');
+    expect(errors('linux')).toEqual(['', '', '']);
+    expect(errors('zip')).toEqual(Array(3).fill('Names cannot contain \\ / : * ? " < > |'));
   });
 
   it('allows swaps and shifts among the files being renamed, and keeps unchanged rows clean', () => {

@@ -9,7 +9,7 @@ import { errorText } from '../ui/errors';
 import { formDialog } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
 import { charactersOf, splitNameExt } from './mask';
-import { planRenames } from './plan';
+import { type NameRules, planRenames } from './plan';
 import { PresetChoice } from './presets';
 import { PreviewTable } from './preview_table';
 import type { RenameMemory } from './rename_memory';
@@ -19,9 +19,11 @@ import { regexProblem } from './search_replace';
 import type { PlanRow, RenameEntry, RenamePair } from './settings';
 
 // What the tool is given: the folder's entries in listing order, the names it starts with (replaced by
-// their new names after each run), the folder's name and location text, and the two operations.
+// their new names after each run), the folder's name and location text, the rules new names follow
+// there, and the two operations.
 export interface RenameContext {
   entries: RenameEntry[];
+  rules: NameRules;
   initial: string[];
   folder: string;
   location: string;
@@ -115,7 +117,7 @@ export async function openMultiRename(ctx: RenameContext, memory: RenameMemory):
     const settings = form.read();
     files = filesToRename(filesField.value, ctx);
     const problem = regexProblem(settings);
-    rows = planRenames(files, settings, ctx.entries.map((entry) => entry.name), ctx.folder);
+    rows = planRenames(files, settings, ctx.entries.map((entry) => entry.name), ctx.folder, ctx.rules);
     table.show(files, rows, ctx.location);
     const bad = rows.filter((row) => row.error !== undefined).length;
     const changing = rows.filter((row) => row.to !== row.from).length;
@@ -152,9 +154,10 @@ export async function openMultiRename(ctx: RenameContext, memory: RenameMemory):
       shown = [errorText(error), 'bad'];
     }
     running = false;
+    // Leaving an edited field fires its change, which would put the preview's status over the outcome.
+    form.mask.focus();
     update();
     setStatus(...shown);
-    form.mask.focus();
   }
 
   async function start(): Promise<void> {

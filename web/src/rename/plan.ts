@@ -33,15 +33,32 @@ export function newNameOf(entry: RenameEntry, index: number, settings: RenameSet
   return nameBuilder(settings, folder)(entry, index);
 }
 
-const FORBIDDEN = /[\\/:*?"<>|\u0000-\u001f]/;
+// Inside a zip a name must also travel to Windows; elsewhere the page's own rule for every new name.
+export type NameRules = 'zip' | 'linux';
 
-function nameProblem(name: string): string | null {
+const FORBIDDEN: Record<NameRules, RegExp> = {
+  zip: /[\\/:*?"<>|\u0000-\u001f]/,
+  linux: /[/\\\u0000]/,
+};
+
+const FORBIDDEN_TEXT: Record<NameRules, string> = {
+  zip: 'Names cannot contain \\ / : * ? " < > |',
+  linux: 'Names cannot contain / or \\.',
+};
+
+function nameProblem(name: string, rules: NameRules): string | null {
   if (name === '' || name === '.' || name === '..' || name.endsWith('.') || name.endsWith(' ')) return 'Invalid name.';
-  if (FORBIDDEN.test(name)) return 'Names cannot contain \\ / : * ? " < > |';
+  if (FORBIDDEN[rules].test(name)) return FORBIDDEN_TEXT[rules];
   return null;
 }
 
-export function planRenames(entries: readonly RenameEntry[], settings: RenameSettings, allNames: readonly string[], folder: string): PlanRow[] {
+export function planRenames(
+  entries: readonly RenameEntry[],
+  settings: RenameSettings,
+  allNames: readonly string[],
+  folder: string,
+  rules: NameRules = 'linux',
+): PlanRow[] {
   const build = nameBuilder(settings, folder);
   const rows: PlanRow[] = entries.map((entry, index) => ({ from: entry.name, to: build(entry, index) }));
   const renamed = new Set(entries.map((entry) => entry.name));
@@ -51,7 +68,7 @@ export function planRenames(entries: readonly RenameEntry[], settings: RenameSet
   for (const key of keys) uses.set(key, (uses.get(key) ?? 0) + 1);
   rows.forEach((row, i) => {
     const problem =
-      nameProblem(row.to) ??
+      nameProblem(row.to, rules) ??
       ((uses.get(keys[i]) ?? 0) > 1 ? 'Two files would get this name.' : others.has(keys[i]) ? 'Another file already has this name.' : null);
     if (problem) row.error = translateText(problem);
   });

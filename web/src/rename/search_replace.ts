@@ -14,15 +14,21 @@ function literal(text: string): string {
   return text.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&');
 }
 
+function matchFlags(settings: SearchSettings): string {
+  return (settings.caseSensitive ? '' : 'i') + (settings.once ? '' : 'g');
+}
+
+// Wildcards and plain words match whole characters; a typed expression keeps the common syntax, in which
+// escapes such as \- and a lone { are plain characters.
 function flagsOf(settings: SearchSettings): string {
-  return 'u' + (settings.caseSensitive ? '' : 'i') + (settings.once ? '' : 'g');
+  return 'u' + matchFlags(settings);
 }
 
 // The compile error of a regular-expression search, or null when it compiles (or is not one).
 export function regexProblem(settings: SearchSettings): string | null {
   if (!settings.regex || settings.search === '') return null;
   try {
-    new RegExp(settings.search, 'u');
+    new RegExp(settings.search);
     return null;
   } catch (error) {
     return error instanceof Error ? error.message : String(error);
@@ -32,7 +38,7 @@ export function regexProblem(settings: SearchSettings): string | null {
 function regexReplacer(settings: SearchSettings): Replacer {
   let pattern: RegExp;
   try {
-    pattern = new RegExp(settings.search, flagsOf(settings));
+    pattern = new RegExp(settings.search, matchFlags(settings));
   } catch {
     // while the expression does not compile, names stay as they are
     return (text) => text;

@@ -12,7 +12,7 @@ import { searchTree } from './search_tree';
 
 export const HIT_LIMIT = 3000;
 
-export async function searchFiles(ctx: AppContext): Promise<void> {
+export async function searchFiles(ctx: AppContext, hitLimit = HIT_LIMIT): Promise<void> {
   const panel = ctx.active;
   const values = await formDialog(
     translateText('Search (Alt+F7)'),
@@ -40,12 +40,12 @@ export async function searchFiles(ctx: AppContext): Promise<void> {
       text === '' ? null : text,
       {
         cancelled: () => job.cancelled(),
-        onDir: (dir) => {
+        onDir: (dir, found = hits.length) => {
           folders++;
-          job.progress({ file: '/' + dir.join('/'), done: hits.length, total: hits.length, bytesDone: 0, bytesTotal: 0 });
+          job.progress({ file: '/' + dir.join('/'), done: found, total: found, bytesDone: 0, bytesTotal: 0 });
         },
         onHit: (hitPath, isDir) => {
-          if (hits.length < HIT_LIMIT) hits.push({ path: hitPath, isDir });
+          if (hits.length < hitLimit) hits.push({ path: hitPath, isDir });
         },
       },
       pattern,

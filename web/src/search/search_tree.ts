@@ -8,7 +8,8 @@ export const CONTENT_LIMIT = 8 * 1024 * 1024;
 
 export interface SearchWalk {
   cancelled(): boolean;
-  onDir(path: string[]): void;
+  // `hits`: the hits so far, when the file system searching itself counts them.
+  onDir(path: string[], hits?: number): void;
   onHit(path: string[], isDir: boolean): void;
 }
 
@@ -51,7 +52,7 @@ export async function searchTree(
   pattern?: string,
 ): Promise<void> {
   if (vfs.search && pattern !== undefined) {
-    const hits = await vfs.search(start, pattern, needle ?? '', { cancelled: options.cancelled, onDir: (dir) => options.onDir(dir) });
+    const hits = await vfs.search(start, pattern, needle ?? '', { cancelled: options.cancelled, onDir: (dir, hits) => options.onDir(dir, hits) });
     for (const hit of hits) options.onHit(hit.path, hit.isDir);
     return;
   }
