@@ -3,6 +3,7 @@
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
 import { askPassword } from '../archive/archive_questions';
+import { blinkCaret } from '../cmdline/caret_blink';
 import { CommandLine } from '../cmdline/command_line';
 import { onPaste } from '../cmdline/paste';
 import { bindCommands, type CommandDef } from '../commands/command';
@@ -138,6 +139,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     });
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
     this.cmdline.update();
+    blinkCaret(this.cmdline.el);
     document.addEventListener('paste', (event) => onPaste(this, event));
     this.root.focus();
     if (isDesktop()) void listenNativeDrops(this);
