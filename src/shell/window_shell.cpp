@@ -173,8 +173,8 @@ WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateK
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content, nullptr));
   g_object_unref(content);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // A local page is otherwise given an origin of its own, which its storage and its calls to the core fail on.
+  webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(view_), TRUE);
   configure_window();
   core_.set_deliver([this](Outgoing item) { deliver(std::move(item)); });
 }
