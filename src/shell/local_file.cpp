@@ -60,13 +60,12 @@ RangeAnswer answer_range(std::optional<std::string_view> header, std::uint64_t s
 }
 
 HeaderList local_file_headers(std::string_view content_type, const RangeAnswer& range, std::uint64_t size) {
-  HeaderList headers = {
-      {"Content-Type", std::string(content_type)},
-      {"X-Content-Type-Options", "nosniff"},
-      {"Content-Security-Policy", "sandbox"},
-      {"Accept-Ranges", "bytes"},
-      {"Cache-Control", "no-store"},
-  };
+  HeaderList headers = {{"Content-Type", std::string(content_type)}, {"X-Content-Type-Options", "nosniff"}};
+  // A PDF is drawn by the browser's own viewer, which a sandbox stops (WebKit's runs as script in the frame);
+  // every other type stays unable to run script.
+  if (content_type != "application/pdf") headers.emplace_back("Content-Security-Policy", "sandbox");
+  headers.emplace_back("Accept-Ranges", "bytes");
+  headers.emplace_back("Cache-Control", "no-store");
   if (range.status == 206) {
     headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                               std::to_string(range.first + range.length - 1) + "/" +

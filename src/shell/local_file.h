@@ -1,5 +1,6 @@
 // Local files that the page shows (images, audio, video, PDF), served by absolute path on their own
-// origin: content type by extension, never sniffed, sandboxed, with single byte ranges for media. Opening and
+// origin: content type by extension, never sniffed, sandboxed (all but a PDF, whose viewer is the browser's own
+// script), with single byte ranges for media. Opening and
 // reading may wait on a slow or hung mount, so the transports call them on the blocking pool only.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "shell/batch_frames.h"
+#include "shell/gl_renderer.h"
 #include "shell/gzip_text.h"
 #include "shell/local_file.h"
 #include "shell/reply_bytes.h"
@@ -153,6 +154,9 @@ WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateK
   for (const char* scheme : {kPageScheme, kCommandScheme, kFileScheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
   }
+  // WebKit's player reads no custom scheme: the page gives it sound and video at their file:// address, which a
+  // local page may load.
+  webkit_security_manager_register_uri_scheme_as_local(security, kPageScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kCommandScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kFileScheme);
 
@@ -169,6 +173,8 @@ WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateK
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content, nullptr));
   g_object_unref(content);
+  // A local page is otherwise given an origin of its own, which its storage and its calls to the core fail on.
+  webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(view_), TRUE);
   configure_window();
   core_.set_deliver([this](Outgoing item) { deliver(std::move(item)); });
 }
@@ -176,9 +182,7 @@ WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateK
 WindowShell::~WindowShell() {
   core_.set_deliver(nullptr);
   if (leave_source_ != 0) g_source_remove(leave_source_);
-  for (auto& [id, call] : pending_) {
-    if (call.request != nullptr) g_object_unref(call.request);
-  }
+  forget_pending();
   g_object_unref(web_context_);
 }
 
@@ -207,21 +211,12 @@ void WindowShell::configure_window() {
   g_signal_connect(view, "drag-drop", G_CALLBACK(&WindowShell::on_drag_drop), this);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(&WindowShell::on_drag_data), this);
   g_signal_connect(view, "drag-leave", G_CALLBACK(&WindowShell::on_drag_leave), this);
+  // The web view's own menu (Back, Reload...) would only lose the page's state.
+  g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                        WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(&WindowShell::on_load_changed), this);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WindowShell::on_page_gone), this);
-}
-
-void WindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<WindowShell*>(self)->stop_page_calls();
-}
-
-void WindowShell::on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-  static_cast<WindowShell*>(self)->stop_page_calls();
-}
-
-// A page that is left takes no more answers: the calls it made stop, and their answers are dropped as they come.
-void WindowShell::stop_page_calls() {
-  for (const auto& [id, call] : pending_) call.caller->gone();
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WindowShell::on_web_process_ended), this);
 }
 
 void WindowShell::open() {
@@ -229,8 +224,55 @@ void WindowShell::open() {
   keeper_.restore(GTK_WINDOW(window_), std::string(config.label), config.min_width, config.min_height);
   gtk_widget_show_all(window_);
   keeper_.track(GTK_WINDOW(window_), std::string(config.label));
-  const std::string start = std::string(kPageOrigin) + "/" + std::string(config.page);
+  if (gl_draws_in_software()) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  load_page();
+}
+
+void WindowShell::load_page() {
+  const std::string start = std::string(kPageOrigin) + "/" + std::string(context_.window.page);
   webkit_web_view_load_uri(view_, start.c_str());
+}
+
+void WindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  if (event == WEBKIT_LOAD_STARTED) self->stop_page_calls();
+  if (event == WEBKIT_LOAD_FINISHED) self->recovery_.page_loaded();
+}
+
+void WindowShell::on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  self->stop_page_calls();
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  self->forget_pending();
+  self->drops_wanted_ = false;
+  switch (self->recovery_.process_ended()) {
+    case WebProcessRecovery::Step::reload:
+      g_warning("the page's web process ended; loading the page again");
+      return self->load_page();
+    case WebProcessRecovery::Step::reload_without_acceleration:
+      g_warning("the page's web process ended while the page was loading; drawing without hardware acceleration");
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      return self->load_page();
+    case WebProcessRecovery::Step::give_up:
+      g_warning("the page's web process ended again while the page was loading; the page is not loaded again");
+      return;
+  }
+}
+
+// A page that is left takes no more answers: the calls it made stop, and their answers are dropped as they come.
+void WindowShell::stop_page_calls() {
+  for (const auto& [id, call] : pending_) call.caller->gone();
+}
+
+void WindowShell::forget_pending() {
+  for (auto& [id, call] : pending_) {
+    if (call.request != nullptr) g_object_unref(call.request);
+  }
+  pending_.clear();
 }
 
 void WindowShell::on_page_request(WebKitURISchemeRequest* request, gpointer raw) {

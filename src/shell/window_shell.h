@@ -2,8 +2,9 @@
 // Commands arrive as POSTs on a second scheme and go to the bridge (or, for the "shell:" names the
 // configuration permits, to the window itself); channel messages and drop events reach the page as
 // script calls, except a batch's messages, which travel in its answer stream; local files come from a third
-// scheme. When the page goes away (it is left, reloaded or its process ends), the calls it made stop as if it had
-// cancelled them. Nothing listens on a port. Main thread only.
+// scheme, sound and video at their own file address. When the page goes away (it is left, reloaded or its process
+// ends), the calls it made stop as if it had cancelled them. Nothing listens on a port. A web process that ends is
+// started again with the page (web_process_recovery.h). Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@
 #include "shell/app_context.h"
 #include "shell/batch_stream.h"
 #include "shell/core_host.h"
+#include "shell/web_process_recovery.h"
 #include "shell/window_state_keeper.h"
 
 namespace qv {
@@ -53,12 +55,15 @@ class WindowShell {
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData*, guint, guint time,
                            gpointer self);
   static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
-  static gboolean on_leave_settled(gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_leave_settled(gpointer self);
   void stop_page_calls();
 
   void configure_window();
+  void load_page();
+  // Calls of a page that is gone: their later replies and messages are dropped.
+  void forget_pending();
   void run_shell_command(WebKitURISchemeRequest* request, const std::string& name, const std::string& body);
   void run_batch(WebKitURISchemeRequest* request, const std::string& key, SoupMessageHeaders* headers,
                  const std::string& body);
@@ -79,6 +84,7 @@ class WindowShell {
   bool dragging_ = false;
   DropPhase awaited_data_ = DropPhase::none;
   guint leave_source_ = 0;
+  WebProcessRecovery recovery_;
   int drag_x_ = 0;  // physical pixels
   int drag_y_ = 0;
 };

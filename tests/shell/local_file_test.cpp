@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "support/temp_dir.h"
@@ -43,6 +44,15 @@ TEST(LocalFile, HeadersKeepTheFileInItsOwnSandboxedType) {
   EXPECT_EQ(part, expected);
   EXPECT_EQ(local_file_headers("image/png", {416, 0, 0}, 7).back(),
             (std::pair<std::string, std::string>{"Content-Range", "bytes */7"}));
+  // The browser's PDF viewer draws nothing in a sandbox; types that can run script keep theirs.
+  const auto sandboxed = [](std::string_view type) {
+    const HeaderList headers = local_file_headers(type, {200, 0, 7}, 7);
+    return std::ranges::count(headers, std::pair<std::string, std::string>{"Content-Security-Policy", "sandbox"});
+  };
+  EXPECT_EQ(sandboxed("application/pdf"), 0);
+  for (const char* type : {"text/html", "image/svg+xml", "application/xml", "application/octet-stream"}) {
+    EXPECT_EQ(sandboxed(type), 1) << type;
+  }
 }
 
 TEST(LocalFile, OnlyRegularFilesByAbsolutePathAreServed) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -69,6 +70,13 @@ inline BlockingJob test_until_cancelled(const CoreContext& core, const CommandAr
   };
 }
 
+// `test_count` {}: how many times it was called before in this run (0 the first time), so that a page loaded
+// again can tell itself apart from the one before.
+inline Reply test_count(const CoreContext&, const CommandArgs&) {
+  static std::atomic<std::uint64_t> calls{0};
+  return Reply::value(Json(calls++));
+}
+
 // `test_report` {result}: prints "REPORT <result>" on standard output for the test driving the host.
 inline Reply test_report(const CoreContext&, const CommandArgs& args) {
   std::printf("REPORT %s\n", args.text("result").c_str());
@@ -98,6 +106,7 @@ inline std::vector<CommandRow> table_with_test_commands() {
   table.push_back({"test_failing_stream", nullptr, test_failing_stream});
   table.push_back({"test_until_cancelled", nullptr, test_until_cancelled});
   table.push_back({"test_report", test_report, nullptr});
+  table.push_back({"test_count", test_count, nullptr});
   return table;
 }
 

@@ -1,6 +1,7 @@
-// xtest_click TITLE X Y COUNT: moves the pointer to (X, Y) inside the top-level window named TITLE and
-// presses the left button COUNT times in quick succession (2 is a double-click), through the XTEST
-// extension, as a user's mouse would. For the window's end-to-end tests of mouse handling.
+// xtest_click TITLE X Y COUNT [BUTTON]: moves the pointer to (X, Y) inside the top-level window named TITLE and
+// presses the button (1, the left one, unless given; 3 is the right one) COUNT times in quick succession (2 is a
+// double-click), through the XTEST extension, as a user's mouse would. For the window's end-to-end tests of
+// mouse handling.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +10,11 @@
 #include "shell/xtest_target.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: xtest_click TITLE X Y COUNT\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: xtest_click TITLE X Y COUNT [BUTTON]\n");
     return 2;
   }
+  const unsigned button = argc == 6 ? static_cast<unsigned>(std::atoi(argv[5])) : 1;
   const qv::testing::XTestTarget found = qv::testing::open_xtest_target("xtest_click", argv[1]);
   if (found.display == nullptr) return 1;
   Display* display = found.display;
@@ -25,8 +27,8 @@ int main(int argc, char** argv) {
   XSync(display, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (int click = 0; click < std::atoi(argv[4]); ++click) {
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }

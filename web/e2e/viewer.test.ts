@@ -5,30 +5,12 @@ import { mkdirSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page, Request, Response } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { wav } from './media_files';
 import { launchChromium, startServer, tempHome, type Server } from './support';
 
 const VIEW_LIMIT = 4 * 1024 * 1024;
 const BIG = 5 * 1024 * 1024;
 const ONE_PIXEL_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
-
-// 0.1 s of silence, 16-bit mono at 8000 Hz.
-function wav(): Buffer {
-  const data = Buffer.alloc(1600);
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVEfmt ', 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(8000, 24);
-  header.writeUInt32LE(16000, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
-}
 
 // In display order: the viewer steps through all of them.
 const FILES: [string, string | Buffer][] = [
@@ -99,7 +81,8 @@ async function shownMedia(): Promise<{ tag: string; cls: string; path: string; h
   // allHeaders: headers() leaves out the security headers of a document's answer
   const headers = await fileResponses.get(src)!.allHeaders();
   const path = decodeURIComponent(src.slice(src.lastIndexOf('/') + 1));
-  return { tag, cls, path, headers: { type: headers['content-type'], nosniff: headers['x-content-type-options'], csp: headers['content-security-policy'] } };
+  const csp = headers['content-security-policy'];
+  return { tag, cls, path, headers: { type: headers['content-type'], nosniff: headers['x-content-type-options'], ...(csp === undefined ? {} : { csp }) } };
 }
 
 describe('the viewer', () => {
@@ -125,7 +108,8 @@ describe('the viewer', () => {
     await page.keyboard.press('n');
     await page.waitForSelector('.v-content iframe');
     const sandboxed = { nosniff: 'nosniff', csp: 'sandbox' };
-    expect(await shownMedia()).toEqual({ tag: 'IFRAME', cls: 'v-pdf', path: join(home, 'doc.pdf'), headers: { type: 'application/pdf', ...sandboxed } });
+    // the browser's PDF viewer draws nothing in a sandbox
+    expect(await shownMedia()).toEqual({ tag: 'IFRAME', cls: 'v-pdf', path: join(home, 'doc.pdf'), headers: { type: 'application/pdf', nosniff: 'nosniff' } });
     for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => document.querySelector('.v-title')?.textContent === 'pic.png   (6/8)');
     await page.waitForFunction(() => (document.querySelector('.v-content img') as HTMLImageElement | null)?.naturalWidth === 1);
@@ -145,6 +129,41 @@ describe('the viewer', () => {
     await page.keyboard.press('Escape');
     expect(await page.$('.overlay')).toBeNull();
     expect(await page.evaluate(() => (window as { hit?: number }).hit)).toBeUndefined();
+  });
+});
+
+describe('the viewer over a PDF', () => {
+  it('closes by keyboard and mouse after a click into the document has given it the focus', async () => {
+    const openOnPdf = async () => {
+      await cursorTo('doc.pdf');
+      await page.keyboard.press('F3');
+      const frame = await page.waitForSelector('.v-content iframe.v-pdf');
+      const box = (await frame.boundingBox())!;
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      // the click took the focus into the frame; the viewer takes it back
+      await page.waitForFunction(() => document.activeElement?.classList.contains('v-content'), null, { timeout: 5000 }).catch(() => {});
+    };
+    const closedBy: string[] = [];
+    const ways: [string, () => Promise<void>][] = [
+      ['Escape', () => page.keyboard.press('Escape')],
+      ['q', () => page.keyboard.press('q')],
+      ['the close button', () => page.click('.v-x')],
+      ['a click beside the box', () => page.mouse.click(5, 5)],
+    ];
+    for (const [way, close] of ways) {
+      await openOnPdf();
+      await close();
+      await page.waitForFunction(() => !document.querySelector('.overlay'), null, { timeout: 5000 }).then(
+        () => closedBy.push(way),
+        () => {},
+      );
+      // a viewer left open by a way that failed is closed for the next
+      if (await page.$('.overlay')) {
+        await page.focus('.v-content');
+        await page.keyboard.press('Escape');
+      }
+    }
+    expect(closedBy).toEqual(ways.map(([way]) => way));
   });
 });
 

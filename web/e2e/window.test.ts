@@ -1,9 +1,9 @@
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Readable } from 'node:stream';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BATCH_RESULT, harnessScript, tempHome } from './support';
+import { BATCH_RESULT, tempHome } from './support';
+import { runTool, runWindow, startDisplay, type Display } from './window_host';
 
 // Runs inside the window's page, after the harness, and reports through the test command.
 async function checksInTheWindow(picture: string, written: string[], fifo: string, held: string): Promise<void> {
@@ -121,72 +121,17 @@ const PNG = Buffer.from(
   'base64',
 );
 
-let xvfb: ChildProcess;
-let display: string;
+let display: Display;
 
 beforeAll(async () => {
-  xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  display = await new Promise<string>((resolve, reject) => {
-    (xvfb.stdio[3] as Readable).on('data', (chunk: Buffer) => resolve(':' + chunk.toString().trim()));
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-    setTimeout(() => reject(new Error('Xvfb did not start')), 15_000);
-  });
+  display = await startDisplay();
 });
 
 afterAll(() => {
-  xvfb?.kill();
+  display?.stop();
 });
 
 const SUB_FILES = 4000;
-const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
-
-// Runs the window test host with a script (the harness, then `checks` called with `args`) until the
-// window closes; `onReport` sees each report as it arrives. Answers the reports and the exit code.
-async function runWindow<A extends unknown[]>(
-  checks: (...args: A) => Promise<void>,
-  args: A,
-  env: NodeJS.ProcessEnv,
-  onReport: (report: Record<string, unknown>) => void,
-  harness = 'harness.ts',
-): Promise<{ reports: Record<string, unknown>[]; code: number | null }> {
-  const scriptDir = tempHome();
-  const script = join(scriptDir, 'checks.js');
-  writeFileSync(script, `${await harnessScript(harness)}\n(${checks.toString()})(${args.map((a) => JSON.stringify(a)).join(', ')});\n`);
-  const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
-    env: {
-      ...process.env,
-      DISPLAY: display,
-      XDG_CONFIG_HOME: join(scriptDir, 'config'),
-      XDG_DATA_HOME: join(scriptDir, 'data'),
-      XDG_CACHE_HOME: join(scriptDir, 'cache'),
-      ...env,
-    },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const reports: Record<string, unknown>[] = [];
-  let pending = '';
-  host.stdout!.on('data', (chunk: Buffer) => {
-    pending += chunk.toString();
-    const lines = pending.split('\n');
-    pending = lines.pop()!;
-    for (const line of lines) {
-      const found = /^REPORT (.*)$/.exec(line);
-      if (!found) continue;
-      reports.push(JSON.parse(found[1]!));
-      onReport(reports.at(-1)!);
-    }
-  });
-  const code = await new Promise<number | null>((resolve) => {
-    const timer = setTimeout(() => host.kill(), 25_000);
-    host.on('exit', (c) => {
-      clearTimeout(timer);
-      resolve(c);
-    });
-  });
-  return { reports, code };
-}
 
 // Runs inside the window's page without a second bridge (which would take the shell's events from the
 // page): says when the panels are up, then waits for the dropped file's row and the report's toast.
@@ -205,11 +150,6 @@ async function dropInTheWindow(): Promise<void> {
   await until(() => document.querySelector('.toast')?.textContent?.startsWith('Copied') === true);
   await report({ shown, toast: document.querySelector('.toast')?.textContent });
   await close();
-}
-
-function runTool(name: string, args: string[]): Promise<number | null> {
-  const tool = spawn(join(buildDir, 'tests', name), args, { env: { ...process.env, DISPLAY: display }, stdio: 'inherit' });
-  return new Promise((resolve) => tool.on('exit', resolve));
 }
 
 // Runs inside the window's page, which opens its panels at a deep home folder: reads what the
@@ -357,9 +297,9 @@ describe('the page in the desktop window', () => {
     writeFileSync(held, 'held bytes');
     const written = join(home, 'written.bin');
     let dropper: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(checksInTheWindow, [picture, written.split('/').filter(Boolean), fifo, held], { HOME: home }, (report) => {
+    const { reports, code } = await runWindow(display, checksInTheWindow, [picture, written.split('/').filter(Boolean), fifo, held], { HOME: home }, (report) => {
       // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
-      if (!dropper && report.listening) dropper = runTool('xdnd_drop', ['Quorvastile', '580', '310', picture]);
+      if (!dropper && report.listening) dropper = runTool(display, 'xdnd_drop', ['Quorvastile', '580', '310', picture]);
     });
     expect(reports[0]).toEqual({
       zoom: { label: '110%', narrower: 1.1, rootZoom: '' },
@@ -391,9 +331,9 @@ describe('the page in the desktop window', () => {
     // Enough long names that the listing of "sub" comes compressed.
     for (let i = 0; i < SUB_FILES; i++) writeFileSync(join(home, 'sub', `a-rather-long-file-name-for-the-listing-to-be-big-${i}.txt`), '');
     let clicker: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(applicationInTheWindow, [levels.at(-1)!], { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
+    const { reports, code } = await runWindow(display, applicationInTheWindow, [levels.at(-1)!], { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
       const at = report.sub as number[] | undefined;
-      if (!clicker && at) clicker = runTool('xtest_click', ['Quorvastile', String(at[0]), String(at[1]), '2']);
+      if (!clicker && at) clicker = runTool(display, 'xtest_click', ['Quorvastile', String(at[0]), String(at[1]), '2']);
     });
     expect(reports[0]).toEqual({
       names: ['..', 'sub', 'alpha.txt', 'notes.txt', 'README', 'Zeta.md'],
@@ -407,7 +347,7 @@ describe('the page in the desktop window', () => {
   });
 
   it('stops the calls of a page that is left', async () => {
-    const { reports, code } = await runWindow(callsOfALeftPage, [], { HOME: tempHome() }, () => {});
+    const { reports, code } = await runWindow(display, callsOfALeftPage, [], { HOME: tempHome() }, () => {});
     expect(reports).toContainEqual({ cancelled: 41 });
     expect(reports).toContainEqual({ reloaded: true });
     expect(code).toBe(0);
@@ -418,7 +358,7 @@ describe('the page in the desktop window', () => {
     const size = 9 * 1024 * 1024 + 5;
     const file = join(home, 'pieces.bin');
     writeFileSync(file, Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255)));
-    const { reports, code } = await runWindow(streamedReadsInTheWindow, [file.split('/').filter(Boolean), size], { HOME: home }, () => {});
+    const { reports, code } = await runWindow(display, streamedReadsInTheWindow, [file.split('/').filter(Boolean), size], { HOME: home }, () => {});
     expect(reports).toEqual([{ length: size, exact: true, failed: 'Input/output error' }]);
     expect(code).toBe(0);
   });
@@ -427,9 +367,9 @@ describe('the page in the desktop window', () => {
     const home = tempHome();
     writeFileSync(join(home, 'a.txt'), 'packed');
     let keys: Promise<number | null> = Promise.resolve(null);
-    const { reports, code } = await runWindow(packFormInTheWindow, [], { HOME: home }, (report) => {
-      if (report.ready) keys = runTool('xtest_keys', ['Quorvastile', 'alt+F5']);
-      if (report.form) keys = runTool('xtest_keys', ['Quorvastile', 'Tab', 'Down', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
+    const { reports, code } = await runWindow(display, packFormInTheWindow, [], { HOME: home }, (report) => {
+      if (report.ready) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'alt+F5']);
+      if (report.form) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'Tab', 'Down', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
     });
     expect(await keys).toBe(0);
     expect(reports.at(-1)).toEqual({
@@ -445,9 +385,9 @@ describe('the page in the desktop window', () => {
     const home = tempHome();
     writeFileSync(join(home, 'a.txt'), 'kept');
     let keys: Promise<number | null> = Promise.resolve(null);
-    const { reports, code } = await runWindow(typingInTheWindow, [], { HOME: home }, (report) => {
-      if (report.ready) keys = runTool('xtest_keys', ['Quorvastile', 'a', 'b', 'c', 'Delete', 'shift+Delete', 'Home', 'End', 'Left', 'Right', 'd']);
-      if (report.line !== undefined) keys = runTool('xtest_keys', ['Quorvastile', 'Escape', 'F1', 'End']);
+    const { reports, code } = await runWindow(display, typingInTheWindow, [], { HOME: home }, (report) => {
+      if (report.ready) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'a', 'b', 'c', 'Delete', 'shift+Delete', 'Home', 'End', 'Left', 'Right', 'd']);
+      if (report.line !== undefined) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'Escape', 'F1', 'End']);
     });
     expect(await keys).toBe(0);
     expect(reports.slice(1)).toEqual([{ line: 'abcd', cursor: 'a.txt', leftActive: true, dialogs: 0 }, { helpAtEnd: true }]);
@@ -460,9 +400,9 @@ describe('the page in the desktop window', () => {
     const dropped = join(tempHome(), 'dropped.txt');
     writeFileSync(dropped, 'from outside');
     let dropper: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(dropInTheWindow, [], { HOME: home }, (report) => {
+    const { reports, code } = await runWindow(display, dropInTheWindow, [], { HOME: home }, (report) => {
       // (300, 400) in the window is inside the left panel, which shows the home folder
-      if (!dropper && report.ready) dropper = runTool('xdnd_drop', ['Quorvastile', '580', '510', dropped]);
+      if (!dropper && report.ready) dropper = runTool(display, 'xdnd_drop', ['Quorvastile', '580', '510', dropped]);
     }, 'window_report.ts');
     expect(await dropper).toBe(0);
     expect(reports[1]).toEqual({ shown: true, toast: 'Copied: 1 item.' });

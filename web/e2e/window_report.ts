@@ -4,16 +4,18 @@ import { commandRequest } from '../src/shell/request';
 
 declare global {
   interface Window {
-    qvWindow: { report(result: unknown): Promise<void>; close(): Promise<void> };
+    qvWindow: { report(result: unknown): Promise<void>; close(): Promise<void>; count(): Promise<number> };
   }
 }
 
-async function command(name: string, args: unknown): Promise<void> {
+async function command(name: string, args: unknown): Promise<Response> {
   const shell = window.__QUORVASTILE__!;
-  await fetch(shell.ipc + encodeURIComponent(name), { method: 'POST', ...commandRequest(shell.key, 0, args, {}) });
+  return fetch(shell.ipc + encodeURIComponent(name), { method: 'POST', ...commandRequest(shell.key, 0, args, {}) });
 }
 
 window.qvWindow = {
-  report: (result) => command('test_report', { result: JSON.stringify(result) }),
-  close: () => command('shell:window.close', {}),
+  report: async (result) => void (await command('test_report', { result: JSON.stringify(result) })),
+  close: async () => void (await command('shell:window.close', {})),
+  // how often the page asked before in this run of the window: a page loaded again tells itself apart
+  count: async () => Number(await (await command('test_count', {})).text()),
 };

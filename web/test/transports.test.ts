@@ -100,6 +100,18 @@ describe('window transport', () => {
     await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toBe('Input/output error');
   });
 
+  it('gives players a file:// address with the name bytes that are not UTF-8 as they are on disk', () => {
+    const bridge = createWindowBridge(shell('window'));
+    const cases: [string, string][] = [
+      ['/home/u/a b#?.wav', 'file:///home/u/a%20b%23%3F.wav'],
+      ['/home/u/né.webm', 'file:///home/u/n%C3%A9.webm'],
+      // the byte E9 of a Latin-1 name reaches the page as U+10FFE9
+      ['/home/u/n\u{10FFE9}.wav', 'file:///home/u/n%E9.wav'],
+    ];
+    expect(cases.map(([path]) => bridge.fileUrl(path, 'play'))).toEqual(cases.map(([, address]) => address));
+    expect(bridge.fileUrl('/home/u/a b.png')).toBe('files://localhost/%2Fhome%2Fu%2Fa%20b.png');
+  });
+
   it('forwards drop events to listeners after asking the shell to send them', async () => {
     const global = shell('window');
     const bridge = createWindowBridge(global);

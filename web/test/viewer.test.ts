@@ -156,7 +156,7 @@ describe('text', () => {
 });
 
 describe('media', () => {
-  it('on a desktop drive are shown at their local-file address, which the page never reads', async () => {
+  it('on a desktop drive are shown at their local-file address (sound and video at the one for players), which the page never reads', async () => {
     const createObjectURL = vi.fn(() => 'blob:test/1');
     stubObjectUrls(createObjectURL);
     const files = { 'pics/a.PNG': new Uint8Array(1234), 'pics/b.wav': new Uint8Array(44), 'pics/c.pdf': new Uint8Array(9), 'pics/d.webm': new Uint8Array(5) };
@@ -166,17 +166,17 @@ describe('media', () => {
       const media = el('.v-content')!.firstElementChild as HTMLElement;
       return [media.tagName, media.className, media.getAttribute('src'), media.hasAttribute('controls'), text('.v-info')];
     };
-    const address = (name: string) => 'fake-file://' + encodeURIComponent('/home/ann/pics/' + name);
+    const address = (name: string, scheme = 'fake-file') => `${scheme}://` + encodeURIComponent('/home/ann/pics/' + name);
     await loaded();
     expect(shown()).toEqual(['IMG', 'v-img', address('a.PNG'), false, '1 234 bytes']);
     expect(el('.v-content img')?.getAttribute('alt')).toBe('a.PNG');
     expect(el('.v-content')?.classList.contains('v-media')).toBe(true);
     await step('n');
-    expect(shown()).toEqual(['AUDIO', 'v-img', address('b.wav'), true, '44 bytes']);
+    expect(shown()).toEqual(['AUDIO', 'v-img', address('b.wav', 'fake-player'), true, '44 bytes']);
     await step('n');
     expect(shown()).toEqual(['IFRAME', 'v-pdf', address('c.pdf'), false, '9 bytes']);
     await step('n');
-    expect(shown()).toEqual(['VIDEO', 'v-img', address('d.webm'), true, '5 bytes']);
+    expect(shown()).toEqual(['VIDEO', 'v-img', address('d.webm', 'fake-player'), true, '5 bytes']);
     expect(core.calls.filter((c) => c.command === 'fs_read')).toEqual([]);
     expect(createObjectURL).not.toHaveBeenCalled();
   });
@@ -208,14 +208,18 @@ describe('media', () => {
 describe('failures', () => {
   it('a file that cannot be read or shown says why; the viewer stays and steps on', async () => {
     stubObjectUrls(() => 'blob:test/x');
-    const fs = await memoryDrive({ 'broken.png': 'not a picture', 'fine.txt': 'fine' });
-    view(fs, ['gone.txt', 'broken.png', 'fine.txt']);
+    const fs = await memoryDrive({ 'broken.png': 'not a picture', 'song.opus': 'OggS', 'fine.txt': 'fine' });
+    view(fs, ['gone.txt', 'broken.png', 'song.opus', 'fine.txt']);
     await loaded();
     expect(text('.v-content')).toBe('Cannot open: File not found');
     await step('n');
     el('.v-content img')!.dispatchEvent(new Event('error'));
     expect(text('.v-content')).toBe('Cannot open: The file is damaged or its format is not supported.');
     expect(el('.v-content')?.classList.contains('v-media')).toBe(false);
+    // which formats play depends on the browser and the system: the player does not blame the file
+    await step('n');
+    el('.v-content audio')!.dispatchEvent(new Event('error'));
+    expect(text('.v-content')).toBe('Cannot open: The built-in player cannot play this file.');
     await step('n');
     expect(text('.v-content')).toBe('fine');
   });
@@ -246,6 +250,42 @@ describe('keys', () => {
     press(key);
     await closed;
     expect([el('.overlay'), viewerOpen(), document.activeElement?.id, edits]).toEqual([null, false, 'app', []]);
+  });
+
+  it('closes from a key wherever the focus is, from its close button, and from a press beside its box', async () => {
+    const fs = await memoryDrive({ 'a.txt': 'a' });
+    const ways: Record<string, () => void> = {
+      'Esc with the focus on the body': () => {
+        (document.activeElement as HTMLElement).blur();
+        press('Escape', {}, document.body);
+      },
+      'the close button': () => el('.v-x')!.click(),
+      'a press beside the box': () => el('.overlay')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true })),
+    };
+    const closedBy: string[] = [];
+    for (const [way, close] of Object.entries(ways)) {
+      const { closed } = view(fs, ['a.txt']);
+      await loaded();
+      close();
+      await closed;
+      if (!el('.overlay') && !viewerOpen()) closedBy.push(way);
+    }
+    expect(closedBy).toEqual(Object.keys(ways));
+  });
+
+  it('takes the focus back from a frame that took it, so that its keys keep working', async () => {
+    const fs = await memoryDrive({ 'a.txt': 'a' });
+    const { closed } = view(fs, ['a.txt']);
+    await loaded();
+    const frame = document.createElement('iframe');
+    el('.v-content')!.replaceChildren(frame);
+    frame.focus();
+    window.dispatchEvent(new FocusEvent('blur'));
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(document.activeElement?.className).toBe('v-content');
+    press('Escape');
+    await closed;
+    expect(el('.overlay')).toBeNull();
   });
 
   it('F4 and e close and then hand the name shown to the editor', async () => {

@@ -1,6 +1,6 @@
 // One desktop drive as a Vfs: every member is one or a few core commands.
 
-import { Channel, shellBridge } from '../shell/bridge';
+import { Channel, shellBridge, type FileUse } from '../shell/bridge';
 import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
@@ -145,9 +145,9 @@ export class NativeFs implements Vfs {
     return callFs<string>('fs_abs', this.at(path));
   }
 
-  async fileUrl(path: FsPath): Promise<string> {
+  async fileUrl(path: FsPath, use?: FileUse): Promise<string> {
     const absolute = await this.absPath(path);
-    return shellBridge()!.fileUrl(absolute);
+    return shellBridge()!.fileUrl(absolute, use);
   }
 
   async open(path: FsPath): Promise<void> {

@@ -2,6 +2,8 @@
 // always there, callers test the optional ones before use. A path is an array of components from the
 // root downwards; callers build a new array for every call and no member changes it.
 
+import type { FileUse } from '../shell/bridge_types';
+
 export interface FsEntry {
   name: string;
   isDir: boolean;
@@ -82,7 +84,7 @@ export interface Vfs {
   hash?(path: FsPath, cancelled?: () => boolean): Promise<FileHashes>;
   search?(path: FsPath, pattern: string, needle: string, options: SearchOptions): Promise<SearchHit[]>;
   absPath?(path: FsPath): Promise<string>;
-  fileUrl?(path: FsPath): Promise<string>;
+  fileUrl?(path: FsPath, use?: FileUse): Promise<string>;
   open?(path: FsPath): Promise<void>;
   run?(path: FsPath, line: string): Promise<void>;
   terminal?(path: FsPath): Promise<void>;

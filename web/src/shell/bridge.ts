@@ -7,7 +7,7 @@ import type { Bridge } from './bridge_types';
 import { createHttpBridge } from './http_transport';
 import { createWindowBridge } from './window_transport';
 
-export type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
+export type { Bridge, DragDropEvent, FileUse, InvokeOptions, ShellGlobal } from './bridge_types';
 export { Channel } from './channel';
 
 let replaced: Bridge | null | undefined;

@@ -13,12 +13,15 @@ export interface DragDropEvent {
   paths?: string[]; // for "enter" and "drop"
 }
 
+// What a local file's address is for: showing it (a picture, a document) or playing it (sound, video).
+export type FileUse = 'show' | 'play';
+
 export interface Bridge {
   readonly transport: 'window' | 'http' | 'fake';
   // Resolves with the command's JSON value or, for a raw reply, its bytes; rejects with the core's
   // error text.
   invoke<T = unknown>(command: string, args?: unknown, options?: InvokeOptions): Promise<T>;
-  fileUrl(absolutePath: string): string;
+  fileUrl(absolutePath: string, use?: FileUse): string;
   closeWindow(): Promise<void>;
   setZoom(factor: number): Promise<void>;
   // Resolves with a function that stops listening.

@@ -5,6 +5,7 @@
 import { CallBatcher } from './batch';
 import type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
+import { fileAddress } from './file_address';
 import { commandRequest, errorValue, replyValue } from './request';
 import { readFrames } from './stream_frames';
 
@@ -96,7 +97,8 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
   return {
     transport: 'window',
     invoke,
-    fileUrl: (path) => shell.files + encodeURIComponent(path),
+    // WebKit's player reads no custom scheme: sound and video get the file's own address.
+    fileUrl: (path, use) => (use === 'play' ? fileAddress(path) : shell.files + encodeURIComponent(path)),
     closeWindow: () => invoke('shell:window.close'),
     setZoom: (factor) => invoke('shell:webview.set_zoom', { factor }),
     onDragDrop,

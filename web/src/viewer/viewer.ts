@@ -51,23 +51,38 @@ class ViewerWindow {
   ) {
     this.index = context.index;
     const help = translateText('Esc/F3/q close   n next   p previous   h hex   w wrap   F4/e edit');
-    this.overlay = createEl(
+    const closeLabel = translateText('Close');
+    const box = createEl(
       'div',
-      { cls: 'overlay viewer' },
+      { cls: 'viewer-box' },
       createEl(
         'div',
-        { cls: 'viewer-box' },
-        createEl('div', { cls: 'v-bar' }, this.title, this.info),
-        this.content,
-        createEl('div', { cls: 'v-help muted', text: help }),
+        { cls: 'v-bar' },
+        this.title,
+        this.info,
+        createEl('button', {
+          cls: 'dlg-x v-x',
+          text: '×',
+          attrs: { type: 'button', title: closeLabel, 'aria-label': closeLabel },
+          on: { click: () => this.close(null) },
+        }),
       ),
+      this.content,
+      createEl('div', { cls: 'v-help muted', text: help }),
     );
-    this.overlay.addEventListener('keydown', (event) => this.onKey(event));
+    this.overlay = createEl('div', { cls: 'overlay viewer' }, box);
     for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());
-    // A press outside the content would take the focus, and with it the keys, away from the viewer.
     this.overlay.addEventListener('mousedown', (event) => {
+      // A press outside the content would take the focus, and with it the keys, away from the viewer.
       if (!(event.target instanceof Node && this.content.contains(event.target))) event.preventDefault();
+      if (event.target === this.overlay) this.close(null);
     });
+    // Keys are the viewer's wherever the focus is in the page (those outside the overlay reach the window), and a
+    // frame (a PDF) that takes the focus with a click gives it back at once: keys that go into a frame never
+    // reach the page, and the viewer could not be closed from the keyboard.
+    this.overlay.addEventListener('keydown', this.onKey);
+    window.addEventListener('keydown', this.onKey);
+    window.addEventListener('blur', this.onBlur);
     setViewerOpen(true);
     document.body.append(this.overlay);
     this.content.focus();
@@ -130,7 +145,15 @@ class ViewerWindow {
     this.objectUrl = null;
   }
 
-  private onKey(event: KeyboardEvent): void {
+  // Looked at once the focus has settled: while the page blurs, the frame may not be the active element yet.
+  private readonly onBlur = (): void => {
+    setTimeout(() => {
+      const active = document.activeElement;
+      if (!this.closed && active instanceof HTMLIFrameElement && this.overlay.contains(active)) this.content.focus();
+    });
+  };
+
+  private readonly onKey = (event: KeyboardEvent): void => {
     event.stopPropagation();
     if (event.ctrlKey || event.altKey || event.metaKey) return;
     const action = KEY_ACTIONS[event.key];
@@ -140,7 +163,7 @@ class ViewerWindow {
     } else if (/^F\d+$/.test(event.key)) {
       event.preventDefault();
     }
-  }
+  };
 
   private act(action: Action): void {
     const count = this.context.names.length;
@@ -178,6 +201,8 @@ class ViewerWindow {
     this.closed = true;
     this.step++;
     this.release();
+    window.removeEventListener('keydown', this.onKey);
+    window.removeEventListener('blur', this.onBlur);
     this.overlay.remove();
     setViewerOpen(false);
     document.getElementById('app')?.focus();

@@ -72,17 +72,19 @@ export function textBlock(bytes: Uint8Array, hex: boolean, wrap: boolean): HTMLE
 }
 
 // `onFail` runs when the browser cannot show the file (damaged, unsupported, too large to decode),
-// so the viewer says so instead of leaving an empty area.
+// so the viewer says so instead of leaving an empty area. A player that fails says that it cannot play the
+// file: which formats it plays depends on the browser and the system, not on the file alone.
 export function mediaElement(media: Media, url: string, name: string, onFail: (reason: string) => void): HTMLElement {
   const on = { error: () => onFail(translateText('The file is damaged or its format is not supported.')) };
+  const played = { error: () => onFail(translateText('The built-in player cannot play this file.')) };
   switch (media.kind) {
     case 'image':
       return createEl('img', { cls: 'v-img', attrs: { alt: name, decoding: 'async', src: url }, on });
     case 'pdf':
       return createEl('iframe', { cls: 'v-pdf', attrs: { title: name, src: url } });
     case 'audio':
-      return createEl('audio', { cls: 'v-img', attrs: { controls: '', src: url }, on });
+      return createEl('audio', { cls: 'v-img', attrs: { controls: '', src: url }, on: played });
     case 'video':
-      return createEl('video', { cls: 'v-img', attrs: { controls: '', src: url }, on });
+      return createEl('video', { cls: 'v-img', attrs: { controls: '', src: url }, on: played });
   }
 }

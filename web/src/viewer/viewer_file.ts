@@ -27,7 +27,8 @@ export type ViewedFile = TextFile | MediaFile;
 export async function loadViewed(vfs: Vfs, path: FsPath): Promise<ViewedFile> {
   const media = mediaOf(lastName(path));
   if (media && vfs.fileUrl) {
-    const [entry, url] = await Promise.all([vfs.stat(path), vfs.fileUrl(path)]);
+    const use = media.kind === 'audio' || media.kind === 'video' ? 'play' : 'show';
+    const [entry, url] = await Promise.all([vfs.stat(path), vfs.fileUrl(path, use)]);
     return { kind: 'media', media, size: entry?.size ?? 0, url, owned: false };
   }
   if (!media && vfs.readHead) {

@@ -3,7 +3,7 @@
 
 import type { ListingColumns } from '../../src/fs/listing_columns';
 import type { FsEntry } from '../../src/fs/vfs';
-import type { Bridge, DragDropEvent } from '../../src/shell/bridge';
+import type { Bridge, DragDropEvent, FileUse } from '../../src/shell/bridge';
 
 // A folder's entries in the columns fs_list answers.
 export function listingReply(entries: readonly FsEntry[]): ListingColumns {
@@ -39,8 +39,8 @@ export class FakeBridge implements Bridge {
     return (await handler(args)) as T;
   }
 
-  fileUrl(path: string): string {
-    return 'fake-file://' + encodeURIComponent(path);
+  fileUrl(path: string, use: FileUse = 'show'): string {
+    return (use === 'play' ? 'fake-player://' : 'fake-file://') + encodeURIComponent(path);
   }
 
   async closeWindow(): Promise<void> {
