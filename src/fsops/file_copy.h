@@ -25,12 +25,13 @@ inline constexpr std::size_t kCopyPiece = 8u << 20;
 // below the threshold, once per piece from it on.
 using CopyProgress = std::function<void(std::uint64_t)>;
 
-// Copies `source` (a link is followed) to `target`, creating the target's parent folders. The copy
-// takes the source's permission bits and access and modification times. Faults: is_folder, same_file,
-// cancelled (seen before the first piece and after every piece), EACCES for devices, FIFOs and sockets,
-// else the system's error. `cancel` may be set from any thread. Copies to different targets, or to the
-// same one, may run at once: each has its own part file.
-void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
+// Copies `source` (a link is followed) to `path`, creating its parent folders; a link at `path` is written
+// through, as cp does: the file it leads to is replaced and the link stays. The copy takes the source's
+// permission bits and access and modification times. Faults: is_folder, same_file, cancelled (seen before
+// the first piece and after every piece), dangling_link, folder_in_the_way for a link to a folder, EACCES
+// for devices, FIFOs and sockets, else the system's error. `cancel` may be set from any thread. Copies to
+// different targets, or to the same one, may run at once: each has its own part file.
+void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
                const std::atomic<bool>& cancel, const CopyProgress& progress);
 
 }  // namespace qv

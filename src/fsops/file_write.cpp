@@ -8,6 +8,7 @@
 
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
+#include "fsops/link_target.h"
 #include "fsops/part_file.h"
 
 namespace qv {
@@ -30,9 +31,10 @@ std::optional<struct timespec> instant_of(double millis) {
 
 }  // namespace
 
-void write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
+void write_piece(dorvex::FileSystem& files, const std::string& path, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data) {
   if (!is_write_tag(tag)) throw FsError(FsFault::bad_write_tag);
+  const std::string target = replaced_file_path(path);
   struct stat existing {};
   const bool target_exists = ::stat(target.c_str(), &existing) == 0;
   if (target_exists && S_ISDIR(existing.st_mode)) throw FsError(FsFault::folder_in_the_way);
@@ -49,8 +51,14 @@ void write_piece(dorvex::FileSystem& files, const std::string& target, std::stri
   part.commit(target, target_exists);
 }
 
-void abort_write(dorvex::FileSystem& files, const std::string& target, std::string_view tag) {
+void abort_write(dorvex::FileSystem& files, const std::string& path, std::string_view tag) {
   if (!is_abort_tag(tag)) return;
+  std::string target = path;
+  try {
+    target = replaced_file_path(path);
+  } catch (const FsError&) {
+    // nothing behind the link now: only what lies beside the given path can be removed
+  }
   files.unlink(AT_FDCWD, part_file_path(target, tag).c_str());  // a part file that is already gone is what we want
 }
 
