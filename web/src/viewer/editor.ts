@@ -14,11 +14,16 @@ import { setViewerOpen } from './viewer_flag';
 
 type CloseChoice = 'save' | 'discard' | 'back';
 
-// Line and column of a caret, both from 1; the column counts characters, not UTF-16 units.
+// Line and column of a caret, both from 1; the column counts characters, not UTF-16 units. Runs after every
+// key, so it walks the text without copying it.
 export function caretPlace(text: string, caret: number): { line: number; col: number } {
-  const before = text.slice(0, caret);
-  const lineStart = before.lastIndexOf('\n') + 1;
-  return { line: before.split('\n').length, col: [...before.slice(lineStart)].length + 1 };
+  let line = 1;
+  let lineStart = 0;
+  for (let at = text.indexOf('\n'); at !== -1 && at < caret; at = text.indexOf('\n', at + 1)) {
+    line++;
+    lineStart = at + 1;
+  }
+  return { line, col: [...text.slice(lineStart, caret)].length + 1 };
 }
 
 class EditorWindow {
