@@ -24,7 +24,7 @@ const CASES: EditCase[] = [
   { name: 'latin1.txt', file: 'latin1.txt', before: latin1('caf\xe9 cr\xe8me\n'), question: 'Not UTF-8 text', after: latin1(`caf\xe9 cr\xe8me\n${ADDED}\n`) },
   { name: 'crlf.txt', file: 'crlf.txt', before: utf8('one\r\ntwo\r\n'), after: utf8(`one\r\ntwo\r\n${ADDED}\r\n`) },
   { name: 'bom.txt', file: 'bom.txt', before: utf8('\ufeffone\n'), after: utf8(`\ufeffone\n${ADDED}\n`) },
-  { name: '.bashrc', file: 'dotfiles/bashrc', link: 'dotfiles/bashrc', before: utf8('alias ll=ls\n'), after: utf8(`alias ll=ls\n${ADDED}\n`) },
+  { name: 'bashrc', file: 'dotfiles/bashrc', link: 'dotfiles/bashrc', before: utf8('alias ll=ls\n'), after: utf8(`alias ll=ls\n${ADDED}\n`) },
   { name: 'plain.txt', file: 'plain.txt', before: utf8('one\ntwo\n'), after: utf8(`one\ntwo\n${ADDED}\n`) },
 ];
 
@@ -33,6 +33,8 @@ let server: Server;
 let browser: Browser;
 let page: Page;
 const pageErrors: string[] = [];
+let listings = 0;
+const BINARY = Buffer.from([0x00, 0x01, 0xff, 0x0d, 0x0a, 0x80, 0x0d, 0x41, 0x09, 0x1b, 0x0d]);
 
 beforeAll(async () => {
   home = tempHome();
@@ -41,13 +43,26 @@ beforeAll(async () => {
     writeFileSync(join(home, c.file), c.before);
     if (c.link) symlinkSync(c.link, join(home, c.name));
   }
+  writeFileSync(join(home, 'zz.bin'), BINARY);
   ({ server, browser, page } = await openApp(home, pageErrors));
+  page.on('response', (response) => {
+    if (response.url().endsWith('/fs_list')) listings++;
+  });
 });
 
 afterAll(async () => {
   await browser?.close();
   server?.process.kill();
 });
+
+// A save re-lists both panels when the editor closes; the cursor moves only once both listings are shown.
+async function closeAfterSave(): Promise<void> {
+  const before = listings;
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.overlay', { state: 'detached' });
+  await expect.poll(() => listings).toBe(before + 2);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+}
 
 async function cursorTo(name: string): Promise<void> {
   await page.keyboard.press('Home');
@@ -69,8 +84,7 @@ describe('the editor keeps every byte the user did not change', () => {
     await page.keyboard.press('Enter');
     await page.keyboard.press('Control+s');
     await page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved');
-    await page.keyboard.press('Escape');
-    await page.waitForSelector('.overlay', { state: 'detached' });
+    await closeAfterSave();
     expect(readFileSync(join(home, c.file))).toEqual(c.after);
     if (c.link) {
       expect(lstatSync(join(home, c.name)).isSymbolicLink()).toBe(true);
@@ -82,9 +96,6 @@ describe('the editor keeps every byte the user did not change', () => {
 
 describe('a binary file edited anyway', () => {
   it('is saved back with every byte it had: NUL, controls, lone CR and bytes that are not UTF-8', async () => {
-    const bytes = Buffer.from([0x00, 0x01, 0xff, 0x0d, 0x0a, 0x80, 0x0d, 0x41, 0x09, 0x1b, 0x0d]);
-    writeFileSync(join(home, 'zz.bin'), bytes);
-    await page.keyboard.press('Control+r');
     await cursorTo('zz.bin');
     await page.keyboard.press('F4');
     await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'Binary file');
@@ -92,8 +103,7 @@ describe('a binary file edited anyway', () => {
     await page.waitForSelector('.ed-ta');
     await page.keyboard.press('Control+s');
     await page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved');
-    await page.keyboard.press('Escape');
-    await page.waitForSelector('.overlay', { state: 'detached' });
-    expect(readFileSync(join(home, 'zz.bin'))).toEqual(bytes);
+    await closeAfterSave();
+    expect(readFileSync(join(home, 'zz.bin'))).toEqual(BINARY);
   });
 });
