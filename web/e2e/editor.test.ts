@@ -4,7 +4,7 @@
 import { lstatSync, mkdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { openApp, tempHome, type Server } from './support';
 
 const ADDED = 'added é';
@@ -48,6 +48,13 @@ beforeAll(async () => {
   page.on('response', (response) => {
     if (response.url().endsWith('/fs_list')) listings++;
   });
+});
+
+// A case that failed half-way leaves no window over the panels for the next one, and nothing saved.
+afterEach(async () => {
+  for (let i = 0; i < 4 && (await page.$('.overlay')); i++) {
+    await page.keyboard.press((await page.$('.dialog')) && (await page.textContent('.dlg-title')) === 'Unsaved changes' ? 'd' : 'Escape');
+  }
 });
 
 afterAll(async () => {

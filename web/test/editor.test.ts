@@ -322,3 +322,31 @@ describe('editing', () => {
     expect(reached).toEqual([]);
   });
 });
+
+describe('in another language', () => {
+  it('says new file, saved and save failed in it', async () => {
+    localStorage.setItem('tolbrenix.lang', JSON.stringify('fr'));
+    vi.resetModules();
+    try {
+      const { openEditor: openInFrench } = await import('../src/viewer/editor');
+      const closed = openInFrench(fs, ['docs'], 'new.txt', true);
+      await opened();
+      expect(text('.v-info')).toBe('nouveau fichier');
+      type('x');
+      press('s', { ctrlKey: true });
+      await vi.waitFor(() => expect(text('.v-info')).toBe('enregistré'));
+      press('Escape');
+      expect(await closed).toBe(true);
+      const failing = Object.assign(Object.create(fs) as MemoryFs, { write: () => Promise.reject(new Error('The disk is full')) });
+      const failed = openInFrench(failing, ['docs'], 'new.txt');
+      await opened();
+      press('s', { ctrlKey: true });
+      await vi.waitFor(() => expect(text('.v-info')).toBe('échec de l’enregistrement\u00a0: Le disque est plein'));
+      press('Escape');
+      expect(await failed).toBe(false);
+    } finally {
+      localStorage.clear();
+      vi.resetModules();
+    }
+  });
+});
