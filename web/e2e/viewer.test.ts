@@ -169,7 +169,7 @@ describe('a file of 2 GiB', () => {
 });
 
 describe('the editor and Enter', () => {
-  it('F4 edits a file and Ctrl+S saves it: the bytes on disk are the text with the file's CR LF line ends', async () => {
+  it('F4 edits a file and Ctrl+S saves it: the bytes on disk are the text with the file’s own CR LF line ends', async () => {
     await cursorTo('edit.txt');
     await page.keyboard.press('F4');
     await page.waitForSelector('.ed-ta');
