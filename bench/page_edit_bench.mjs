@@ -42,7 +42,7 @@ function catMs() {
   }
 }
 
-// Runs in the page, as the user's keys: F4 on the file, Enter on the large-file question, the caret to the end
+// Runs in the page, as the user's keys: F4 on the file, a click on the large-file question's Edit anyway, Ctrl+End
 // and a line typed there, Ctrl+S, Esc. Answers the milliseconds from F4 to the editable area after two frames
 // (laid out and painted) and from Ctrl+S to "saved".
 async function editByKeys(name, added) {
@@ -53,21 +53,24 @@ async function editByKeys(name, added) {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
   const text = (selector) => document.querySelector(selector)?.textContent ?? '';
-  await until(() => document.querySelector('.panel.left .row.cur'));
+  // the left panel turns active once the page takes keys
+  await until(() => document.querySelector('.panel.left.active .row.cur'));
   press('Home');
   for (let i = 0; i < 20 && text('.panel.left .row.cur .nm') !== name; i++) press('ArrowDown');
   if (text('.panel.left .row.cur .nm') !== name) throw new Error(`the cursor is not on ${name}`);
   const start = performance.now();
   press('F4');
   await until(() => document.querySelector('.dialog .btn.primary'));
-  press('Enter');
+  document.querySelector('.dialog .btn.primary').click();
   await until(() => document.querySelector('.ed-ta'));
   await frame();
   await frame();
   const openMs = performance.now() - start;
   const area = document.querySelector('.ed-ta');
-  const length = area.value.length;
-  area.setRangeText(added, length, length, 'end');
+  // Ctrl+End, then what the browser does for it (a made key has no default action): the caret to the end
+  press('End', { ctrlKey: true });
+  area.setSelectionRange(area.value.length, area.value.length);
+  area.setRangeText(added, area.value.length, area.value.length, 'end');
   area.dispatchEvent(new Event('input'));
   const saveStart = performance.now();
   press('s', { ctrlKey: true });
