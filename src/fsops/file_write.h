@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fsops/place_if_free.h"
 #include "util/file_system.h"
 
 namespace qv {
@@ -17,14 +18,19 @@ struct WritePiece {
   bool append = false;  // false starts the part file afresh
   bool last = false;    // true completes the file
   double mtime = 0;     // milliseconds since 1970 for the finished file; 0 or less keeps the write time
+  WhenTaken when_taken = WhenTaken::replace;
 };
 
-// Stores one piece for `path` (an absolute path with a file name) under `tag`. A link is written through: the
-// part file grows beside the file the link leads to and replaces that file, and the link stays. Faults:
-// bad_write_tag, folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone, else
-// the system's error. A file written over an existing one keeps its permission bits and is flushed to the disk
-// before its rename; a file under a new name is renamed without the flush.
-void write_piece(dorvex::FileSystem& files, const std::string& path, std::string_view tag, const WritePiece& piece,
+// Stores one piece for `path` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
+// folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone, else the system's
+// error. A file written over an existing one keeps its permission bits and is flushed to the disk before its
+// rename; a file under a new name is renamed without the flush.
+// A replacing write goes through a link: the part file grows beside the file the link leads to and replaces
+// that file, and the link stays.
+// With WhenTaken::keep an entry that holds the name (a link included) is never replaced: a first piece finds
+// it before anything is written, the last one when it is put in place; the answer is then false and no part
+// file is left. Otherwise the answer is true.
+bool write_piece(dorvex::FileSystem& files, const std::string& path, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data);
 
 // Deletes the part file of a write the page gave up (beside the file a link leads to, as the write put it);

@@ -266,6 +266,20 @@ async function streamedReadsInTheWindow(path: string[], size: number): Promise<v
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page on each load. The first time it starts a call that waits for its operation's cancel
+// and, once the call says that it waits, leaves the page by reloading it; the second time it reports and closes.
+async function callsOfALeftPage(): Promise<void> {
+  const { bridge, Channel } = window.qvHarness;
+  if (sessionStorage.getItem('qv-left') === null) {
+    sessionStorage.setItem('qv-left', 'yes');
+    const waits = new Channel<number>(() => location.reload());
+    void bridge!.invoke('test_until_cancelled', { op: 41, progress: waits }).catch(() => {});
+    return;
+  }
+  await bridge!.invoke('test_report', { result: JSON.stringify({ reloaded: true }) });
+  await bridge!.closeWindow();
+}
+
 describe('the page in the desktop window', () => {
   it('zooms the web view, writes Blob pieces, streams channels, answers batches call by call, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
@@ -323,6 +337,13 @@ describe('the page in the desktop window', () => {
     });
     expect(await clicker).toBe(0);
     expect(reports[1]).toEqual({ entered: 'level-50/sub', status: `${SUB_FILES} files (0 B), 0 folders` });
+    expect(code).toBe(0);
+  });
+
+  it('stops the calls of a page that is left', async () => {
+    const { reports, code } = await runWindow(callsOfALeftPage, [], { HOME: tempHome() }, () => {});
+    expect(reports).toContainEqual({ cancelled: 41 });
+    expect(reports).toContainEqual({ reloaded: true });
     expect(code).toBe(0);
   });
 
