@@ -1,7 +1,7 @@
 // What the page benchmarks share: a temporary home, the loopback server on it, Debian's Chromium, and a
 // harness module of bench/ bundled into one script for the page.
 import { spawn } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -42,6 +42,42 @@ export async function harnessScript(entry) {
   });
   const output = (Array.isArray(result) ? result : [result])[0].output;
   return output.find((o) => o.type === 'chunk').code;
+}
+
+// Runs `call` (the source text of an expression that gives a promise) in the desktop window of `build` under
+// its own Xvfb, with the harness of bench/page_bench_harness.ts added to the page and `home` as the home
+// folder; answers what the promise gave, or throws what it threw.
+export async function runInWindow(build, home, call) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  try {
+    const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
+    const state = mkdtempSync(join(home, '.window-'));
+    const script = join(state, 'bench.js');
+    const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify(r) })`;
+    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${call}).then((r) => r, (e) => ({ error: String(e) })).then((r) => ${report}).then(() => window.qvBench.bridge().closeWindow());\n`);
+    const host = spawn(join(build, 'tests', 'window_test_host'), [script], {
+      // a fresh page state per window, so that no panel comes back where an earlier run left it
+      env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(state, 'config'), XDG_DATA_HOME: join(state, 'data'), XDG_CACHE_HOME: join(state, 'cache') },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    let out = '';
+    host.stdout.on('data', (chunk) => (out += chunk));
+    await new Promise((resolve) => host.on('exit', resolve));
+    const reported = JSON.parse(/^REPORT (.*)$/m.exec(out)?.[1] ?? '{"error":"no report"}');
+    if (reported.error) throw new Error(reported.error);
+    return reported;
+  } finally {
+    xvfb.kill();
+  }
+}
+
+// After a window run too, whose helper processes may still be leaving files in its cache.
+export function removeHome(home) {
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
+  } catch (error) {
+    console.warn(`could not remove ${home}: ${error}`);
+  }
 }
 
 export function seconds(ms) {

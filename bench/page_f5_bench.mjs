@@ -5,11 +5,11 @@
 // 100 names taken and "skip all" answered at the first question (beside `cp -rnT`, which skips them silently).
 // Run from the repository root after a build: node bench/page_f5_bench.mjs [files]
 // QV_BASELINE_BUILD_DIR names a second build (of an earlier version) measured in the same run.
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { harnessScript, launchChromium, root, seconds, startServer, tempHome } from './page_bench_support.mjs';
+import { launchChromium, root, removeHome, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
 const files = Number(process.argv[2] ?? 10_000);
 const PER_FOLDER = 1000;
@@ -159,28 +159,8 @@ async function chromiumMs(build, taken) {
   }
 }
 
-async function windowMs(build, taken) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  try {
-    const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
-    const state = mkdtempSync(join(home, '.window-'));
-    const script = join(state, 'bench.js');
-    const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify(r) })`;
-    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${copyByKeys})(${files}, ${taken}).then((r) => r, (e) => ({ error: String(e) })).then((r) => ${report}).then(() => window.qvBench.bridge().closeWindow());\n`);
-    const host = spawn(join(build, 'tests', 'window_test_host'), [script], {
-      // a fresh page state per window, so that no panel comes back where an earlier run left it
-      env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(state, 'config'), XDG_DATA_HOME: join(state, 'data'), XDG_CACHE_HOME: join(state, 'cache') },
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
-    let out = '';
-    host.stdout.on('data', (chunk) => (out += chunk));
-    await new Promise((resolve) => host.on('exit', resolve));
-    const reported = JSON.parse(/^REPORT (.*)$/m.exec(out)?.[1] ?? '{"error":"no report"}');
-    if (reported.error) throw new Error(reported.error);
-    return reported;
-  } finally {
-    xvfb.kill();
-  }
+function windowMs(build, taken) {
+  return runInWindow(build, home, `(${copyByKeys})(${files}, ${taken})`);
 }
 
 function perFile(requests) {
@@ -225,10 +205,5 @@ try {
   }
   console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {
-  // the window's helper processes may still be leaving files in its cache
-  try {
-    rmSync(home, { recursive: true, force: true, maxRetries: 10 });
-  } catch (error) {
-    console.warn(`could not remove ${home}: ${error}`);
-  }
+  removeHome(home);
 }

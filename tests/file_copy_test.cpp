@@ -175,6 +175,7 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
       {"file", "file", "The source and the target are the same file"},
       {"file", "hard", "The source and the target are the same file"},
       {"soft", "file", "The source and the target are the same file"},
+      {"file", "soft", "The source and the target are the same file"},
       {"folder", "x", "Is a folder"},
       {"fifo", "x", "Access denied"},
       {"missing", "x", "Not found"},
@@ -236,6 +237,27 @@ TEST_F(FileCopy, LinksStayLinksWithTheirText) {
   EXPECT_EQ(copy_to("tree/out", "tree/out", true), "The source and the target are the same file");
   EXPECT_EQ(read_text(dir.path() / "outside.txt"), "outside");
   EXPECT_TRUE(part_files(dir.path() / "copy").empty());
+}
+
+// As cp does: the file a link leads to is replaced, the link stays; small and piece-wise copies alike.
+TEST_F(FileCopy, OntoALinkTheFileItLeadsToIsReplaced) {
+  fs::create_directory(dir.path() / "real");
+  fs::create_symlink("real/target", dir.path() / "link");
+  for (const std::uint64_t size : {std::uint64_t{1000}, kThreshold}) {
+    write_text(dir.path() / "real/target", "old");
+    fs::permissions(dir.path() / "real/target", fs::perms(0600));
+    make_source(dir.path() / "source", size);
+    ASSERT_EQ(error_of(copy("source", "link")), "<ok: null>") << size;
+    EXPECT_TRUE(same_contents(dir.path() / "source", dir.path() / "real/target")) << size;
+    EXPECT_EQ(fs::read_symlink(dir.path() / "link"), "real/target");
+    EXPECT_EQ(fs::status(dir.path() / "real/target").permissions(), fs::perms(0644));  // the source's
+    EXPECT_TRUE(part_files(dir.path() / "real").empty());
+  }
+  fs::create_symlink("real/missing", dir.path() / "dangling");
+  EXPECT_EQ(error_of(copy("source", "dangling")), "The link points to a missing file");
+  EXPECT_EQ(fs::read_symlink(dir.path() / "dangling"), "real/missing");
+  EXPECT_FALSE(fs::exists(dir.path() / "real/missing"));
+  EXPECT_TRUE(part_files(dir.path()).empty());
 }
 
 TEST(CopyTags, ProcessIdAndCounterInHex) {

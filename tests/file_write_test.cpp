@@ -123,6 +123,66 @@ TEST_F(FileWrite, APartFileNameTakenByAFifoOrALinkIsLeftAlone) {
   EXPECT_FALSE(fs::exists(dir.path() / "l"));
 }
 
+// The target of a link changes and the link stays: its part file grows beside the target, in the target's
+// folder and on its file system, and the target keeps its permission bits.
+TEST_F(FileWrite, ALinkIsWrittenThrough) {
+  const testing::MemoryFolder memory;
+  fs::create_directories(dir.path() / "dotfiles");
+  const struct {
+    std::string link;
+    fs::path points_to;  // as the link holds it
+    fs::path target;
+  } cases[] = {
+      {".bashrc", "dotfiles/bashrc", dir.path() / "dotfiles/bashrc"},
+      {"chained", "dotfiles/alias", dir.path() / "dotfiles/aliased"},
+      {"on-another-drive", memory.path / "far", memory.path / "far"},
+  };
+  fs::create_symlink("aliased", dir.path() / "dotfiles/alias");
+  for (const auto& c : cases) {
+    if (c.target.string().starts_with("/dev/shm") && memory.path.empty()) continue;
+    write_text(c.target, "old");
+    fs::permissions(c.target, fs::perms(0600));
+    fs::create_symlink(c.points_to, dir.path() / c.link);
+    ASSERT_TRUE(write(header(c.link, "T1", false, false), "new ").ok()) << c.link;
+    EXPECT_EQ(part_files(c.target.parent_path()), std::vector<std::string>{fs::path(part_file_path(c.target.string(), "T1")).filename().string()});
+    ASSERT_TRUE(write(header(c.link, "T1", true, true), "text").ok()) << c.link;
+    EXPECT_EQ(read_text(c.target), "new text") << c.link;
+    EXPECT_EQ(fs::read_symlink(dir.path() / c.link), c.points_to);
+    EXPECT_EQ(fs::status(c.target).permissions(), fs::perms(0600)) << c.link;
+    EXPECT_TRUE(part_files(c.target.parent_path()).empty());
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "dotfiles/alias"));
+
+  // A write given up through a link removes the part file beside the target.
+  ASSERT_TRUE(write(header(".bashrc", "T2", false, false), "half").ok());
+  EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below(".bashrc")}, {"tag", "T2"}}).json().is_null());
+  EXPECT_TRUE(part_files(dir.path() / "dotfiles").empty());
+  EXPECT_EQ(read_text(dir.path() / "dotfiles/bashrc"), "new text");
+}
+
+TEST_F(FileWrite, ALinkThatLeadsNowhereOrNotToAFileIsRefusedAndKept) {
+  fs::create_directory(dir.path() / "folder");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string link;
+    fs::path points_to;
+    std::string error;
+  } cases[] = {
+      {"dangling", "missing/file", "The link points to a missing file"},
+      {"to-folder", "folder", "A folder with this name exists"},
+      {"to-fifo", "fifo", "Access denied"},
+      {"loop", "loop", "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    fs::create_symlink(c.points_to, dir.path() / c.link);
+    EXPECT_EQ(error_of(write(header(c.link, "t", false, true), "data")), c.error) << c.link;
+    EXPECT_EQ(fs::read_symlink(dir.path() / c.link), c.points_to);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "fifo"));
+  EXPECT_TRUE(parts().empty());
+}
+
 TEST_F(FileWrite, HeaderErrorsInTheirOrder) {
   const std::string good = uri_component(json_text(header("h", "t", false, true)));
   const auto with = [&](const std::string& json) { return uri_component(json); };

@@ -10,6 +10,7 @@
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/link_copy.h"
+#include "fsops/link_target.h"
 #include "fsops/part_file.h"
 #include "fsops/regular_file.h"
 
@@ -67,18 +68,19 @@ void check_cancel(const std::atomic<bool>& cancel) {
 
 }  // namespace
 
-bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
+bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
                const std::atomic<bool>& cancel, const CopyProgress& progress, WhenTaken when_taken) {
   struct stat source_info {};
   if (::lstat(source.c_str(), &source_info) != 0) fail(errno);
-  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, target, when_taken);
+  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, path, when_taken);
   if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
+  // A link that holds the name is taken like any other entry; only a replacing copy goes through it, as cp does.
+  const std::string target = when_taken == WhenTaken::keep ? path : replaced_file_path(path);
   struct stat target_info {};
   const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
   if (replaces_existing && when_taken == WhenTaken::keep) return false;
   // Never onto itself, also not through a hard link or a link to it: the page means two files.
-  const bool seen = replaces_existing && (!S_ISLNK(target_info.st_mode) || ::stat(target.c_str(), &target_info) == 0);
-  if (seen && same_file(source_info, target_info)) throw FsError(FsFault::same_file);
+  if (replaces_existing && same_file(source_info, target_info)) throw FsError(FsFault::same_file);
   // A target that stands already has its folder.
   if (!replaces_existing) create_parent_folders(target);
 

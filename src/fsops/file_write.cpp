@@ -8,6 +8,7 @@
 
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
+#include "fsops/link_target.h"
 #include "fsops/part_file.h"
 
 namespace qv {
@@ -30,10 +31,12 @@ std::optional<struct timespec> instant_of(double millis) {
 
 }  // namespace
 
-bool write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
+bool write_piece(dorvex::FileSystem& files, const std::string& path, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data) {
   if (!is_write_tag(tag)) throw FsError(FsFault::bad_write_tag);
   const bool keeps_taken = piece.when_taken == WhenTaken::keep;
+  // A link that holds the name is taken like any other entry; only a replacing write goes through it.
+  const std::string target = keeps_taken ? path : replaced_file_path(path);
   struct stat existing {};
   if (keeps_taken && !piece.append && ::lstat(target.c_str(), &existing) == 0) return false;
   const bool target_exists = !keeps_taken && ::stat(target.c_str(), &existing) == 0;
@@ -53,8 +56,14 @@ bool write_piece(dorvex::FileSystem& files, const std::string& target, std::stri
   return true;
 }
 
-void abort_write(dorvex::FileSystem& files, const std::string& target, std::string_view tag) {
+void abort_write(dorvex::FileSystem& files, const std::string& path, std::string_view tag) {
   if (!is_abort_tag(tag)) return;
+  std::string target = path;
+  try {
+    target = replaced_file_path(path);
+  } catch (const FsError&) {
+    // nothing behind the link now: only what lies beside the given path can be removed
+  }
   files.unlink(AT_FDCWD, part_file_path(target, tag).c_str());  // a part file that is already gone is what we want
 }
 

@@ -21,18 +21,20 @@ struct WritePiece {
   WhenTaken when_taken = WhenTaken::replace;
 };
 
-// Stores one piece for `target` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
-// folder_in_the_way, ENOENT for an appended piece whose part file is gone, else the system's error. A file
-// written over an existing one keeps its permission bits and is flushed to the disk before its rename; a file
-// under a new name is renamed without the flush.
-// With WhenTaken::keep an entry that holds the target's name is never replaced: a first piece finds it before
-// anything is written, the last one when it is put in place; the answer is then false and no part file is
-// left. Otherwise the answer is true.
-bool write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
+// Stores one piece for `path` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
+// folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone, else the system's
+// error. A file written over an existing one keeps its permission bits and is flushed to the disk before its
+// rename; a file under a new name is renamed without the flush.
+// A replacing write goes through a link: the part file grows beside the file the link leads to and replaces
+// that file, and the link stays.
+// With WhenTaken::keep an entry that holds the name (a link included) is never replaced: a first piece finds
+// it before anything is written, the last one when it is put in place; the answer is then false and no part
+// file is left. Otherwise the answer is true.
+bool write_piece(dorvex::FileSystem& files, const std::string& path, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data);
 
-// Deletes the part file of a write the page gave up; a tag that is not letters and digits is ignored.
-// Never fails.
-void abort_write(dorvex::FileSystem& files, const std::string& target, std::string_view tag);
+// Deletes the part file of a write the page gave up (beside the file a link leads to, as the write put it);
+// a tag that is not letters and digits is ignored. Never fails.
+void abort_write(dorvex::FileSystem& files, const std::string& path, std::string_view tag);
 
 }  // namespace qv

@@ -14,6 +14,7 @@ enum class FsFault {
   bad_write_tag,      // a write piece's tag is not 1 to 32 ASCII letters and digits
   folder_in_the_way,  // a folder bears the name a written file is to take
   no_digest,          // the hash library could not start a digest
+  dangling_link,      // a file is to be written through a link that leads nowhere
 };
 
 class FsError : public std::exception {

@@ -36,6 +36,7 @@ constexpr std::array kFaultTexts = {
     FaultText{FsFault::bad_write_tag, "Bad write tag"},
     FaultText{FsFault::folder_in_the_way, "A folder with this name exists"},
     FaultText{FsFault::no_digest, "Cannot start a digest"},
+    FaultText{FsFault::dangling_link, "The link points to a missing file"},
 };
 
 }  // namespace

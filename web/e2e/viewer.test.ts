@@ -188,7 +188,7 @@ describe('a file of 2 GiB', () => {
 });
 
 describe('the editor and Enter', () => {
-  it('F4 edits a file and Ctrl+S saves it: the bytes on disk are the text with line feeds', async () => {
+  it('F4 edits a file and Ctrl+S saves it: the bytes on disk are the text with the file’s own CR LF line ends', async () => {
     await cursorTo('edit.txt');
     await page.keyboard.press('F4');
     await page.waitForSelector('.ed-ta');
@@ -201,7 +201,7 @@ describe('the editor and Enter', () => {
     await page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved');
     await page.keyboard.press('Escape');
     expect(await page.$('.overlay')).toBeNull();
-    expect(readFileSync(join(home, 'edit.txt'), 'utf8')).toBe('hello there\t\nworld\n');
+    expect(readFileSync(join(home, 'edit.txt'), 'utf8')).toBe('hello there\t\r\nworld\r\n');
   });
 
   it('Enter on a file hands it to the default program and says so', async () => {

@@ -127,7 +127,7 @@ describe('closing and saving', () => {
     expect(await closed).toBe(false);
   });
 
-  it('writes CR LF line breaks as line feeds and drops a byte-order mark; a file that only had the caret moved stays unchanged', async () => {
+  it('keeps CR LF line breaks, a new line too, and a byte-order mark; a file that only had the caret moved stays unchanged', async () => {
     await fs.write(['docs', 'w.txt'], new Blob(['\ufeffa\r\nb\r\n']));
     const unchanged = openEditor(fs, ['docs'], 'w.txt');
     await opened();
@@ -137,12 +137,28 @@ describe('closing and saving', () => {
     expect(await unchanged).toBe(false);
     const edited = openEditor(fs, ['docs'], 'w.txt');
     await opened();
-    type('!');
+    type('!\n');
     press('s', { ctrlKey: true });
     await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
     press('Escape');
     expect(await edited).toBe(true);
-    expect(await bytesOf(['docs', 'w.txt'])).toBe(hexOf('!a\nb\n'));
+    expect(await bytesOf(['docs', 'w.txt'])).toBe(hexOf('\ufeff!\r\na\r\nb\r\n'));
+  });
+
+  it('says a character Latin-1 has no byte for, and saves nothing', async () => {
+    await fs.write(['docs', 'l.txt'], new Blob([Uint8Array.of(0x63, 0x61, 0x66, 0xe9)]));
+    const closed = openEditor(fs, ['docs'], 'l.txt');
+    await asked();
+    choose('Edit anyway');
+    await opened();
+    type('→');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('save failed: Latin-1 has no "→"'));
+    expect(await bytesOf(['docs', 'l.txt'])).toBe('63 61 66 e9');
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    expect(await closed).toBe(false);
   });
 
   it('flushes a file system that has pending changes to write back, after the write', async () => {
@@ -225,6 +241,48 @@ describe('opening', () => {
     expect(await accepted).toBe(false);
   });
 
+  it('asks before a file that is not UTF-8, says it opens as Latin-1, and keeps its bytes', async () => {
+    const latin1 = Uint8Array.of(0x63, 0x61, 0x66, 0xe9, 0x0a);
+    await fs.write(['docs', 'l.txt'], new Blob([latin1]));
+    const declined = openEditor(fs, ['docs'], 'l.txt');
+    await asked();
+    expect([text('.dlg-title'), text('.dlg-body'), text('.dlg-btns .primary')]).toEqual([
+      'Not UTF-8 text', '"l.txt" is not UTF-8 text. It opens as Latin-1, and the bytes you do not change are saved as they were.', 'Edit anyway',
+    ]);
+    choose('Cancel');
+    expect(await declined).toBe(false);
+    const accepted = openEditor(fs, ['docs'], 'l.txt');
+    await asked();
+    pressFocusedButton('Edit anyway');
+    await opened();
+    expect([area()!.value, text('.v-info')]).toEqual(['café\n', 'Latin-1']);
+    area()!.setSelectionRange(5, 5);
+    type('crème\n');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    press('Escape');
+    expect(await accepted).toBe(true);
+    expect(await bytesOf(['docs', 'l.txt'])).toBe('63 61 66 e9 0a 63 72 e8 6d 65 0a');
+  });
+
+  it('asks once about a binary file that is not UTF-8 either, and gives its bytes back unchanged', async () => {
+    const binary = Uint8Array.of(0x00, 0xff, 0x0d, 0x0a, 0x80, 0x0d);
+    await fs.write(['docs', 'b.bin'], new Blob([binary]));
+    const closed = openEditor(fs, ['docs'], 'b.bin');
+    await asked();
+    expect(text('.dlg-title')).toBe('Binary file');
+    choose('Edit anyway');
+    await opened();
+    type('x');
+    area()!.setSelectionRange(0, 1);
+    type('');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    press('Escape');
+    expect(await closed).toBe(true);
+    expect(await bytesOf(['docs', 'b.bin'])).toBe('00 ff 0d 0a 80 0d');
+  });
+
   it('says why a file cannot be read, and opens nothing', async () => {
     const closed = openEditor(fs, ['docs'], 'gone.txt');
     await asked();
@@ -262,5 +320,33 @@ describe('editing', () => {
     await settle();
     document.removeEventListener('keydown', onPage);
     expect(reached).toEqual([]);
+  });
+});
+
+describe('in another language', () => {
+  it('says new file, saved and save failed in it', async () => {
+    localStorage.setItem('tolbrenix.lang', JSON.stringify('fr'));
+    vi.resetModules();
+    try {
+      const { openEditor: openInFrench } = await import('../src/viewer/editor');
+      const closed = openInFrench(fs, ['docs'], 'new.txt', true);
+      await opened();
+      expect(text('.v-info')).toBe('nouveau fichier');
+      type('x');
+      press('s', { ctrlKey: true });
+      await vi.waitFor(() => expect(text('.v-info')).toBe('enregistré'));
+      press('Escape');
+      expect(await closed).toBe(true);
+      const failing = Object.assign(Object.create(fs) as MemoryFs, { write: () => Promise.reject(new Error('The disk is full')) });
+      const failed = openInFrench(failing, ['docs'], 'new.txt');
+      await opened();
+      press('s', { ctrlKey: true });
+      await vi.waitFor(() => expect(text('.v-info')).toBe('échec de l’enregistrement\u00a0: Le disque est plein'));
+      press('Escape');
+      expect(await failed).toBe(false);
+    } finally {
+      localStorage.clear();
+      vi.resetModules();
+    }
   });
 });

@@ -17,6 +17,7 @@ const tableKeys = [...keys, ...aboutTexts];
 const SAME_AS_ENGLISH: Readonly<Record<string, readonly string[]>> = {
   Quorvastile: ['*'],
   'CD / DVD': ['*'],
+  'Latin-1': ['*'],
   Folder: ['id'],
   Date: ['fr'],
   Menu: ['fr', 'pt'],
@@ -100,12 +101,12 @@ function sourceFiles(dir: string): string[] {
 const tableFiles = readdirSync(join(LANG_DIR, 'tables')).filter((f) => f.endsWith('.json'));
 
 describe('the key list', () => {
-  it('holds 500 distinct English texts, including the core error texts the page shows', () => {
-    expect(keys).toHaveLength(500);
+  it('holds 508 distinct English texts, including the core error texts the page shows', () => {
+    expect(keys).toHaveLength(508);
     expect(new Set(keys).size).toBe(keys.length);
     for (const coreText of ['Not found', 'Access denied', 'Already exists', 'The folder is not empty', 'The drive is read-only',
       'The disk is full', 'The file is in use by another program', 'Is a folder', 'Invalid path',
-      'A folder with this name exists', 'Refusing to delete a drive root']) {
+      'A folder with this name exists', 'Refusing to delete a drive root', 'The link points to a missing file']) {
       expect(keys).toContain(coreText);
     }
     expect(keys).toContain('Pack {n} items from {from}\ninto {to}');

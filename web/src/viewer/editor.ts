@@ -1,5 +1,6 @@
-// The editor: a plain text area over the page for one file of any Vfs, saved back through the same
-// Vfs as UTF-8. It asks before closing with unsaved changes; a new file exists only once it is saved.
+// The editor: a plain text area over the page for one file of any Vfs, saved back through the same Vfs in
+// the form the file had (character set, byte-order mark, line ends). It asks before closing with unsaved
+// changes; a new file exists only once it is saved.
 
 import type { FsPath, Vfs } from '../fs/vfs';
 import { buttonBox } from '../ui/boxes';
@@ -8,15 +9,21 @@ import { errorText } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import { loadForEditing } from './editor_load';
+import { newFileForm, writeFileText, type FileText, type TextForm } from './text_form';
 import { setViewerOpen } from './viewer_flag';
 
 type CloseChoice = 'save' | 'discard' | 'back';
 
-// Line and column of a caret, both from 1; the column counts characters, not UTF-16 units.
+// Line and column of a caret, both from 1; the column counts characters, not UTF-16 units. Runs after every
+// key, so it walks the text without copying it.
 export function caretPlace(text: string, caret: number): { line: number; col: number } {
-  const before = text.slice(0, caret);
-  const lineStart = before.lastIndexOf('\n') + 1;
-  return { line: before.split('\n').length, col: [...before.slice(lineStart)].length + 1 };
+  let line = 1;
+  let lineStart = 0;
+  for (let at = text.indexOf('\n'); at !== -1 && at < caret; at = text.indexOf('\n', at + 1)) {
+    line++;
+    lineStart = at + 1;
+  }
+  return { line, col: [...text.slice(lineStart, caret)].length + 1 };
 }
 
 class EditorWindow {
@@ -26,6 +33,7 @@ class EditorWindow {
   private readonly area = createEl('textarea', { cls: 'ed-ta', attrs: { spellcheck: 'false', wrap: 'off' } });
   private readonly overlay: HTMLElement;
   private reference: string;
+  private form: TextForm;
   private savedOnce = false;
   private saving: Promise<boolean> | null = null;
   private closed = false;
@@ -34,11 +42,11 @@ class EditorWindow {
     private readonly vfs: Vfs,
     private readonly path: FsPath,
     private readonly name: string,
-    text: string,
-    isNew: boolean,
+    file: FileText | null,
     private readonly done: (saved: boolean) => void,
   ) {
-    this.info.textContent = isNew ? 'new file' : '';
+    this.form = file?.form ?? newFileForm;
+    this.info.textContent = file ? (this.form.charset === 'latin-1' ? translateText('Latin-1') : '') : translateText('new file');
     this.overlay = createEl(
       'div',
       { cls: 'overlay viewer editor' },
@@ -50,7 +58,7 @@ class EditorWindow {
         createEl('div', { cls: 'v-help muted', text: translateText('Ctrl+S save   Esc close   Tab inserts a tab character') }),
       ),
     );
-    this.area.value = text;
+    this.area.value = file?.text ?? '';
     for (const type of ['input', 'keyup', 'click'] as const) this.area.addEventListener(type, () => this.update());
     this.overlay.addEventListener('keydown', (event) => this.onKey(event));
     for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());
@@ -98,16 +106,20 @@ class EditorWindow {
 
   private async write(): Promise<boolean> {
     const text = this.area.value;
+    let written: TextForm;
     try {
-      await this.vfs.write(this.path, new File([text], this.name, { lastModified: Date.now() }));
+      const { bytes, form } = writeFileText(text, this.reference, this.form);
+      await this.vfs.write(this.path, new File([bytes as BlobPart], this.name, { lastModified: Date.now() }));
       await this.vfs.flush?.();
+      written = form;
     } catch (error) {
-      this.info.textContent = 'save failed: ' + errorText(error);
+      this.info.textContent = translateText('save failed: {err}', { err: errorText(error) });
       return false;
     }
     this.reference = text;
+    this.form = written;
     this.savedOnce = true;
-    this.info.textContent = 'saved';
+    this.info.textContent = translateText('saved');
     this.update();
     return true;
   }
@@ -149,10 +161,10 @@ class EditorWindow {
 export async function openEditor(vfs: Vfs, dir: FsPath, name: string, isNew = false): Promise<boolean> {
   const path = [...dir, name];
   setViewerOpen(true);
-  const text = isNew ? '' : await loadForEditing(vfs, path, name);
-  if (text === null) {
+  const file = isNew ? null : await loadForEditing(vfs, path, name);
+  if (!isNew && file === null) {
     setViewerOpen(false);
     return false;
   }
-  return new Promise((resolve) => new EditorWindow(vfs, path, name, text, isNew, resolve));
+  return new Promise((resolve) => new EditorWindow(vfs, path, name, file, resolve));
 }

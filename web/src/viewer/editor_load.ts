@@ -1,12 +1,14 @@
-// Reading a file for the editor, with its two questions: a large file and a binary one may be
-// declined before anything is shown. The size comes from `stat`, so a declined large file is never read.
+// Reading a file for the editor, with its questions: a large file, a binary one and one that is not UTF-8
+// may be declined before anything is shown. The size comes from `stat`, so a declined large file is never
+// read.
 
 import type { FsPath, Vfs } from '../fs/vfs';
 import { buttonBox, messageBox } from '../ui/boxes';
 import { errorText } from '../ui/errors';
 import { groupDigits } from '../ui/format';
 import { translateText } from '../ui/translate';
-import { decodeText, looksBinary, viewLimit } from './text_bytes';
+import { looksBinary, viewLimit } from './text_bytes';
+import { readFileText, type FileText } from './text_form';
 
 function editAnyway(title: string, message: string, cancelIsDefault: boolean): Promise<boolean | null> {
   return buttonBox(title, message, [
@@ -15,22 +17,29 @@ function editAnyway(title: string, message: string, cancelIsDefault: boolean): P
   ]);
 }
 
-async function readAfterQuestions(vfs: Vfs, path: FsPath, name: string): Promise<string | null> {
+async function readAfterQuestions(vfs: Vfs, path: FsPath, name: string): Promise<FileText | null> {
   const size = (await vfs.stat(path))?.size ?? 0;
   if (size > viewLimit) {
     const message = translateText('"{name}" is {n} bytes. Editing big files can be slow.', { name, n: groupDigits(size) });
     if ((await editAnyway(translateText('Large file'), message, false)) !== true) return null;
   }
   const bytes = new Uint8Array(await (await vfs.read(path)).arrayBuffer());
-  if (looksBinary(bytes)) {
+  const binary = looksBinary(bytes);
+  if (binary) {
     const message = translateText('"{name}" looks like a binary file. Editing it as text can corrupt it.', { name });
     if ((await editAnyway(translateText('Binary file'), message, true)) !== true) return null;
   }
-  return decodeText(bytes);
+  const file = readFileText(bytes);
+  // A binary file the user chose to edit is asked about once.
+  if (file.form.charset !== 'utf-8' && !binary) {
+    const message = translateText('"{name}" is not UTF-8 text. It opens as Latin-1, and the bytes you do not change are saved as they were.', { name });
+    if ((await editAnyway(translateText('Not UTF-8 text'), message, false)) !== true) return null;
+  }
+  return file;
 }
 
-// The file's text, or null when the user declined or the file could not be read (after saying why).
-export async function loadForEditing(vfs: Vfs, path: FsPath, name: string): Promise<string | null> {
+// The file's text and form, or null when the user declined or the file could not be read (after saying why).
+export async function loadForEditing(vfs: Vfs, path: FsPath, name: string): Promise<FileText | null> {
   try {
     return await readAfterQuestions(vfs, path, name);
   } catch (error) {

@@ -1,0 +1,116 @@
+// F4 of a 6.7 MB log in the page: from the key press (the large-file question answered at once) to an
+// editable area laid out on the screen, then one line added and Ctrl+S to "saved", in headless Chromium
+// through quorvastile-serve and in the desktop window (WebKitGTK, under Xvfb), beside `cat` of the file.
+// Run from the repository root after a build: node bench/page_edit_bench.mjs [MB]
+import { spawnSync } from 'node:child_process';
+import { closeSync, openSync, readFileSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { launchChromium, root, removeHome, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
+
+const megabytes = Number(process.argv[2] ?? 6.7);
+const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
+const NAME = 'server.log';
+const ADDED = 'one more line\n';
+
+// Log lines of varied length, so the text area has many lines of different widths to lay out.
+function logText(bytes) {
+  const lines = [];
+  let size = 0;
+  for (let i = 0; size < bytes; i++) {
+    const line = `2024-05-01 12:${String(Math.floor(i / 60) % 60).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}.${String(i % 1000).padStart(3, '0')} INFO worker-${i % 16} request ${i} served ${'/path/segment'.repeat(i % 5)} in ${i % 97} ms\n`;
+    lines.push(line);
+    size += line.length;
+  }
+  return lines.join('').slice(0, bytes);
+}
+
+const home = tempHome();
+const file = join(home, NAME);
+const original = logText(Math.round(megabytes * 1e6));
+writeFileSync(file, original);
+
+function catMs() {
+  const devNull = openSync('/dev/null', 'w');
+  try {
+    const start = process.hrtime.bigint();
+    const { status } = spawnSync('cat', [file], { stdio: ['ignore', devNull, 'inherit'] });
+    if (status !== 0) throw new Error('cat failed');
+    return Number(process.hrtime.bigint() - start) / 1e6;
+  } finally {
+    closeSync(devNull);
+  }
+}
+
+// Runs in the page, as the user's keys: F4 on the file, a click on the large-file question's Edit anyway, Ctrl+End
+// and a line typed there, Ctrl+S, Esc. Answers the milliseconds from F4 to the editable area after two frames
+// (laid out and painted) and from Ctrl+S to "saved".
+async function editByKeys(name, added) {
+  const until = (test) => new Promise((resolve) => {
+    const look = () => (test() ? resolve() : setTimeout(look, 1));
+    look();
+  });
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  const text = (selector) => document.querySelector(selector)?.textContent ?? '';
+  // the left panel turns active once the page takes keys
+  await until(() => document.querySelector('.panel.left.active .row.cur'));
+  press('Home');
+  for (let i = 0; i < 20 && text('.panel.left .row.cur .nm') !== name; i++) press('ArrowDown');
+  if (text('.panel.left .row.cur .nm') !== name) throw new Error(`the cursor is not on ${name}`);
+  const start = performance.now();
+  press('F4');
+  await until(() => document.querySelector('.dialog .btn.primary'));
+  document.querySelector('.dialog .btn.primary').click();
+  await until(() => document.querySelector('.ed-ta'));
+  await frame();
+  await frame();
+  const openMs = performance.now() - start;
+  const area = document.querySelector('.ed-ta');
+  // Ctrl+End, then what the browser does for it (a made key has no default action): the caret to the end
+  press('End', { ctrlKey: true });
+  area.setSelectionRange(area.value.length, area.value.length);
+  area.setRangeText(added, area.value.length, area.value.length, 'end');
+  area.dispatchEvent(new Event('input'));
+  const saveStart = performance.now();
+  press('s', { ctrlKey: true });
+  await until(() => text('.v-info') === 'saved' || text('.v-info').startsWith('save failed'));
+  const saveMs = performance.now() - saveStart;
+  if (text('.v-info') !== 'saved') throw new Error(text('.v-info'));
+  press('Escape');
+  await until(() => !document.querySelector('.overlay'));
+  return { openMs, saveMs };
+}
+
+function checkSaved(where) {
+  if (readFileSync(file, 'utf8') !== original + ADDED) throw new Error(`${where}: the saved file is not the text with the added line`);
+  writeFileSync(file, original);
+}
+
+async function chromiumRun() {
+  const { child, address } = await startServer(home, buildDir);
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(address);
+    return await page.evaluate(`(${editByKeys})(${JSON.stringify(NAME)}, ${JSON.stringify(ADDED)})`);
+  } finally {
+    await browser.close();
+    child.kill();
+  }
+}
+
+try {
+  const browser = await chromiumRun();
+  checkSaved('Chromium');
+  const desktop = await runInWindow(buildDir, home, `(${editByKeys})(${JSON.stringify(NAME)}, ${JSON.stringify(ADDED)})`);
+  checkSaved('window');
+  const cat = catMs();
+  console.log(`F4 of a ${(original.length / 1e6).toFixed(1)} MB log (${original.split('\n').length - 1} lines) to an editable area, and Ctrl+S after one added line`);
+  console.log(`headless Chromium through quorvastile-serve: open ${seconds(browser.openMs)} s (goal 1 s), save ${seconds(browser.saveMs)} s (goal 1 s)`);
+  console.log(`desktop window, WebKitGTK under Xvfb: open ${seconds(desktop.openMs)} s (goal 2 s), save ${seconds(desktop.saveMs)} s (goal 1 s)`);
+  console.log(`cat of the file: ${seconds(cat)} s; open / cat: Chromium ${(browser.openMs / cat).toFixed(0)} x, window ${(desktop.openMs / cat).toFixed(0)} x`);
+  console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+} finally {
+  removeHome(home);
+}
