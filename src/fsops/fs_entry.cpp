@@ -12,6 +12,8 @@ double mtime_millis(const struct timespec& mtime) {
   return static_cast<double>(millis);
 }
 
+unsigned permission_bits(const struct stat& info) { return info.st_mode & 07777; }
+
 Json write_fs_entry(std::string_view name, const struct stat& info) {
   const bool is_dir = S_ISDIR(info.st_mode);
   Json entry = Json::object();
@@ -20,6 +22,7 @@ Json write_fs_entry(std::string_view name, const struct stat& info) {
   entry["size"] = is_dir ? std::uint64_t{0} : static_cast<std::uint64_t>(info.st_size);
   entry["mtime"] = mtime_millis(info.st_mtim);
   entry["hidden"] = name.starts_with('.');
+  entry["mode"] = permission_bits(info);
   return entry;
 }
 

@@ -91,6 +91,7 @@ Json columns_of(const std::vector<Listed>& listed) {
   Json sizes = Json::array();
   Json mtimes = Json::array();
   Json hidden = Json::array();
+  Json modes = Json::array();
   std::uint64_t index = 0;
   for (const Listed& entry : listed) {
     if (!entry.described) continue;
@@ -100,6 +101,7 @@ Json columns_of(const std::vector<Listed>& listed) {
     sizes.push_back(is_dir ? std::uint64_t{0} : static_cast<std::uint64_t>(entry.info.st_size));
     mtimes.push_back(static_cast<std::uint64_t>(mtime_millis(entry.info.st_mtim)));
     if (entry.name.starts_with('.')) hidden.push_back(index);
+    modes.push_back(permission_bits(entry.info));
     ++index;
   }
   Json columns = Json::object();
@@ -108,6 +110,7 @@ Json columns_of(const std::vector<Listed>& listed) {
   columns["sizes"] = std::move(sizes);
   columns["mtimes"] = std::move(mtimes);
   columns["hidden"] = std::move(hidden);
+  columns["modes"] = std::move(modes);
   return columns;
 }
 

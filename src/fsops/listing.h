@@ -11,9 +11,10 @@ namespace qv {
 
 // Every entry of the folder in the system's order, in columns (a folder of 100,000 files is a third of the
 // text of one object per entry, and quick to read):
-//   {"names": [...], "dirs": [indices of folders], "sizes": [...], "mtimes": [...], "hidden": [indices]}
-// with names escaped (common/name_escape.h), sizes 0 for folders and times in whole milliseconds as in
-// FsEntry. A link is described by its target when that can be read. A folder that cannot be read to its
+//   {"names": [...], "dirs": [indices of folders], "sizes": [...], "mtimes": [...], "hidden": [indices],
+//    "modes": [...]}
+// with names escaped (common/name_escape.h), sizes 0 for folders, times in whole milliseconds and modes as
+// the permission bits, as in FsEntry. A link is described by its target when that can be read. A folder that cannot be read to its
 // end is an error, never a short listing. Big folders are described by several threads at once.
 Json list_folder(const std::string& path);
 

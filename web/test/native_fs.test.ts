@@ -41,11 +41,11 @@ afterEach(() => {
 
 describe('listing', () => {
   it('reads the columns fs_list answers into entries, folders and hidden ones marked', async () => {
-    setBridge(new FakeBridge({ fs_list: () => ({ names: ['a.txt', 'docs', '.rc'], dirs: [1], sizes: [5, 0, 1], mtimes: [1000, 2000, 0], hidden: [2] }) }));
+    setBridge(new FakeBridge({ fs_list: () => ({ names: ['a.txt', 'docs', '.rc'], dirs: [1], sizes: [5, 0, 1], mtimes: [1000, 2000, 0], hidden: [2], modes: [0o755, 0o700, 0o600] }) }));
     expect(await drive.list(['home'])).toEqual([
-      { name: 'a.txt', isDir: false, size: 5, mtime: 1000, hidden: false },
-      { name: 'docs', isDir: true, size: 0, mtime: 2000, hidden: false },
-      { name: '.rc', isDir: false, size: 1, mtime: 0, hidden: true },
+      { name: 'a.txt', isDir: false, size: 5, mtime: 1000, hidden: false, mode: 0o755 },
+      { name: 'docs', isDir: true, size: 0, mtime: 2000, hidden: false, mode: 0o700 },
+      { name: '.rc', isDir: false, size: 1, mtime: 0, hidden: true, mode: 0o600 },
     ]);
   });
 });

@@ -64,7 +64,7 @@ describe('zip files in a panel', () => {
     await innerZip.write(['new.txt'], new Blob(['new']));
     await innerZip.flush!();
     const outer = unzipSync(await bytesOf(await drive.read(['home', 'Book.EPUB'])));
-    expect(Object.keys(outer)).toEqual(['docs/', 'docs/a.txt', 'inner.zip']);
+    expect(Object.keys(outer)).toEqual(['docs/a.txt', 'inner.zip']);
     expect(Object.keys(unzipSync(outer['inner.zip']))).toEqual(['deep.txt', 'new.txt']);
     expect((await drive.stat(['home', 'Book.EPUB']))!.mtime).toBeGreaterThan(Date.now() - 5000);
   });

@@ -9,6 +9,7 @@ export interface ListingColumns {
   sizes: number[];
   mtimes: number[];
   hidden: number[]; // indices of the hidden entries
+  modes: number[]; // permission bits
 }
 
 function marks(count: number, indices: readonly number[]): Uint8Array {
@@ -23,7 +24,7 @@ export function entriesOf(columns: ListingColumns): FsEntry[] {
   const hidden = marks(count, columns.hidden);
   const entries = new Array<FsEntry>(count);
   for (let i = 0; i < count; i++) {
-    entries[i] = { name: columns.names[i], isDir: isDir[i] === 1, size: columns.sizes[i], mtime: columns.mtimes[i], hidden: hidden[i] === 1 };
+    entries[i] = { name: columns.names[i], isDir: isDir[i] === 1, size: columns.sizes[i], mtime: columns.mtimes[i], hidden: hidden[i] === 1, mode: columns.modes[i] };
   }
   return entries;
 }

@@ -8,6 +8,7 @@ export interface FsEntry {
   size: number; // bytes, 0 for folders
   mtime: number; // milliseconds since 1970 UTC, 0 when unknown
   hidden?: boolean; // only native drives report it
+  mode?: number; // Unix permission bits, where the storage keeps them (desktop drives, zip entries made on Unix)
 }
 
 export type FsPath = readonly string[];
@@ -15,11 +16,13 @@ export type FsPath = readonly string[];
 // `cancelled` answers true once the user has cancelled; `onProgress` gets the bytes done since the
 // previous call. An implementation may call neither; callers count an item's full size when it returns.
 // `cancelSignal`, when given, fires at the moment of the cancel, so that work in the core can be told at
-// once rather than at its next poll.
+// once rather than at its next poll. `mode`: the source's permission bits, for a storage that keeps them
+// with a file it writes (a zip).
 export interface WriteOptions {
   cancelled?: () => boolean;
   onProgress?: (bytes: number) => void;
   cancelSignal?: AbortSignal;
+  mode?: number;
 }
 
 export interface RemoveOptions {
@@ -75,6 +78,8 @@ export interface Vfs {
   terminal?(path: FsPath): Promise<void>;
   // Writes pending changes back to the enclosing file; nothing when there are none.
   flush?(): Promise<void>;
+  // The file an archive opened as a folder is read from, in the file system that holds it.
+  readonly container?: { vfs: Vfs; path: FsPath };
 }
 
 // A folder: two locations are on one file system exactly when their `vfs` is the same object.

@@ -9,6 +9,7 @@ import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
 import { CopyPool } from './copy_pool';
 import { keepBothName, pathStartsWith, samePath } from './names';
+import { intoOwnArchive } from './into_itself';
 import { flushInto, isCancel, recordFailure } from './op_steps';
 import { walkTree, type TreeItem } from './walk';
 
@@ -49,6 +50,8 @@ function actionFor(choice: ConflictChoice | StickyChoice, source: TreeItem, exis
 
 // Errors that end the call before anything is touched.
 async function refusal(from: FolderLoc, names: readonly string[], to: FolderLoc, renamed: boolean): Promise<string | null> {
+  const intoArchive = intoOwnArchive(from, names, to);
+  if (intoArchive !== null) return intoArchive;
   if (from.vfs !== to.vfs) return null;
   if (!renamed && samePath(from.path, to.path)) return translateText('Source and destination folders are identical.');
   for (const name of names) {
@@ -230,6 +233,7 @@ class CopyRun {
     const source = [...this.from.path, ...item.rel];
     let counted = 0;
     const options = {
+      mode: item.mode,
       cancelled: this.cancelled,
       cancelSignal: this.ctx.cancelSignal,
       onProgress: (bytes: number) => {
@@ -289,6 +293,7 @@ export async function copyItems(from: FolderLoc, names: readonly string[], to: F
     recordFailure(run.result, error);
   }
   if (!targetFlushed) await flushInto(run.result, to.vfs);
-  if (from.vfs !== to.vfs) await flushInto(run.result, from.vfs);
+  // after a move within one file system its removals came after the target's flush
+  if (from.vfs !== to.vfs || targetFlushed) await flushInto(run.result, from.vfs);
   return run.result;
 }

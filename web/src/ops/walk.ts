@@ -9,6 +9,7 @@ export interface TreeItem {
   isDir: boolean;
   size: number; // 0 for folders
   mtime: number;
+  mode?: number; // permission bits, where the file system keeps them
 }
 
 // Sibling folders listed ahead of the walk, so that their round trips to the core overlap.
@@ -20,6 +21,12 @@ function sortedByName(entries: FsEntry[]): FsEntry[] {
   const keyed = entries.map((entry) => ({ entry, key: order.key(entry.name) }));
   keyed.sort((a, b) => order.compareKeyed(a.entry.name, a.key, b.entry.name, b.key));
   return keyed.map(({ entry }) => entry);
+}
+
+function treeItem(rel: string[], entry: FsEntry): TreeItem {
+  const item: TreeItem = { rel, isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime };
+  if (entry.mode !== undefined) item.mode = entry.mode;
+  return item;
 }
 
 // Depth first, a folder before its contents, each folder listed once and sorted by name. Names that
@@ -36,7 +43,7 @@ export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[],
     if (ctx.cancelled()) throw new CancelError();
     items.push(item);
     if (!item.isDir) return;
-    const children = sortedByName(await (listing ?? list(item))).map((entry) => ({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }));
+    const children = sortedByName(await (listing ?? list(item))).map((entry) => treeItem([...item.rel, entry.name], entry));
     const listings = new Map<TreeItem, Promise<FsEntry[]>>();
     let ahead = 0;
     for (const [index, child] of children.entries()) {
@@ -49,7 +56,7 @@ export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[],
   };
   for (const name of names) {
     const entry = await vfs.stat([...base, name]);
-    if (entry) await visit({ rel: [name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }, undefined);
+    if (entry) await visit(treeItem([name], entry), undefined);
   }
   return items;
 }

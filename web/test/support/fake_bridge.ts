@@ -14,6 +14,8 @@ export function listingReply(entries: readonly FsEntry[]): ListingColumns {
     sizes: entries.map((e) => e.size),
     mtimes: entries.map((e) => e.mtime),
     hidden: indicesWhere((e) => e.hidden === true),
+    // an entry the test gives no mode reads back without one
+    modes: entries.map((e) => e.mode!),
   };
 }
 
