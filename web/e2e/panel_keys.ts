@@ -1,6 +1,6 @@
 // What a user does on the panels with the keyboard, for end-to-end tests: making a panel active,
-// moving its cursor onto a name, entering a folder or an archive, going up, and waiting for the path a
-// panel shows, a dialog, a report's toast or its box of problems.
+// moving its cursor onto a name, entering a folder or an archive, going up, copying and moving, and
+// waiting for the path a panel shows, a dialog, a report's toast or the box that follows a question.
 import type { Page } from 'playwright-core';
 
 export type Side = 'left' | 'right';
@@ -58,13 +58,38 @@ export function panelKeys(page: Page) {
     return page.waitForFunction((t) => document.querySelector('.toast.show')?.textContent === t, text, { timeout: WAIT_MS });
   }
 
-  // The lines of the report box titled `title`, which is then closed.
-  async function problems(title: string): Promise<string[]> {
-    await dialogTitled(title);
-    const lines = await page.$$eval('.overlay:last-child .msg p', (els) => els.map((e) => e.textContent ?? ''));
-    await page.keyboard.press('Enter');
-    await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent !== t, title);
-    return lines;
+  // How an operation ended: the title and lines of the next box that is not the question of a copy or
+  // a move (then closed), or the text of a toast.
+  async function reportBox(): Promise<{ title: string; lines: string[] }> {
+    const ended = await page.waitForFunction(
+      (questions) => {
+        const title = document.querySelector('.overlay:last-child .dlg-title')?.textContent;
+        if (title && !questions.includes(title)) {
+          return { title, lines: [...document.querySelectorAll('.overlay:last-child .msg p')].map((e) => e.textContent ?? '') };
+        }
+        const toast = document.querySelector('.toast.show')?.textContent;
+        return toast ? { title: toast, lines: [] } : null;
+      },
+      ['Copy (F5)', 'Move (F6)'],
+      { timeout: WAIT_MS },
+    );
+    const report = (await ended.jsonValue()) as { title: string; lines: string[] };
+    if (report.lines.length > 0) {
+      await page.keyboard.press('Escape');
+      await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent !== t, report.title);
+    }
+    return report;
+  }
+
+  // Places the panel in a folder below `home`, one Enter per component (an archive is entered too).
+  async function place(side: Side, home: string, path: readonly string[]): Promise<void> {
+    await upTo(side, home);
+    for (const name of path) await enter(side, name);
+  }
+
+  // Closes what a test that failed half-way left open over the panels.
+  async function closeDialogs(): Promise<void> {
+    for (let i = 0; i < 3 && (await page.$('.overlay:not(.job-overlay)')); i++) await page.keyboard.press('Escape');
   }
 
   // The last toast's text goes, so that the next one is seen as new.
@@ -80,5 +105,5 @@ export function panelKeys(page: Page) {
     await page.keyboard.press('Enter');
   }
 
-  return { names, focusPanel, cursorTo, pathIs, enter, upTo, dialogTitled, clearToast, toastIs, problems, copyOver };
+  return { names, focusPanel, cursorTo, pathIs, enter, upTo, place, dialogTitled, clearToast, toastIs, reportBox, closeDialogs, copyOver };
 }

@@ -78,7 +78,10 @@ describe('a zip of 2.5 GiB of zeros', () => {
   it('F5 of the entry is refused in the page\'s words before anything is unpacked', async () => {
     const keys = panelKeys(page);
     await keys.copyOver('F5');
-    expect(await keys.problems('Copy: 1 problem')).toEqual(['zeros.bin: "zeros.bin" is too large for the page to hold (2 684 354 560 bytes, at most 1 073 741 824).']);
+    expect(await keys.reportBox()).toEqual({
+      title: 'Copy: 1 problem',
+      lines: ['zeros.bin: "zeros.bin" is too large for the page to hold (2 684 354 560 bytes, at most 1 073 741 824).'],
+    });
     expect(existsSync(join(home, 'zeros.bin'))).toBe(false);
   });
 });

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { chmodSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { storedRecords } from '../test/support/zip_fixtures';
 import { panelKeys } from './panel_keys';
 import { openApp, tempHome, type Server } from './support';
@@ -73,11 +73,15 @@ beforeAll(async () => {
   mkdirSync(at('made', 'src', 'naïve'), { recursive: true });
   writeFileSync(at('made', 'src', 'résumé.txt'), 'cv');
   writeFileSync(at('made', 'src', 'naïve', 'ünïcode.txt'), 'u');
+  writeFileSync(at('made', 'readme.txt'), 'r');
   execFileSync('zip', ['-qr', at('made.zip'), 'src'], { cwd: at('made') });
   craftedZip(at('crafted.zip'));
+  execFileSync('zip', ['-q', at('plain.zip'), 'readme.txt'], { cwd: at('made') });
   ({ server, browser, page } = await openApp(home, pageErrors));
   keys = panelKeys(page);
 });
+
+afterEach(() => keys.closeDialogs());
 
 afterAll(async () => {
   await browser?.close();
@@ -87,8 +91,8 @@ afterAll(async () => {
 
 describe('names and modes of zips', () => {
   it('a pack to zip writes a name that is not UTF-8 as its bytes, and the modes, as unzip reads them', async () => {
-    await keys.enter('right', 'out');
-    await keys.enter('left', 'names');
+    await keys.place('right', home, ['out']);
+    await keys.place('left', home, ['names']);
     for (const name of [CAFE_SHOWN, 'résumé.txt', 'run.sh']) {
       await keys.cursorTo('left', name);
       await page.keyboard.press('Insert');
@@ -114,10 +118,8 @@ describe('names and modes of zips', () => {
   });
 
   it('a zip made by zip shows its UTF-8 names, keeps them through F7 inside it, and unpacks equal to its source', async () => {
-    await keys.upTo('left', home);
-    await keys.upTo('right', home);
-    await keys.enter('right', 'made.zip');
-    await keys.enter('right', 'src');
+    await keys.place('left', home, ['unpacked']);
+    await keys.place('right', home, ['made.zip', 'src']);
     expect((await keys.names('right')).sort()).toEqual(['..', 'naïve', 'résumé.txt']);
     await page.keyboard.press('F7');
     await keys.dialogTitled('New folder');
@@ -129,7 +131,6 @@ describe('names and modes of zips', () => {
     );
 
     await keys.upTo('right', home);
-    await keys.enter('left', 'unpacked');
     await keys.cursorTo('right', 'made.zip');
     await keys.clearToast();
     await page.keyboard.press('Alt+F9');
@@ -141,24 +142,22 @@ describe('names and modes of zips', () => {
   });
 
   it('a copy into a zip writes a name that is not UTF-8 as its bytes, made on Unix with the mode', async () => {
-    await keys.enter('right', 'made.zip');
-    await keys.upTo('left', home);
-    await keys.enter('left', 'names');
+    await keys.place('right', home, ['plain.zip']);
+    await keys.place('left', home, ['names']);
     for (const name of [CAFE_SHOWN, 'run.sh']) {
       await keys.cursorTo('left', name);
       await keys.copyOver('F5');
       await keys.toastIs('Copy: 1 item.');
     }
-    const added = zipinfo(at('made.zip')).filter((line) => !line.includes('src/'));
-    expect(added).toEqual(['-rw-r--r-- unx caf\xe9.txt', '-rwxr-xr-x unx run.sh']);
-    const cafe = storedRecords(readFileSync(at('made.zip'))).find((r) => r.name === 'caf\xe9.txt');
+    expect(zipinfo(at('plain.zip')).slice(1)).toEqual(['-rw-r--r-- unx caf\xe9.txt', '-rwxr-xr-x unx run.sh']);
+    const cafe = storedRecords(readFileSync(at('plain.zip'))).find((r) => r.name === 'caf\xe9.txt');
     expect(cafe?.flags).toBe(0);
   });
 
   it('a write into a crafted zip keeps every entry it did not change', async () => {
     const before = execFileSync('zipinfo', ['-T', at('crafted.zip')], { encoding: 'latin1' }).split('\n').slice(2, -2);
-    await keys.upTo('right', home);
-    await keys.enter('right', 'crafted.zip');
+    await keys.place('right', home, ['crafted.zip']);
+    await keys.place('left', home, ['names']);
     expect(await keys.names('right')).toEqual(['..', 'd', 'folder', 'dup.txt', 'link', 'run.sh']);
     await keys.cursorTo('left', 'run.sh');
     await keys.clearToast();

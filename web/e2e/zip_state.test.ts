@@ -4,11 +4,11 @@
 // inside; a save that fails (a file-size limit on the server) leaves the panel showing the zip on disk.
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
 import { launchChromium, openHarness, startServer, tempHome, type Harness, type Server } from './support';
 
@@ -59,10 +59,11 @@ describe('one zip in both panels', () => {
     expect(opened?.pageErrors).toEqual([]);
   });
 
+  afterEach(() => keys.closeDialogs());
+
   it('a move, a copy and a delete from either panel all land in the zip', async () => {
-    await keys.enter('right', 'one.zip');
-    await keys.enter('right', 'sub');
-    await keys.enter('left', 'one.zip');
+    await keys.place('right', home, ['one.zip', 'sub']);
+    await keys.place('left', home, ['one.zip']);
     await keys.cursorTo('left', 'victim.txt');
     await keys.copyOver('F6');
     await keys.toastIs('Move: 1 item.');
@@ -82,42 +83,29 @@ describe('one zip in both panels', () => {
   });
 
   it('a move onto the same folder of the zip in the other panel is refused', async () => {
-    await keys.upTo('right', one());
+    await keys.place('right', home, ['one.zip']);
+    await keys.place('left', home, ['one.zip']);
     await keys.cursorTo('left', 'other.txt');
     await keys.copyOver('F6');
-    expect(await keys.problems('Move: 1 problem')).toEqual(['Source and destination folders are identical.']);
+    expect(await keys.reportBox()).toEqual({ title: 'Move: 1 problem', lines: ['Source and destination folders are identical.'] });
     expect(zipNames(one())).toContain('other.txt');
   });
 
   it.each([
-    ['F6', 'one.zip', 'Move: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
-    ['F5', 'one.zip', 'Copy: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
-  ] as const)('%s of %s into its own inside is refused', async (command, name, title, problem) => {
-    await keys.upTo('left', home);
+    ['F6', 'one.zip', ['one.zip'], 'Move: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
+    ['F5', 'one.zip', ['one.zip', 'sub'], 'Copy: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
+    ['F6', 'box', ['box', 'two.zip'], 'Move: 1 problem', 'Cannot copy folder "box" into itself.'],
+    ['F6', 'arc.dvx', ['arc.dvx'], 'Move: 1 problem', 'Cannot copy archive "arc.dvx" into itself.'],
+  ] as const)('%s of %s into its own inside is refused', async (command, name, inside, title, problem) => {
+    // the archive the right panel is inside
+    const archive = join(home, ...inside.slice(0, inside.findIndex((part) => /\.(zip|dvx)$/.test(part)) + 1));
+    const before = readFileSync(archive);
+    await keys.place('right', home, inside);
+    await keys.place('left', home, []);
     await keys.cursorTo('left', name);
     await keys.copyOver(command);
-    expect(await keys.problems(title)).toEqual([problem]);
-    expect(zipNames(one())).toEqual(['keep.txt', 'other.txt', 'sub/keep.txt', 'sub/victim.txt']);
-  });
-
-  it('F6 of a folder holding the zip the other panel is inside is refused', async () => {
-    await keys.upTo('right', home);
-    await keys.enter('right', 'box');
-    await keys.enter('right', 'two.zip');
-    await keys.cursorTo('left', 'box');
-    await keys.copyOver('F6');
-    expect(await keys.problems('Move: 1 problem')).toEqual(['Cannot copy folder "box" into itself.']);
-    expect(zipNames(join(home, 'box', 'two.zip'))).toEqual(['a.txt']);
-  });
-
-  it('F6 of a .dvx archive into its own inside is refused', async () => {
-    await keys.upTo('right', home);
-    await keys.enter('right', 'arc.dvx');
-    expect(await keys.names('right')).toEqual(['..', 'src']);
-    await keys.cursorTo('left', 'arc.dvx');
-    await keys.copyOver('F6');
-    expect(await keys.problems('Move: 1 problem')).toEqual(['Cannot copy archive "arc.dvx" into itself.']);
-    expect(existsSync(join(home, 'arc.dvx'))).toBe(true);
+    expect(await keys.reportBox()).toEqual({ title, lines: [problem] });
+    expect(readFileSync(archive)).toEqual(before);
   });
 });
 
@@ -148,8 +136,9 @@ describe('a save into a zip that fails', () => {
     await keys.enter('right', 'small.zip');
     await keys.cursorTo('left', 'big.bin');
     await keys.copyOver('F5');
-    const [problem] = await keys.problems('Copy: 1 problem');
-    expect(problem).toMatch(/^Saving archive failed: /);
+    const { title, lines } = await keys.reportBox();
+    expect(title).toBe('Copy: 1 problem');
+    expect(lines).toEqual([expect.stringMatching(/^Saving archive failed: /)]);
     expect(await keys.names('right')).toEqual(['..', 'a.txt']);
     expect(zipNames(join(home, 'small.zip'))).toEqual(['a.txt']);
   });
