@@ -65,7 +65,7 @@ afterAll(async () => {
 describe('a zip of 2.5 GiB of zeros', () => {
   it('F3 shows the head of the entry with its whole size', async () => {
     const keys = panelKeys(page);
-    await keys.enter('left', 'bomb.zip');
+    await keys.place('left', home, ['bomb.zip']);
     await keys.cursorTo('left', 'zeros.bin');
     await page.keyboard.press('F3');
     await page.waitForFunction(() => document.querySelector('.v-text')?.textContent?.startsWith('00000000  00 00 00'), null, { timeout: 20_000 });
@@ -77,6 +77,9 @@ describe('a zip of 2.5 GiB of zeros', () => {
 
   it('F5 of the entry is refused in the page\'s words before anything is unpacked', async () => {
     const keys = panelKeys(page);
+    await keys.place('right', home, []);
+    await keys.place('left', home, ['bomb.zip']);
+    await keys.cursorTo('left', 'zeros.bin');
     await keys.copyOver('F5');
     expect(await keys.reportBox()).toEqual({
       title: 'Copy: 1 problem',
