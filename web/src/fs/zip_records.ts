@@ -68,7 +68,7 @@ class RecordWriter {
 }
 
 function tooLarge(): Error {
-  return new Error('The zip would be larger than 4 GiB');
+  return new Error('The zip would be larger than 4 GiB.');
 }
 
 function checked32(value: number): number {
