@@ -205,16 +205,16 @@ describe('changes and flush', () => {
 
 describe('reading within the page\'s limits', () => {
   const MiB = 1024 * 1024;
-  // 8 MiB of text, deflated to a few KiB
-  const lines = () => '0123456789abcdef'.repeat(MiB / 2);
+  // 2 MiB of text, deflated to a few KiB
+  const lines = () => '0123456789abcdef'.repeat(MiB / 8);
 
   it('a head read unpacks only the head; a whole read gives it all', async () => {
     const fs = await open(makeZip({ 'big.txt': lines(), 'small.txt': 'small' }));
-    const head = await fs.readHead(['big.txt'], 4 * MiB + 1);
-    expect(head.length).toBe(4 * MiB + 1);
+    const head = await fs.readHead(['big.txt'], MiB + 1);
+    expect(head.length).toBe(MiB + 1);
     expect(new TextDecoder().decode(head.subarray(0, 20))).toBe('0123456789abcdef0123');
-    expect(new TextDecoder().decode(await fs.readHead(['small.txt'], 4 * MiB + 1))).toBe('small');
-    expect((await fs.read(['big.txt'])).size).toBe(8 * MiB);
+    expect(new TextDecoder().decode(await fs.readHead(['small.txt'], MiB + 1))).toBe('small');
+    expect((await fs.read(['big.txt'])).size).toBe(2 * MiB);
   });
 
   it('refuses an entry larger than the page holds before unpacking anything, in its own words', async () => {
