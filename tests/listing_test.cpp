@@ -53,15 +53,15 @@ class Listing : public testing::FileCommandTest {
 };
 
 const std::vector<std::pair<std::string, std::string>> kExpectedEntries = {
-    {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true,"mode":420})"},
-    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false,\"mode\":420}"},
-    {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false,"mode":420})"},
-    {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false,"mode":511})"},
-    {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"mode":493})"},
-    {"epoch", R"({"name":"epoch","isDir":false,"size":0,"mtime":0.0,"hidden":false,"mode":420})"},
-    {"file.txt", R"({"name":"file.txt","isDir":false,"size":5,"mtime":1700000000123.0,"hidden":false,"mode":493})"},
-    {"link-to-folder", R"({"name":"link-to-folder","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"mode":493})"},
-    {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false,"mode":384})"},
+    {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true,"link":false,"mode":420})"},
+    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false,\"link\":false,\"mode\":420}"},
+    {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false,"link":false,"mode":420})"},
+    {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false,"link":true,"mode":511})"},
+    {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":false,"mode":493})"},
+    {"epoch", R"({"name":"epoch","isDir":false,"size":0,"mtime":0.0,"hidden":false,"link":false,"mode":420})"},
+    {"file.txt", R"({"name":"file.txt","isDir":false,"size":5,"mtime":1700000000123.0,"hidden":false,"link":false,"mode":493})"},
+    {"link-to-folder", R"({"name":"link-to-folder","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":true,"mode":493})"},
+    {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false,"link":false,"mode":384})"},
 };
 
 // The listing's columns turned back into one FsEntry text per entry, as the page reads them.
@@ -78,6 +78,7 @@ std::vector<std::string> entries_of(const Json& columns) {
     entry["size"] = columns.at("sizes")[i];
     entry["mtime"] = columns.at("mtimes")[i].get<double>();
     entry["hidden"] = listed(columns.at("hidden"), i);
+    entry["link"] = listed(columns.at("links"), i);
     entry["mode"] = columns.at("modes")[i];
     entries.push_back(json_text(entry));
   }
@@ -127,7 +128,7 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
 
 TEST_F(Listing, EmptyFoldersAndErrors) {
   EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).body_text(),
-            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[],"modes":[]})");
+            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[],"links":[],"modes":[]})");
   const struct {
     Json path;
     std::string error;

@@ -8,7 +8,7 @@
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import { checkHeld } from './page_limits';
-import { rootEntry, lastName, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
+import { rootEntry, lastName, TargetExistsError, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
 import { buildZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
 import { readZipDirectory, type ZipDirEntry } from './zip_directory';
 import { extractEntry, extractHead, localRecord, packedData, ZipEntryError } from './zip_extract';
@@ -230,9 +230,12 @@ export class ZipFs implements Vfs {
 
   // `mode` of the options: the Unix permission bits the entry is written with.
   async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
-    if (path.length === 0 || this.nodes.get(path.join('/'))?.dir) throw new Error(`"${lastName(path)}" is a folder`);
-    this.checkParents(path);
     const bytes = new Uint8Array(await data.arrayBuffer());
+    // looked up after the read: another write may have taken the name meanwhile
+    const existing = this.nodes.get(path.join('/'));
+    if (existing && options.noReplace) throw new TargetExistsError(this.entryOf(lastName(path), existing));
+    if (path.length === 0 || existing?.dir) throw new Error(`"${lastName(path)}" is a folder`);
+    this.checkParents(path);
     const mtime = (data instanceof File && data.lastModified) || Date.now();
     this.addNode(path, { dir: false, size: bytes.length, mtime, mode: options.mode, data: bytes });
     this.changed();
