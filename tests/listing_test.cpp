@@ -42,19 +42,26 @@ class Listing : public testing::FileCommandTest {
     set_mtime(d / "dangling", 1'500'000'000, 500'000'000);
     set_mtime(d / "link-to-folder", 1'300'000'000, 0);  // ignored: the target's time is shown
     set_mtime(d / "empty", 1'400'000'000, 0);
+    // modes as a zip entry made on Unix keeps them, whatever the umask
+    for (const char* name : {"file.txt", ".dot", "old", "epoch", "bad\xffname", "big", "empty"}) {
+      ASSERT_EQ(::chmod((d / name).c_str(), 0644), 0) << name;
+    }
+    ASSERT_EQ(::chmod((d / "file.txt").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((d / "old").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((d / "empty").c_str(), 0755), 0);
   }
 };
 
 const std::vector<std::pair<std::string, std::string>> kExpectedEntries = {
-    {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true,"link":false})"},
-    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false,\"link\":false}"},
-    {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false,"link":false})"},
-    {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false,"link":true})"},
-    {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":false})"},
-    {"epoch", R"({"name":"epoch","isDir":false,"size":0,"mtime":0.0,"hidden":false,"link":false})"},
-    {"file.txt", R"({"name":"file.txt","isDir":false,"size":5,"mtime":1700000000123.0,"hidden":false,"link":false})"},
-    {"link-to-folder", R"({"name":"link-to-folder","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":true})"},
-    {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false,"link":false})"},
+    {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true,"link":false,"mode":420})"},
+    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false,\"link\":false,\"mode\":420}"},
+    {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false,"link":false,"mode":420})"},
+    {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false,"link":true,"mode":511})"},
+    {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":false,"mode":493})"},
+    {"epoch", R"({"name":"epoch","isDir":false,"size":0,"mtime":0.0,"hidden":false,"link":false,"mode":420})"},
+    {"file.txt", R"({"name":"file.txt","isDir":false,"size":5,"mtime":1700000000123.0,"hidden":false,"link":false,"mode":493})"},
+    {"link-to-folder", R"({"name":"link-to-folder","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":true,"mode":493})"},
+    {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false,"link":false,"mode":384})"},
 };
 
 // The listing's columns turned back into one FsEntry text per entry, as the page reads them.
@@ -72,6 +79,7 @@ std::vector<std::string> entries_of(const Json& columns) {
     entry["mtime"] = columns.at("mtimes")[i].get<double>();
     entry["hidden"] = listed(columns.at("hidden"), i);
     entry["link"] = listed(columns.at("links"), i);
+    entry["mode"] = columns.at("modes")[i];
     entries.push_back(json_text(entry));
   }
   std::sort(entries.begin(), entries.end());
@@ -120,7 +128,7 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
 
 TEST_F(Listing, EmptyFoldersAndErrors) {
   EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).body_text(),
-            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[],"links":[]})");
+            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[],"links":[],"modes":[]})");
   const struct {
     Json path;
     std::string error;

@@ -12,6 +12,8 @@ double mtime_millis(const struct timespec& mtime) {
   return static_cast<double>(millis);
 }
 
+unsigned permission_bits(const struct stat& info) { return info.st_mode & 07777; }
+
 Json write_fs_entry(std::string_view name, const struct stat& info, bool link) {
   const bool is_dir = S_ISDIR(info.st_mode);
   Json entry = Json::object();
@@ -21,6 +23,7 @@ Json write_fs_entry(std::string_view name, const struct stat& info, bool link) {
   entry["mtime"] = mtime_millis(info.st_mtim);
   entry["hidden"] = name.starts_with('.');
   entry["link"] = link;
+  entry["mode"] = permission_bits(info);
   return entry;
 }
 

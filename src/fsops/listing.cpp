@@ -94,6 +94,7 @@ Json columns_of(const std::vector<Listed>& listed) {
   Json mtimes = Json::array();
   Json hidden = Json::array();
   Json links = Json::array();
+  Json modes = Json::array();
   std::uint64_t index = 0;
   for (const Listed& entry : listed) {
     if (!entry.described) continue;
@@ -104,6 +105,7 @@ Json columns_of(const std::vector<Listed>& listed) {
     mtimes.push_back(static_cast<std::uint64_t>(mtime_millis(entry.info.st_mtim)));
     if (entry.name.starts_with('.')) hidden.push_back(index);
     if (entry.link) links.push_back(index);
+    modes.push_back(permission_bits(entry.info));
     ++index;
   }
   Json columns = Json::object();
@@ -113,6 +115,7 @@ Json columns_of(const std::vector<Listed>& listed) {
   columns["mtimes"] = std::move(mtimes);
   columns["hidden"] = std::move(hidden);
   columns["links"] = std::move(links);
+  columns["modes"] = std::move(modes);
   return columns;
 }
 

@@ -26,11 +26,12 @@ export function tempHome(): string {
 }
 
 // How the test host runs: its own options (such as "--idle-ms 300"), limits on its open descriptors as
-// prlimit takes them ("200" for both, or "soft:hard"), and additions to its environment (for example
-// XDG_DATA_HOME, where the trash goes).
+// prlimit takes them ("200" for both, or "soft:hard"), the largest file it may write (bytes), and
+// additions to its environment (for example XDG_DATA_HOME, where the trash goes).
 export interface ServerOptions {
   args?: string[];
   descriptors?: string;
+  fileSize?: number;
   env?: NodeJS.ProcessEnv;
 }
 
@@ -39,7 +40,11 @@ export async function startServer(home: string, options: ServerOptions = {}): Pr
   const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, USER: 'tester', ...options.env };
   delete env.USERNAME;
   const host = [join(buildDir, 'tests', 'serve_test_host'), ...(options.args ?? [])];
-  const command = options.descriptors ? ['prlimit', `--nofile=${options.descriptors}`, '--', ...host] : host;
+  const limits = [
+    ...(options.descriptors ? [`--nofile=${options.descriptors}`] : []),
+    ...(options.fileSize ? [`--fsize=${options.fileSize}`] : []),
+  ];
+  const command = limits.length > 0 ? ['prlimit', ...limits, '--', ...host] : host;
   const child = spawn(command[0]!, command.slice(1), {
     env,
     stdio: ['ignore', 'pipe', 'inherit'],

@@ -1,6 +1,6 @@
 // Zip files as folders against the loopback server: Enter opens a zip, a file edited inside it is
-// saved back (the rebuild deflates a large entry on the zip worker) and unzip accepts the zip on disk;
-// F5 copies out of the open zip and into it.
+// saved back (the rebuild carries the other entries over as they are stored) and unzip accepts the zip
+// on disk; F5 copies out of the open zip (a large entry unpacked on the zip worker) and into it.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -83,10 +83,8 @@ describe('a zip opened as a folder', () => {
     expect(execFileSync('unzip', ['-p', zipPath(), 'note.txt']).toString()).toBe('old note\nedited inside the zip\n');
     expect(execFileSync('unzip', ['-p', zipPath(), 'sub/big.txt']).toString()).toBe(BIG_TEXT);
     const listing = execFileSync('unzip', ['-v', zipPath()]).toString();
-    expect(listing).toMatch(/Defl:N .* sub\/big\.txt/);
-    expect(listing).toMatch(/Stored .* pic\.jpg/);
-    expect(listing).toMatch(/2020-01-02 03:04 .* sub\/big\.txt/);
-    expect(workers.some((url) => url.includes('zip_worker'))).toBe(true);
+    expect(listing).toMatch(/Defl:N .* 2020-01-02 03:04 .* sub\/big\.txt/);
+    expect(listing).toMatch(/Defl:N .* 2020-01-02 03:04 .* pic\.jpg/);
     expect(readFileSync(zipPath()).subarray(0, 2).toString()).toBe('PK');
     expect(pageErrors).toEqual([]);
   });
@@ -98,6 +96,7 @@ describe('a zip opened as a folder', () => {
     await page.keyboard.press('Enter');
     const copied = join(home, 'sub', 'big.txt');
     await expect.poll(() => existsSync(copied) && readFileSync(copied).toString() === BIG_TEXT, { timeout: 15_000 }).toBe(true);
+    expect(workers.some((url) => url.includes('zip_worker'))).toBe(true);
     await expect.poll(() => names('right')).toContain('sub');
 
     await page.keyboard.press('Tab');

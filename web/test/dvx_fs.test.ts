@@ -7,12 +7,13 @@ import { DvxFs, type PasswordPrompt } from '../src/archive/dvx_fs';
 import { dvxCreate, dvxExtractAll, type DvxProgress } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
 import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
+import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
 import { setBridge } from '../src/shell/bridge';
 import { CancelError } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 
-const drive = { native: true as const, drive: 'C' };
+const drive = new NativeFs('drv-C', 'C:', 'C');
 const WRONG = 'DVX_PASSWORD:Wrong password (or the archive is damaged).';
 
 function entry(name: string, isDir = false, size = 0, mtime = 0): ArchiveIndexEntry {

@@ -1,7 +1,7 @@
 // MemoryFs: the tree, its messages, rename of files and whole folders, and keeping taken names.
 import { describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
-import { ZipFs } from '../src/fs/zip_fs';
+import { detachedHome, ZipFs } from '../src/fs/zip_fs';
 import { TargetExistsError, type Vfs } from '../src/fs/vfs';
 import { makeZip } from './support/zip_fixtures';
 
@@ -60,7 +60,7 @@ describe('MemoryFs', () => {
 // changes nothing; a rename answers false.
 describe.each([
   ['MemoryFs', async () => new MemoryFs()],
-  ['ZipFs', async () => ZipFs.open('z', 'z.zip', new Blob([makeZip({}) as BlobPart]), async () => {})],
+  ['ZipFs', async () => ZipFs.open('z', 'z.zip', detachedHome(new Blob([makeZip({}) as BlobPart])))],
 ])('%s keeping taken names', (_, make: () => Promise<Vfs>) => {
   it('a write with noReplace never replaces a file or a folder and names what is there', async () => {
     const fs = await make();

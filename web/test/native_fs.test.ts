@@ -41,13 +41,13 @@ afterEach(() => {
 });
 
 describe('listing', () => {
-  it('reads the columns fs_list answers into entries, folders, hidden ones and links marked', async () => {
-    setBridge(new FakeBridge({ fs_list: () => ({ names: ['a.txt', 'docs', '.rc', 'up'], dirs: [1, 3], sizes: [5, 0, 1, 0], mtimes: [1000, 2000, 0, 3000], hidden: [2], links: [3] }) }));
+  it('reads the columns fs_list answers into entries, folders, hidden ones and links marked, with their modes', async () => {
+    setBridge(new FakeBridge({ fs_list: () => ({ names: ['a.txt', 'docs', '.rc', 'up'], dirs: [1, 3], sizes: [5, 0, 1, 0], mtimes: [1000, 2000, 0, 3000], hidden: [2], links: [3], modes: [0o755, 0o700, 0o600, 0o777] }) }));
     expect(await drive.list(['home'])).toEqual([
-      { name: 'a.txt', isDir: false, size: 5, mtime: 1000, hidden: false, link: false },
-      { name: 'docs', isDir: true, size: 0, mtime: 2000, hidden: false, link: false },
-      { name: '.rc', isDir: false, size: 1, mtime: 0, hidden: true, link: false },
-      { name: 'up', isDir: true, size: 0, mtime: 3000, hidden: false, link: true },
+      { name: 'a.txt', isDir: false, size: 5, mtime: 1000, hidden: false, link: false, mode: 0o755 },
+      { name: 'docs', isDir: true, size: 0, mtime: 2000, hidden: false, link: false, mode: 0o700 },
+      { name: '.rc', isDir: false, size: 1, mtime: 0, hidden: true, link: false, mode: 0o600 },
+      { name: 'up', isDir: true, size: 0, mtime: 3000, hidden: false, link: true, mode: 0o777 },
     ]);
   });
 });

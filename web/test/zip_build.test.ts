@@ -3,7 +3,7 @@
 import { unzipSync } from 'fflate';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildZip, type ZipEntry } from '../src/fs/zip_build';
-import { ZipFs } from '../src/fs/zip_fs';
+import { detachedHome, ZipFs } from '../src/fs/zip_fs';
 import { isArchiveName } from '../src/fs/zip_names';
 import { ZipWorkerJobs, type ZipWorkerReply, type ZipWorkerRequest } from '../src/fs/zip_worker_jobs';
 import { CancelError } from '../src/ui/errors';
@@ -49,8 +49,8 @@ describe('buildZip', () => {
     expect(pieces).toBe(2);
   });
 
-  it('rejects with the writer\'s error for a name longer than 65,535 bytes', async () => {
-    await expect(buildZip([file('n'.repeat(65_536), filler(10))])).rejects.toThrow(/filename/);
+  it('refuses a name longer than 65,535 bytes', async () => {
+    await expect(buildZip([file('n'.repeat(65_536), filler(10))])).rejects.toThrow(/is too long for a zip entry\.$/);
   });
 });
 
@@ -121,7 +121,7 @@ describe('the zip worker', () => {
     expect(methodsOf(zip).map(([, method]) => method)).toEqual([8, 8, 8]);
     const files = unzipSync(zip);
     expect([sameBytes(files['a.bin'], large), sameBytes(files['b.bin'], large.subarray(1000))]).toEqual([true, true]);
-    const fs = await ZipFs.open('t', 't.zip', new Blob([zip as BlobPart]), async () => {});
+    const fs = await ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart])));
     expect(sameBytes(await bytesOf(await fs.read(['a.bin'])), large)).toBe(true);
     expect(InThreadWorker.started).toBe(2);
   });
@@ -132,7 +132,7 @@ describe('the zip worker', () => {
     const view = new DataView(zip.buffer);
     const central = view.getUint32(zip.length - 22 + 16, true);
     view.setUint32(central + 24, 300_001, true);
-    const fs = await ZipFs.open('t', 't.zip', new Blob([zip as BlobPart]), async () => {});
+    const fs = await ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart])));
     await expect(fs.read(['big.txt'])).rejects.toThrow(new Error('Zip entry "big.txt" is damaged (size mismatch).'));
     expect(InThreadWorker.started).toBe(1);
   });

@@ -2,14 +2,14 @@
 // messages, and write → flush → re-read with the methods the rebuild chooses.
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
-import { ZipFs } from '../src/fs/zip_fs';
-import { bytesOf, makeZip, markZip64, methodsOf, patchBytes } from './support/zip_fixtures';
+import { detachedHome, ZipFs } from '../src/fs/zip_fs';
+import { bytesOf, makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
 
 const FIXTURE_TIME = new Date(2021, 4, 6, 7, 8, 10).getTime();
 const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
 async function open(zip: Uint8Array, writeBack = async (_: Blob) => {}): Promise<ZipFs> {
-  return ZipFs.open('drv-C:/home/t.zip', 't.zip', new Blob([zip as BlobPart]), writeBack);
+  return ZipFs.open('drv-C:/home/t.zip', 't.zip', detachedHome(new Blob([zip as BlobPart]), writeBack));
 }
 
 async function names(fs: ZipFs, path: string[] = []): Promise<string[]> {
@@ -105,36 +105,33 @@ describe('changes and flush', () => {
   const random = (n: number) => Uint8Array.from({ length: n }, (_, i) => (i * 7919 + (i >> 3) * 31) & 255);
   const text10k = 'All work and no play. '.repeat(466).slice(0, 10 * 1024);
 
-  it('write → flush → re-read: new content, others unchanged, explicit folders, methods by kind and size', async () => {
-    const zip = makeZip({
-      'docs/photo.jpg': random(1024),
-      'docs/long.txt': text10k,
-      'c63.txt': 'c'.repeat(63),
-      'c64.txt': 'c'.repeat(64),
-      '../gone.txt': 'gone',
-      './a/./b.txt': 'b',
-    });
+  it('write → flush: every other entry kept as stored, those the tree does not show too; the new one after them', async () => {
+    const zip = makeZip({ 'docs/photo.jpg': random(1024), 'docs/long.txt': text10k, '../gone.txt': 'gone', './a/./b.txt': 'b', 'dup.txt': 'one' });
     const { fs, written } = await openKeeping(zip);
     await fs.write(['notes.txt'], new File(['new notes'], 'notes.txt', { lastModified: FIXTURE_TIME + 60_000 }));
     expect(written).toHaveLength(0);
     await fs.flush();
     expect(written).toHaveLength(1);
-    const out = written[0];
-    expect(methodsOf(out)).toEqual([
-      ['a/', 0], ['a/b.txt', 0], ['c63.txt', 0], ['c64.txt', 8],
-      ['docs/', 0], ['docs/long.txt', 8], ['docs/photo.jpg', 0], ['notes.txt', 0],
-    ]);
-    const files = unzipSync(out);
-    expect(new TextDecoder().decode(files['notes.txt'])).toBe('new notes');
-    expect(new TextDecoder().decode(files['docs/long.txt'])).toBe(text10k);
-    expect(files['docs/photo.jpg']).toEqual(random(1024));
-    expect(new TextDecoder().decode(files['a/b.txt'])).toBe('b');
+    const before = storedRecords(zip);
+    const after = storedRecords(written[0]);
+    expect(after.slice(0, before.length)).toEqual(before);
+    expect(after.map((r) => r.name)).toEqual(['docs/photo.jpg', 'docs/long.txt', '../gone.txt', './a/./b.txt', 'dup.txt', 'notes.txt']);
+    expect(new TextDecoder().decode(unzipSync(written[0])['notes.txt'])).toBe('new notes');
     // the rewritten zip is indexed again and shows the same tree
-    expect(await names(fs)).toEqual(['a/', 'c63.txt', 'c64.txt', 'docs/', 'notes.txt']);
+    expect(await names(fs)).toEqual(['docs/', 'a/', 'dup.txt', 'notes.txt']);
     expect((await fs.stat(['notes.txt']))?.mtime).toBe(FIXTURE_TIME + 60_000);
-    expect((await fs.stat(['docs', 'long.txt']))?.mtime).toBe(FIXTURE_TIME);
-    const again = await open(out);
-    expect(await (await again.read(['docs', 'long.txt'])).text()).toBe(text10k);
+    expect(await (await fs.read(['docs', 'long.txt'])).text()).toBe(text10k);
+  });
+
+  it('a changed entry takes the place of every stored entry of its path; removing a path removes them all', async () => {
+    const zip = patchBytes(makeZip({ 'd/x.txt': 'one', 'dXXx.txt': 'two', 'keep.txt': 'k', 'gone/a.txt': 'a' }), latin1('dXXx.txt'), latin1('d//x.txt'));
+    const { fs, written } = await openKeeping(zip);
+    expect(await names(fs, ['d'])).toEqual(['x.txt']);
+    await fs.write(['d', 'x.txt'], new Blob(['new']));
+    await fs.remove(['gone']);
+    await fs.flush();
+    expect(storedRecords(written[0]).map((r) => r.name)).toEqual(['d/x.txt', 'keep.txt']);
+    expect(new TextDecoder().decode(unzipSync(written[0])['d/x.txt'])).toBe('new');
   });
 
   it('writes times outside 1980-2099, and unknown ones, as the time of the build', async () => {
@@ -145,7 +142,7 @@ describe('changes and flush', () => {
     await fs.flush();
     const after = Date.now();
     const rebuilt = await open(written[0]);
-    for (const path of [['old.txt'], ['implied']]) {
+    for (const path of [['old.txt'], ['implied', 'new']]) {
       const mtime = (await rebuilt.stat(path))!.mtime;
       expect(mtime).toBeGreaterThanOrEqual(before - 2000);
       expect(mtime).toBeLessThanOrEqual(after);
@@ -169,10 +166,10 @@ describe('changes and flush', () => {
     expect(await names(fs, ['a'])).toEqual(['d.txt']);
     await expect(fs.list(['a', 'b'])).rejects.toThrow('Folder not found in archive');
     await fs.flush();
-    expect(methodsOf(written[0]).map(([name]) => name)).toEqual(['a/', 'a/d.txt', 'e.txt', 'x/', 'x/y/']);
+    expect(methodsOf(written[0]).map(([name]) => name)).toEqual(['a/d.txt', 'e.txt', 'x/y/']);
   });
 
-  it('a failed write-back keeps the edits and the zip; the next flush writes them', async () => {
+  it('a failed write-back leaves the zip as it was and shows it so; a later change is written', async () => {
     let fail = true;
     const written: Uint8Array[] = [];
     const fs = await open(makeZip({ 'a.txt': 'a' }), async (blob) => {
@@ -181,11 +178,12 @@ describe('changes and flush', () => {
     });
     await fs.write(['b.txt'], new Blob(['b']));
     await expect(fs.flush()).rejects.toThrow('The disk is full');
-    expect(await names(fs)).toEqual(['a.txt', 'b.txt']);
+    expect(await names(fs)).toEqual(['a.txt']);
     expect(await (await fs.read(['a.txt'])).text()).toBe('a');
     fail = false;
+    await fs.write(['c.txt'], new Blob(['c']));
     await fs.flush();
-    expect(Object.keys(unzipSync(written[0]))).toEqual(['a.txt', 'b.txt']);
+    expect(Object.keys(unzipSync(written[0]))).toEqual(['a.txt', 'c.txt']);
   });
 
   it('a change made while a flush writes is written by a further round', async () => {
@@ -202,5 +200,31 @@ describe('changes and flush', () => {
       ['a.txt', 'b.txt', 'late.txt'],
     ]);
     expect(await names(fs)).toEqual(['a.txt', 'b.txt', 'late.txt']);
+  });
+});
+
+describe('reading within the page\'s limits', () => {
+  const MiB = 1024 * 1024;
+  // 2 MiB of text, deflated to a few KiB
+  const lines = () => '0123456789abcdef'.repeat(MiB / 8);
+
+  it('a head read unpacks only the head; a whole read gives it all', async () => {
+    const fs = await open(makeZip({ 'big.txt': lines(), 'small.txt': 'small' }));
+    const head = await fs.readHead(['big.txt'], MiB + 1);
+    expect(head.length).toBe(MiB + 1);
+    expect(new TextDecoder().decode(head.subarray(0, 20))).toBe('0123456789abcdef0123');
+    expect(new TextDecoder().decode(await fs.readHead(['small.txt'], MiB + 1))).toBe('small');
+    expect((await fs.read(['big.txt'])).size).toBe(2 * MiB);
+  });
+
+  it('refuses an entry larger than the page holds before unpacking anything, in its own words', async () => {
+    const zip = makeZip({ 'huge.bin': 'tiny' });
+    const view = new DataView(zip.buffer);
+    const central = view.getUint32(zip.length - 22 + 16, true);
+    view.setUint32(central + 24, 0x50000000, true);
+    const fs = await open(zip);
+    const refusal = '"huge.bin" is too large for the page to hold (1 342 177 280 bytes, at most 1 073 741 824).';
+    await expect(fs.read(['huge.bin'])).rejects.toThrow(new Error(refusal));
+    await expect(fs.readHead(['huge.bin'], 2 * 1024 * MiB)).rejects.toThrow(new Error(refusal));
   });
 });

@@ -1,10 +1,12 @@
 // packZip and unpackZips over MemoryFs: what the zip holds, progress, the question about a taken zip
-// name, cancels, sub-folders, damaged zips and conflicts inside the unpacked trees.
+// name, cancels, sub-folders, damaged zips and conflicts inside the unpacked trees; a move inside one zip.
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { Vfs } from '../src/fs/vfs';
+import { openZipFile } from '../src/fs/zip_open';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
+import { copyItems } from '../src/ops/copy_items';
 import { packZip } from '../src/ops/pack_zip';
 import { unpackZips } from '../src/ops/unpack_zips';
 import { bytesOf, makeZip } from './support/zip_fixtures';
@@ -126,5 +128,16 @@ describe('unpackZips', () => {
     const result = await unpackZips({ vfs: fs, path: [] }, ['two.zip', 'one.zip'], { vfs: target, path: [] }, false, job('overwrite', 2).ctx);
     expect(result.cancelled).toBe(true);
     expect((await target.list([])).map((e) => e.name)).toEqual(['c.txt']);
+  });
+});
+
+describe('moves inside one zip', () => {
+  it('a rename inside an opened zip saves the removal of the old name too', async () => {
+    const drive = await tree({ 'z.zip': makeZip({ 'old.txt': 'content', 'keep.txt': 'k' }) });
+    const zip = await openZipFile(drive, ['z.zip']);
+    const here = { vfs: zip, path: [] };
+    const result = await copyItems(here, ['old.txt'], here, job().ctx, { move: true, rename: 'new.txt' });
+    expect(result).toEqual({ done: 1, skipped: 0, errors: [], cancelled: false });
+    expect(Object.keys(unzipSync(await bytesOf(await drive.read(['z.zip']))))).toEqual(['keep.txt', 'new.txt']);
   });
 });

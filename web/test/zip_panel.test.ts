@@ -1,5 +1,6 @@
 // Zip files opened as folders in a panel: entering, leaving onto the archive file, the write-back of
-// a flush through the enclosing file system (also from a zip inside a zip), and a file that is no zip.
+// a flush through the enclosing file system (also from a zip inside a zip), a file that is no zip, and
+// one zip in two panels.
 import { unzipSync } from 'fflate';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
@@ -64,7 +65,7 @@ describe('zip files in a panel', () => {
     await innerZip.write(['new.txt'], new Blob(['new']));
     await innerZip.flush!();
     const outer = unzipSync(await bytesOf(await drive.read(['home', 'Book.EPUB'])));
-    expect(Object.keys(outer)).toEqual(['docs/', 'docs/a.txt', 'inner.zip']);
+    expect(Object.keys(outer)).toEqual(['docs/a.txt', 'inner.zip']);
     expect(Object.keys(unzipSync(outer['inner.zip']))).toEqual(['deep.txt', 'new.txt']);
     expect((await drive.stat(['home', 'Book.EPUB']))!.mtime).toBeGreaterThan(Date.now() - 5000);
   });
@@ -77,5 +78,26 @@ describe('zip files in a panel', () => {
     await panel.enter(row('x.dvx'));
     expect(host.toasts.at(-1)).toBe('.dvx archives can only be opened by the desktop app, from a real drive.');
     expect([host.opened, panel.tab.frames.length]).toEqual([[], 1]);
+  });
+
+  it('two panels inside one zip share it; one changed on disk is shown anew, and a stale one is never written', async () => {
+    const other = new PanelView('right', host);
+    await other.init(drive, ['home']);
+    await panel.enter(row('Book.EPUB'));
+    await other.enter(other.tab.entries.find((e) => e.name === 'Book.EPUB')!);
+    expect(other.tab.frame.vfs).toBe(panel.tab.frame.vfs);
+
+    const zipOnDisk = (files: Record<string, string>) => drive.write(['home', 'Book.EPUB'], new File([makeZip(files) as BlobPart], 'Book.EPUB', { lastModified: Date.now() + 60_000 }));
+    await zipOnDisk({ 'changed.txt': 'c' });
+    await other.up();
+    await other.enter(other.tab.entries.find((e) => e.name === 'Book.EPUB')!);
+    expect(other.tab.entries.map((e) => e.name)).toEqual(['..', 'changed.txt']);
+
+    await zipOnDisk({ 'again.txt': 'a' });
+    const zip = panel.tab.frame.vfs;
+    await zip.write(['mine.txt'], new Blob(['m']));
+    await expect(zip.flush!()).rejects.toThrow('"Book.EPUB" was changed on disk after it was opened here; nothing was written to it.');
+    expect((await zip.list([])).map((e) => e.name)).toEqual(['again.txt']);
+    expect(Object.keys(unzipSync(await bytesOf(await drive.read(['home', 'Book.EPUB']))))).toEqual(['again.txt']);
   });
 });

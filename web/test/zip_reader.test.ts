@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { zipSync } from 'fflate';
 import { afterAll, describe, expect, it } from 'vitest';
 import { dosTime } from '../src/fs/zip_directory';
-import { ZipFs } from '../src/fs/zip_fs';
-import { bytesOf, makeZip, markZip64, methodsOf, patchBytes } from './support/zip_fixtures';
+import { detachedHome, ZipFs } from '../src/fs/zip_fs';
+import { bytesOf, makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
 
 const TIME = new Date(2021, 4, 6, 7, 8, 10);
 const ALPHA = 'alpha, '.repeat(40);
@@ -26,7 +26,7 @@ function unzipAccepts(zip: Uint8Array): boolean {
 }
 
 async function open(zip: Uint8Array, writeBack = async (_: Blob) => {}): Promise<ZipFs> {
-  return ZipFs.open('t', 't.zip', new Blob([zip as BlobPart]), writeBack);
+  return ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart]), writeBack));
 }
 
 // A copy of the zip with the edit applied through a little-endian view.
@@ -128,13 +128,19 @@ describe('entries refused at read', () => {
     if (unzipRefuses) expect(unzipAccepts(zip)).toBe(false);
   });
 
-  it('a flush that must carry a damaged entry fails and writes nothing', async () => {
-    const written: Blob[] = [];
-    const fs = await open(setCentral(twoFiles(), 'size', (n) => n + 1), async (blob) => void written.push(blob));
+  it('a flush carries a damaged entry over as it is stored; one whose local header is not there stops it', async () => {
+    const written: Uint8Array[] = [];
+    const damaged = setCentral(twoFiles(), 'size', (n) => n + 1);
+    const fs = await open(damaged, async (blob) => void written.push(await bytesOf(blob)));
     await fs.write(['new.txt'], new Blob(['new']));
-    await expect(fs.flush()).rejects.toThrow('Zip entry "a.txt" is damaged (size mismatch).');
-    expect(written).toEqual([]);
-    expect(await (await fs.read(['b.txt'])).text()).toBe('bravo');
+    await fs.flush();
+    expect(storedRecords(written[0]).slice(0, 2)).toEqual(storedRecords(damaged));
+
+    const lost = await open(setCentral(twoFiles(), 'localOffset', () => 40), async (blob) => void written.push(await bytesOf(blob)));
+    await lost.write(['new.txt'], new Blob(['new']));
+    await expect(lost.flush()).rejects.toThrow('Zip entry "a.txt" is damaged (unreadable data).');
+    expect(written).toHaveLength(1);
+    expect(await (await lost.read(['b.txt'])).text()).toBe('bravo');
   });
 });
 
@@ -157,7 +163,7 @@ describe('zips read whole', () => {
     expect(await texts()).toEqual(['P', ALPHA, 'H']);
     await fs.write(['new.txt'], new Blob(['new']));
     await fs.flush();
-    expect(methodsOf(written[0]).map(([name]) => name)).toEqual(['__proto__', 'constructor/', 'constructor/toString', 'hasOwnProperty', 'new.txt']);
+    expect(methodsOf(written[0]).map(([name]) => name)).toEqual(['__proto__', 'constructor/toString', 'hasOwnProperty', 'new.txt']);
     expect(await texts()).toEqual(['P', ALPHA, 'H']);
   });
 

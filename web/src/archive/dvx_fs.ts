@@ -48,7 +48,7 @@ export class DvxFs implements Vfs {
 
   constructor(
     readonly label: string,
-    readonly host: DesktopDrive,
+    readonly host: DesktopDrive & Vfs,
     readonly arcPath: readonly string[],
     readonly password: string | null,
     readonly index: ArchiveIndex,
@@ -57,12 +57,16 @@ export class DvxFs implements Vfs {
     this.root = buildTree(index.entries);
   }
 
-  static async open(host: DesktopDrive, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
+  static async open(host: DesktopDrive & Vfs, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
     const location = { drive: host.drive, path: [...arcPath] };
     const { password, answer } = await withPassword(location, prompt, (tried) =>
       callDvx<ArchiveIndex>('dvx_index', { ...location, password: tried }),
     );
     return new DvxFs(lastName(arcPath), host, [...arcPath], password, answer);
+  }
+
+  get container(): { vfs: Vfs; path: FsPath } {
+    return { vfs: this.host, path: this.arcPath };
   }
 
   node(path: FsPath): DvxNode | null {

@@ -10,6 +10,7 @@ export interface ListingColumns {
   mtimes: number[];
   hidden: number[]; // indices of the hidden entries
   links: number[]; // indices of the symbolic links
+  modes: number[]; // permission bits
 }
 
 function marks(count: number, indices: readonly number[]): Uint8Array {
@@ -25,7 +26,7 @@ export function entriesOf(columns: ListingColumns): FsEntry[] {
   const link = marks(count, columns.links);
   const entries = new Array<FsEntry>(count);
   for (let i = 0; i < count; i++) {
-    entries[i] = { name: columns.names[i], isDir: isDir[i] === 1, size: columns.sizes[i], mtime: columns.mtimes[i], hidden: hidden[i] === 1, link: link[i] === 1 };
+    entries[i] = { name: columns.names[i], isDir: isDir[i] === 1, size: columns.sizes[i], mtime: columns.mtimes[i], hidden: hidden[i] === 1, link: link[i] === 1, mode: columns.modes[i] };
   }
   return entries;
 }

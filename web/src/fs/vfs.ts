@@ -13,6 +13,7 @@ export interface FsEntry {
   // A symbolic link, described by what it leads to where that exists (a link to a folder is a folder); only
   // native drives have links.
   link?: boolean;
+  mode?: number; // Unix permission bits, where the storage keeps them (desktop drives, zip entries made on Unix)
 }
 
 export type FsPath = readonly string[];
@@ -23,11 +24,13 @@ export type FsPath = readonly string[];
 // once rather than at its next poll.
 // `noReplace`: an entry that holds the target's name, also one that appears while the file is written, is
 // never replaced; the write rejects with TargetExistsError instead.
+// `mode`: the source's permission bits, for a storage that keeps them with a file it writes (a zip).
 export interface WriteOptions {
   cancelled?: () => boolean;
   onProgress?: (bytes: number) => void;
   cancelSignal?: AbortSignal;
   noReplace?: boolean;
+  mode?: number;
 }
 
 // `noReplace`: an entry at the new name is never replaced; the rename answers false instead.
@@ -90,6 +93,8 @@ export interface Vfs {
   terminal?(path: FsPath): Promise<void>;
   // Writes pending changes back to the enclosing file; nothing when there are none.
   flush?(): Promise<void>;
+  // The file an archive opened as a folder is read from, in the file system that holds it.
+  readonly container?: { vfs: Vfs; path: FsPath };
 }
 
 // A folder: two locations are on one file system exactly when their `vfs` is the same object.

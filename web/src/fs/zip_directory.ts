@@ -3,7 +3,12 @@
 // is used, so a damaged or hostile zip is refused quickly instead of being read past its end.
 
 import { strFromU8 } from 'fflate';
+import { isAscii, isUtf8, nameOfBytes } from './name_bytes';
+import { crc32 } from './zip_crc';
 
+// `name` is the page's name for the stored one; `record` is where the entry's central record lies in
+// the zip, and `offsetField` where in that record its local header offset is kept (four bytes, or
+// eight in its zip64 field).
 export interface ZipDirEntry {
   name: string;
   flags: number;
@@ -13,6 +18,9 @@ export interface ZipDirEntry {
   size: number;
   localOffset: number;
   mtime: number; // milliseconds, 0 when unknown
+  mode?: number; // Unix mode of an entry made on Unix
+  record: { start: number; end: number };
+  offsetField: { at: number; wide: boolean };
 }
 
 const END_SIGNATURE = 0x06054b50;
@@ -26,6 +34,8 @@ const LONGEST_COMMENT = 65_535;
 const CENTRAL_HEADER = 46;
 const UTF8_NAME_FLAG = 0x0800;
 const ZIP64_EXTRA_ID = 0x0001;
+const UNICODE_PATH_ID = 0x7075;
+const MADE_ON_UNIX = 3;
 const NOT_IN_FIELD = 0xffffffff;
 const NOT_IN_COUNT = 0xffff;
 
@@ -86,35 +96,77 @@ function directoryPlace(bytes: Uint8Array): DirectoryPlace {
   return { start: u64(bytes, record + 48), end: record, count: u64(bytes, record + 32), zip64 };
 }
 
-// The zip64 extra field holds, in this order, each of the three figures whose own field is saturated.
-function withZip64Figures(bytes: Uint8Array, extraStart: number, extraEnd: number, fields: readonly number[]): number[] {
-  const figures = [...fields];
-  for (let at = extraStart; at + 4 <= extraEnd; ) {
+// The extra-field blocks of a record that lie whole inside its extra field, in order.
+function* extraBlocks(bytes: Uint8Array, start: number, end: number): Generator<{ id: number; start: number; end: number }> {
+  for (let at = start; at + 4 <= end; ) {
     const blockEnd = at + 4 + u16(bytes, at + 2);
-    if (blockEnd > extraEnd) break;
-    if (u16(bytes, at) === ZIP64_EXTRA_ID) {
-      let field = at + 4;
-      for (let i = 0; i < figures.length; i++) {
-        if (figures[i] !== NOT_IN_FIELD) continue;
-        if (field + 8 > blockEnd) throw notAZip();
-        figures[i] = u64(bytes, field);
-        field += 8;
-      }
-      return figures;
-    }
+    if (blockEnd > end) return;
+    yield { id: u16(bytes, at), start: at + 4, end: blockEnd };
     at = blockEnd;
   }
-  if (figures.includes(NOT_IN_FIELD)) throw notAZip();
-  return figures;
 }
 
-// Stored name → entry, in central-directory order; a later entry of the same name replaces an earlier
-// one. Names are UTF-8 when flag bit 11 says so, else Latin-1. Entry times of a zip64 archive are left
-// unknown. Any damage: "Not a valid zip archive".
-export function readZipDirectory(bytes: Uint8Array): Map<string, ZipDirEntry> {
+// The zip64 extra field holds, in this order, each of the three figures whose own field is saturated;
+// `at` gives where each figure was found, so that a copy of the record can change the offset.
+function withZip64Figures(bytes: Uint8Array, extraStart: number, extraEnd: number, fields: readonly FigureAt[]): FigureAt[] {
+  if (!fields.some((field) => field.value === NOT_IN_FIELD)) return [...fields];
+  for (const block of extraBlocks(bytes, extraStart, extraEnd)) {
+    if (block.id !== ZIP64_EXTRA_ID) continue;
+    let at = block.start;
+    return fields.map((field) => {
+      if (field.value !== NOT_IN_FIELD) return field;
+      if (at + 8 > block.end) throw notAZip();
+      const figure = { value: u64(bytes, at), at, wide: true };
+      at += 8;
+      return figure;
+    });
+  }
+  throw notAZip();
+}
+
+interface FigureAt {
+  value: number;
+  at: number;
+  wide: boolean;
+}
+
+function figureAt(bytes: Uint8Array, at: number): FigureAt {
+  return { value: u32(bytes, at), at, wide: false };
+}
+
+// Info-ZIP's Unicode path field: the UTF-8 name of an entry whose stored name is in another
+// encoding, valid while the CRC-32 it holds is that of the stored name.
+function unicodePath(bytes: Uint8Array, extraStart: number, extraEnd: number, stored: Uint8Array): Uint8Array | null {
+  for (const block of extraBlocks(bytes, extraStart, extraEnd)) {
+    if (block.id !== UNICODE_PATH_ID || block.end - block.start < 5 || bytes[block.start] !== 1) continue;
+    const name = bytes.subarray(block.start + 5, block.end);
+    return u32(bytes, block.start + 1) === crc32(stored) && isUtf8(name) ? name : null;
+  }
+  return null;
+}
+
+// The flag says UTF-8; without it, the Unicode path field wins, then a name that is valid UTF-8 beyond
+// plain ASCII is taken as UTF-8 (what Unix tools write without the flag), and anything else is Latin-1.
+function entryName(bytes: Uint8Array, flags: number, stored: Uint8Array, extraStart: number, extraEnd: number): string {
+  if (flags & UTF8_NAME_FLAG) return nameOfBytes(stored);
+  const unicode = unicodePath(bytes, extraStart, extraEnd, stored);
+  if (unicode) return nameOfBytes(unicode);
+  if (!isAscii(stored) && isUtf8(stored)) return nameOfBytes(stored);
+  return strFromU8(stored, true);
+}
+
+// Unix mode bits of an entry made on Unix that carries them.
+function unixMode(bytes: Uint8Array, at: number): number | undefined {
+  if (u16(bytes, at + 4) >> 8 !== MADE_ON_UNIX) return undefined;
+  return u32(bytes, at + 38) >>> 16 || undefined;
+}
+
+// Entries in central-directory order, several of one name included. Entry times of a zip64 archive
+// are left unknown. Any damage: "Not a valid zip archive".
+export function readZipDirectory(bytes: Uint8Array): ZipDirEntry[] {
   const place = directoryPlace(bytes);
   if (place.start > place.end || place.count > (place.end - place.start) / CENTRAL_HEADER) throw notAZip();
-  const entries = new Map<string, ZipDirEntry>();
+  const entries: ZipDirEntry[] = [];
   let at = place.start;
   for (let i = 0; i < place.count; i++) {
     if (at + CENTRAL_HEADER > place.end || u32(bytes, at) !== CENTRAL_SIGNATURE) throw notAZip();
@@ -124,11 +176,21 @@ export function readZipDirectory(bytes: Uint8Array): Map<string, ZipDirEntry> {
     const extraEnd = extraStart + u16(bytes, at + 30);
     const next = extraEnd + u16(bytes, at + 32);
     if (next > place.end) throw notAZip();
-    const fields = [u32(bytes, at + 24), u32(bytes, at + 20), u32(bytes, at + 42)];
+    const fields = [figureAt(bytes, at + 24), figureAt(bytes, at + 20), figureAt(bytes, at + 42)];
     const [size, compressedSize, localOffset] = withZip64Figures(bytes, extraStart, extraEnd, fields);
-    const name = strFromU8(bytes.subarray(nameStart, extraStart), (flags & UTF8_NAME_FLAG) === 0);
-    const mtime = place.zip64 ? 0 : dosTime(u16(bytes, at + 14), u16(bytes, at + 12));
-    entries.set(name, { name, flags, method: u16(bytes, at + 10), crc: u32(bytes, at + 16), compressedSize, size, localOffset, mtime });
+    entries.push({
+      name: entryName(bytes, flags, bytes.subarray(nameStart, extraStart), extraStart, extraEnd),
+      flags,
+      method: u16(bytes, at + 10),
+      crc: u32(bytes, at + 16),
+      compressedSize: compressedSize.value,
+      size: size.value,
+      localOffset: localOffset.value,
+      mtime: place.zip64 ? 0 : dosTime(u16(bytes, at + 14), u16(bytes, at + 12)),
+      mode: unixMode(bytes, at),
+      record: { start: at, end: next },
+      offsetField: { at: localOffset.at - at, wide: localOffset.wide },
+    });
     at = next;
   }
   return entries;

@@ -1,19 +1,25 @@
-// Extraction of chosen entries from a whole zip, by their central-directory records. Each entry is
-// checked whole before it is handed out: its local header, its method, its size and its CRC-32. No
-// translation here (this runs on the zip worker too): a problem names its English text and the entry.
+// Entries of a whole zip, by their central-directory records: the packed data and the whole local
+// record of an entry, its content checked whole before it is handed out (local header, method, size,
+// CRC-32), and the head of an entry. No translation here (this runs on the zip worker too): a problem
+// names its English text and the entry.
 
 import { Inflate } from 'fflate';
 import { crc32 } from './zip_crc';
 import { u16, u32, type ZipDirEntry } from './zip_directory';
 
 const LOCAL_SIGNATURE = 0x04034b50;
+const DESCRIPTOR_SIGNATURE = 0x08074b50;
 const LOCAL_HEADER = 30;
 const ENCRYPTED_FLAG = 0x0001;
+const DESCRIPTOR_FLAG = 0x0008;
+const ZIP64_EXTRA_ID = 0x0001;
 const STORED = 0;
 const DEFLATED = 8;
 // Compressed bytes fed per step: a stream that inflates beyond its stated size is stopped within
 // one step's output (at most about 1032 times the step).
 const INFLATE_STEP = 64 * 1024;
+// A head read feeds smaller steps, so that it inflates at most a few MiB beyond the head.
+const HEAD_STEP = 4 * 1024;
 
 export const entryProblems = {
   crc: 'Zip entry "{name}" is damaged (CRC-32 mismatch).',
@@ -40,32 +46,68 @@ function problem(text: string, entry: ZipDirEntry): ZipEntryError {
   return new ZipEntryError(text, { name: entry.name, method: entry.method });
 }
 
-function packedData(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
+// Where an entry's data starts, after its local header.
+function dataStart(zip: Uint8Array, entry: ZipDirEntry): number {
   const at = entry.localOffset;
   if (at + LOCAL_HEADER > zip.length || u32(zip, at) !== LOCAL_SIGNATURE) throw problem(entryProblems.unreadable, entry);
-  const start = at + LOCAL_HEADER + u16(zip, at + 26) + u16(zip, at + 28);
+  return at + LOCAL_HEADER + u16(zip, at + 26) + u16(zip, at + 28);
+}
+
+export function packedData(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
+  const start = dataStart(zip, entry);
   const end = start + entry.compressedSize;
   if (end > zip.length) throw problem(entryProblems.unreadable, entry);
   return zip.subarray(start, end);
 }
 
-// Inflates in steps and stops as soon as the output passes the stated size.
-function inflateEntry(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
+function hasZip64Field(zip: Uint8Array, entry: ZipDirEntry): boolean {
+  const extra = entry.localOffset + LOCAL_HEADER + u16(zip, entry.localOffset + 26);
+  const end = extra + u16(zip, entry.localOffset + 28);
+  for (let at = extra; at + 4 <= end; at += 4 + u16(zip, at + 2)) if (u16(zip, at) === ZIP64_EXTRA_ID) return true;
+  return false;
+}
+
+// The whole local record of an entry as stored: header, data, and the data descriptor that follows
+// when flag bit 3 says so (with or without its signature, with 8-byte sizes beside a zip64 field).
+export function localRecord(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
+  let end = dataStart(zip, entry) + entry.compressedSize;
+  if (entry.flags & DESCRIPTOR_FLAG) {
+    const signed = end + 4 <= zip.length && u32(zip, end) === DESCRIPTOR_SIGNATURE;
+    end += (signed ? 4 : 0) + 4 + (hasZip64Field(zip, entry) ? 16 : 8);
+  }
+  if (end > zip.length) throw problem(entryProblems.unreadable, entry);
+  return zip.subarray(entry.localOffset, end);
+}
+
+function checkReadable(entry: ZipDirEntry): void {
+  if (entry.flags & ENCRYPTED_FLAG) throw problem(entryProblems.encrypted, entry);
+  if (entry.method !== STORED && entry.method !== DEFLATED) throw problem(entryProblems.method, entry);
+}
+
+// Inflates in steps of `step` packed bytes and stops once the output passes `most` bytes; answers the
+// output and whether the stream ended.
+function inflatePart(packed: Uint8Array, entry: ZipDirEntry, most: number, step: number): { data: Uint8Array; ended: boolean } {
   const pieces: Uint8Array[] = [];
   let total = 0;
-  const inflate = new Inflate((piece) => {
+  let ended = false;
+  const inflate = new Inflate((piece, final) => {
     pieces.push(piece);
     total += piece.length;
+    ended ||= final;
   });
   try {
-    for (let at = 0; at < packed.length && total <= entry.size; at += INFLATE_STEP) {
-      inflate.push(packed.subarray(at, at + INFLATE_STEP), at + INFLATE_STEP >= packed.length);
+    for (let at = 0; at < packed.length && total <= most; at += step) {
+      inflate.push(packed.subarray(at, at + step), at + step >= packed.length);
     }
     if (packed.length === 0) inflate.push(packed, true);
   } catch {
     throw problem(entryProblems.unreadable, entry);
   }
-  if (total !== entry.size) throw problem(entryProblems.size, entry);
+  return { data: joined(pieces, total), ended };
+}
+
+function joined(pieces: readonly Uint8Array[], total: number): Uint8Array {
+  if (pieces.length === 1) return pieces[0];
   const data = new Uint8Array(total);
   let filled = 0;
   for (const piece of pieces) {
@@ -75,20 +117,28 @@ function inflateEntry(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
   return data;
 }
 
-function extractEntry(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
-  if (entry.flags & ENCRYPTED_FLAG) throw problem(entryProblems.encrypted, entry);
-  if (entry.method !== STORED && entry.method !== DEFLATED) throw problem(entryProblems.method, entry);
-  const packed = packedData(zip, entry);
+// An entry's whole content from its packed bytes, checked against its size and CRC-32.
+export function unpackEntry(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
+  checkReadable(entry);
   // a copy of its own, so that the answer never holds (or sends to another thread) the whole zip
-  const data = entry.method === STORED ? packed.slice() : inflateEntry(packed, entry);
+  const data = entry.method === STORED ? packed.slice() : inflatePart(packed, entry, entry.size, INFLATE_STEP).data;
   if (data.length !== entry.size) throw problem(entryProblems.size, entry);
   if (crc32(data) !== entry.crc) throw problem(entryProblems.crc, entry);
   return data;
 }
 
-// Stored name → bytes of each chosen entry; the first damaged entry fails the whole extraction.
-export function extractEntries(zip: Uint8Array, entries: readonly ZipDirEntry[]): Map<string, Uint8Array> {
-  const files = new Map<string, Uint8Array>();
-  for (const entry of entries) files.set(entry.name, extractEntry(zip, entry));
-  return files;
+export function extractEntry(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
+  return unpackEntry(packedData(zip, entry), entry);
+}
+
+// At most `limit` bytes from the start of an entry, never inflating much more than that. A head that
+// holds the whole entry is checked as a whole one is.
+export function extractHead(zip: Uint8Array, entry: ZipDirEntry, limit: number): Uint8Array {
+  checkReadable(entry);
+  if (entry.size <= limit) return extractEntry(zip, entry);
+  const packed = packedData(zip, entry);
+  if (entry.method === STORED) return packed.slice(0, limit);
+  const { data, ended } = inflatePart(packed, entry, limit, HEAD_STEP);
+  if (ended && data.length < limit) throw problem(entryProblems.size, entry);
+  return data.length > limit ? data.slice(0, limit) : data;
 }

@@ -1,69 +1,137 @@
 // A zip file opened as a folder, held whole in memory. Changes stay in memory until `flush`, which
-// rebuilds the zip and hands it to the write-back of whoever opened it; only then is the enclosing file
-// changed. The tree is indexed from the zip's central directory: entry names are split into paths
-// (zip_names.ts), folders that names only imply get nodes of their own.
+// rebuilds the zip and writes it over the file through its home; only then is the enclosing file
+// changed. The rebuild carries every entry it did not change over as it is stored (name bytes, time,
+// attributes, data), entries the tree does not show included. The tree is indexed from the zip's
+// central directory: entry names are split into paths (zip_names.ts), folders that names only imply get
+// nodes of their own.
 
+import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
+import { checkHeld } from './page_limits';
 import { rootEntry, lastName, TargetExistsError, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
-import { buildZip, type ZipEntry } from './zip_build';
+import { buildZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
 import { readZipDirectory, type ZipDirEntry } from './zip_directory';
-import { extractEntries, ZipEntryError } from './zip_extract';
+import { extractEntry, extractHead, localRecord, packedData, ZipEntryError } from './zip_extract';
 import { entryPath } from './zip_names';
-import { extractOnWorker, workersAvailable } from './zip_worker_client';
+import { unpackOnWorker, workersAvailable } from './zip_worker_client';
 
-// `zname`: the name stored in `orig` (absent for nodes made in memory); `data`: content written
-// since the last flush.
+// `entry`: the directory entry the node stands for; `data`: content written since the last flush;
+// `original`: the node comes from the zip as indexed (an entry, or a folder its names imply), not from
+// a change; `implied`: a folder no entry of its own stands for.
 interface ZipNode {
   dir: boolean;
   size: number;
   mtime: number;
-  zname?: string;
+  mode?: number;
+  entry?: number;
   data?: Uint8Array;
+  original?: true;
+  implied?: true;
 }
 
-export type ZipWriteBack = (zip: Blob) => Promise<void>;
+// Where a zip opened as a folder lives: its size and time now (null when it is gone), reading it, and
+// writing a new zip over it.
+export interface ZipHome {
+  stat(): Promise<{ size: number; mtime: number } | null>;
+  read(): Promise<Blob>;
+  write(zip: Blob): Promise<void>;
+}
 
-const BATCH_BYTES = 48 * 1024 * 1024;
+// A zip held by no file system (unpacking): `file` as it is, a new zip handed to `writeBack`.
+export function detachedHome(file: Blob, writeBack: (zip: Blob) => Promise<void> = async () => {}): ZipHome {
+  return { stat: async () => ({ size: file.size, mtime: 0 }), read: async () => file, write: writeBack };
+}
+
+// The file a zip was opened from, in the file system that holds it.
+export interface ZipContainer {
+  vfs: Vfs;
+  path: FsPath;
+}
+
 const WORKER_ABOVE = 128 * 1024;
+const PERMISSIONS = 0o7777;
+
+function stampOf(state: { size: number; mtime: number } | null): string | null {
+  return state && `${state.size}:${state.mtime}`;
+}
 
 function toFile(data: Uint8Array, name: string, mtime: number): File {
   return new File([data as BlobPart], name, { lastModified: mtime || Date.now() });
 }
 
+function translated(error: unknown): unknown {
+  if (error instanceof ZipEntryError) return new Error(translateText(error.text, { ...error.params, name: shownText(String(error.params.name)) }));
+  return error;
+}
+
+// Every proper prefix of a key: the folders it lies in.
+function foldersOf(key: string): string[] {
+  const parts = key.split('/');
+  return parts.slice(1).map((_, depth) => parts.slice(0, depth + 1).join('/'));
+}
+
 export class ZipFs implements Vfs {
   // unzip tools read "\" as a separator
   readonly noBackslash = true as const;
-  private directory = new Map<string, ZipDirEntry>();
+  private directory: ZipDirEntry[] = [];
+  // the key of each directory entry; null for one the tree does not show
+  private keys: (string | null)[] = [];
   private nodes = new Map<string, ZipNode>();
   private kids = new Map<string, Set<string>>();
   private dirty = false;
   // counts changes, so that a flush can tell whether the tree moved on while it was writing
   private version = 0;
   private flushing: Promise<void> = Promise.resolve();
+  private orig = new Uint8Array(0);
+  private stamp: string | null = null;
 
   private constructor(
     readonly id: string,
     readonly label: string,
-    private readonly writeBack: ZipWriteBack,
-    private orig: Uint8Array,
+    private readonly home: ZipHome,
+    readonly container?: ZipContainer,
   ) {}
 
-  static async open(id: string, label: string, file: Blob, writeBack: ZipWriteBack): Promise<ZipFs> {
-    const zip = new ZipFs(id, label, writeBack, new Uint8Array(await file.arrayBuffer()));
-    zip.index();
+  static async open(id: string, label: string, home: ZipHome, container?: ZipContainer): Promise<ZipFs> {
+    const zip = new ZipFs(id, label, home, container);
+    await zip.load();
     return zip;
+  }
+
+  // What changes whenever the zip file does; null when it is gone.
+  private async homeStamp(): Promise<string | null> {
+    return stampOf(await this.home.stat());
+  }
+
+  // The zip as it is in its home now; what was pending is dropped.
+  private async load(): Promise<void> {
+    const state = await this.home.stat();
+    if (state) checkHeld(this.label, state.size);
+    const file = await this.home.read();
+    checkHeld(this.label, file.size);
+    this.orig = new Uint8Array(await file.arrayBuffer());
+    this.stamp = stampOf(state);
+    this.index();
+  }
+
+  // Shows the zip as it is now when it changed in its home since it was read, unless changes are pending.
+  async refresh(): Promise<void> {
+    if (this.dirty || (await this.homeStamp()) === this.stamp) return;
+    await this.load();
   }
 
   private index(): void {
     this.directory = readZipDirectory(this.orig);
     this.nodes = new Map();
     this.kids = new Map([['', new Set()]]);
-    for (const { name, size, mtime } of this.directory.values()) {
+    this.keys = this.directory.map(({ name, size, mtime, mode }, entry) => {
       const path = entryPath(name);
-      if (!path) continue;
+      if (!path) return null;
       const dir = name.endsWith('/');
-      this.addNode(path, { dir, size: dir ? 0 : size, mtime, zname: name });
-    }
+      this.addNode(path, { dir, size: dir ? 0 : size, mtime, mode, entry, original: true });
+      return path.join('/');
+    });
+    this.dirty = false;
   }
 
   private childrenOf(key: string): Set<string> {
@@ -76,7 +144,9 @@ export class ZipFs implements Vfs {
   private addNode(path: FsPath, node: ZipNode): void {
     for (let depth = 1; depth <= path.length; depth++) {
       const key = path.slice(0, depth).join('/');
-      if (depth < path.length && !this.nodes.has(key)) this.nodes.set(key, { dir: true, size: 0, mtime: 0 });
+      if (depth < path.length && !this.nodes.has(key)) {
+        this.nodes.set(key, { dir: true, size: 0, mtime: 0, implied: true, ...(node.original && { original: true }) });
+      }
       this.childrenOf(path.slice(0, depth - 1).join('/')).add(path[depth - 1]);
     }
     const key = path.join('/');
@@ -98,7 +168,9 @@ export class ZipFs implements Vfs {
   }
 
   private entryOf(name: string, node: ZipNode): FsEntry {
-    return { name, isDir: node.dir, size: node.size, mtime: node.mtime };
+    const entry: FsEntry = { name, isDir: node.dir, size: node.size, mtime: node.mtime };
+    if (node.mode !== undefined) entry.mode = node.mode & PERMISSIONS;
+    return entry;
   }
 
   async list(path: FsPath): Promise<FsEntry[]> {
@@ -115,27 +187,50 @@ export class ZipFs implements Vfs {
     return node ? this.entryOf(lastName(path), node) : null;
   }
 
-  async read(path: FsPath): Promise<File> {
+  private fileNode(path: FsPath): ZipNode {
     const node = this.nodes.get(path.join('/'));
     if (!node || node.dir) throw new Error('File not found in archive');
-    if (node.data) return toFile(node.data, lastName(path), node.mtime);
-    const data = node.zname === undefined ? undefined : (await this.extract([node.zname], node.size)).get(node.zname);
-    if (!data) throw new Error('Cannot extract entry');
-    return toFile(data, lastName(path), node.mtime);
+    return node;
   }
 
-  // Large extractions run on a worker where there is one; the answer maps stored names to bytes.
-  private async extract(names: readonly string[], bytes: number): Promise<Map<string, Uint8Array>> {
-    const entries = names.map((name) => this.directory.get(name)).filter((entry) => entry !== undefined);
+  private storedEntry(node: ZipNode): ZipDirEntry {
+    const entry = node.entry === undefined ? undefined : this.directory[node.entry];
+    if (!entry) throw new Error('Cannot extract entry');
+    return entry;
+  }
+
+  async read(path: FsPath): Promise<File> {
+    const node = this.fileNode(path);
+    if (node.data) return toFile(node.data, lastName(path), node.mtime);
+    const entry = this.storedEntry(node);
+    checkHeld(lastName(path), entry.size);
+    return toFile(await this.extract(entry), lastName(path), node.mtime);
+  }
+
+  // Only as much of the entry is unpacked as the head needs.
+  async readHead(path: FsPath, limit: number): Promise<Uint8Array> {
+    const node = this.fileNode(path);
+    if (node.data) return node.data.slice(0, limit);
+    const entry = this.storedEntry(node);
+    checkHeld(lastName(path), Math.min(entry.size, limit));
     try {
-      if (workersAvailable() && bytes > WORKER_ABOVE) return await extractOnWorker(this.orig, entries);
-      return extractEntries(this.orig, entries);
+      return extractHead(this.orig, entry, limit);
     } catch (error) {
-      if (error instanceof ZipEntryError) throw new Error(translateText(error.text, error.params));
-      throw error;
+      throw translated(error);
     }
   }
 
+  // Large entries are unpacked on a worker where there is one.
+  private async extract(entry: ZipDirEntry): Promise<Uint8Array> {
+    try {
+      if (workersAvailable() && entry.size > WORKER_ABOVE) return await unpackOnWorker(packedData(this.orig, entry), entry);
+      return extractEntry(this.orig, entry);
+    } catch (error) {
+      throw translated(error);
+    }
+  }
+
+  // `mode` of the options: the Unix permission bits the entry is written with.
   async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
     const bytes = new Uint8Array(await data.arrayBuffer());
     // looked up after the read: another write may have taken the name meanwhile
@@ -144,7 +239,7 @@ export class ZipFs implements Vfs {
     if (path.length === 0 || existing?.dir) throw new Error(`"${lastName(path)}" is a folder`);
     this.checkParents(path);
     const mtime = (data instanceof File && data.lastModified) || Date.now();
-    this.addNode(path, { dir: false, size: bytes.length, mtime, data: bytes });
+    this.addNode(path, { dir: false, size: bytes.length, mtime, mode: options.mode, data: bytes });
     this.changed();
   }
 
@@ -169,7 +264,8 @@ export class ZipFs implements Vfs {
     this.changed();
   }
 
-  // Flushes run one after another; changes made while one is writing are written by another round.
+  // Flushes run one after another; changes made while one is writing are written by another round. A
+  // failed flush shows the zip as it is in its home again: what was pending is dropped.
   flush(): Promise<void> {
     const run = this.flushing.then(() => this.flushRounds());
     this.flushing = run.catch(() => {});
@@ -177,45 +273,60 @@ export class ZipFs implements Vfs {
   }
 
   private async flushRounds(): Promise<void> {
-    while (this.dirty) {
-      const version = this.version;
-      const zip = await buildZip(this.entries());
-      await this.writeBack(zip);
-      if (version !== this.version) continue;
-      this.orig = new Uint8Array(await zip.arrayBuffer());
-      this.index();
-      this.dirty = false;
+    try {
+      while (this.dirty) {
+        const version = this.version;
+        if ((await this.homeStamp()) !== this.stamp) {
+          throw new Error(translateText('"{name}" was changed on disk after it was opened here; nothing was written to it.', { name: shownText(this.label) }));
+        }
+        const zip = await buildZip(this.entries(), { heldAs: this.label });
+        await this.home.write(zip);
+        this.stamp = await this.homeStamp();
+        if (version !== this.version) continue;
+        this.orig = new Uint8Array(await zip.arrayBuffer());
+        this.index();
+      }
+    } catch (error) {
+      await this.load().catch(() => this.index());
+      throw translated(error);
     }
   }
 
-  // One entry per node in key order. Unchanged entries are read from `orig` in batches of about
-  // 48 MiB: never one extraction per entry, never the whole zip unpacked at once.
-  private entries(): ZipEntry[] {
-    const keys = [...this.nodes.keys()].sort();
-    const nodes = keys.map((key) => this.nodes.get(key)!);
-    let batch = new Map<string, Uint8Array>();
-    const loadBatch = async (from: number) => {
-      const names: string[] = [];
-      let total = 0;
-      for (let k = from; k < nodes.length && total <= BATCH_BYTES; k++) {
-        const node = nodes[k];
-        if (node.dir || node.data || node.zname === undefined) continue;
-        names.push(node.zname);
-        total += node.size;
-      }
-      batch = await this.extract(names, total);
-    };
-    return nodes.map((node, k) => ({
-      name: keys[k],
-      dir: node.dir,
-      mtime: node.mtime,
-      size: node.size,
-      read: async () => {
-        if (node.data) return node.data;
-        if (node.zname === undefined) return new Uint8Array(0);
-        if (!batch.has(node.zname)) await loadBatch(k);
-        return batch.get(node.zname) ?? new Uint8Array(0);
-      },
-    }));
+  private kept(entry: ZipDirEntry): KeptEntry {
+    const { start, end } = entry.record;
+    return { local: localRecord(this.orig, entry), central: this.orig.subarray(start, end), offsetField: entry.offsetField, origin: entry.localOffset };
+  }
+
+  private fresh(key: string, node: ZipNode): ZipEntry {
+    const data = node.data ?? new Uint8Array(0);
+    return { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode, read: async () => data };
+  }
+
+  // The directory's order is kept: an untouched entry as it is stored, a changed one's new content in
+  // the place of its first stored entry. Entries made in memory follow in key order, and a folder that
+  // only names implied gets an entry of its own once nothing below it has one.
+  private entries(): BuildEntry[] {
+    const list: BuildEntry[] = [];
+    const written = new Set<string>();
+    this.directory.forEach((entry, index) => {
+      const key = this.keys[index];
+      const node = key === null ? undefined : this.nodes.get(key);
+      if (key === null || node?.original) list.push(this.kept(entry));
+      else if (node && !written.has(key)) list.push(this.fresh(key, node));
+      else return;
+      if (key !== null) written.add(key);
+    });
+    const added: string[] = [];
+    for (const [key, node] of this.nodes) {
+      if (!written.has(key) && !node.original && !node.implied) added.push(key);
+    }
+    const holders = new Set([...written, ...added].flatMap(foldersOf));
+    const implied = [...this.nodes].filter(([key, node]) => node.implied && !written.has(key)).map(([key]) => key);
+    for (const key of implied.sort().reverse()) {
+      if (holders.has(key)) continue;
+      added.push(key);
+      for (const folder of foldersOf(key)) holders.add(folder);
+    }
+    return [...list, ...added.sort().map((key) => this.fresh(key, this.nodes.get(key)!))];
   }
 }

@@ -1,16 +1,52 @@
-// Opening a zip file of a folder as a folder of its own. The write-back replaces the zip file
-// through the file system that holds it and flushes that one too, so that a zip inside a zip
-// writes through to the outer one.
+// Opening a zip file of a folder as a folder of its own. One zip file is one `ZipFs` for as long as
+// something holds it (two panels inside one zip see one state of it); entering it again shows it as it
+// is on disk when it changed there meanwhile. The write-back replaces the zip file through the file
+// system that holds it and flushes that one too, so that a zip inside a zip writes through to the outer
+// one.
 
 import type { FsPath, Vfs } from './vfs';
 import { lastName } from './vfs';
-import { ZipFs } from './zip_fs';
+import { ZipFs, type ZipHome } from './zip_fs';
+
+const opened = new WeakMap<Vfs, Map<string, WeakRef<ZipFs>>>();
+const opening = new WeakMap<Vfs, Map<string, Promise<ZipFs>>>();
+
+function mapOf<T>(maps: WeakMap<Vfs, Map<string, T>>, host: Vfs): Map<string, T> {
+  let map = maps.get(host);
+  if (!map) maps.set(host, (map = new Map()));
+  return map;
+}
+
+function homeOf(host: Vfs, path: FsPath): ZipHome {
+  const name = lastName(path);
+  return {
+    stat: async () => {
+      const entry = await host.stat([...path]);
+      return entry && !entry.isDir ? entry : null;
+    },
+    read: () => host.read([...path]),
+    write: async (zip) => {
+      await host.write([...path], new File([zip], name, { type: zip.type, lastModified: Date.now() }));
+      await host.flush?.();
+    },
+  };
+}
 
 export async function openZipFile(host: Vfs, path: FsPath): Promise<ZipFs> {
-  const name = lastName(path);
-  const file = await host.read(path);
-  return ZipFs.open(`${host.id}:${path.join('/')}`, name, file, async (zip) => {
-    await host.write([...path], new File([zip], name, { type: zip.type, lastModified: Date.now() }));
-    await host.flush?.();
-  });
+  const key = path.join('/');
+  const zips = mapOf(opened, host);
+  const known = zips.get(key)?.deref();
+  if (!known) zips.delete(key);
+  else {
+    await known.refresh();
+    return known;
+  }
+  const pending = mapOf(opening, host);
+  let open = pending.get(key);
+  if (!open) {
+    open = ZipFs.open(`${host.id}:${key}`, lastName(path), homeOf(host, path), { vfs: host, path: [...path] });
+    pending.set(key, open);
+    open.then((zip) => mapOf(opened, host).set(key, new WeakRef(zip))).finally(() => pending.delete(key)).catch(() => {});
+  }
+  return open;
 }

@@ -5,7 +5,7 @@
 
 import { ZipDeflate, type AsyncFlateStreamHandler, type FlateError, type ZipInputFile } from 'fflate';
 import type { ZipDirEntry } from './zip_directory';
-import { extractEntries, ZipEntryError } from './zip_extract';
+import { unpackEntry, ZipEntryError } from './zip_extract';
 import { DEFLATE_LEVEL, type ZipWorkerReply, type ZipWorkerRequest } from './zip_worker_jobs';
 
 // Test environments have no real workers, even where they pretend to.
@@ -130,9 +130,11 @@ function failureOf(reply: Extract<ZipWorkerReply, { kind: 'failed' }>): Error {
   return reply.entryProblem ? new ZipEntryError(reply.entryProblem.text, reply.entryProblem.params) : new Error(reply.message);
 }
 
-// The chosen entries of a whole zip, extracted on a worker of their own.
-export function extractOnWorker(zip: Uint8Array, entries: readonly ZipDirEntry[]): Promise<Map<string, Uint8Array>> {
+// One entry unpacked from its packed bytes on a worker of its own. Only a copy of those bytes goes to
+// the worker: a message carries the whole buffer behind an array, which here is the whole zip.
+export function unpackOnWorker(packed: Uint8Array, entry: ZipDirEntry): Promise<Uint8Array> {
   return new Promise((resolve, reject) => {
+    const own = packed.slice();
     const worker = startWorker();
     const end = (outcome: () => void) => {
       worker.terminate();
@@ -140,18 +142,18 @@ export function extractOnWorker(zip: Uint8Array, entries: readonly ZipDirEntry[]
     };
     worker.onmessage = (event: MessageEvent<ZipWorkerReply>) => {
       const reply = event.data;
-      if (reply.kind === 'extracted') end(() => resolve(reply.files));
+      if (reply.kind === 'extracted') end(() => resolve(reply.data));
       else if (reply.kind === 'failed') end(() => reject(failureOf(reply)));
     };
     worker.onerror = worker.onmessageerror = () => {
       end(() => {
         try {
-          resolve(extractEntries(zip, entries));
+          resolve(unpackEntry(packed, entry));
         } catch (error) {
           reject(error);
         }
       });
     };
-    worker.postMessage({ kind: 'extract', zip, entries: [...entries] } satisfies ZipWorkerRequest);
+    worker.postMessage({ kind: 'extract', packed: own, entry } satisfies ZipWorkerRequest, [own.buffer]);
   });
 }

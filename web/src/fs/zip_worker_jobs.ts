@@ -1,29 +1,27 @@
 // What the zip worker does, as plain functions of its messages, so that the page's tests can run them
-// without a worker: Deflate of one file after another (each fed in pieces), and extraction of chosen
-// entries from a whole zip.
+// without a worker: Deflate of one file after another (each fed in pieces), and the unpacking of one
+// entry from its packed bytes.
 
 import { ZipDeflate } from 'fflate';
 import type { ZipDirEntry } from './zip_directory';
-import { extractEntries, ZipEntryError, type EntryParams } from './zip_extract';
+import { unpackEntry, ZipEntryError, type EntryParams } from './zip_extract';
 
 export const DEFLATE_LEVEL = 6;
 
 export type ZipWorkerRequest =
   | { kind: 'deflate'; piece: Uint8Array; last: boolean }
-  | { kind: 'extract'; zip: Uint8Array; entries: ZipDirEntry[] };
+  | { kind: 'extract'; packed: Uint8Array; entry: ZipDirEntry };
 
 export type ZipWorkerReply =
   | { kind: 'deflated'; data: Uint8Array; last: boolean; crc: number; size: number }
-  | { kind: 'extracted'; files: Map<string, Uint8Array> }
+  | { kind: 'extracted'; data: Uint8Array }
   | { kind: 'failed'; message: string; entryProblem?: { text: string; params: EntryParams } };
 
 export type ReplyPost = (reply: ZipWorkerReply, transfer: Transferable[]) => void;
 
-// Buffers that a reply can hand over instead of copying: only arrays that fill their whole buffer.
-function ownBuffers(arrays: Iterable<Uint8Array>): Transferable[] {
-  const buffers: Transferable[] = [];
-  for (const a of arrays) if (a.byteOffset === 0 && a.byteLength === a.buffer.byteLength) buffers.push(a.buffer as ArrayBuffer);
-  return buffers;
+// A reply hands its buffer over instead of copying it when the array fills the whole buffer.
+function ownBuffer(data: Uint8Array): Transferable[] {
+  return data.byteOffset === 0 && data.byteLength === data.buffer.byteLength ? [data.buffer as ArrayBuffer] : [];
 }
 
 // A damaged entry travels as its text and params, so that the page can translate it.
@@ -42,8 +40,8 @@ export class ZipWorkerJobs {
     try {
       if (request.kind === 'deflate') this.deflate(request.piece, request.last);
       else {
-        const files = extractEntries(request.zip, request.entries);
-        this.post({ kind: 'extracted', files }, ownBuffers(files.values()));
+        const data = unpackEntry(request.packed, request.entry);
+        this.post({ kind: 'extracted', data }, ownBuffer(data));
       }
     } catch (error) {
       this.deflating = null;

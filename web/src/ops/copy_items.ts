@@ -13,6 +13,7 @@ import { newResult, type ConflictChoice, type JobContext, type OpResult } from '
 import { CopyPool } from './copy_pool';
 import { QuestionQueue } from './copy_questions';
 import { keepBothName, pathStartsWith, samePath } from './names';
+import { intoOwnArchive } from './into_itself';
 import { flushInto, isCancel, recordFailure } from './op_steps';
 import { linkLeftOut, walkTree, type TreeItem } from './walk';
 
@@ -69,6 +70,8 @@ const NUMBERED = / \(\d+\)/;
 
 // Errors that end the call before anything is touched.
 async function refusal(from: FolderLoc, names: readonly string[], to: FolderLoc, renamed: boolean): Promise<string | null> {
+  const intoArchive = intoOwnArchive(from, names, to);
+  if (intoArchive !== null) return intoArchive;
   if (from.vfs !== to.vfs) return null;
   if (!renamed && samePath(from.path, to.path)) return translateText('Source and destination folders are identical.');
   for (const name of names) {
@@ -272,6 +275,7 @@ class CopyRun {
     let taken: TakenName | null = null;
     let skipped = false;
     const options = {
+      mode: item.mode,
       cancelled: this.cancelled,
       cancelSignal: this.ctx.cancelSignal,
       noReplace: mode !== 'replace',
@@ -360,6 +364,7 @@ export async function copyItems(from: FolderLoc, names: readonly string[], to: F
     recordFailure(run.result, error);
   }
   if (!targetFlushed) await flushInto(run.result, to.vfs);
-  if (from.vfs !== to.vfs) await flushInto(run.result, from.vfs);
+  // after a move within one file system its removals came after the target's flush
+  if (from.vfs !== to.vfs || targetFlushed) await flushInto(run.result, from.vfs);
   return run.result;
 }

@@ -53,6 +53,7 @@ export async function packZip(loc: FolderLoc, names: readonly string[], target: 
       dir: item.isDir,
       mtime: item.mtime,
       size: item.size,
+      mode: item.mode,
       read: async () => {
         await ctx.wait?.();
         return new Uint8Array(await (await loc.vfs.read([...loc.path, ...item.rel])).arrayBuffer());

@@ -2,7 +2,7 @@
 // are copied out by the engine, into the target folder or a sub-folder named after the zip.
 
 import type { FolderLoc } from '../fs/vfs';
-import { ZipFs } from '../fs/zip_fs';
+import { detachedHome, ZipFs } from '../fs/zip_fs';
 import { errorText } from '../ui/errors';
 import { copyItems } from './copy_items';
 import { newResult, type JobContext, type OpResult } from './job_context';
@@ -26,7 +26,7 @@ export async function unpackZips(loc: FolderLoc, zipNames: readonly string[], ta
     let copied: OpResult;
     try {
       const file = await loc.vfs.read([...loc.path, zipName]);
-      const zip = await ZipFs.open(`unpack:${zipName}`, zipName, file, async () => {});
+      const zip = await ZipFs.open(`unpack:${zipName}`, zipName, detachedHome(file));
       const rootNames = (await zip.list([])).map((entry) => entry.name);
       copied = await copyItems({ vfs: zip, path: [] }, rootNames, await destination(target, zipName, subFolder), ctx);
     } catch (error) {

@@ -11,10 +11,13 @@ export interface TreeItem {
   size: number; // 0 for folders
   mtime: number;
   link: boolean; // a symbolic link: never entered, whatever it leads to
+  mode?: number; // permission bits, where the file system keeps them
 }
 
 function treeItem(rel: string[], entry: FsEntry): TreeItem {
-  return { rel, isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime, link: entry.link === true };
+  const item: TreeItem = { rel, isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime, link: entry.link === true };
+  if (entry.mode !== undefined) item.mode = entry.mode;
+  return item;
 }
 
 // Sibling folders listed ahead of the walk, so that their round trips to the core overlap.

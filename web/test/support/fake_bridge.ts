@@ -15,6 +15,8 @@ export function listingReply(entries: readonly FsEntry[]): ListingColumns {
     mtimes: entries.map((e) => e.mtime),
     hidden: indicesWhere((e) => e.hidden === true),
     links: indicesWhere((e) => e.link === true),
+    // an entry the test gives no mode reads back without one
+    modes: entries.map((e) => e.mode!),
   };
 }
 

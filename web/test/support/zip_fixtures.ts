@@ -74,3 +74,39 @@ export async function bytesOf(blob: Blob): Promise<Uint8Array> {
 export function sameBytes(a: Uint8Array | undefined, b: Uint8Array): boolean {
   return a !== undefined && Buffer.from(a.buffer, a.byteOffset, a.byteLength).equals(Buffer.from(b.buffer, b.byteOffset, b.byteLength));
 }
+
+// One entry of a zip as it is stored: its raw name, its central record with the local header's offset
+// blanked (so that records of one entry at different places compare equal) and its local header and data.
+export interface StoredRecord {
+  name: string; // the name bytes as Latin-1
+  flags: number;
+  madeBy: number;
+  attributes: number;
+  central: string; // hex
+  local: string; // hex
+}
+
+export function storedRecords(zip: Uint8Array): StoredRecord[] {
+  const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+  let end = zip.length - 22;
+  while (view.getUint32(end, true) !== 0x06054b50) end--;
+  const records: StoredRecord[] = [];
+  const hex = (bytes: Uint8Array) => Buffer.from(bytes).toString('hex');
+  for (let i = 0, at = view.getUint32(end + 16, true); i < view.getUint16(end + 10, true); i++) {
+    const next = at + 46 + view.getUint16(at + 28, true) + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+    const central = zip.slice(at, next);
+    new DataView(central.buffer).setUint32(42, 0, true);
+    const offset = view.getUint32(at + 42, true);
+    const localEnd = offset + 30 + view.getUint16(offset + 26, true) + view.getUint16(offset + 28, true) + view.getUint32(at + 20, true);
+    records.push({
+      name: String.fromCharCode(...zip.subarray(at + 46, at + 46 + view.getUint16(at + 28, true))),
+      flags: view.getUint16(at + 8, true),
+      madeBy: view.getUint16(at + 4, true),
+      attributes: view.getUint32(at + 38, true),
+      central: hex(central),
+      local: hex(zip.subarray(offset, localEnd)),
+    });
+    at = next;
+  }
+  return records;
+}

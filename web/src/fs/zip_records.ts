@@ -1,0 +1,144 @@
+// The records of a zip file that the page writes: local and central headers of new entries, the
+// central record of an entry carried over as stored (at its new place), and the end records (zip64
+// ones when the figures need them). Entries are written whole, so sizes and CRC-32 stand in the local
+// header and no data descriptor follows.
+
+const LOCAL_SIGNATURE = 0x04034b50;
+const CENTRAL_SIGNATURE = 0x02014b50;
+const END_SIGNATURE = 0x06054b50;
+const ZIP64_END_SIGNATURE = 0x06064b50;
+const ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
+const UTF8_NAME_FLAG = 0x0800;
+// made on Unix, by a writer of version 2.0 of the format
+const MADE_BY = (3 << 8) | 20;
+const NEEDED = 20;
+const ZIP64_NEEDED = 45;
+const DOS_FOLDER = 0x10;
+const DOS_READ_ONLY = 0x01;
+const OWNER_WRITE = 0o200;
+const MOST_U16 = 0xffff;
+const MOST_U32 = 0xffffffff;
+
+// One new entry: `name` are the stored bytes (a folder's end in "/").
+export interface NewRecord {
+  name: Uint8Array;
+  utf8: boolean;
+  method: number;
+  flags: number; // the method's own flag bits
+  mtime: number; // milliseconds, a time MS-DOS dates can hold
+  crc: number;
+  compressedSize: number;
+  size: number;
+  mode: number; // Unix mode, file type included
+}
+
+class RecordWriter {
+  readonly bytes: Uint8Array;
+  private readonly view: DataView;
+  private at = 0;
+
+  constructor(length: number) {
+    this.bytes = new Uint8Array(length);
+    this.view = new DataView(this.bytes.buffer);
+  }
+
+  u16(value: number): this {
+    this.view.setUint16(this.at, value, true);
+    this.at += 2;
+    return this;
+  }
+
+  u32(value: number): this {
+    this.view.setUint32(this.at, value >>> 0, true);
+    this.at += 4;
+    return this;
+  }
+
+  u64(value: number): this {
+    this.view.setBigUint64(this.at, BigInt(value), true);
+    this.at += 8;
+    return this;
+  }
+
+  put(bytes: Uint8Array): this {
+    this.bytes.set(bytes, this.at);
+    this.at += bytes.length;
+    return this;
+  }
+}
+
+function tooLarge(): Error {
+  return new Error('The zip would be larger than 4 GiB.');
+}
+
+function checked32(value: number): number {
+  if (value >= MOST_U32) throw tooLarge();
+  return value;
+}
+
+// MS-DOS date and time in local time, to two seconds.
+function dosDateTime(mtime: number): { date: number; time: number } {
+  const d = new Date(mtime);
+  return {
+    date: ((d.getFullYear() - 1980) << 9) | ((d.getMonth() + 1) << 5) | d.getDate(),
+    time: (d.getHours() << 11) | (d.getMinutes() << 5) | (d.getSeconds() >> 1),
+  };
+}
+
+function generalFlags(record: NewRecord): number {
+  return record.flags | (record.utf8 ? UTF8_NAME_FLAG : 0);
+}
+
+// The fields that local and central headers share, from "version needed" to the name's length.
+function commonFields(out: RecordWriter, record: NewRecord): void {
+  const { date, time } = dosDateTime(record.mtime);
+  out.u16(NEEDED).u16(generalFlags(record)).u16(record.method).u16(time).u16(date);
+  out.u32(record.crc).u32(checked32(record.compressedSize)).u32(checked32(record.size)).u16(record.name.length);
+}
+
+export function localHeader(record: NewRecord): Uint8Array {
+  const out = new RecordWriter(30 + record.name.length);
+  out.u32(LOCAL_SIGNATURE);
+  commonFields(out, record);
+  return out.u16(0).put(record.name).bytes;
+}
+
+function externalAttributes(mode: number): number {
+  const isFolder = (mode & 0o170000) === 0o040000;
+  const dos = (isFolder ? DOS_FOLDER : 0) | (mode & OWNER_WRITE ? 0 : DOS_READ_ONLY);
+  return ((mode << 16) | dos) >>> 0;
+}
+
+export function centralHeader(record: NewRecord, offset: number): Uint8Array {
+  const out = new RecordWriter(46 + record.name.length);
+  out.u32(CENTRAL_SIGNATURE).u16(MADE_BY);
+  commonFields(out, record);
+  out.u16(0).u16(0).u16(0).u16(0).u32(externalAttributes(record.mode)).u32(checked32(offset));
+  return out.put(record.name).bytes;
+}
+
+// A stored central record with the offset of its local header changed to where it now lies.
+export function movedCentral(stored: Uint8Array, offsetField: { at: number; wide: boolean }, offset: number): Uint8Array {
+  const record = stored.slice();
+  const view = new DataView(record.buffer);
+  if (offsetField.wide) view.setBigUint64(offsetField.at, BigInt(offset), true);
+  else view.setUint32(offsetField.at, checked32(offset), true);
+  return record;
+}
+
+// The end of the zip for `count` central records of `size` bytes starting at `start`; a zip64 end
+// record and its locator come first when a figure does not fit the classic one.
+export function endRecords(count: number, start: number, size: number): Uint8Array {
+  const zip64 = count > MOST_U16 || start >= MOST_U32 || size >= MOST_U32;
+  const out = new RecordWriter(22 + (zip64 ? 56 + 20 : 0));
+  if (zip64) {
+    const record = start + size;
+    out.u32(ZIP64_END_SIGNATURE).u64(44).u16(MADE_BY).u16(ZIP64_NEEDED).u32(0).u32(0);
+    out.u64(count).u64(count).u64(size).u64(start);
+    out.u32(ZIP64_LOCATOR_SIGNATURE).u32(0).u64(record).u32(1);
+  }
+  out.u32(END_SIGNATURE).u16(0).u16(0);
+  out.u16(Math.min(count, MOST_U16)).u16(Math.min(count, MOST_U16));
+  out.u32(Math.min(size, MOST_U32)).u32(Math.min(start, MOST_U32)).u16(0);
+  return out.bytes;
+}
