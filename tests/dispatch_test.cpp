@@ -83,12 +83,13 @@ TEST_F(Dispatch, LocateAnswersNullForPathsOnNoDrive) {
   EXPECT_EQ(json_text(harness.call("fs_locate", {{"paths", Json::array()}}).json()), "[]");
 }
 
-TEST_F(Dispatch, ArchiveProgressAndCancel) {
-  EXPECT_TRUE(harness.call("dvx_cancel", nullptr).json().is_null());
-  const Json progress = harness.call("dvx_progress", nullptr).json();
-  std::vector<std::string> keys;
-  for (const auto& item : progress.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"done", "total", "phase", "filesDone", "filesTotal"}));
+TEST_F(Dispatch, PauseAndResumeBeforeTheOperation) {
+  EXPECT_TRUE(harness.call("fs_pause", {{"op", 43}, {"paused", true}}).json().is_null());
+  EXPECT_TRUE(harness.state->op_registry.get_cancel_flag(43)->paused());
+  EXPECT_TRUE(harness.call("fs_pause", {{"op", 43}, {"paused", false}}).json().is_null());
+  EXPECT_FALSE(harness.state->op_registry.get_cancel_flag(43)->paused());
+  EXPECT_FALSE(cancelled(harness.state->op_registry.get_cancel_flag(43)));
+  EXPECT_FALSE(harness.call("fs_pause", {{"op", 43}}).ok());
 }
 
 // Commands of the test's own, run through the real dispatcher and bridge.

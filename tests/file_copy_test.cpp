@@ -115,11 +115,11 @@ TEST_F(FileCopy, ACancelBeforeTheStartCopiesNothing) {
 TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
   make_source(dir.path() / "source", kThreshold + 5);
   write_text(dir.path() / "target", "untouched");
-  std::atomic<bool> cancel{false};
+  const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
   std::vector<std::uint64_t> messages;
   const auto cancel_after_first = [&](std::uint64_t bytes) {
     messages.push_back(bytes);
-    cancel = true;
+    cancel->cancel();
   };
   try {
     copy_file(dorvex::system_file_system(), dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);

@@ -37,7 +37,7 @@ TEST(MountPointWalkInNamespace, DISABLED_MountsAreCountedAsLinksAndNeverEntered)
   const char* folder = std::getenv(kFolderVariable);
   ASSERT_NE(folder, nullptr) << "run by MountPointWalk";
   const fs::path dir(folder);
-  const CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+  const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
 
   const FolderSize totals = folder_size(dir / "tree", cancel);
   EXPECT_EQ(totals.files, 2u);  // "file" and the mount point

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "util/archive_error.h"
-#include "archive/archive_progress.h"
 
 namespace dorvex {
 namespace {
@@ -36,18 +35,6 @@ TEST(MapIoError, FirstMatchingRuleWins) {
     EXPECT_EQ(mapped.kind(), c.kind) << c.message;
     EXPECT_EQ(mapped.message(), c.message);
   }
-}
-
-TEST(ArchiveProgress, ResetKeepsPhase) {
-  ArchiveProgress& cells = archive_progress();
-  cells.phase = 2;
-  cells.done = 5;
-  cells.cancel = 1;
-  cells.reset();
-  EXPECT_EQ(cells.done.load(), 0u);
-  EXPECT_FALSE(cells.cancel_requested());
-  EXPECT_EQ(cells.phase.load(), 2);
-  cells.phase = 0;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/chunk_reader.h"
 #include "archive/chunk_writer.h"
@@ -37,6 +36,8 @@ std::vector<std::uint8_t> header_bytes(std::uint8_t version, std::uint8_t flags,
 struct Outcome {
   std::vector<std::string> names;  // entry names in order, folders with a trailing "/"
   std::optional<ArchiveError> error;
+  std::uint64_t done = 0;   // the progress cells after the read
+  std::uint64_t total = 0;
 };
 
 // Opens and reads the whole archive as a listing does: records, their data skipped, then the end checked.
@@ -51,9 +52,11 @@ Outcome read_everything(const std::filesystem::path& path, FakeConsole& console,
       if (std::holds_alternative<EndMarker>(record)) break;
       const EntryRecord& entry = std::get<EntryRecord>(record);
       outcome.names.push_back(entry.name + (entry.no_data ? "/" : ""));
-      if (!entry.no_data) skip_entry_data(reader->body(), entry, scratch);
+      if (!entry.no_data) skip_entry_data(reader->body(), entry, scratch, reader->progress());
     }
     verify_end_of_archive(reader->body());
+    outcome.done = reader->progress().done;
+    outcome.total = reader->progress().total;
   } catch (const ArchiveError& error) {
     outcome.error = error;
   }
@@ -172,8 +175,8 @@ TEST(ArchiveReader, ReadsEveryBodyMethod) {
     EXPECT_FALSE(outcome.error.has_value()) << (outcome.error ? outcome.error->message() : "");
     EXPECT_EQ(outcome.names, names);
     const std::uint64_t size = std::filesystem::file_size(dir / "x.dvx");
-    EXPECT_EQ(archive_progress().total.load(), size);
-    EXPECT_EQ(archive_progress().done.load(), size) << "every byte of the file is counted once";
+    EXPECT_EQ(outcome.total, size);
+    EXPECT_EQ(outcome.done, size) << "every byte of the file is counted once";
   }
 }
 

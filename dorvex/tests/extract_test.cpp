@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "archive/archive_progress.h"
 #include "archive/container.h"
 #include "archive/extract_archive.h"
 #include "support/archive_builder.h"
@@ -51,8 +50,6 @@ std::vector<std::uint8_t> filtered_record(std::uint8_t filter_class, std::uint8_
 
 class ExtractTest : public ::testing::Test {
  protected:
-  void SetUp() override { archive_progress().reset(); }
-  void TearDown() override { archive_progress().reset(); }
 
   void build(const std::vector<TestEntry>& entries) { build_archive(archive_, entries, BuildOptions{}); }
 
@@ -313,8 +310,8 @@ TEST_F(ExtractTest, SummaryAndCancelBetweenEntries) {
   EXPECT_NE(out.find("\n\nDone. 3 files extracted, 1.5 KiB, "), std::string::npos) << out;
 
   fs::remove_all(dest_);
-  HookConsole console([](std::string_view line) {
-    if (line.starts_with("Extracting")) archive_progress().cancel = 1;
+  HookConsole console([&control = options.progress->control()](std::string_view line) {
+    if (line.starts_with("Extracting")) control.cancel();
   });
   try {
     extract_archive(options, std::nullopt, console);

@@ -60,14 +60,14 @@ class ByteMover {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-void check_cancel(const std::atomic<bool>& cancel) {
-  if (cancel.load(std::memory_order_relaxed)) throw FsError(FsFault::cancelled);
+void check_cancel(const CancelFlag& cancel) {
+  if (cancelled(cancel)) throw FsError(FsFault::cancelled);
 }
 
 }  // namespace
 
 void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
-               const std::atomic<bool>& cancel, const CopyProgress& progress) {
+               const CancelFlag& cancel, const CopyProgress& progress) {
   struct stat source_info {};
   if (::stat(source.c_str(), &source_info) != 0) fail(errno);
   if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);

@@ -8,11 +8,11 @@
 // the part file, so a failed or cancelled copy never leaves a half file under the real name.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "common/cancel_flag.h"
 #include "util/file_system.h"
 
 namespace qv {
@@ -31,6 +31,6 @@ using CopyProgress = std::function<void(std::uint64_t)>;
 // else the system's error. `cancel` may be set from any thread. Copies to different targets, or to the
 // same one, may run at once: each has its own part file.
 void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
-               const std::atomic<bool>& cancel, const CopyProgress& progress);
+               const CancelFlag& cancel, const CopyProgress& progress);
 
 }  // namespace qv

@@ -93,7 +93,7 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
     const std::string source = locate(from);
     const std::string target = locate(to);
     if (to.path.empty()) throw CommandError("Invalid path");
-    copy_file(files, source, target, *cancel, [&progress](std::uint64_t bytes) { progress.send(bytes); });
+    copy_file(files, source, target, cancel, [&progress](std::uint64_t bytes) { progress.send(bytes); });
     return Reply::value(nullptr);
   };
 }

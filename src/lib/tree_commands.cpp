@@ -16,19 +16,6 @@
 namespace qv {
 namespace {
 
-// Drops the registry entry of an operation when it goes out of scope.
-class OpEntry {
- public:
-  OpEntry(OpRegistry& registry, std::uint32_t op) : registry_(registry), op_(op) {}
-  ~OpEntry() { registry_.remove_op(op_); }
-  OpEntry(const OpEntry&) = delete;
-  OpEntry& operator=(const OpEntry&) = delete;
-
- private:
-  OpRegistry& registry_;
-  std::uint32_t op_;
-};
-
 // Runs `work` (path, cancel flag) -> Json on the blocking pool. The flag is taken before the location is
 // resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends.
 template <typename Work>

@@ -1,12 +1,13 @@
 // .dvx archives in the page against the loopback server's test host, by keyboard: packing marked files
 // with a password while the job window shows the core's progress, opening the archive with a wrong
 // and then the right password, viewing and copying entries out, unpacking it whole, packing a zip,
-// a skipped link reported as a problem, and a cancelled pack of 200 MiB that leaves nothing behind.
+// a skipped link reported as a problem, and a pack of 200 MiB that holds in the core while it is paused
+// and, cancelled once, leaves nothing behind.
 import { execFileSync } from 'node:child_process';
 import { randomFillSync } from 'node:crypto';
 import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, Page, Request } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { openApp, tempHome, type Server } from './support';
 
@@ -262,8 +263,15 @@ describe('.dvx archives in the page', () => {
     expect(readdirSync(join(home, 'out'))).toContain('linked.dvx');
   });
 
-  it('Esc while 200 MiB are packed over an old archive leaves the folder as it was', { timeout: JOB_TIMEOUT }, async () => {
+  it('P holds a pack of 200 MiB over an old archive; one cancel then leaves the folder as it was', { timeout: JOB_TIMEOUT }, async () => {
     const before = readdirSync(join(home, 'out')).sort();
+    const cancels: string[] = [];
+    const countCancels = (request: Request) => {
+      const sent = `${request.url()}\n${request.postData() ?? ''}`;
+      for (const found of sent.match(/\b(?:fs|dvx)_cancel\b/g) ?? []) cancels.push(found);
+    };
+    page.on('request', countCancels);
+    const bytesShown = () => page.evaluate(() => /([\d ]+) \/ [\d ]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1]);
     await goTo('left', 'big');
     await cursorTo('left', 'noise.bin');
     await page.keyboard.press('Alt+F5');
@@ -272,8 +280,22 @@ describe('.dvx archives in the page', () => {
     await dialogTitled('File exists');
     await page.keyboard.press('o');
     await page.waitForFunction(() => / [1-9][\d ]* \/ [\d ]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.keyboard.press('p');
+    await page.waitForSelector('.jobwin.paused');
+    // Figures sent before the core held may still come in; after that the bytes stand still.
+    await page.waitForTimeout(500);
+    const held = await bytesShown();
+    await page.waitForTimeout(1500);
+    expect(await bytesShown()).toBe(held);
+    await page.keyboard.press('p');
+    await page.waitForFunction((shown) => {
+      const now = /([\d ]+) \/ [\d ]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1];
+      return now !== undefined && now !== shown;
+    }, held, { timeout: 30_000 });
     await page.keyboard.press('Escape');
     await toastIs('Packed cancelled.');
+    page.off('request', countCancels);
+    expect(cancels).toEqual(['fs_cancel']);
     expect(readdirSync(join(home, 'out')).sort()).toEqual(before);
     expect(file('out', 'noise.dvx').toString()).toBe(OLD_ARCHIVE);
     expect(pageErrors).toEqual([]);

@@ -2,10 +2,11 @@
 // archive is opened; every read asks the core again, which reads the archive from its start. The
 // password that opened the archive lives only in this object and goes with every later command.
 
+import { withCoreOp, type OpSteering } from '../fs/core_op';
 import { lastName, type FsEntry, type FsPath, type Vfs } from '../fs/vfs';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
-import { callDvx, isPasswordError, warningsOf, withExtractCancel, type DesktopDrive, type DvxOutcome } from './dvx_calls';
+import { callDvx, isPasswordError, warningsOf, type DesktopDrive, type DvxOutcome } from './dvx_calls';
 import { buildTree, fileTotals, findNode, pickNames, type ArchiveIndex, type DvxNode } from './dvx_tree';
 
 // Answers the typed password, or null when the user closed the question. `retry` is true once a
@@ -117,19 +118,19 @@ export class DvxFs implements Vfs {
   }
 
   // Extracts the items of a folder of the archive (null: the whole archive) into a folder of a desktop
-  // drive; answers the texts of the items the core skipped.
+  // drive, following the job's cancel and pause; answers the texts of the items the core skipped.
   async extractTo(
     folder: FsPath,
     items: readonly string[] | null,
     target: DesktopDrive,
     targetPath: FsPath,
     overwrite: OverwriteAnswer,
-    cancelled?: () => boolean,
+    steering: OpSteering = {},
   ): Promise<string[]> {
     const names = items === null ? null : this.pick(folder, items);
     const strip = items !== null && folder.length > 0 ? folder.join('/') + '/' : '';
     const args = { ...this.q(), dd: target.drive, dp: [...targetPath], names, strip, overwrite };
-    return warningsOf(await withExtractCancel(cancelled, () => callDvx<DvxOutcome>('dvx_extract', args)));
+    return warningsOf(await withCoreOp(steering, (op) => callDvx<DvxOutcome>('dvx_extract', { ...args, op })));
   }
 
   totals(): { files: number; bytes: number } {
