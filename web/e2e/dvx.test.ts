@@ -137,6 +137,17 @@ function toastIs(text: string): Promise<unknown> {
 
 const file = (...parts: string[]) => readFileSync(join(home, ...parts));
 
+// Views an entry of the archive open in the right panel with F3; the first 12 characters it shows.
+async function viewedStart(name: string): Promise<string | undefined> {
+  await cursorTo('right', name);
+  await page.keyboard.press('F3');
+  await page.waitForSelector('.v-content pre.v-text');
+  const start = await page.$eval('.v-content', (e) => e.textContent?.slice(0, 12));
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.viewer', { state: 'detached' });
+  return start;
+}
+
 describe('.dvx archives in the page', () => {
   it('Alt+F5 packs marked files at level 5 with a password while the job window shows the progress moving', { timeout: JOB_TIMEOUT }, async () => {
     await goTo('right', 'out');
@@ -189,12 +200,7 @@ describe('.dvx archives in the page', () => {
   });
 
   it('F3 views an entry of the open archive', async () => {
-    await cursorTo('right', 'a.txt');
-    await page.keyboard.press('F3');
-    await page.waitForSelector('.v-content pre.v-text');
-    expect(await page.$eval('.v-content', (e) => e.textContent?.slice(0, 12))).toBe('alpha\nalpha\n');
-    await page.keyboard.press('Escape');
-    await page.waitForSelector('.viewer', { state: 'detached' });
+    expect(await viewedStart('a.txt')).toBe('alpha\nalpha\n');
   });
 
   it('F5 copies two marked entries out; their bytes equal the originals', { timeout: JOB_TIMEOUT }, async () => {
@@ -261,6 +267,43 @@ describe('.dvx archives in the page', () => {
     expect(await page.textContent('.overlay:last-child .msg p')).toBe(`Skipping symbolic link '${join(home, 'linked', 'dangling')}'`);
     await page.keyboard.press('Enter');
     expect(readdirSync(join(home, 'out'))).toContain('linked.dvx');
+  });
+
+  it('a pack in the background keeps its own figures while another archive is opened and viewed', { timeout: JOB_TIMEOUT }, async () => {
+    const packInfo = () => page.evaluate(() => document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '');
+    const bytesDone = (info: string) => /([\d ]+) \/ [\d ]+ bytes/.exec(info)?.[1];
+    await goTo('left', 'big');
+    await cursorTo('left', 'noise.bin');
+    await page.keyboard.press('Alt+F5');
+    await dialogTitled('Pack (Alt+F5)');
+    await page.keyboard.type('busy');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => / [1-9][\d ]* \/ [\d ]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.keyboard.press('F2');
+    await page.waitForSelector('.job-tray .jobwin');
+
+    await focusPanel('right');
+    await cursorTo('right', 'bundle.dvx');
+    await page.keyboard.press('Enter');
+    await answerPrompt('Password', PASSWORD);
+    await pathIs('right', `${home}/out/bundle.dvx`);
+    expect(await viewedStart('a.txt')).toBe('alpha\nalpha\n');
+
+    // The figures the pack shows after the other archive's calls are still the pack's own.
+    const seen = bytesDone(await packInfo());
+    await page.waitForFunction((shown) => {
+      const info = document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '';
+      return /([\d ]+) \/ [\d ]+ bytes/.exec(info)?.[1] !== shown;
+    }, seen, { timeout: 30_000 });
+    const info = await packInfo();
+    expect(info).toMatch(/^[01] \/ 1 items/);
+    expect(info).toMatch(/ [1-9][\d ]* \/ 209 715 200 bytes/);
+
+    await page.click('.job-tray .jobwin .job-cancel');
+    await toastIs('Packed cancelled.');
+    expect(readdirSync(join(home, 'out'))).not.toContain('busy.dvx');
+    await page.keyboard.press('Backspace');
+    await pathIs('right', `${home}/out`);
   });
 
   it('P holds a pack of 200 MiB over an old archive; one cancel then leaves the folder as it was', { timeout: JOB_TIMEOUT }, async () => {
