@@ -145,16 +145,17 @@ TEST_F(ArchiveReading, EncryptedFromTheHeaderAlone) {
   EXPECT_EQ(answer("fifo.dvx"), "'" + at("fifo.dvx").string() + "' is not a valid .dvx archive (file too short).");
 }
 
-// The page asks for the password when a text starts with "DVX_PASSWORD:"; nothing waits on a console.
+// The page asks for the password at either password failure; nothing waits on a console.
 TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   const std::string password = "correct horse";
   ASSERT_EQ(outcome(create(at("x.dvx"), {at("src/a.txt")}, 5, password)), "null");
   EXPECT_EQ(outcome(call_at("dvx_encrypted", at("x.dvx"))), "true");
 
   const std::string required =
-      "DVX_PASSWORD:This archive is encrypted and a password is required.\nUse -p<password> on the command line, or "
-      "set the DORVEX_PASSWORD environment variable.";
-  const std::string wrong = "DVX_PASSWORD:Wrong password, or the archive is damaged / has been tampered with.";
+      R"({"kind":"passwordNeeded","text":"This archive is encrypted and a password is required.\nUse -p<password> )"
+      R"(on the command line, or set the DORVEX_PASSWORD environment variable."})";
+  const std::string wrong =
+      R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})";
   EXPECT_EQ(outcome(index(at("x.dvx"))), required);
   EXPECT_EQ(outcome(index(at("x.dvx"), "")), required);
   EXPECT_EQ(outcome(read(at("x.dvx"), "a.txt", nullptr, "wrong horse")), wrong);
@@ -182,13 +183,13 @@ TEST_F(ArchiveReading, ACancelStopsOneLargeEntryWithinItsData) {
 
   // Extracted under a new name: the partial file goes.
   cancel_at_first_write();
-  EXPECT_EQ(outcome(extract(at("x.dvx"), at("new"), nullptr, "", "rename", nullptr, with_op)), "Cancelled.");
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("new"), nullptr, "", "rename", nullptr, with_op)), R"({"kind":"cancelled"})");
   EXPECT_TRUE(fs::is_empty(at("new")));
 
   // Over an existing file: it keeps its bytes, and no part file stays.
   write_file(at("old/large.bin"), "old bytes");
   cancel_at_first_write();
-  EXPECT_EQ(outcome(extract(at("x.dvx"), at("old"), nullptr, "", "overwrite", nullptr, with_op)), "Cancelled.");
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("old"), nullptr, "", "overwrite", nullptr, with_op)), R"({"kind":"cancelled"})");
   EXPECT_EQ(read_file(at("old/large.bin")), "old bytes");
   EXPECT_EQ(std::distance(fs::directory_iterator(at("old")), fs::directory_iterator()), 1);
 

@@ -111,7 +111,7 @@ TEST_F(ArchiveJobs, APacksCancelStopsThePackAloneAndIsNotLostMeanwhile) {
   ASSERT_EQ(outcome(harness.call("fs_cancel", {{"op", kPackOp}})), "null");
   list_and_read_the_other_archive();
   release_pack();
-  EXPECT_EQ(outcome(harness.wait_reply(pack)), "Cancelled.");
+  EXPECT_EQ(outcome(harness.wait_reply(pack)), R"({"kind":"cancelled"})");
   EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
   EXPECT_FALSE(harness.state->op_registry.contains(kPackOp));
 }
@@ -140,7 +140,7 @@ TEST_F(ArchiveJobs, APausedPackMovesNoBytesUntilResumed) {
 
 TEST_F(ArchiveJobs, APauseOrCancelSentBeforeTheCallCounts) {
   ASSERT_EQ(outcome(harness.call("fs_cancel", {{"op", 77}})), "null");
-  EXPECT_EQ(outcome(call_at("dvx_index", at("other.dvx"), {{"password", nullptr}, {"op", 77}})), "Cancelled.");
+  EXPECT_EQ(outcome(call_at("dvx_index", at("other.dvx"), {{"password", nullptr}, {"op", 77}})), R"({"kind":"cancelled"})");
   EXPECT_FALSE(harness.state->op_registry.contains(77));
 
   ASSERT_EQ(outcome(harness.call("fs_pause", {{"op", 78}, {"paused", true}})), "null");

@@ -1,5 +1,5 @@
 #include "fsops/file_copy.h"
-#include "fsops/io_error_text.h"
+#include "fsops/io_failure.h"
 #include "fsops/part_file.h"
 
 #include <fcntl.h>
@@ -100,7 +100,7 @@ TEST_F(FileCopy, ACancelBeforeTheStartCopiesNothing) {
   write_text(dir.path() / "target", "untouched");
   ASSERT_TRUE(call("fs_cancel", {{"op", 77}}).ok());
   const auto id = send_copy(below("source"), below("target"), 77);
-  EXPECT_EQ(error_of(harness.wait_reply(id)), "Cancelled");
+  EXPECT_EQ(error_of(harness.wait_reply(id)), R"({"kind":"cancelled"})");
   EXPECT_TRUE(messages_of(id).empty());
   EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
   EXPECT_TRUE(part_files(dir.path()).empty());
@@ -125,7 +125,7 @@ TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
     copy_file(dorvex::system_file_system(), dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);
     ADD_FAILURE() << "the copy was not cancelled";
   } catch (const FsError& error) {
-    EXPECT_EQ(fs_error_text(error), "Cancelled");
+    EXPECT_EQ(fs_failure(error).kind(), FailureKind::cancelled);
   }
   EXPECT_EQ(messages, std::vector<std::uint64_t>{8u << 20});
   EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
@@ -155,7 +155,7 @@ TEST_F(FileCopy, AFailedWriteLeavesTheTargetAndNoPartFile) {
     const testing::FileSizeLimit limit(1 << 20);
     return copy("source", "target");
   }();
-  EXPECT_EQ(error_of(reply), "File too large");
+  EXPECT_EQ(error_of(reply), R"({"kind":"tooLarge"})");
   EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
@@ -175,11 +175,11 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
       {"file", "file", "The source and the target are the same file"},
       {"file", "hard", "The source and the target are the same file"},
       {"soft", "file", "The source and the target are the same file"},
-      {"folder", "x", "Is a folder"},
-      {"folder-link", "x", "Is a folder"},
-      {"fifo", "x", "Access denied"},
-      {"missing", "x", "Not found"},
-      {"file", "file/x", "Already exists"},
+      {"folder", "x", R"({"kind":"isFolder"})"},
+      {"folder-link", "x", R"({"kind":"isFolder"})"},
+      {"fifo", "x", R"({"kind":"accessDenied"})"},
+      {"missing", "x", R"({"kind":"notFound"})"},
+      {"file", "file/x", R"({"kind":"exists"})"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(copy(c.from, c.to)), c.error) << c.from << " -> " << c.to;
   EXPECT_EQ(read_text(dir.path() / "file"), "precious");
@@ -188,7 +188,7 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
 
   // The target is checked before the source is looked at.
   const Reply root = harness.wait_reply(send_copy(below("missing"), Json::array()));
-  EXPECT_EQ(error_of(root), "Invalid path");
+  EXPECT_EQ(error_of(root), R"({"kind":"invalidPath"})");
 }
 
 TEST(CopyTags, ProcessIdAndCounterInHex) {

@@ -76,10 +76,10 @@ TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
       {header("sub/x", std::string(33, 'a'), false, true), "Bad write tag"},
       {header("sub/x", "a-b", false, true), "Bad write tag"},
       {header("sub/x", "", false, true), "Bad write tag"},
-      {header("folder", "t", false, true), "A folder with this name exists"},
-      {header("file/x", "t", false, true), "Already exists"},
+      {header("folder", "t", false, true), R"({"kind":"folderInTheWay"})"},
+      {header("file/x", "t", false, true), R"({"kind":"exists"})"},
       {{{"drive", "C"}, {"path", Json::array()}, {"tag", "t"}, {"append", false}, {"last", true}, {"mtime", 0}},
-       "Invalid path"},
+       R"({"kind":"invalidPath"})"},
       {header(std::string(256, 'n'), "t", false, true), "File name too long"},  // longer than any name can be
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(write(c.header, "data")), c.error) << c.header;
@@ -89,7 +89,7 @@ TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
 }
 
 TEST_F(FileWrite, AnAppendedPieceWithoutItsPartFileIsNotFound) {
-  EXPECT_EQ(error_of(write(header("new/deeper/f", "t", true, true), "tail")), "Not found");
+  EXPECT_EQ(error_of(write(header("new/deeper/f", "t", true, true), "tail")), R"({"kind":"notFound"})");
   EXPECT_TRUE(fs::is_directory(dir.path() / "new/deeper"));  // made before the failure, and kept
   EXPECT_FALSE(fs::exists(dir.path() / "new/deeper/f"));
   EXPECT_TRUE(part_files(dir.path() / "new/deeper").empty());
@@ -101,7 +101,7 @@ TEST_F(FileWrite, AFailedWriteDeletesThePartFile) {
     const testing::FileSizeLimit limit(1 << 20);
     return write(header("big", "t", false, true), std::string(2 << 20, 'x'));
   }();
-  EXPECT_EQ(error_of(reply), "File too large");
+  EXPECT_EQ(error_of(reply), R"({"kind":"tooLarge"})");
   EXPECT_EQ(read_text(dir.path() / "big"), "old");
   EXPECT_TRUE(parts().empty());
 }
@@ -177,7 +177,7 @@ TEST_F(FileWrite, AbortIgnoresTagsThatAreNotLettersAndDigits) {
   EXPECT_FALSE(fs::exists(dir.path() / ".tbrx-part-x"));
   EXPECT_TRUE(fs::exists(beside));
   fs::remove(beside);
-  EXPECT_EQ(error_of(call("fs_abort_write", {{"drive", "C"}, {"path", {".."}}, {"tag", "x"}})), "Invalid name: ..");
+  EXPECT_EQ(error_of(call("fs_abort_write", {{"drive", "C"}, {"path", {".."}}, {"tag", "x"}})), R"({"kind":"invalidName","name":".."})");
 }
 
 }  // namespace

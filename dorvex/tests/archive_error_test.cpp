@@ -13,7 +13,7 @@ TEST(MapIoError, FirstMatchingRuleWins) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {IoError(IoErrorKind::InvalidData, "authentication failed", true), "Write error", ArchiveErrorKind::password,
+      {IoError(IoErrorKind::InvalidData, "authentication failed", true), "Write error", ArchiveErrorKind::wrong_password,
        "Wrong password, or the archive is damaged / has been tampered with."},
       {IoError(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"), "Reading archive",
        ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)"},

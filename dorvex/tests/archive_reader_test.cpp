@@ -345,13 +345,13 @@ TEST_F(EncryptedArchive, TamperingReadsAsAWrongPassword) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"wrong password", original_, "not the password", ArchiveErrorKind::password, wrong},
-      {"salt", changed(24, original_[24] ^ 1), "correct password", ArchiveErrorKind::password, wrong},
-      {"nonce prefix", changed(58, original_[58] ^ 0x80), "correct password", ArchiveErrorKind::password, wrong},
-      {"passes", changed(16, 2), "correct password", ArchiveErrorKind::password, wrong},
-      {"version 2", changed(8, 2), "correct password", ArchiveErrorKind::password, wrong},
-      {"swapped chunks", swapped, "correct password", ArchiveErrorKind::password, wrong},
-      {"cut at a chunk boundary", at_boundary, "correct password", ArchiveErrorKind::password, wrong},
+      {"wrong password", original_, "not the password", ArchiveErrorKind::wrong_password, wrong},
+      {"salt", changed(24, original_[24] ^ 1), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"nonce prefix", changed(58, original_[58] ^ 0x80), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"passes", changed(16, 2), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"version 2", changed(8, 2), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"swapped chunks", swapped, "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"cut at a chunk boundary", at_boundary, "correct password", ArchiveErrorKind::wrong_password, wrong},
       {"cut inside a chunk", inside_chunk, "correct password", ArchiveErrorKind::damaged,
        "Reading archive: unexpected end of archive (file truncated?)"},
   };
@@ -363,7 +363,7 @@ TEST_F(EncryptedArchive, TamperingReadsAsAWrongPassword) {
 
 TEST_F(EncryptedArchive, PasswordFromElsewhere) {
   FakeConsole closed;
-  expect_error(read_everything(path_, closed), ArchiveErrorKind::password,
+  expect_error(read_everything(path_, closed), ArchiveErrorKind::password_needed,
                "This archive is encrypted and a password is required.\nUse -p<password> on the command line, or set "
                "the DORVEX_PASSWORD environment variable.",
                "standard input closed");

@@ -295,7 +295,7 @@ TEST_F(ExtractTest, DestinationAndPasswordErrors) {
   build_archive(archive_, {{"a.txt", "a"}}, encrypted);
   error = extract(unpack_options(archive_, dest_, "wrong password"));
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind(), ArchiveErrorKind::password);
+  EXPECT_EQ(error->kind(), ArchiveErrorKind::wrong_password);
   EXPECT_EQ(error->message(), "Wrong password, or the archive is damaged / has been tampered with.");
   EXPECT_TRUE(folder_listing(dest_).empty());
 }

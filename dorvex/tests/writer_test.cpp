@@ -189,7 +189,7 @@ TEST_F(WriterTest, CancelLeavesNoTemporaryFileAndTheOldArchive) {
       if (line.starts_with("Adding")) control.cancel();
     });
     options.quiet = false;
-    expect_error(pack(options, console), ArchiveErrorKind::general, "Cancelled.");
+    expect_error(pack(options, console), ArchiveErrorKind::cancelled, "Cancelled.");
     EXPECT_EQ(read_file_bytes(dir_ / "x.dvx"), bytes_of("old archive")) << int(level);
     EXPECT_EQ(temporary_files(dir_.path()), std::vector<std::string>{}) << int(level);
   }

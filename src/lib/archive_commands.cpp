@@ -164,14 +164,14 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), &files = core.files, archive = std::move(archive), sources = std::move(sources),
           level, password = std::move(password), job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);
-    if (archive.path.empty()) throw CommandError("Invalid path");
+    if (archive.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     dorvex::ArchiveOptions options;
     running.attach(options);
     options.archive_path = locate(archive);
     for (const Location& source : sources) options.names.push_back(locate(source));
     if (password) {
       if (dorvex::count_scalar_values(dorvex::secret_view(*password)) < dorvex::kMinPasswordLength) {
-        throw CommandError("The password needs at least 8 characters.");
+        throw CommandError(Failure(FailureKind::short_password));
       }
       options.password.state = dorvex::PasswordOption::State::given;
       options.password.text = *password;

@@ -1,7 +1,7 @@
 // The core's archive commands, each run on the blocking pool: reading their arguments and filling the
 // archiver's options (quiet, with the desktop console that never reads). Each call is one job with its own
 // progress, cancel and pause (archive_job.h): the optional `op` registers it, the optional `progress` channel
-// receives its figures. The archiver's errors reach the page as archive_error_message gives them
+// receives its figures. The archiver's errors reach the page as archive_failure gives them
 // (command_failure.h).
 #pragma once
 

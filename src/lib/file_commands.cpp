@@ -58,7 +58,7 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
   WriteHeader header = read_write_header(args.call());
   // The call, and with it the body, outlives the job: the piece goes to disk without a copy.
   return [locate = Locator(core), &files = core.files, header = std::move(header), data = write_body(args.call())] {
-    if (header.target.path.empty()) throw CommandError("Invalid path");
+    if (header.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     write_piece(files, locate(header.target), header.tag, header.piece, data);
     return Reply::value(nullptr);
   };
@@ -92,7 +92,7 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
     const CancelFlag cancel = locate.state().op_registry.get_cancel_flag(op);
     const std::string source = locate(from);
     const std::string target = locate(to);
-    if (to.path.empty()) throw CommandError("Invalid path");
+    if (to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     copy_file(files, source, target, cancel, [&progress](std::uint64_t bytes) { progress.send(bytes); });
     return Reply::value(nullptr);
   };
@@ -102,7 +102,7 @@ BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
   Location from = Location::read(args, "fd", "fp");
   Location to = Location::read(args, "td", "tp");
   return [locate = Locator(core), from = std::move(from), to = std::move(to)] {
-    if (from.path.empty() || to.path.empty()) throw CommandError("Invalid path");
+    if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     const std::string source = locate(from);
     const std::string target = locate(to);
     return Reply::value(rename_item(source, target));

@@ -29,8 +29,6 @@ BlockingJob cancellable_job(const CoreContext& core, Location location, std::uin
   };
 }
 
-constexpr const char* kRootRefusal = "Refusing to delete a drive root";
-
 std::string trash_failure(const std::string& description) {
   return "Cannot move to the recycle bin: " + description + ". Use Shift+Delete to delete permanently.";
 }
@@ -52,9 +50,9 @@ void send_to_trash(Platform& platform, const std::string& path) {
 }
 
 Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
-  if (location.path.empty()) throw CommandError(kRootRefusal);
+  if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
   const std::string path = locate(location);
-  if (location.is_drive_root()) throw CommandError(kRootRefusal);
+  if (location.is_drive_root()) throw CommandError(Failure(FailureKind::drive_root));
   if (trash) {
     send_to_trash(locate.platform(), path);
   } else {

@@ -26,7 +26,8 @@ interface ArchiveIndex {
   encrypted: boolean;
   method: string;
 }
-type Outcome = { ok: true; value: unknown } | { ok: false; error: string };
+// A failure as the page receives it: its kind, and its parameters.
+type Outcome = { ok: true; value: unknown } | { ok: false; error: { kind: string; params: Record<string, unknown> } };
 
 let home: string;
 let opened: Harness | undefined;
@@ -53,7 +54,8 @@ async function invoke(command: string, args: Record<string, unknown>): Promise<O
         const value = await window.qvHarness.bridge!.invoke(name, values);
         return { ok: true as const, value: value instanceof Uint8Array ? Array.from(value) : value };
       } catch (error) {
-        return { ok: false as const, error: error instanceof Error ? error.message : String(error) };
+        const { kind, params } = error as { kind: string; params: Record<string, unknown> };
+        return { ok: false as const, error: { kind, params } };
       }
     },
     [command, args] as const,
@@ -92,7 +94,10 @@ async function createWatching(
       });
       const outcome = await bridge!.invoke('dvx_create', { ...values, op, progress }).then(
         (value) => ({ ok: true as const, value }),
-        (error: unknown) => ({ ok: false as const, error: error instanceof Error ? error.message : String(error) }),
+        (error: unknown) => {
+          const { kind, params } = error as { kind: string; params: Record<string, unknown> };
+          return { ok: false as const, error: { kind, params } };
+        },
       );
       return { outcome, figures };
     },
@@ -204,9 +209,9 @@ describe('archive commands through quorvastile-serve', () => {
     expect(readFileSync(join(home, 'some', 'small.txt'), 'utf8')).toBe(SMALL);
   });
 
-  it('answers a wrong or missing password with the DVX_PASSWORD: text', async () => {
+  it("answers a wrong or a missing password by their kinds, with the archiver's sentence", async () => {
     const archive = at('level0-locked.dvx');
-    const wrong = 'DVX_PASSWORD:Wrong password, or the archive is damaged / has been tampered with.';
+    const wrong = { kind: 'wrongPassword', params: { text: 'Wrong password, or the archive is damaged / has been tampered with.' } };
     expect(await invoke('dvx_index', { ...archive, password: 'not the one at all' })).toEqual({ ok: false, error: wrong });
     expect(await invoke('dvx_read', { ...archive, password: 'not the one at all', name: 'tree/small.txt', limit: null })).toEqual({
       ok: false,
@@ -214,10 +219,11 @@ describe('archive commands through quorvastile-serve', () => {
     });
     const missing = await invoke('dvx_index', { ...archive, password: null });
     expect(missing.ok).toBe(false);
-    expect(!missing.ok && missing.error.startsWith('DVX_PASSWORD:This archive is encrypted and a password is required.')).toBe(true);
+    expect(!missing.ok && missing.error.kind).toBe('passwordNeeded');
+    expect(!missing.ok && String(missing.error.params.text)).toMatch(/^This archive is encrypted and a password is required\./);
   });
 
-  it('cancels a large create by its operation id with "Cancelled." and leaves no temporary file', async () => {
+  it('cancels a large create by its operation id and leaves no temporary file', async () => {
     mkdirSync(join(home, 'large'));
     writeFileSync(join(home, 'large', 'sparse.bin'), '');
     truncateSync(join(home, 'large', 'sparse.bin'), 8 * 1024 ** 3); // sparse: nothing is written to disk
@@ -225,7 +231,7 @@ describe('archive commands through quorvastile-serve', () => {
       { ...at('large.dvx'), sources: [at('large')], level: 3, password: null },
       1,
     );
-    expect(outcome).toEqual({ ok: false, error: 'Cancelled.' });
+    expect(outcome).toEqual({ ok: false, error: { kind: 'cancelled', params: {} } });
     expect(figures.some((p) => p.phase === 2 && p.done > 0)).toBe(true);
     expect(readdirSync(home).filter((n) => n.startsWith('large.dvx'))).toEqual([]);
   });

@@ -172,7 +172,7 @@ describe('quorvastile-serve against local processes', () => {
 
   it('caps the bodies of commands with a clear error, and takes a whole write piece', async () => {
     const session = await openSession();
-    const tooLarge = (what: string) => `E${JSON.stringify(`The request is too large (at most ${what}).`)}`;
+    const tooLarge = (what: string) => `E${JSON.stringify({ kind: 'other', text: `The request is too large (at most ${what}).` })}`;
     const json = await command(session, 'fs_info', JSON.stringify({ padding: 'p'.repeat(4 * MiB) }));
     expect(json.body).toBe(tooLarge('4 MiB of arguments'));
 
@@ -192,6 +192,17 @@ describe('quorvastile-serve against local processes', () => {
     // A body of unknown length could be of any size: the connection ends at the head, unanswered.
     const chunked = command(session, 'fs_info', '{}', { 'Transfer-Encoding': 'chunked' });
     await expect(chunked).rejects.toThrow('socket hang up');
+    expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('answers an empty file\'s read with an empty body and no critical warning of libsoup', async () => {
+    // A critical warning would end the server at once.
+    const session = await openSession({ env: { G_DEBUG: 'fatal-criticals' } });
+    writeFileSync(join(session.home, 'empty.txt'), '');
+    const path = join(session.home, 'empty.txt').split('/').slice(1);
+    for (let i = 0; i < 2; i++) {
+      expect((await command(session, 'fs_read', JSON.stringify({ drive: 'C', path, limit: null }))).body).toBe('B');
+    }
     expectInfo(await command(session, 'fs_info'));
   });
 

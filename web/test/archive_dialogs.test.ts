@@ -8,12 +8,13 @@ import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { JobProgress } from '../src/ops/job_context';
 import { setBridge } from '../src/shell/bridge';
+import { coreFailure } from '../src/shell/core_failure';
 import { modalOpen } from '../src/ui/modal';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 
-const WRONG = 'DVX_PASSWORD:Wrong password (or the archive is damaged).';
+const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
 const SECRET = 'right one';
 
 let ctx: FakeContext;

@@ -3,18 +3,19 @@
 // follow the job's cancel and pause, creation's progress messages, and the one-at-a-time queue of
 // archive jobs.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { callDvx, isPasswordError } from '../src/archive/dvx_calls';
+import { isPasswordError } from '../src/archive/dvx_calls';
 import { DvxFs, type PasswordPrompt } from '../src/archive/dvx_fs';
 import { dvxCreate, dvxExtractAll, type DvxProgress } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
 import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
 import type { Vfs } from '../src/fs/vfs';
 import { setBridge } from '../src/shell/bridge';
+import { coreFailure } from '../src/shell/core_failure';
 import { CancelError } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 
 const drive = { native: true as const, drive: 'C' };
-const WRONG = 'DVX_PASSWORD:Wrong password (or the archive is damaged).';
+const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
 
 function entry(name: string, isDir = false, size = 0, mtime = 0): ArchiveIndexEntry {
   return { name, isDir, size, mtime };
@@ -93,17 +94,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('callDvx', () => {
+describe('password failures', () => {
   it.each([
-    ['Cancelled.', CancelError, 'Cancelled', false],
-    ['Cancelled', CancelError, 'Cancelled', false],
-    [WRONG, Error, WRONG, true],
-    [new Error("'x.dvx' is not a .dvx archive."), Error, "'x.dvx' is not a .dvx archive.", false],
-  ])('turns the rejection %s into its error', async (rejection, type, message, password) => {
-    useCore({ dvx_index: () => Promise.reject(rejection) });
-    const error = await failure(callDvx('dvx_index', {}));
-    expect(error).toBeInstanceOf(type);
-    expect([(error as Error).message, isPasswordError(error)]).toEqual([message, password]);
+    ['passwordNeeded', coreFailure('passwordNeeded', { text: 'This archive is encrypted.' }), true],
+    ['wrongPassword', WRONG, true],
+    ['other', coreFailure('other', { text: 'Wrong password somewhere.' }), false],
+    ['cancelled', new CancelError(), false],
+  ])('%s asks for the password again: %s', (_kind, error, asks) => {
+    expect(isPasswordError(error)).toBe(asks);
   });
 });
 
@@ -180,7 +178,7 @@ describe('opening', () => {
   });
 
   it('any other failure of the index ends the opening with the core text', async () => {
-    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject('CRC mismatch in \'x\': the archive is damaged.') });
+    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject(coreFailure('other', { text: "CRC mismatch in 'x': the archive is damaged." })) });
     expect(((await failure(DvxFs.open(drive, ['a.dvx'], prompts()))) as Error).message).toBe("CRC mismatch in 'x': the archive is damaged.");
   });
 });

@@ -11,7 +11,7 @@ void ArchiveProgress::set_phase(std::uint8_t value) {
 
 void ArchiveProgress::checkpoint() {
   control_->wait_while_paused();
-  if (control_->cancelled()) throw ArchiveError(ArchiveErrorKind::general, "Cancelled.");
+  if (control_->cancelled()) throw ArchiveError(ArchiveErrorKind::cancelled, "Cancelled.");
   report();
 }
 

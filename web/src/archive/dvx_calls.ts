@@ -1,10 +1,6 @@
-// The page's side of the dvx_ commands: the conversion of the core's rejections, the password test and
-// the items a job skipped.
+// The page's side of the dvx_ commands: the password test and the items a job skipped.
 
-import { callFs } from '../fs/core_calls';
-import { CancelError } from '../ui/errors';
-
-const PASSWORD_PREFIX = 'DVX_PASSWORD:';
+import { CoreFailure } from '../shell/core_failure';
 
 // A desktop drive that can hold an archive: the core names it by its drive id.
 export interface DesktopDrive {
@@ -24,16 +20,7 @@ export function warningsOf(outcome: DvxOutcome): string[] {
   return outcome?.warnings ?? [];
 }
 
-// Archive jobs end a cancel with "Cancelled.", file commands with "Cancelled": both are the user's.
-export async function callDvx<T>(command: string, args?: unknown): Promise<T> {
-  try {
-    return await callFs<T>(command, args);
-  } catch (error) {
-    if (error instanceof Error && error.message === 'Cancelled.') throw new CancelError();
-    throw error;
-  }
-}
-
+// A password that is missing or does not open the archive: the page asks for it (again).
 export function isPasswordError(error: unknown): boolean {
-  return error instanceof Error && error.message.startsWith(PASSWORD_PREFIX);
+  return error instanceof CoreFailure && (error.kind === 'passwordNeeded' || error.kind === 'wrongPassword');
 }

@@ -2,10 +2,11 @@
 // new one while the core reports its progress. Both run as core operations that follow the job's cancel
 // and pause, and answer the texts of the items the core skipped.
 
+import { callFs } from '../fs/core_calls';
 import { withCoreOp, type OpSteering } from '../fs/core_op';
 import type { FsPath } from '../fs/vfs';
 import { Channel } from '../shell/bridge';
-import { callDvx, warningsOf, type DesktopDrive, type DvxOutcome } from './dvx_calls';
+import { warningsOf, type DesktopDrive, type DvxOutcome } from './dvx_calls';
 import { withPassword, type OverwriteAnswer, type PasswordPrompt } from './dvx_fs';
 
 // One source of a new archive: a file or folder of a desktop drive.
@@ -35,7 +36,7 @@ export async function dvxExtractAll(
   const location = { drive: host.drive, path: [...arcPath] };
   const extract = (password: string | null) => {
     const args = { ...location, password, dd: target.drive, dp: [...targetPath], names: null, strip: '', overwrite };
-    return withCoreOp(steering, (op) => callDvx<DvxOutcome>('dvx_extract', { ...args, op }));
+    return withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op }));
   };
   return warningsOf((await withPassword(location, prompt, extract)).answer);
 }
@@ -52,5 +53,5 @@ export async function dvxCreate(
 ): Promise<string[]> {
   const progress = new Channel<DvxProgress>(onProgress);
   const args = { drive: target.drive, path: [...arcPath], sources, level, password, progress };
-  return warningsOf(await withCoreOp(steering, (op) => callDvx<DvxOutcome>('dvx_create', { ...args, op })));
+  return warningsOf(await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_create', { ...args, op })));
 }

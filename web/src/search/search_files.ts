@@ -1,16 +1,15 @@
 // Search (Alt+F7): a name pattern and an optional text, searched below the active tab's folder as a
-// modal operation; the hits, at most 3000, in a picker whose choice puts the cursor on the hit.
+// modal operation; the hits, as many as the core's search answers at most, in a picker whose choice puts the cursor on the hit.
 
 import type { AppContext } from '../app/context';
 import type { SearchHit } from '../fs/vfs';
+import { SEARCH_HIT_LIMIT } from '../shell/core_limits';
 import { wildcardRegex } from '../ops/names';
 import { messageBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
 import { pickList } from '../ui/picker';
 import { pluralText, translateText } from '../ui/translate';
 import { searchTree } from './search_tree';
-
-export const HIT_LIMIT = 3000;
 
 export async function searchFiles(ctx: AppContext): Promise<void> {
   const panel = ctx.active;
@@ -45,7 +44,7 @@ export async function searchFiles(ctx: AppContext): Promise<void> {
           job.progress({ file: '/' + dir.join('/'), done: hits.length, total: hits.length, bytesDone: 0, bytesTotal: 0 });
         },
         onHit: (hitPath, isDir) => {
-          if (hits.length < HIT_LIMIT) hits.push({ path: hitPath, isDir });
+          if (hits.length < SEARCH_HIT_LIMIT) hits.push({ path: hitPath, isDir });
         },
       },
       pattern,
