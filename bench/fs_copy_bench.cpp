@@ -1,6 +1,6 @@
 // fs_copy of a 1 GiB file through the bridge, side by side with cp, run by run. A copy to a new name is not
-// flushed, like cp's; a copy over an existing file is flushed before its rename, so it is set beside cp over
-// that file followed by sync of it.
+// flushed, like cp's. A copy over an existing file is written beside it, flushed and renamed over it, so it is
+// set beside the same safe steps done by hand: cp to a part file, sync of that file, mv over the target.
 #include <unistd.h>
 
 #include <fstream>
@@ -60,15 +60,18 @@ int main() {
   constexpr int kRuns = 5;
 
   const Pair new_name = timed_in_turns(kRuns, [&] { std::filesystem::remove(target); }, fs_copy, cp);
+  const std::filesystem::path part = scratch.path() / "target.part";
   const Pair existing = timed_in_turns(kRuns, cp, fs_copy, [&] {
-    cp();
-    run_peer({"sync", target.string()});
+    run_peer({"cp", source.string(), part.string()});
+    run_peer({"sync", part.string()});
+    run_peer({"mv", part.string(), target.string()});
   });
   std::filesystem::remove(target);
 
   std::printf("fs_copy: %zu bytes in %d runs each, %zu progress messages, %.0f MiB/s to a new name\n", kSize, kRuns,
               runner.messages(), kSize / new_name.ours / (1 << 20));
   print_ratio("fs_copy to a new name", new_name.ours, "cp", new_name.theirs, 1.1);
-  print_ratio("fs_copy over an existing file", existing.ours, "cp + sync of the file", existing.theirs, 1.1);
+  print_ratio("fs_copy over an existing file", existing.ours, "cp to a part file + sync of it + mv over", existing.theirs,
+              1.1);
   return 0;
 }

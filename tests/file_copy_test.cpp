@@ -176,7 +176,6 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
       {"file", "hard", "The source and the target are the same file"},
       {"soft", "file", "The source and the target are the same file"},
       {"folder", "x", R"({"kind":"isFolder"})"},
-      {"folder-link", "x", R"({"kind":"isFolder"})"},
       {"fifo", "x", R"({"kind":"accessDenied"})"},
       {"missing", "x", R"({"kind":"notFound"})"},
       {"file", "file/x", R"({"kind":"exists"})"},
@@ -189,6 +188,54 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
   // The target is checked before the source is looked at.
   const Reply root = harness.wait_reply(send_copy(below("missing"), Json::array()));
   EXPECT_EQ(error_of(root), R"({"kind":"invalidPath"})");
+}
+
+// Links are copied as links with the same text, never followed: to a file, to a folder (its contents never
+// read), a relative one up the tree, one that leads nowhere, one that leads out of the tree. The copy keeps the
+// link's own time; a taken name is kept or replaced as asked.
+TEST_F(FileCopy, LinksStayLinksWithTheirText) {
+  fs::create_directories(dir.path() / "tree" / "docs");
+  write_text(dir.path() / "tree" / "docs" / "a.txt", "a");
+  write_text(dir.path() / "outside.txt", "outside");
+  const std::pair<const char*, std::string> links[] = {
+      {"file-link", "docs/a.txt"},
+      {"docs-link", "docs"},
+      {"up", ".."},
+      {"dangling", "nowhere"},
+      {"out", (dir.path() / "outside.txt").string()},
+  };
+  fs::create_directory(dir.path() / "copy");
+  for (const auto& [name, text] : links) {
+    const fs::path link = dir.path() / "tree" / name;
+    fs::create_symlink(text, link);
+    const struct timespec times[2] = {{1'500'000'000, 0}, {1'600'000'000, 250'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    std::vector<Json> messages;
+    ASSERT_EQ(error_of(copy(std::string("tree/") + name, std::string("copy/") + name, &messages)), "<ok: null>") << name;
+    const fs::path copied = dir.path() / "copy" / name;
+    ASSERT_TRUE(fs::is_symlink(copied)) << name;
+    EXPECT_EQ(fs::read_symlink(copied).string(), text) << name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(copied.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1'600'000'000) << name;
+    EXPECT_TRUE(messages.empty()) << name;
+  }
+  EXPECT_TRUE(part_files(dir.path() / "copy").empty());
+
+  // A taken name: kept when asked, else replaced by the link; the file a link leads to is never replaced by it.
+  write_text(dir.path() / "copy" / "taken", "old");
+  const auto copy_to = [&](const std::string& from, const std::string& to, bool replace) {
+    return error_of(call("fs_copy", {{"fd", "C"}, {"fp", below(from)}, {"td", "C"}, {"tp", below(to)}, {"op", 1},
+                                     {"progress", {{"__channel__", 1}}}, {"replace", replace}}));
+  };
+  EXPECT_NE(copy_to("tree/file-link", "copy/taken", false).find(R"({"exists":{"name":"taken")"), std::string::npos);
+  EXPECT_EQ(read_text(dir.path() / "copy" / "taken"), "old");
+  EXPECT_EQ(copy_to("tree/file-link", "copy/taken", true), "<ok: null>");
+  EXPECT_EQ(fs::read_symlink(dir.path() / "copy" / "taken"), "docs/a.txt");
+  EXPECT_EQ(copy_to("tree/out", "outside.txt", true), "The source and the target are the same file");
+  EXPECT_EQ(copy_to("tree/out", "tree/out", true), "The source and the target are the same file");
+  EXPECT_EQ(read_text(dir.path() / "outside.txt"), "outside");
+  EXPECT_TRUE(part_files(dir.path() / "copy").empty());
 }
 
 TEST(CopyTags, ProcessIdAndCounterInHex) {

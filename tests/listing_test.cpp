@@ -46,15 +46,15 @@ class Listing : public testing::FileCommandTest {
 };
 
 const std::vector<std::pair<std::string, std::string>> kExpectedEntries = {
-    {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true})"},
-    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false}"},
-    {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false})"},
-    {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false})"},
-    {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false})"},
-    {"epoch", R"({"name":"epoch","isDir":false,"size":0,"mtime":0.0,"hidden":false})"},
-    {"file.txt", R"({"name":"file.txt","isDir":false,"size":5,"mtime":1700000000123.0,"hidden":false})"},
-    {"link-to-folder", R"({"name":"link-to-folder","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false})"},
-    {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false})"},
+    {".dot", R"({"name":".dot","isDir":false,"size":0,"mtime":1700000000999.0,"hidden":true,"link":false})"},
+    {"bad\xffname", "{\"name\":\"bad\xF4\x8F\xBF\xBFname\",\"isDir\":false,\"size\":3,\"mtime\":1600000000000.0,\"hidden\":false,\"link\":false}"},
+    {"big", R"({"name":"big","isDir":false,"size":5000000000,"mtime":1600000000000.0,"hidden":false,"link":false})"},
+    {"dangling", R"({"name":"dangling","isDir":false,"size":7,"mtime":1500000000500.0,"hidden":false,"link":true})"},
+    {"empty", R"({"name":"empty","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":false})"},
+    {"epoch", R"({"name":"epoch","isDir":false,"size":0,"mtime":0.0,"hidden":false,"link":false})"},
+    {"file.txt", R"({"name":"file.txt","isDir":false,"size":5,"mtime":1700000000123.0,"hidden":false,"link":false})"},
+    {"link-to-folder", R"({"name":"link-to-folder","isDir":true,"size":0,"mtime":1400000000000.0,"hidden":false,"link":true})"},
+    {"old", R"({"name":"old","isDir":false,"size":1,"mtime":0.0,"hidden":false,"link":false})"},
 };
 
 // The listing's columns turned back into one FsEntry text per entry, as the page reads them.
@@ -71,6 +71,7 @@ std::vector<std::string> entries_of(const Json& columns) {
     entry["size"] = columns.at("sizes")[i];
     entry["mtime"] = columns.at("mtimes")[i].get<double>();
     entry["hidden"] = listed(columns.at("hidden"), i);
+    entry["link"] = listed(columns.at("links"), i);
     entries.push_back(json_text(entry));
   }
   std::sort(entries.begin(), entries.end());
@@ -119,7 +120,7 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
 
 TEST_F(Listing, EmptyFoldersAndErrors) {
   EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).body_text(),
-            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[]})");
+            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[],"links":[]})");
   const struct {
     Json path;
     std::string error;

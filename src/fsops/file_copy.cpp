@@ -9,6 +9,7 @@
 
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
+#include "fsops/link_copy.h"
 #include "fsops/part_file.h"
 #include "fsops/regular_file.h"
 
@@ -66,13 +67,15 @@ void check_cancel(const CancelFlag& cancel) {
 
 }  // namespace
 
-void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
-               const CancelFlag& cancel, const CopyProgress& progress) {
+bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
+               const CancelFlag& cancel, const CopyProgress& progress, WhenTaken when_taken) {
   struct stat source_info {};
-  if (::stat(source.c_str(), &source_info) != 0) fail(errno);
+  if (::lstat(source.c_str(), &source_info) != 0) fail(errno);
+  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, target, when_taken);
   if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
   struct stat target_info {};
   const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
+  if (replaces_existing && when_taken == WhenTaken::keep) return false;
   // Never onto itself, also not through a hard link or a link to it: the page means two files.
   const bool seen = replaces_existing && (!S_ISLNK(target_info.st_mode) || ::stat(target.c_str(), &target_info) == 0);
   if (seen && same_file(source_info, target_info)) throw FsError(FsFault::same_file);
@@ -97,7 +100,9 @@ void copy_file(dorvex::FileSystem& files, const std::string& source, const std::
   }
   part.set_mode(from.info.st_mode);
   part.set_times(from.info.st_atim, from.info.st_mtim);
+  if (when_taken == WhenTaken::keep) return part.commit_if_free(target);
   part.commit(target, replaces_existing);
+  return true;
 }
 
 }  // namespace qv

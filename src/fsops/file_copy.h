@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/cancel_flag.h"
+#include "fsops/place_if_free.h"
 #include "util/file_system.h"
 
 namespace qv {
@@ -25,12 +26,16 @@ inline constexpr std::size_t kCopyPiece = 8u << 20;
 // below the threshold, once per piece from it on.
 using CopyProgress = std::function<void(std::uint64_t)>;
 
-// Copies `source` (a link is followed) to `target`, creating the target's parent folders. The copy
-// takes the source's permission bits and access and modification times. Faults: is_folder, same_file,
+// Copies the file `source` to `target`, creating the target's parent folders; a symbolic link is copied as a
+// link (link_copy.h) and sends no progress. The copy takes the source's permission bits and access and
+// modification times. Faults: is_folder, same_file,
 // cancelled (seen before the first piece and after every piece), EACCES for devices, FIFOs and sockets,
 // else the system's error. `cancel` may be set from any thread. Copies to different targets, or to the
 // same one, may run at once: each has its own part file.
-void copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
-               const CancelFlag& cancel, const CopyProgress& progress);
+// With WhenTaken::keep an entry that holds the target's name, also one made while the copy runs, is never
+// replaced: the answer is then false and nothing is left behind. Otherwise the answer is true.
+bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& target,
+               const CancelFlag& cancel, const CopyProgress& progress,
+               WhenTaken when_taken = WhenTaken::replace);
 
 }  // namespace qv

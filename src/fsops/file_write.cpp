@@ -30,11 +30,13 @@ std::optional<struct timespec> instant_of(double millis) {
 
 }  // namespace
 
-void write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
+bool write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data) {
   if (!is_write_tag(tag)) throw FsError(FsFault::bad_write_tag);
+  const bool keeps_taken = piece.when_taken == WhenTaken::keep;
   struct stat existing {};
-  const bool target_exists = ::stat(target.c_str(), &existing) == 0;
+  if (keeps_taken && !piece.append && ::lstat(target.c_str(), &existing) == 0) return false;
+  const bool target_exists = !keeps_taken && ::stat(target.c_str(), &existing) == 0;
   if (target_exists && S_ISDIR(existing.st_mode)) throw FsError(FsFault::folder_in_the_way);
   create_parent_folders(target);
 
@@ -42,11 +44,13 @@ void write_piece(dorvex::FileSystem& files, const std::string& target, std::stri
   part.write(data);
   if (!piece.last) {
     part.keep();
-    return;
+    return true;
   }
   if (target_exists && S_ISREG(existing.st_mode)) part.set_mode(existing.st_mode);
   if (const auto instant = instant_of(piece.mtime)) part.set_times({0, UTIME_OMIT}, *instant);
+  if (keeps_taken) return part.commit_if_free(target);
   part.commit(target, target_exists);
+  return true;
 }
 
 void abort_write(dorvex::FileSystem& files, const std::string& target, std::string_view tag) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fsops/place_if_free.h"
 #include "util/file_system.h"
 
 namespace qv {
@@ -17,13 +18,17 @@ struct WritePiece {
   bool append = false;  // false starts the part file afresh
   bool last = false;    // true completes the file
   double mtime = 0;     // milliseconds since 1970 for the finished file; 0 or less keeps the write time
+  WhenTaken when_taken = WhenTaken::replace;
 };
 
 // Stores one piece for `target` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
 // folder_in_the_way, ENOENT for an appended piece whose part file is gone, else the system's error. A file
 // written over an existing one keeps its permission bits and is flushed to the disk before its rename; a file
 // under a new name is renamed without the flush.
-void write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
+// With WhenTaken::keep an entry that holds the target's name is never replaced: a first piece finds it before
+// anything is written, the last one when it is put in place; the answer is then false and no part file is
+// left. Otherwise the answer is true.
+bool write_piece(dorvex::FileSystem& files, const std::string& target, std::string_view tag, const WritePiece& piece,
                  std::span<const std::uint8_t> data);
 
 // Deletes the part file of a write the page gave up; a tag that is not letters and digits is ignored.

@@ -12,7 +12,7 @@ double mtime_millis(const struct timespec& mtime) {
   return static_cast<double>(millis);
 }
 
-Json write_fs_entry(std::string_view name, const struct stat& info) {
+Json write_fs_entry(std::string_view name, const struct stat& info, bool link) {
   const bool is_dir = S_ISDIR(info.st_mode);
   Json entry = Json::object();
   entry["name"] = escape_name(name);
@@ -20,6 +20,7 @@ Json write_fs_entry(std::string_view name, const struct stat& info) {
   entry["size"] = is_dir ? std::uint64_t{0} : static_cast<std::uint64_t>(info.st_size);
   entry["mtime"] = mtime_millis(info.st_mtim);
   entry["hidden"] = name.starts_with('.');
+  entry["link"] = link;
   return entry;
 }
 

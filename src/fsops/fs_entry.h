@@ -12,8 +12,9 @@ namespace qv {
 // Whole milliseconds since 1970-01-01 UTC; 0 for times at or before 1970.
 double mtime_millis(const struct timespec& mtime);
 
-// {name, isDir, size, mtime, hidden} in this order. `info` is the information the entry is built from (a
-// link's target when it could be read, else the link itself); the name escaped (common/name_escape.h).
-Json write_fs_entry(std::string_view name, const struct stat& info);
+// {name, isDir, size, mtime, hidden, link} in this order. `info` is the information the entry is built from (a
+// link's target when it could be read, else the link itself); `link` says the item itself is a symbolic link;
+// the name escaped (common/name_escape.h).
+Json write_fs_entry(std::string_view name, const struct stat& info, bool link);
 
 }  // namespace qv

@@ -30,6 +30,7 @@ struct Listed {
   std::string name;
   struct stat info {};
   bool described = false;
+  bool link = false;
 };
 
 // Below this many entries one thread describes them all; a thread costs more than it saves there.
@@ -47,7 +48,8 @@ void describe(int folder_fd, std::span<Listed> entries, std::atomic<int>& failur
       failure.compare_exchange_strong(expected, errno);
       return;
     }
-    if (S_ISLNK(entry.info.st_mode)) {
+    entry.link = S_ISLNK(entry.info.st_mode);
+    if (entry.link) {
       struct stat target {};
       if (::fstatat(folder_fd, entry.name.c_str(), &target, 0) == 0) entry.info = target;
     }
@@ -91,6 +93,7 @@ Json columns_of(const std::vector<Listed>& listed) {
   Json sizes = Json::array();
   Json mtimes = Json::array();
   Json hidden = Json::array();
+  Json links = Json::array();
   std::uint64_t index = 0;
   for (const Listed& entry : listed) {
     if (!entry.described) continue;
@@ -100,6 +103,7 @@ Json columns_of(const std::vector<Listed>& listed) {
     sizes.push_back(is_dir ? std::uint64_t{0} : static_cast<std::uint64_t>(entry.info.st_size));
     mtimes.push_back(static_cast<std::uint64_t>(mtime_millis(entry.info.st_mtim)));
     if (entry.name.starts_with('.')) hidden.push_back(index);
+    if (entry.link) links.push_back(index);
     ++index;
   }
   Json columns = Json::object();
@@ -108,6 +112,7 @@ Json columns_of(const std::vector<Listed>& listed) {
   columns["sizes"] = std::move(sizes);
   columns["mtimes"] = std::move(mtimes);
   columns["hidden"] = std::move(hidden);
+  columns["links"] = std::move(links);
   return columns;
 }
 
@@ -128,10 +133,14 @@ Json list_folder(const std::string& path) {
 }
 
 Json stat_item(const std::string& path, std::string_view name) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 || ::lstat(path.c_str(), &info) == 0) return write_fs_entry(name, info);
-  if (errno == ENOENT || errno == ENOTDIR) return nullptr;
-  fail(errno);
+  struct stat own {};
+  if (::lstat(path.c_str(), &own) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    fail(errno);
+  }
+  const bool link = S_ISLNK(own.st_mode);
+  struct stat target {};
+  return write_fs_entry(name, link && ::stat(path.c_str(), &target) == 0 ? target : own, link);
 }
 
 }  // namespace qv

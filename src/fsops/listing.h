@@ -11,14 +11,16 @@ namespace qv {
 
 // Every entry of the folder in the system's order, in columns (a folder of 100,000 files is a third of the
 // text of one object per entry, and quick to read):
-//   {"names": [...], "dirs": [indices of folders], "sizes": [...], "mtimes": [...], "hidden": [indices]}
+//   {"names": [...], "dirs": [indices of folders], "sizes": [...], "mtimes": [...], "hidden": [indices],
+//    "links": [indices of symbolic links]}
 // with names escaped (common/name_escape.h), sizes 0 for folders and times in whole milliseconds as in
-// FsEntry. A link is described by its target when that can be read. A folder that cannot be read to its
-// end is an error, never a short listing. Big folders are described by several threads at once.
+// FsEntry. A link is described by its target when that can be read (a link to a folder is among the folders)
+// and is among the links besides. A folder that cannot be read to its end is an error, never a short
+// listing. Big folders are described by several threads at once.
 Json list_folder(const std::string& path);
 
-// The FsEntry of one item under `name` (a dangling link is described by itself), or null when it does
-// not exist.
+// The FsEntry of one item under `name` (a link by its target, a dangling link by itself), or null when it
+// does not exist.
 Json stat_item(const std::string& path, std::string_view name);
 
 }  // namespace qv

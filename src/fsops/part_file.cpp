@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fsops/fs_error.h"
+#include "fsops/place_if_free.h"
 #include "util/temporary_name.h"
 
 namespace qv {
@@ -124,6 +125,13 @@ void PartFile::commit(const std::string& target, bool replaces_existing) {
   if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
   let_go_later(std::move(replaced));
+}
+
+bool PartFile::commit_if_free(const std::string& target) {
+  fd_.reset();
+  if (!place_if_free(files_, path_, target)) return false;
+  keep_on_disk_ = true;
+  return true;
 }
 
 }  // namespace qv

@@ -61,6 +61,9 @@ class PartFile {
   // fails; the part file is then deleted when dropped. A large replaced file is freed on a thread of its own, after this
   // returns.
   void commit(const std::string& target, bool replaces_existing);
+  // Closes it and puts it under `target` only while no entry of that name exists (place_if_free); false when
+  // the name is taken, and the part file is then deleted when dropped. Not flushed: it replaces nothing.
+  bool commit_if_free(const std::string& target);
 
  private:
   dorvex::FileSystem& files_;

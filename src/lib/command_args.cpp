@@ -138,6 +138,13 @@ bool CommandArgs::flag(std::string_view key) const {
   return value.get<bool>();
 }
 
+std::optional<bool> CommandArgs::optional_flag(std::string_view key) const {
+  const Json* value = find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (!value->is_boolean()) mismatch(key, *value, "a boolean");
+  return value->get<bool>();
+}
+
 ChannelSender CommandArgs::channel(std::string_view key) const {
   const Json& value = require(key);
   const auto id = value.is_object() ? value.find(kChannelKey) : value.end();

@@ -27,6 +27,7 @@ class CommandArgs {
   std::int64_t integer(std::string_view key) const;
   std::uint8_t small_integer(std::string_view key) const;  // 0 to 255
   bool flag(std::string_view key) const;
+  std::optional<bool> optional_flag(std::string_view key) const;  // absent or null: nullopt
   ChannelSender channel(std::string_view key) const;
   std::optional<ChannelSender> optional_channel(std::string_view key) const;
   // The member as it stands, for records the command reads itself (for example `sources`).

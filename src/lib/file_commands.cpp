@@ -12,6 +12,21 @@
 #include "lib/write_request.h"
 
 namespace qv {
+namespace {
+
+// How a copy, a write or a rename that was asked to keep a taken name says so: the entry found there (null
+// when it went away meanwhile), so the page can ask about it with its figures.
+Json taken_target(const std::string& target, const Location& where) {
+  Json answer = Json::object();
+  answer["exists"] = stat_item(target, where.item_name());
+  return answer;
+}
+
+WhenTaken when_taken(const CommandArgs& args) {
+  return args.optional_flag("replace").value_or(true) ? WhenTaken::replace : WhenTaken::keep;
+}
+
+}  // namespace
 
 // Arguments are read into locals in their order before the job is made: the first one that cannot be
 // read is the one reported.
@@ -59,7 +74,8 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
   // The call, and with it the body, outlives the job: the piece goes to disk without a copy.
   return [locate = Locator(core), &files = core.files, header = std::move(header), data = write_body(args.call())] {
     if (header.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    write_piece(files, locate(header.target), header.tag, header.piece, data);
+    const std::string target = locate(header.target);
+    if (!write_piece(files, target, header.tag, header.piece, data)) return Reply::value(taken_target(target, header.target));
     return Reply::value(nullptr);
   };
 }
@@ -87,13 +103,15 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
   Location to = Location::read(args, "td", "tp");
   const std::uint32_t op = args.op("op");
   ChannelSender progress = args.channel("progress");
+  const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), &files = core.files, from = std::move(from), to = std::move(to), op,
-          progress = std::move(progress)] {
+          progress = std::move(progress), taken] {
     const CancelFlag cancel = locate.state().op_registry.get_cancel_flag(op);
     const std::string source = locate(from);
     const std::string target = locate(to);
     if (to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    copy_file(files, source, target, cancel, [&progress](std::uint64_t bytes) { progress.send(bytes); });
+    const auto send = [&progress](std::uint64_t bytes) { progress.send(bytes); };
+    if (!copy_file(files, source, target, cancel, send, taken)) return Reply::value(taken_target(target, to));
     return Reply::value(nullptr);
   };
 }
@@ -101,11 +119,12 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
 BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
   Location from = Location::read(args, "fd", "fp");
   Location to = Location::read(args, "td", "tp");
-  return [locate = Locator(core), from = std::move(from), to = std::move(to)] {
+  const WhenTaken taken = when_taken(args);
+  return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
     if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     const std::string source = locate(from);
     const std::string target = locate(to);
-    return Reply::value(rename_item(source, target));
+    return Reply::value(rename_item(source, target, taken));
   };
 }
 

@@ -61,4 +61,14 @@ int FaultyFileSystem::unlink(int folder_fd, const char* path) {
   return fails(Call::unlink) ? -1 : dorvex::system_file_system().unlink(folder_fd, path);
 }
 
+int FaultyFileSystem::rename_noreplace(int from_folder_fd, const char* from, int to_folder_fd, const char* to) {
+  return fails(Call::rename_noreplace)
+             ? -1
+             : dorvex::system_file_system().rename_noreplace(from_folder_fd, from, to_folder_fd, to);
+}
+
+int FaultyFileSystem::link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) {
+  return fails(Call::link) ? -1 : dorvex::system_file_system().link(from_folder_fd, from, to_folder_fd, to);
+}
+
 }  // namespace qv::testing

@@ -15,8 +15,8 @@ namespace qv::testing {
 
 class FaultyFileSystem final : public dorvex::FileSystem {
  public:
-  enum class Call { open, write, copy_range, fsync, fdatasync, rename, unlink };
-  static constexpr std::size_t kCallKinds = 7;
+  enum class Call { open, write, copy_range, fsync, fdatasync, rename, unlink, rename_noreplace, link };
+  static constexpr std::size_t kCallKinds = 9;
 
   struct Fault {
     Call call;
@@ -38,6 +38,8 @@ class FaultyFileSystem final : public dorvex::FileSystem {
   int fdatasync(int fd) override;
   int rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override;
   int unlink(int folder_fd, const char* path) override;
+  int rename_noreplace(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override;
+  int link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override;
 
  private:
   // Counts the call; true with errno set when it is to fail.

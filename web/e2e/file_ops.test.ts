@@ -90,6 +90,32 @@ describe('file commands', () => {
     await page.waitForFunction(() => [...document.querySelectorAll('.panel.right .row .nm')].some((e) => e.textContent === 'report (1).pdf'));
   });
 
+  // The other program's write is made the moment the page sends the copy of late.txt: after the walk, and
+  // after the copy made the folder it lands in.
+  it('F5 never replaces a file made in the target while the copy runs: its question comes instead', async () => {
+    mkdirSync(join(src, 'race'));
+    writeFileSync(join(src, 'race', 'early.txt'), 'ours');
+    writeFileSync(join(src, 'race', 'late.txt'), 'ours');
+    const commands = (url: URL) => url.pathname.endsWith('/:batch') || url.pathname.endsWith('/fs_copy');
+    await page.route(commands, async (route) => {
+      if (route.request().postData()?.includes('"late.txt"')) writeFileSync(join(dst, 'race', 'late.txt'), 'theirs');
+      await route.continue();
+    });
+    try {
+      await cursorTo('race');
+      await page.keyboard.press('F5');
+      await page.waitForSelector('.dialog input');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'File exists');
+      expect(await page.textContent('.dialog .msg p')).toBe('"race/late.txt" already exists.');
+      await page.keyboard.press('s');
+      await toast('Copy: 1 item, 1 skipped.');
+    } finally {
+      await page.unroute(commands);
+    }
+    expect([readFileSync(join(dst, 'race', 'early.txt'), 'utf8'), readFileSync(join(dst, 'race', 'late.txt'), 'utf8')]).toEqual(['ours', 'theirs']);
+  });
+
   it('F6 moves a folder to the other panel', async () => {
     mkdirSync(join(src, 'moving'));
     writeFileSync(join(src, 'moving', 'inner.txt'), 'inside');
@@ -122,8 +148,11 @@ describe('file commands', () => {
     expect([existsSync(join(src, 'gone.txt')), readdirSync(join(trash, 'files'))]).toEqual([false, ['trash-me.txt']]);
   });
 
-  // A folder whose first file is taken: the question holds the job until the test answers it.
-  async function startHeldCopy(folder: string, files: number): Promise<void> {
+  // A folder whose first file is taken: the question holds the job until the test answers it. Files are
+  // copied side by side, so the question comes once the page has as many files in flight as it sends (2048);
+  // the rest waits behind it. The copies sent after the answer wait at a gate until `release` opens it, so
+  // the job is surely still busy when the test presses its keys. Answers `release`, which lets them go.
+  async function startHeldCopy(folder: string, files: number): Promise<() => Promise<void>> {
     mkdirSync(join(src, folder));
     for (let i = 0; i < files; i++) writeFileSync(join(src, folder, `f${String(i).padStart(4, '0')}`), '');
     mkdirSync(join(dst, folder));
@@ -135,44 +164,72 @@ describe('file commands', () => {
     await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'File exists');
     // The job's window comes up behind the question.
     await page.waitForSelector('.job-overlay + .overlay');
+    // The gate holds every request the page sends to the core from here on, as a core that is slow to
+    // answer would; opening it puts the page's own fetch back.
+    await page.evaluate(() => {
+      const sent = window.fetch;
+      const gate = new Promise<void>((resolve) => {
+        (window as unknown as { qvOpenGate: () => void }).qvOpenGate = () => {
+          window.fetch = sent;
+          resolve();
+        };
+      });
+      window.fetch = async (...args) => {
+        await gate;
+        return sent(...args);
+      };
+    });
     await page.keyboard.press('o');
     await jobHasFocus();
+    return () => page.evaluate(() => (window as unknown as { qvOpenGate: () => void }).qvOpenGate());
   }
 
+  // More than two rounds of files in flight: some are not yet sent when the job is paused.
+  const HELD_FILES = 6000;
   const copiedCount = (folder: string) => readdirSync(join(dst, folder)).length;
 
   it('P pauses the job between items and P again resumes it', { timeout: 60_000 }, async () => {
-    await startHeldCopy('paused', 400);
-    await page.keyboard.press('p');
-    expect(await page.textContent('.job-pause')).toBe('Resume');
-    await page.waitForFunction(() => document.querySelector('.jobwin .prog-file')?.textContent?.startsWith('Paused  -  '));
-    // Files already in flight still land; then nothing moves.
-    let whilePaused = -1;
-    while (whilePaused !== copiedCount('paused')) {
-      whilePaused = copiedCount('paused');
-      await page.waitForTimeout(500);
+    const release = await startHeldCopy('paused', HELD_FILES);
+    try {
+      await page.keyboard.press('p');
+      expect(await page.textContent('.job-pause')).toBe('Resume');
+      await page.waitForFunction(() => document.querySelector('.jobwin .prog-file')?.textContent?.startsWith('Paused  -  '));
+      await release();
+      // Files already in flight still land; then nothing moves.
+      let whilePaused = -1;
+      while (whilePaused !== copiedCount('paused')) {
+        whilePaused = copiedCount('paused');
+        await page.waitForTimeout(500);
+      }
+      await page.waitForTimeout(600);
+      expect(copiedCount('paused')).toBe(whilePaused);
+      expect(whilePaused).toBeLessThan(HELD_FILES);
+      await page.keyboard.press('p');
+      await toast(`Copy: ${HELD_FILES} items.`);
+      expect(copiedCount('paused')).toBe(HELD_FILES);
+    } finally {
+      await release();
     }
-    await page.waitForTimeout(600);
-    expect(copiedCount('paused')).toBe(whilePaused);
-    expect(whilePaused).toBeLessThan(400);
-    await page.keyboard.press('p');
-    await toast('Copy: 400 items.');
-    expect(copiedCount('paused')).toBe(400);
   });
 
   it('F2 sends the job to the background tray and gives the keys back to the panels', { timeout: 60_000 }, async () => {
-    await startHeldCopy('background', 400);
-    await page.keyboard.press('p');
-    await page.keyboard.press('F2');
-    await page.waitForSelector('.job-tray .jobwin.bg');
-    expect(await page.$('.job-overlay')).toBeNull();
-    expect(await page.$$eval('.job-tray .jobwin .btn', (bs) => bs.map((b) => b.textContent))).toEqual(['Resume', 'Cancel']);
-    await page.keyboard.press('Tab');
-    expect(await page.getAttribute('.panel.right', 'class')).toContain('active');
-    await page.keyboard.press('Tab');
-    await page.click('.job-tray .job-pause');
-    await toast('Copy: 400 items.');
-    expect(await page.$('.job-tray .jobwin')).toBeNull();
+    const release = await startHeldCopy('background', HELD_FILES);
+    try {
+      await page.keyboard.press('p');
+      await page.keyboard.press('F2');
+      await page.waitForSelector('.job-tray .jobwin.bg');
+      expect(await page.$('.job-overlay')).toBeNull();
+      expect(await page.$$eval('.job-tray .jobwin .btn', (bs) => bs.map((b) => b.textContent))).toEqual(['Resume', 'Cancel']);
+      await page.keyboard.press('Tab');
+      expect(await page.getAttribute('.panel.right', 'class')).toContain('active');
+      await page.keyboard.press('Tab');
+      await release();
+      await page.click('.job-tray .job-pause');
+      await toast(`Copy: ${HELD_FILES} items.`);
+      expect(await page.$('.job-tray .jobwin')).toBeNull();
+    } finally {
+      await release();
+    }
   });
 
   // The core copies 100 MiB in a fraction of a second, so the cancel may come too late: the source is

@@ -134,6 +134,21 @@ describe('BrowserFs on the origin-private file system', () => {
     expect(result.root).toEqual({ name: '', isDir: true, size: 0, mtime: 0 });
   });
 
+  it('keeps a taken name when asked: a write rejects with the entry there, a rename answers false', async () => {
+    const result = await page.evaluate(async () => {
+      const fs = new window.qvFs.BrowserFs('sandbox', 'C: Sandbox', await navigator.storage.getDirectory());
+      await fs.write(['taken', 'old.txt'], new Blob(['old']));
+      await fs.write(['taken', 'free.txt'], new Blob(['free']));
+      const refused = await fs.write(['taken', 'old.txt'], new Blob(['new']), { noReplace: true }).then(
+        () => 'written',
+        (error: Error & { existing?: { name: string; size: number } }) => `${error.name} ${error.existing?.name} ${error.existing?.size}`,
+      );
+      const renamed = await fs.rename(['taken', 'free.txt'], ['taken', 'old.txt'], { noReplace: true });
+      return { refused, renamed, kept: await (await fs.read(['taken', 'old.txt'])).text() };
+    });
+    expect(result).toEqual({ refused: 'TargetExistsError old.txt 3', renamed: false, kept: 'old' });
+  });
+
   it('a write cancelled after its first piece keeps the old content and leaves a new file empty', async () => {
     const result = await page.evaluate(async (size) => {
       const fs = new window.qvFs.BrowserFs('sandbox', 'C: Sandbox', await navigator.storage.getDirectory());

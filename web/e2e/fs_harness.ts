@@ -4,6 +4,7 @@ import { BrowserFs } from '../src/fs/browser_fs';
 import { loadFsInfo } from '../src/fs/core_calls';
 import { shellBridge } from '../src/shell/bridge';
 import { NativeFs } from '../src/fs/native_fs';
+import { copyItems } from '../src/ops/copy_items';
 import { CancelError } from '../src/ui/errors';
 
 declare global {
@@ -11,6 +12,7 @@ declare global {
     qvFs: {
       NativeFs: typeof NativeFs;
       BrowserFs: typeof BrowserFs;
+      copyItems: typeof copyItems;
       CancelError: typeof CancelError;
       loadFsInfo: typeof loadFsInfo;
       bridge: ReturnType<typeof shellBridge>;
@@ -18,4 +20,4 @@ declare global {
   }
 }
 
-window.qvFs = { NativeFs, BrowserFs, CancelError, loadFsInfo, bridge: shellBridge() };
+window.qvFs = { NativeFs, BrowserFs, copyItems, CancelError, loadFsInfo, bridge: shellBridge() };

@@ -1,10 +1,12 @@
 // The file-operation engine over MemoryFs and a thin spy file system: conflict answers, keep-both
 // names, moves by rename and by copy, cancels, progress counts, flushes, deletes and folder sizes.
+import { unzipSync } from 'fflate';
 import { describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
-import type { FsPath, Vfs } from '../src/fs/vfs';
+import type { FsEntry, FsPath, Vfs, WriteOptions } from '../src/fs/vfs';
 import { copyItems } from '../src/ops/copy_items';
 import { deleteItems } from '../src/ops/delete_items';
+import { packZip } from '../src/ops/pack_zip';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
 import { baseName, keepBothName, numberedName, validName, wildcardRegex } from '../src/ops/names';
 import { folderBytes, walkTree } from '../src/ops/walk';
@@ -247,11 +249,11 @@ describe('copyItems: folders, refusals and progress', () => {
     let running = 0;
     let most = 0;
     const slow = new SpyVfs('t', 'T', {
-      write: async (path, data) => {
+      write: async (path, data, options) => {
         most = Math.max(most, ++running);
         await new Promise((resolve) => setTimeout(resolve, 5));
-        await target.write(path, data);
         running--;
+        await target.write(path, data, options);
       },
     });
     slow.stat = (path) => target.stat(path);
@@ -291,6 +293,78 @@ describe('copyItems: folders, refusals and progress', () => {
   });
 });
 
+describe('copyItems: taken names met by files copied side by side', () => {
+  // Desktop drives on both sides: the core's copy is played by a MemoryFs write that keeps taken names,
+  // after a delay that makes later files end before earlier ones.
+  function desktopPair(delay: (name: string) => number) {
+    const target = new MemoryFs();
+    let running = 0;
+    let most = 0;
+    const copyWithin = async (path: FsPath, _to: Vfs, toPath: FsPath, options?: WriteOptions) => {
+      most = Math.max(most, ++running);
+      await new Promise((resolve) => setTimeout(resolve, delay(toPath[toPath.length - 1])));
+      running--;
+      await target.write(toPath, await from.inner.read(path), options);
+      return true;
+    };
+    const from = Object.assign(new SpyVfs('f', 'F', { copyWithin }), { native: true as const });
+    const to = Object.assign(new SpyVfs('t', 'T'), { native: true as const });
+    to.stat = (path) => target.stat(path);
+    to.mkdir = (path) => target.mkdir(path);
+    return { from, to, target, most: () => most };
+  }
+
+  it('into an existing folder, files run side by side and taken names are asked in walk order', async () => {
+    const pair = desktopPair((name) => (name === 'f05' ? 30 : name === 'f20' ? 1 : 5));
+    const names = Array.from({ length: 30 }, (_, i) => `f${String(i).padStart(2, '0')}`);
+    for (const name of names) await put(pair.from.inner, `dir/${name}`, `new ${name}`, 2000);
+    for (const name of ['f05', 'f20', 'f27']) await put(pair.target, `dir/${name}`, `old ${name}`, 1000);
+    const job = jobContext('skip');
+    const result = await copyItems({ vfs: pair.from, path: [] }, ['dir'], { vfs: pair.to, path: [] }, job.ctx);
+    expect([result.done, result.skipped, result.errors, job.asked]).toEqual([27, 3, [], ['dir/f05', 'dir/f20', 'dir/f27']]);
+    expect(pair.most()).toBeGreaterThan(20);
+    expect(await content(pair.target, 'dir/f20')).toBe('old f20');
+    expect(await content(pair.target, 'dir/f21')).toBe('new f21');
+    expect(job.reports.at(-1)).toMatchObject({ done: 31, total: 31, bytesDone: 30 * 7, bytesTotal: 30 * 7 });
+  });
+
+  it('a sticky answer decides every later taken name without asking, whatever order the copies end in', async () => {
+    for (const [answer, kept] of [['skipAll', 'old'], ['overwriteAll', 'new'], ['older', 'new'], ['renameAll', 'old']] as const) {
+      const pair = desktopPair((name) => (name.startsWith('a') ? 20 : 1));
+      for (const name of ['a', 'b', 'c', 'd']) {
+        await put(pair.from.inner, name, `new ${name}`, 2000);
+        await put(pair.target, name, `old ${name}`, 1000);
+      }
+      const job = jobContext(answer);
+      const result = await copyItems({ vfs: pair.from, path: [] }, ['a', 'b', 'c', 'd'], { vfs: pair.to, path: [] }, job.ctx);
+      expect([job.asked, result.errors], answer).toEqual([['a'], []]);
+      expect(await content(pair.target, 'd'), answer).toBe(`${kept} d`);
+      if (answer === 'renameAll') expect(await content(pair.target, 'd (1)')).toBe('new d');
+    }
+  });
+
+  it('a file made in the target after the walk started is never replaced without its question', async () => {
+    for (const target of [new MemoryFs(), Object.assign(new MemoryFs(), { native: true as const })]) {
+      const from = new MemoryFs();
+      await put(from, 'src/a', 'new a');
+      await put(from, 'src/b', 'new b');
+      // Another program writes b the moment a is written, after the walk found no b.
+      const to = new SpyVfs('t', 'T', {
+        write: async (path, data, options) => {
+          if (path[path.length - 1] === 'a') await target.write(['src', 'b'], new File(['theirs'], 'b'));
+          await target.write(path, data, options);
+        },
+      });
+      to.stat = (path) => target.stat(path);
+      to.mkdir = (path) => target.mkdir(path);
+      const job = jobContext('skip');
+      const result = await copyItems({ vfs: from, path: [] }, ['src'], { vfs: to, path: [] }, job.ctx);
+      expect([result.done, result.skipped, job.asked]).toEqual([1, 1, ['src/b']]);
+      expect([await content(target, 'src/a'), await content(target, 'src/b')]).toEqual(['new a', 'theirs']);
+    }
+  });
+});
+
 describe('copyItems: moves', () => {
   it('a move to a free name on the same file system is exactly one rename', async () => {
     const vfs = new SpyVfs();
@@ -298,7 +372,7 @@ describe('copyItems: moves', () => {
     await vfs.inner.mkdir(['dst']);
     const result = await copyItems({ vfs, path: ['src'] }, ['big'], { vfs, path: ['dst'] }, jobContext().ctx, { move: true });
     expect(result).toEqual({ done: 1, skipped: 0, errors: [], cancelled: false });
-    expect(vfs.calls).toEqual(['stat', 'rename']);
+    expect(vfs.calls).toEqual(['rename']);
     expect(await content(vfs, 'dst/big/a/b/c.txt')).toBe('x');
   });
 
@@ -310,7 +384,7 @@ describe('copyItems: moves', () => {
     await put(vfs.inner, 'dst/A/x/deep.txt', 'old');
     const result = await copyItems({ vfs, path: ['src'] }, ['A', 'B'], { vfs, path: ['dst'] }, jobContext('skip').ctx, { move: true });
     expect([result.done, result.skipped, result.errors]).toEqual([2, 1, []]);
-    expect(vfs.count('rename')).toBe(1);
+    expect(vfs.count('rename')).toBe(2);
     expect(await names(vfs, ['src'])).toEqual(['A']);
     expect(await names(vfs, ['src', 'A'])).toEqual(['other.txt', 'x']);
     expect([await content(vfs, 'dst/A/other.txt'), await content(vfs, 'dst/A/x/deep.txt'), await content(vfs, 'dst/B/f.txt')]).toEqual(['o', 'old', 'f']);
@@ -363,6 +437,85 @@ describe('copyItems: moves', () => {
     await put(from.inner, 'x', '1');
     const result = await copyItems({ vfs: from, path: [] }, ['x'], { vfs: new MemoryFs(), path: [] }, jobContext().ctx, { move: true });
     expect(result.errors).toEqual(['Cannot remove source "x": Access denied']);
+  });
+});
+
+describe('links', () => {
+  // A desktop drive as the page sees it: `links` maps a path to what the link leads to. A link to a folder
+  // lists like the folder it leads to (as the core follows it), so a walk that entered it would see more.
+  function drive(links: Record<string, 'file' | 'folder' | 'nowhere'>) {
+    const fs = Object.assign(new SpyVfs('d', 'D'), { native: true as const });
+    const mark = (path: FsPath, entry: FsEntry | null) => entry && ({ ...entry, link: [...path].join('/') in links });
+    fs.list = async (path) => {
+      fs.calls.push('list ' + path.join('/'));
+      return (await fs.inner.list(path)).map((entry) => mark([...path, entry.name], entry)!);
+    };
+    fs.stat = async (path) => mark(path, await fs.inner.stat(path));
+    fs.readHead = async (path) => {
+      if (links[path.join('/')] === 'nowhere') throw new Error('Not found');
+      return new Uint8Array(0);
+    };
+    return fs;
+  }
+
+  async function tree() {
+    const fs = drive({ 'src/tree/docs-link': 'folder', 'src/tree/up': 'folder', 'src/tree/file-link': 'file', 'src/tree/dangling': 'nowhere' });
+    await put(fs.inner, 'src/tree/docs/a.txt', 'a');
+    await put(fs.inner, 'src/tree/docs-link/a.txt', 'a, behind the link');
+    await put(fs.inner, 'src/tree/up/tree/docs/a.txt', 'one level up');
+    await put(fs.inner, 'src/tree/file-link', 'content of the file it leads to');
+    await put(fs.inner, 'src/tree/dangling', '');
+    return fs;
+  }
+
+  it('a walk lists each real folder once and never enters a link', async () => {
+    const fs = await tree();
+    const items = await walkTree(fs, ['src'], ['tree'], jobContext().ctx);
+    expect(items.map((i) => [i.rel.join('/'), i.isDir, i.link])).toEqual([
+      ['tree', true, false],
+      ['tree/dangling', false, true],
+      ['tree/docs', true, false],
+      ['tree/docs/a.txt', false, false],
+      ['tree/docs-link', true, true],
+      ['tree/file-link', false, true],
+      ['tree/up', true, true],
+    ]);
+    expect(fs.calls.filter((c) => c.startsWith('list'))).toEqual(['list src/tree', 'list src/tree/docs']);
+  });
+
+  it('between desktop drives every link goes to the core as one copy; elsewhere a folder link is left out', async () => {
+    const copied: string[] = [];
+    const fs = await tree();
+    fs.copyWithin = async (from) => {
+      copied.push(from.join('/'));
+      return true;
+    };
+    const other = Object.assign(new SpyVfs('e', 'E'), { native: true as const });
+    const desktop = await copyItems({ vfs: fs, path: ['src'] }, ['tree'], { vfs: other, path: [] }, jobContext().ctx);
+    expect([desktop.done, desktop.errors]).toEqual([5, []]);
+    expect(copied.sort()).toEqual(['src/tree/dangling', 'src/tree/docs-link', 'src/tree/docs/a.txt', 'src/tree/file-link', 'src/tree/up']);
+
+    fs.copyWithin = async () => false;
+    const memory = new MemoryFs();
+    const moved = await copyItems({ vfs: fs, path: ['src'] }, ['tree'], { vfs: memory, path: [] }, jobContext().ctx, { move: true });
+    expect(moved.errors).toEqual(['"tree/docs-link" is a link to a folder and was not copied', '"tree/up" is a link to a folder and was not copied']);
+    expect(await names(memory, ['tree'])).toEqual(['dangling', 'docs', 'file-link']);
+    expect(await content(memory, 'tree/file-link')).toBe('content of the file it leads to');
+    expect(await fs.inner.stat(['src', 'tree'])).not.toBeNull(); // a move keeps what it could not copy
+  });
+
+  it('a zip holds a file link as its content and leaves out folder links and links that lead nowhere', async () => {
+    const fs = await tree();
+    const target = new MemoryFs();
+    const result = await packZip({ vfs: fs, path: ['src'] }, ['tree'], { vfs: target, path: [] }, 'out.zip', jobContext().ctx);
+    expect(result.errors).toEqual([
+      'tree/dangling: Not found',
+      '"tree/docs-link" is a link to a folder and was not copied',
+      '"tree/up" is a link to a folder and was not copied',
+    ]);
+    const zip = unzipSync(new Uint8Array(await (await target.read(['out.zip'])).arrayBuffer()));
+    expect(Object.keys(zip).sort()).toEqual(['tree/', 'tree/docs/', 'tree/docs/a.txt', 'tree/file-link']);
+    expect(new TextDecoder().decode(zip['tree/file-link'])).toBe('content of the file it leads to');
   });
 });
 

@@ -1,6 +1,9 @@
-// MemoryFs: the tree, its messages, and rename of files and whole folders.
+// MemoryFs: the tree, its messages, rename of files and whole folders, and keeping taken names.
 import { describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
+import { ZipFs } from '../src/fs/zip_fs';
+import { TargetExistsError, type Vfs } from '../src/fs/vfs';
+import { makeZip } from './support/zip_fixtures';
 
 describe('MemoryFs', () => {
   it('writes create parents, replace files, keep the Blob, and list in insertion order', async () => {
@@ -50,5 +53,29 @@ describe('MemoryFs', () => {
     await fs.remove(['a']);
     expect(await fs.list([])).toEqual([]);
     expect([fs.id, fs.label]).toEqual(['sandbox', 'C: Sandbox (memory)']);
+  });
+});
+
+// The page's own file systems keep a taken name when asked: a write rejects with the entry there and
+// changes nothing; a rename answers false.
+describe.each([
+  ['MemoryFs', async () => new MemoryFs()],
+  ['ZipFs', async () => ZipFs.open('z', 'z.zip', new Blob([makeZip({}) as BlobPart]), async () => {})],
+])('%s keeping taken names', (_, make: () => Promise<Vfs>) => {
+  it('a write with noReplace never replaces a file or a folder and names what is there', async () => {
+    const fs = await make();
+    await fs.write(['a', 'old.txt'], new File(['old'], 'old.txt', { lastModified: 5000 }));
+    await fs.mkdir(['a', 'sub']);
+    const refused = async (name: string) => {
+      const error = await fs.write(['a', name], new Blob(['new']), { noReplace: true }).catch((e: unknown) => e);
+      return error instanceof TargetExistsError ? [error.existing.name, error.existing.isDir, error.existing.size] : error;
+    };
+    expect([await refused('old.txt'), await refused('sub')]).toEqual([['old.txt', false, 3], ['sub', true, 0]]);
+    await fs.write(['a', 'free.txt'], new Blob(['new']), { noReplace: true });
+    expect([await (await fs.read(['a', 'old.txt'])).text(), await (await fs.read(['a', 'free.txt'])).text()]).toEqual(['old', 'new']);
+    if (fs.rename) {
+      expect(await fs.rename(['a', 'free.txt'], ['a', 'old.txt'], { noReplace: true })).toBe(false);
+      expect(await fs.rename(['a', 'free.txt'], ['a', 'moved.txt'], { noReplace: true })).toBe(true);
+    }
   });
 });

@@ -6,6 +6,7 @@ import { Channel } from '../src/shell/channel';
 import { callFs, nextOpId, setOpCounterForTest, withCancelPoll } from '../src/fs/core_calls';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { NativeFs } from '../src/fs/native_fs';
+import { TargetExistsError } from '../src/fs/vfs';
 import { WRITE_PIECE_BYTES } from '../src/shell/core_limits';
 import { CancelError } from '../src/ui/errors';
 import { FakeBridge } from './support/fake_bridge';
@@ -42,12 +43,13 @@ afterEach(() => {
 });
 
 describe('listing', () => {
-  it('reads the columns fs_list answers into entries, folders and hidden ones marked', async () => {
-    setBridge(new FakeBridge({ fs_list: () => ({ names: ['a.txt', 'docs', '.rc'], dirs: [1], sizes: [5, 0, 1], mtimes: [1000, 2000, 0], hidden: [2] }) }));
+  it('reads the columns fs_list answers into entries, folders, hidden ones and links marked', async () => {
+    setBridge(new FakeBridge({ fs_list: () => ({ names: ['a.txt', 'docs', '.rc', 'up'], dirs: [1, 3], sizes: [5, 0, 1, 0], mtimes: [1000, 2000, 0, 3000], hidden: [2], links: [3] }) }));
     expect(await drive.list(['home'])).toEqual([
-      { name: 'a.txt', isDir: false, size: 5, mtime: 1000, hidden: false },
-      { name: 'docs', isDir: true, size: 0, mtime: 2000, hidden: false },
-      { name: '.rc', isDir: false, size: 1, mtime: 0, hidden: true },
+      { name: 'a.txt', isDir: false, size: 5, mtime: 1000, hidden: false, link: false },
+      { name: 'docs', isDir: true, size: 0, mtime: 2000, hidden: false, link: false },
+      { name: '.rc', isDir: false, size: 1, mtime: 0, hidden: true, link: false },
+      { name: 'up', isDir: true, size: 0, mtime: 3000, hidden: false, link: true },
     ]);
   });
 });
@@ -197,6 +199,40 @@ describe('copying within the desktop drives', () => {
     setBridge(bridge);
     expect(await drive.copyWithin(['a'], new MemoryFs(), ['a'])).toBe(false);
     expect(bridge.calls).toEqual([]);
+  });
+});
+
+describe('keeping a taken name', () => {
+  const theirs = { name: 'b', isDir: false, size: 3, mtime: 5000, hidden: false };
+
+  it('a copy, a write and a rename send replace false only when asked, and a taken name rejects with its entry', async () => {
+    const { bridge, pieces } = writeBridge();
+    const answers: Record<string, unknown> = { fs_copy: { exists: theirs }, fs_rename: false, fs_op_done: null };
+    const handlers = Object.fromEntries(Object.keys(answers).map((name) => [name, () => answers[name]]));
+    const copies = new FakeBridge(handlers);
+    setBridge(copies);
+    const copy = drive.copyWithin(['a'], drive, ['b'], { noReplace: true });
+    await expect(copy).rejects.toBeInstanceOf(TargetExistsError);
+    await expect(drive.copyWithin(['a'], drive, ['b'], { noReplace: true })).rejects.toMatchObject({ existing: theirs });
+    answers.fs_copy = { exists: null };
+    await expect(drive.copyWithin(['a'], drive, ['b'], { noReplace: true })).rejects.toMatchObject({ existing: { name: 'b', size: 0, mtime: 0 } });
+    answers.fs_copy = null;
+    expect(await drive.copyWithin(['a'], drive, ['b'])).toBe(true);
+    expect(await drive.rename(['a'], ['b'], { noReplace: true })).toBe(false);
+    expect(copies.calls.filter((c) => c.command !== 'fs_op_done').map((c) => (c.args as { replace?: boolean }).replace)).toEqual([false, false, false, undefined, false]);
+
+    setBridge(bridge);
+    await drive.write(['w'], new File(['x'], 'w'), { noReplace: true });
+    await drive.write(['w'], new File(['x'], 'w'));
+    expect(pieces.map((p) => (p.header as { replace?: boolean }).replace)).toEqual([false, undefined]);
+  });
+
+  it('a write whose name is taken at its first piece sends nothing more and no abort', async () => {
+    const bridge = new FakeBridge({ fs_write: () => ({ exists: theirs }), fs_abort_write: () => null });
+    setBridge(bridge);
+    const data = new Blob([new Uint8Array(WRITE_PIECE_BYTES + 1)]);
+    await expect(drive.write(['b'], data, { noReplace: true })).rejects.toMatchObject({ existing: theirs });
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_write']);
   });
 });
 

@@ -72,5 +72,13 @@ describe('fileIcon', () => {
     const icon = fileIcon(isDir, ext, up);
     expect(icon.cls).toBe(cls);
     expect(icon.html).toMatch(/^<svg viewBox="0 0 16 16"/);
+    expect(icon.html).not.toContain('lnk-mark');
+  });
+
+  it('a link keeps the icon of what it leads to and carries the link mark', () => {
+    expect([fileIcon(true, '', false, true), fileIcon(false, 'txt', false, true)].map((icon) => [icon.cls, icon.html.includes('class="lnk-mark"')])).toEqual([
+      ['i-dir', true],
+      ['i-code', true],
+    ]);
   });
 });

@@ -103,8 +103,8 @@ function sourceFiles(dir: string): string[] {
 const tableFiles = readdirSync(join(LANG_DIR, 'tables')).filter((f) => f.endsWith('.json'));
 
 describe('the key list', () => {
-  it('holds 499 distinct English texts', () => {
-    expect(keys).toHaveLength(499);
+  it('holds 500 distinct English texts', () => {
+    expect(keys).toHaveLength(500);
     expect(new Set(keys).size).toBe(keys.length);
     expect(keys).toContain('Pack {n} items from {from}\ninto {to}');
     expect(keys).toContain('Skin JSON needs a "vars" object.');

@@ -21,6 +21,12 @@ class LinuxFileSystem final : public FileSystem {
   int rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override {
     return ::renameat(from_folder_fd, from, to_folder_fd, to);
   }
+  int rename_noreplace(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override {
+    return ::renameat2(from_folder_fd, from, to_folder_fd, to, RENAME_NOREPLACE);
+  }
+  int link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override {
+    return ::linkat(from_folder_fd, from, to_folder_fd, to, 0);
+  }
   int unlink(int folder_fd, const char* path) override { return ::unlinkat(folder_fd, path, 0); }
 };
 

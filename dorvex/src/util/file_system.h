@@ -24,6 +24,9 @@ class FileSystem {
   virtual int fsync(int fd) = 0;
   virtual int fdatasync(int fd) = 0;
   virtual int rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) = 0;  // renameat
+  // renameat2 with RENAME_NOREPLACE: EEXIST when `to` exists; EINVAL where the file system cannot do it.
+  virtual int rename_noreplace(int from_folder_fd, const char* from, int to_folder_fd, const char* to) = 0;
+  virtual int link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) = 0;  // linkat
   virtual int unlink(int folder_fd, const char* path) = 0;  // unlinkat of a file
 };
 

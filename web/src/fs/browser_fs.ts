@@ -2,7 +2,7 @@
 // real folder the user attached. Nothing is cached: every call walks the handles again.
 
 import { CancelError } from '../ui/errors';
-import { rootEntry, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
+import { rootEntry, TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
 const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
 const METADATA_BATCH = 64;
@@ -85,6 +85,8 @@ export class BrowserFs implements Vfs {
 
   // The browser writes into a temporary copy and swaps it in on close; an abort keeps the old content.
   async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
+    const existing = options.noReplace ? await this.stat(path) : null;
+    if (existing) throw new TargetExistsError(existing);
     const parent = await this.dir(path.slice(0, -1), true);
     const handle = await parent.getFileHandle(path[path.length - 1], { create: true });
     const stream = await handle.createWritable();
@@ -112,8 +114,9 @@ export class BrowserFs implements Vfs {
   }
 
   // Files only; anything this cannot do answers false and the caller copies and deletes.
-  async rename(from: FsPath, to: FsPath): Promise<boolean> {
+  async rename(from: FsPath, to: FsPath, options: RenameOptions = {}): Promise<boolean> {
     try {
+      if (options.noReplace && (await this.stat(to))) return false;
       const source = await this.dir(from.slice(0, -1));
       const target = await this.dir(to.slice(0, -1), true);
       let handle: MovableFile;

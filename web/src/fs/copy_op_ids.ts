@@ -8,8 +8,9 @@ import { nextOpId } from './core_calls';
 
 const IDLE_RELEASE_MS = 1000;
 
+// Thousands of ids can go at once after a copy of many small files: they share requests, as the copies did.
 function letGo(op: number): void {
-  shellBridge()?.invoke('fs_op_done', { op }).catch(() => {});
+  shellBridge()?.invoke('fs_op_done', { op }, { batch: true }).catch(() => {});
 }
 
 class CopyOpIds {

@@ -9,6 +9,7 @@ export interface ListingColumns {
   sizes: number[];
   mtimes: number[];
   hidden: number[]; // indices of the hidden entries
+  links: number[]; // indices of the symbolic links
 }
 
 function marks(count: number, indices: readonly number[]): Uint8Array {
@@ -21,9 +22,10 @@ export function entriesOf(columns: ListingColumns): FsEntry[] {
   const count = columns.names.length;
   const isDir = marks(count, columns.dirs);
   const hidden = marks(count, columns.hidden);
+  const link = marks(count, columns.links);
   const entries = new Array<FsEntry>(count);
   for (let i = 0; i < count; i++) {
-    entries[i] = { name: columns.names[i], isDir: isDir[i] === 1, size: columns.sizes[i], mtime: columns.mtimes[i], hidden: hidden[i] === 1 };
+    entries[i] = { name: columns.names[i], isDir: isDir[i] === 1, size: columns.sizes[i], mtime: columns.mtimes[i], hidden: hidden[i] === 1, link: link[i] === 1 };
   }
   return entries;
 }

@@ -1,7 +1,7 @@
 // A folder tree in the page's memory: the browser sandbox's fallback and the scratch target of
 // downloads. Writes keep the very Blob given, without copying.
 
-import { type FsEntry, type FsPath, type Vfs } from './vfs';
+import { TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
 interface FolderNode {
   isDir: true;
@@ -82,10 +82,12 @@ export class MemoryFs implements Vfs {
     return new File([node.data], path[path.length - 1], { lastModified: node.mtime });
   }
 
-  async write(path: FsPath, data: Blob): Promise<void> {
+  async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
     const name = path[path.length - 1];
     const parent = this.makeFolders(path.slice(0, -1));
-    if (parent.children.get(name)?.isDir) throw new Error(`"${name}" is a folder`);
+    const existing = parent.children.get(name);
+    if (existing && options.noReplace) throw new TargetExistsError(entryOf(name, existing));
+    if (existing?.isDir) throw new Error(`"${name}" is a folder`);
     const mtime = (data instanceof File && data.lastModified) || Date.now();
     parent.children.set(name, { isDir: false, mtime, data });
   }
@@ -99,12 +101,13 @@ export class MemoryFs implements Vfs {
     this.folderAt(path.slice(0, -1))?.children.delete(path[path.length - 1]);
   }
 
-  async rename(from: FsPath, to: FsPath): Promise<boolean> {
+  async rename(from: FsPath, to: FsPath, options: RenameOptions = {}): Promise<boolean> {
     if (from.length === 0 || to.length === 0) return false;
     const source = this.folderAt(from.slice(0, -1));
     const node = source?.children.get(from[from.length - 1]);
     if (!source || !node) return false;
     const target = this.makeFolders(to.slice(0, -1));
+    if (options.noReplace && target.children.has(to[to.length - 1])) return false;
     source.children.delete(from[from.length - 1]);
     target.children.set(to[to.length - 1], node);
     return true;

@@ -6,11 +6,27 @@ import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { entriesOf, type ListingColumns } from './listing_columns';
-import { lastName, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { lastName, TargetExistsError, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 interface SearchProgress {
   dir: string[];
   hits: number;
+}
+
+// How fs_copy and fs_write asked to keep a taken name say that it was taken: the entry there, or null when
+// it went away before the core could describe it.
+interface TakenReply {
+  exists: FsEntry | null;
+}
+
+// The core's `replace` argument, sent only when a taken name is to be kept.
+function keeping(options: { noReplace?: boolean }): { replace?: false } {
+  return options.noReplace ? { replace: false } : {};
+}
+
+function refuseTaken(reply: TakenReply | null, path: FsPath): void {
+  if (reply?.exists === undefined) return;
+  throw new TargetExistsError(reply.exists ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
 }
 
 export class NativeFs implements Vfs {
@@ -60,13 +76,14 @@ export class NativeFs implements Vfs {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
         const piece = data.slice(position, end);
-        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime };
-        await callFs('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } });
+        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime, ...keeping(options) };
+        refuseTaken(await callFs<TakenReply | null>('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
         options.onProgress?.(end - position);
         position = end;
       } while (position < size);
     } catch (error) {
-      await callFs('fs_abort_write', { drive: this.drive, path, tag }).catch(() => {});
+      // a taken name leaves no part file behind
+      if (!(error instanceof TargetExistsError)) await callFs('fs_abort_write', { drive: this.drive, path, tag }).catch(() => {});
       throw error;
     }
   }
@@ -79,8 +96,8 @@ export class NativeFs implements Vfs {
     await callFs('fs_remove', { ...this.at(path), trash: options.trash === true });
   }
 
-  rename(from: FsPath, to: FsPath): Promise<boolean> {
-    return callFs<boolean>('fs_rename', { fd: this.drive, fp: from, td: this.drive, tp: to });
+  rename(from: FsPath, to: FsPath, options: RenameOptions = {}): Promise<boolean> {
+    return callFs<boolean>('fs_rename', { fd: this.drive, fp: from, td: this.drive, tp: to, ...keeping(options) });
   }
 
   async copyWithin(from: FsPath, target: Vfs, to: FsPath, options: WriteOptions = {}): Promise<boolean> {
@@ -95,9 +112,9 @@ export class NativeFs implements Vfs {
     onCancelSignal(options.cancelSignal, cancel.check);
     if (options.cancelled) startCancelPoll(cancel.check);
     try {
-      const args = { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress };
+      const args = { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress, ...keeping(options) };
       // Many small copies run at once; they share requests to the core.
-      await callFs('fs_copy', args, { batch: true });
+      refuseTaken(await callFs<TakenReply | null>('fs_copy', args, { batch: true }), to);
     } finally {
       stopCancelPoll(cancel.check);
       offCancelSignal(options.cancelSignal, cancel.check);

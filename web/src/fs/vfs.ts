@@ -8,6 +8,9 @@ export interface FsEntry {
   size: number; // bytes, 0 for folders
   mtime: number; // milliseconds since 1970 UTC, 0 when unknown
   hidden?: boolean; // only native drives report it
+  // A symbolic link, described by what it leads to where that exists (a link to a folder is a folder); only
+  // native drives have links.
+  link?: boolean;
 }
 
 export type FsPath = readonly string[];
@@ -16,10 +19,18 @@ export type FsPath = readonly string[];
 // previous call. An implementation may call neither; callers count an item's full size when it returns.
 // `cancelSignal`, when given, fires at the moment of the cancel, so that work in the core can be told at
 // once rather than at its next poll.
+// `noReplace`: an entry that holds the target's name, also one that appears while the file is written, is
+// never replaced; the write rejects with TargetExistsError instead.
 export interface WriteOptions {
   cancelled?: () => boolean;
   onProgress?: (bytes: number) => void;
   cancelSignal?: AbortSignal;
+  noReplace?: boolean;
+}
+
+// `noReplace`: an entry at the new name is never replaced; the rename answers false instead.
+export interface RenameOptions {
+  noReplace?: boolean;
 }
 
 export interface RemoveOptions {
@@ -62,7 +73,7 @@ export interface Vfs {
   mkdir(path: FsPath): Promise<void>;
   remove(path: FsPath, options?: RemoveOptions): Promise<void>;
   // false when this file system cannot do it; the caller then copies and deletes.
-  rename?(from: FsPath, to: FsPath): Promise<boolean>;
+  rename?(from: FsPath, to: FsPath, options?: RenameOptions): Promise<boolean>;
   // false when it cannot serve that pair; the caller then reads and writes.
   copyWithin?(from: FsPath, target: Vfs, to: FsPath, options?: WriteOptions): Promise<boolean>;
   du?(path: FsPath, cancelled?: () => boolean): Promise<FolderSize>;
@@ -89,4 +100,12 @@ export function rootEntry(): FsEntry {
 
 export function lastName(path: FsPath): string {
   return path.length ? path[path.length - 1] : '';
+}
+
+// What a write or a copy asked not to replace rejects with when an entry holds its target's name.
+export class TargetExistsError extends Error {
+  constructor(readonly existing: FsEntry) {
+    super('Already exists');
+    this.name = 'TargetExistsError';
+  }
 }

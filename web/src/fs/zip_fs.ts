@@ -4,7 +4,7 @@
 // (zip_names.ts), folders that names only imply get nodes of their own.
 
 import { translateText } from '../ui/translate';
-import { rootEntry, lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
+import { rootEntry, lastName, TargetExistsError, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
 import { buildZip, type ZipEntry } from './zip_build';
 import { readZipDirectory, type ZipDirEntry } from './zip_directory';
 import { extractEntries, ZipEntryError } from './zip_extract';
@@ -134,10 +134,13 @@ export class ZipFs implements Vfs {
     }
   }
 
-  async write(path: FsPath, data: Blob): Promise<void> {
-    if (path.length === 0 || this.nodes.get(path.join('/'))?.dir) throw new Error(`"${lastName(path)}" is a folder`);
-    this.checkParents(path);
+  async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
     const bytes = new Uint8Array(await data.arrayBuffer());
+    // looked up after the read: another write may have taken the name meanwhile
+    const existing = this.nodes.get(path.join('/'));
+    if (existing && options.noReplace) throw new TargetExistsError(this.entryOf(lastName(path), existing));
+    if (path.length === 0 || existing?.dir) throw new Error(`"${lastName(path)}" is a folder`);
+    this.checkParents(path);
     const mtime = (data instanceof File && data.lastModified) || Date.now();
     this.addNode(path, { dir: false, size: bytes.length, mtime, data: bytes });
     this.changed();

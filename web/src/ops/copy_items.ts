@@ -1,16 +1,20 @@
 // Copying and moving between any two file systems of the page. The tree is walked once, so totals are
 // known; then each item is handled in walk order: folders created, files copied by the core between
-// desktop drives and read and written everywhere else, taken names decided by the job's question.
+// desktop drives and read and written everywhere else. Files are copied side by side and never over an
+// entry they did not expect: a taken name comes back from the copy itself and is decided by the job's
+// question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link;
+// elsewhere a link to a file becomes the file's content and a link to a folder is left out as a problem.
 // A move removes a top-level source only when nothing in its tree failed or was skipped.
 
-import { lastName, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
+import { lastName, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
 import { CancelError, errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
 import { CopyPool } from './copy_pool';
+import { QuestionQueue } from './copy_questions';
 import { keepBothName, pathStartsWith, samePath } from './names';
 import { flushInto, recordFailure } from './op_steps';
-import { walkTree, type TreeItem } from './walk';
+import { linkLeftOut, walkTree, type TreeItem } from './walk';
 
 export interface CopyOptions {
   move?: boolean;
@@ -47,6 +51,22 @@ function actionFor(choice: ConflictChoice | StickyChoice, source: TreeItem, exis
   }
 }
 
+// How one copy of a file treats a taken name: `first` hands it to the questions, `replace` writes over it,
+// `keepBoth` moves on to the next free numbered name.
+type CopyMode = 'first' | 'replace' | 'keepBoth';
+
+// A file whose first copy found its name taken.
+interface TakenName {
+  index: number;
+  item: TreeItem;
+  target: FsPath;
+  existing: FsEntry;
+}
+
+// A name a keep-both copy can take (numberedName's form): such a file waits for every decision before it, so
+// that it meets a keep-both copy of an earlier file as a copy of one file after another would.
+const NUMBERED = / \(\d+\)/;
+
 // Errors that end the call before anything is touched.
 async function refusal(from: FolderLoc, names: readonly string[], to: FolderLoc, renamed: boolean): Promise<string | null> {
   if (from.vfs !== to.vfs) return null;
@@ -66,17 +86,22 @@ class CopyRun {
   readonly failed = new Set<string>();
   private sticky: StickyChoice | null = null;
   private items: TreeItem[] = [];
+  private questions = new QuestionQueue<TakenName>(0);
   private handled = 0;
   private bytesDone = 0;
   private bytesTotal = 0;
-  // target folders this call created: nothing can stand inside them, so no target is asked about there
-  private readonly created = new Set<string>();
+  // both sides desktop drives: the core copies each file, and each link as a link
+  private readonly byCore: boolean;
   private readonly pool: CopyPool;
   // failures of files that ended out of walk order, by their place in the walk
   private readonly failures: [number, string][] = [];
   private cancelledInFlight = false;
   // one function for every file's copy
   private readonly cancelled = () => this.ctx.cancelled();
+  private readonly checkCancel = () => {
+    if (this.ctx.cancelled()) throw new CancelError();
+  };
+  private readonly decide = (taken: TakenName) => this.decideTaken(taken);
 
   constructor(
     readonly from: FolderLoc,
@@ -84,7 +109,8 @@ class CopyRun {
     readonly ctx: JobContext,
     private readonly targetName: (name: string) => string,
   ) {
-    this.pool = new CopyPool(from.vfs.native === true && to.vfs.native === true);
+    this.byCore = from.vfs.native === true && to.vfs.native === true;
+    this.pool = new CopyPool(this.byCore);
   }
 
   targetPath(rel: readonly string[]): string[] {
@@ -103,10 +129,7 @@ class CopyRun {
     const rest: string[] = [];
     for (const name of names) {
       const target = [...this.to.path, this.targetName(name)];
-      const renamed = await vfs
-        .stat(target)
-        .then((existing) => existing === null && vfs.rename!([...this.from.path, name], target))
-        .catch(() => false);
+      const renamed = await vfs.rename([...this.from.path, name], target, { noReplace: true }).catch(() => false);
       if (renamed) this.result.done++;
       else rest.push(name);
     }
@@ -116,6 +139,7 @@ class CopyRun {
   async walk(names: readonly string[]): Promise<void> {
     this.items = await walkTree(this.from.vfs, this.from.path, names, this.ctx);
     this.bytesTotal = this.items.reduce((sum, item) => sum + item.size, 0);
+    this.questions = new QuestionQueue<TakenName>(this.items.length);
   }
 
   topNames(): string[] {
@@ -127,29 +151,38 @@ class CopyRun {
   }
 
   private fail(index: number, item: TreeItem, error: unknown): void {
-    this.failures.push([index, `${shownPath(item)}: ${errorText(error)}`]);
+    this.problem(index, item, `${shownPath(item)}: ${errorText(error)}`);
+  }
+
+  private problem(index: number, item: TreeItem, text: string): void {
+    this.failures.push([index, text]);
     this.failed.add(item.rel[0]);
   }
 
-  // Items are decided in walk order; a file's copy may still run while the next items are decided.
+  // Items are started in walk order; files run side by side while the next items start. The walk holds
+  // while a taken name waits for its question.
   async copyAll(): Promise<void> {
     try {
       for (let index = 0; index < this.items.length; index++) {
         const item = this.items[index]!;
         const paused = this.ctx.wait?.();
         if (paused) await paused;
-        if (this.ctx.cancelled()) throw new CancelError();
+        this.checkCancel();
+        if (this.questions.waiting) await this.questions.settle(0, this.decide, this.checkCancel);
         const shown = shownPath(item);
         this.report(shown);
         try {
-          if (item.isDir) await this.folder(item);
-          else if (await this.file(index, item, shown)) continue;
+          if (item.isDir && !item.link) await this.folder(item);
+          else if (item.isDir && !this.byCore) this.problem(index, item, linkLeftOut(item));
+          else if (await this.file(index, item)) continue;
         } catch (error) {
           if (isCancel(error)) throw error;
           this.fail(index, item, error);
         }
+        this.questions.answer(index);
         this.handled++;
       }
+      await this.questions.settle(this.items.length, this.decide, this.checkCancel);
     } finally {
       await this.pool.drain();
       this.failures.sort((a, b) => a[0] - b[0]);
@@ -159,52 +192,54 @@ class CopyRun {
     if (this.items.length > 0) this.report(shownPath(this.items[this.items.length - 1]));
   }
 
-  // The entry at a target (`key`: its path as one text), once no file of this call is written there;
-  // null without asking inside a folder this call created, where names of one source folder meet no
-  // other name.
-  private existing(target: FsPath, key: string): Promise<FsEntry | null> | null {
-    if (this.created.has(key.slice(0, key.lastIndexOf('/')))) return null;
-    const writing = this.pool.settled(key);
-    return writing ? writing.then(() => this.to.vfs.stat(target)) : this.to.vfs.stat(target);
-  }
-
+  // An existing folder is used as it is; a file in its place is named.
   private async folder(item: TreeItem): Promise<void> {
     const target = this.targetPath(item.rel);
-    const key = target.join('/');
-    const existing = await this.existing(target, key);
-    if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
-    if (!existing) {
+    try {
       await this.to.vfs.mkdir(target);
-      this.created.add(key);
+    } catch (error) {
+      const existing = await this.to.vfs.stat(target).catch(() => null);
+      if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
+      throw error;
     }
   }
 
-  // true when the file's copy was started, which counts it as handled when it ends.
-  private async file(index: number, item: TreeItem, shown: string): Promise<boolean> {
-    let target = this.targetPath(item.rel);
-    let key = target.join('/');
-    // most targets are known to be free: no wait for them
-    const lookUp = this.existing(target, key);
-    const existing = lookUp && (await lookUp);
-    if (existing) {
-      if (existing.isDir) throw new Error(translateText('"{name}" exists and is a folder', { name: this.targetRel(item.rel) }));
-      const choice = this.sticky ?? (await this.ask(item, existing));
-      const action = actionFor(choice, item, existing);
-      if (action === 'skip') {
-        this.result.skipped++;
-        this.bytesDone += item.size;
-        this.failed.add(item.rel[0]);
-        return false;
-      }
-      if (action === 'keepBoth') {
-        target = await this.keepBothTarget(target);
-        key = target.join('/');
-      }
-    }
+  // true when the file's copy was started, which gives it its first answer when it ends.
+  private async file(index: number, item: TreeItem): Promise<boolean> {
+    const target = this.targetPath(item.rel);
+    if (NUMBERED.test(lastName(target))) await this.questions.settle(index, this.decide, this.checkCancel);
+    await this.start(index, item, target, 'first');
+    return true;
+  }
+
+  // Starts a file's copy in the pool once there is room, after any copy of this call to the same name.
+  private async start(index: number, item: TreeItem, target: FsPath, mode: CopyMode): Promise<void> {
+    const key = target.join('/');
+    const writing = this.pool.settled(key);
+    if (writing) await writing;
     const room = this.pool.room(item.size);
     if (room) await room;
-    this.pool.start(key, item.size, this.copyFile(index, item, target, shown));
-    return true;
+    this.pool.start(key, item.size, this.copyFile(index, item, target, mode));
+  }
+
+  private async decideTaken(taken: TakenName): Promise<void> {
+    const { index, item, existing } = taken;
+    const choice = this.sticky ?? (await this.ask(item, existing));
+    const action = actionFor(choice, item, existing);
+    if (action === 'skip') {
+      this.skip(item);
+      this.bytesDone += item.size;
+      this.handled++;
+      return;
+    }
+    if (action === 'copy') await this.start(index, item, taken.target, 'replace');
+    else await this.start(index, item, await this.keepBothTarget(taken.target), 'keepBoth');
+  }
+
+  // A skipped file keeps its source in a move.
+  private skip(item: TreeItem): void {
+    this.result.skipped++;
+    this.failed.add(item.rel[0]);
   }
 
   private async ask(item: TreeItem, existing: FsEntry): Promise<ConflictChoice> {
@@ -214,43 +249,79 @@ class CopyRun {
     return choice;
   }
 
+  // The first free numbered name, once no file of this call is written under a candidate.
   private async keepBothTarget(target: FsPath): Promise<string[]> {
     const folder = target.slice(0, -1);
     const name = await keepBothName(lastName(target), async (candidate) => {
       const path = [...folder, candidate];
-      return (await this.existing(path, path.join('/'))) !== null;
+      await this.pool.settled(path.join('/'));
+      return (await this.to.vfs.stat(path)) !== null;
     });
     return [...folder, name];
   }
 
   // A file's copy in the pool; it never rejects. Files in flight count their bytes side by side; each
   // file adds its size, never more. A file's last bytes are shown with the next item, so a small file
-  // costs one report.
-  private async copyFile(index: number, item: TreeItem, target: FsPath, shown: string): Promise<void> {
+  // costs one report. A first copy that finds its name taken is decided at once by a sticky answer, else it
+  // gives back what it counted and waits for its question.
+  private async copyFile(index: number, item: TreeItem, firstTarget: FsPath, firstMode: CopyMode): Promise<void> {
     const source = [...this.from.path, ...item.rel];
+    let target = firstTarget;
+    let mode = firstMode;
     let counted = 0;
+    let taken: TakenName | null = null;
+    let skipped = false;
     const options = {
       cancelled: this.cancelled,
       cancelSignal: this.ctx.cancelSignal,
+      noReplace: mode !== 'replace',
       onProgress: (bytes: number) => {
         const added = Math.min(bytes, item.size - counted);
         counted += added;
         this.bytesDone += added;
-        if (counted < item.size) this.report(shown);
+        if (counted < item.size) this.report(shownPath(item));
       },
     };
     try {
       // a cancel may have come while the file waited for room
-      if (this.ctx.cancelled()) throw new CancelError();
-      const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
-      if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
-      this.result.done++;
+      this.checkCancel();
+      for (;;) {
+        try {
+          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
+          if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
+          this.result.done++;
+          break;
+        } catch (error) {
+          if (!(error instanceof TargetExistsError)) throw error;
+          if (error.existing.isDir) throw new Error(translateText('"{name}" exists and is a folder', { name: this.targetRel(item.rel) }));
+          if (mode === 'first' && this.sticky === null) {
+            taken = { index, item, target, existing: error.existing };
+            break;
+          }
+          // a sticky answer, or a keep-both name taken meanwhile
+          const action = mode === 'keepBoth' ? 'keepBoth' : actionFor(this.sticky!, item, error.existing);
+          if (action === 'skip') {
+            skipped = true;
+            break;
+          }
+          if (action === 'keepBoth') target = await this.keepBothTarget(target);
+          mode = action === 'copy' ? 'replace' : 'keepBoth';
+          options.noReplace = mode !== 'replace';
+        }
+      }
     } catch (error) {
       if (isCancel(error)) this.cancelledInFlight = true;
       else this.fail(index, item, error);
     }
+    if (taken) {
+      this.bytesDone -= counted;
+      this.questions.add(index, taken);
+      return;
+    }
+    if (skipped) this.skip(item);
     this.bytesDone += item.size - counted;
     this.handled++;
+    if (firstMode === 'first') this.questions.answer(index);
   }
 
   // Nothing is removed when the target could not keep what it received.

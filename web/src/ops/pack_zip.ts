@@ -2,10 +2,11 @@
 
 import type { FolderLoc } from '../fs/vfs';
 import { buildZip, type ZipEntry } from '../fs/zip_build';
+import { errorText } from '../ui/errors';
 import { newResult, type JobContext, type OpResult } from './job_context';
 import { keepBothName } from './names';
 import { flushInto, recordFailure } from './op_steps';
-import { walkTree } from './walk';
+import { linkLeftOut, walkTree, type TreeItem } from './walk';
 
 export interface PackOptions {
   overwrite?: boolean; // write over an existing file without asking
@@ -27,10 +28,26 @@ async function chooseZipName(target: FolderLoc, zipName: string, ctx: JobContext
   return zipName;
 }
 
+// What a zip can hold of the walk: a link to a file as the file's content, while a link to a folder, and
+// one whose file cannot be read (one that leads nowhere), is left out with its problem.
+async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpResult): Promise<TreeItem[]> {
+  const kept: TreeItem[] = [];
+  for (const item of items) {
+    if (item.link && item.isDir) {
+      result.errors.push(linkLeftOut(item));
+      continue;
+    }
+    const unreadable = item.link && (await loc.vfs.readHead?.([...loc.path, ...item.rel], 0).then(() => null, (error: unknown) => error));
+    if (unreadable) result.errors.push(`${item.rel.join('/')}: ${errorText(unreadable)}`);
+    else kept.push(item);
+  }
+  return kept;
+}
+
 export async function packZip(loc: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
   const result = newResult();
   try {
-    const items = await walkTree(loc.vfs, loc.path, names, ctx);
+    const items = await packable(loc, await walkTree(loc.vfs, loc.path, names, ctx), result);
     const entries: ZipEntry[] = items.map((item) => ({
       name: item.rel.join('/'),
       dir: item.isDir,

@@ -3,16 +3,31 @@
 import type { FsEntry, FsPath, Vfs } from '../fs/vfs';
 import { nameOrder } from '../panels/name_order';
 import { CancelError } from '../ui/errors';
+import { translateText } from '../ui/translate';
 
 export interface TreeItem {
   rel: string[]; // below the walked folder; the first component is the top-level name
   isDir: boolean;
   size: number; // 0 for folders
   mtime: number;
+  link: boolean; // a symbolic link: never entered, whatever it leads to
+}
+
+function treeItem(rel: string[], entry: FsEntry): TreeItem {
+  return { rel, isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime, link: entry.link === true };
 }
 
 // Sibling folders listed ahead of the walk, so that their round trips to the core overlap.
 const LISTINGS_AHEAD = 8;
+
+// Where links cannot be stored, a link to a folder is left out, never followed into what it leads to.
+export function linkLeftOut(item: TreeItem): string {
+  return translateText('"{name}" is a link to a folder and was not copied', { name: item.rel.join('/') });
+}
+
+function entered(item: TreeItem): boolean {
+  return item.isDir && !item.link;
+}
 
 // The panels' name order; each name's sort key is made once.
 function sortedByName(entries: FsEntry[]): FsEntry[] {
@@ -22,9 +37,9 @@ function sortedByName(entries: FsEntry[]): FsEntry[] {
   return keyed.map(({ entry }) => entry);
 }
 
-// Depth first, a folder before its contents, each folder listed once and sorted by name. Names that
-// do not exist are left out without a word; a cancel throws. A listing's failure surfaces when the walk
-// reaches its folder.
+// Depth first, a folder before its contents, each folder listed once and sorted by name; a link to a folder
+// is an item of its own and never entered, so a walk goes no deeper than the tree. Names that do not exist
+// are left out without a word; a cancel throws. A listing's failure surfaces when the walk reaches its folder.
 export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[], ctx: { cancelled(): boolean }): Promise<TreeItem[]> {
   const items: TreeItem[] = [];
   const list = (item: TreeItem) => {
@@ -35,13 +50,13 @@ export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[],
   const visit = async (item: TreeItem, listing: Promise<FsEntry[]> | undefined) => {
     if (ctx.cancelled()) throw new CancelError();
     items.push(item);
-    if (!item.isDir) return;
-    const children = sortedByName(await (listing ?? list(item))).map((entry) => ({ rel: [...item.rel, entry.name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }));
+    if (!entered(item)) return;
+    const children = sortedByName(await (listing ?? list(item))).map((entry) => treeItem([...item.rel, entry.name], entry));
     const listings = new Map<TreeItem, Promise<FsEntry[]>>();
     let ahead = 0;
     for (const [index, child] of children.entries()) {
       for (; ahead < children.length && ahead <= index + LISTINGS_AHEAD; ahead++) {
-        if (children[ahead]!.isDir) listings.set(children[ahead]!, list(children[ahead]!));
+        if (entered(children[ahead]!)) listings.set(children[ahead]!, list(children[ahead]!));
       }
       await visit(child, listings.get(child));
       listings.delete(child);
@@ -49,7 +64,7 @@ export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[],
   };
   for (const name of names) {
     const entry = await vfs.stat([...base, name]);
-    if (entry) await visit({ rel: [name], isDir: entry.isDir, size: entry.isDir ? 0 : entry.size, mtime: entry.mtime }, undefined);
+    if (entry) await visit(treeItem([name], entry), undefined);
   }
   return items;
 }

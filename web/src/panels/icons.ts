@@ -28,8 +28,14 @@ const DRAWINGS = {
 
 export type IconClass = keyof typeof DRAWINGS;
 
-// The first rule that applies wins; a folder never gets an icon by its extension.
-export function fileIcon(isDir: boolean, ext: string, isUp = false): { html: string; cls: IconClass } {
+// A symbolic link: a small bent arrow at the icon's lower right corner, in the dim text colour.
+const LINK_MARK =
+  '<svg class="lnk-mark" viewBox="0 0 8 8" width="8" height="8" aria-hidden="true" fill="none" stroke="currentColor" ' +
+  'stroke-width="1.2" stroke-linejoin="round" stroke-linecap="round"><path d="M1.5 7V4.5a2 2 0 0 1 2-2h3M5 1l1.5 1.5L5 4"/></svg>';
+
+// The first rule that applies wins; a folder never gets an icon by its extension. A link keeps the icon
+// of what it leads to and carries the link mark.
+export function fileIcon(isDir: boolean, ext: string, isUp = false, link = false): { html: string; cls: IconClass } {
   const cls: IconClass = isUp ? 'i-up'
     : isDir ? 'i-dir'
     : ARCHIVE.has(ext) ? 'i-arc'
@@ -37,5 +43,5 @@ export function fileIcon(isDir: boolean, ext: string, isUp = false): { html: str
     : MEDIA.has(ext) ? 'i-media'
     : CODE.has(ext) ? 'i-code'
     : 'i-file';
-  return { html: DRAWINGS[cls], cls };
+  return { html: link ? DRAWINGS[cls] + LINK_MARK : DRAWINGS[cls], cls };
 }

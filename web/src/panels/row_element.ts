@@ -17,11 +17,13 @@ export interface RowEvents {
 const iconTemplates = new Map<string, HTMLElement>();
 
 function iconElement(row: Row): Node {
-  const icon = fileIcon(row.isDir, extOf(row.name), row.up === true);
-  let template = iconTemplates.get(icon.cls);
+  const link = row.link === true;
+  const icon = fileIcon(row.isDir, extOf(row.name), row.up === true, link);
+  const key = link ? icon.cls + ' lnk' : icon.cls;
+  let template = iconTemplates.get(key);
   if (!template) {
-    template = createEl('span', { cls: 'ico ' + icon.cls, html: icon.html });
-    iconTemplates.set(icon.cls, template);
+    template = createEl('span', { cls: 'ico ' + key, html: icon.html });
+    iconTemplates.set(key, template);
   }
   return template.cloneNode(true);
 }

@@ -15,6 +15,7 @@ export function listingReply(entries: readonly FsEntry[]): ListingColumns {
     sizes: entries.map((e) => e.size),
     mtimes: entries.map((e) => e.mtime),
     hidden: indicesWhere((e) => e.hidden === true),
+    links: indicesWhere((e) => e.link === true),
   };
 }
 

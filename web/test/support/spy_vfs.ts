@@ -2,7 +2,7 @@
 // and any member replaceable by the test.
 
 import { MemoryFs } from '../../src/fs/memory_fs';
-import type { FsPath, Vfs, WriteOptions } from '../../src/fs/vfs';
+import type { FsPath, RenameOptions, Vfs, WriteOptions } from '../../src/fs/vfs';
 
 export type SpyOverrides = Partial<Pick<Vfs, 'rename' | 'write' | 'flush' | 'remove' | 'copyWithin' | 'du'>>;
 
@@ -22,6 +22,7 @@ export class SpyVfs implements Vfs {
   }
 
   flush?: () => Promise<void>;
+  readHead?: Vfs['readHead'];
   copyWithin?: Vfs['copyWithin'];
   du?: Vfs['du'];
 
@@ -58,7 +59,7 @@ export class SpyVfs implements Vfs {
     return this.track('remove', () => (this.overrides.remove ?? this.inner.remove.bind(this.inner))(path));
   }
 
-  rename(from: FsPath, to: FsPath) {
-    return this.track('rename', () => (this.overrides.rename ?? this.inner.rename.bind(this.inner))(from, to));
+  rename(from: FsPath, to: FsPath, options?: RenameOptions) {
+    return this.track('rename', () => (this.overrides.rename ?? this.inner.rename.bind(this.inner))(from, to, options));
   }
 }

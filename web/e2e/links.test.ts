@@ -1,0 +1,240 @@
+// Symbolic links through the real page against quorvastile-serve, over one tree that holds a link to a file,
+// a link to a folder, `up -> ..`, a dangling link and a link out of the tree: F5 and F6 between folders of a
+// desktop drive keep every link as a link with its text and list no folder beyond the tree's own; F5 into an
+// open zip and Alt+F5 to a zip hold a file link's content and leave out the rest as problems; Alt+F5 to a
+// .dvx skips every link with a warning; the page's copy into browser storage holds what a zip holds.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { zipSync } from 'fflate';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { addHarness, harnessScript, openApp, tempHome, type Server } from './support';
+
+type Side = 'left' | 'right';
+
+let home: string;
+let server: Server;
+let browser: Browser;
+let page: Page;
+const pageErrors: string[] = [];
+const JOB_TIMEOUT = 60_000;
+
+// The tree `name` in `folder` of the home folder, with its links.
+function makeTree(folder: string, name = 'tree'): void {
+  const tree = join(home, folder, name);
+  mkdirSync(join(tree, 'docs'), { recursive: true });
+  writeFileSync(join(tree, 'docs', 'a.txt'), 'a');
+  symlinkSync('docs/a.txt', join(tree, 'file-link'));
+  symlinkSync('docs', join(tree, 'docs-link'));
+  symlinkSync('..', join(tree, 'up'));
+  symlinkSync('nowhere', join(tree, 'dangling'));
+  symlinkSync(join(home, 'outside.txt'), join(tree, 'out'));
+}
+
+// What `find` sees below a folder, never following a link: path, kind (d, f, l) and a link's text.
+function found(folder: string): string[] {
+  const listing = execFileSync('find', [join(home, folder), '-mindepth', '1', '-printf', '%P %y %l\n']).toString();
+  return listing.trim().split('\n').map((line) => line.trim()).sort();
+}
+
+const TREE_AS_FOUND = () =>
+  ['tree d', 'tree/dangling l nowhere', 'tree/docs d', 'tree/docs-link l docs', 'tree/docs/a.txt f', 'tree/file-link l docs/a.txt', `tree/out l ${join(home, 'outside.txt')}`, 'tree/up l ..'].sort();
+
+// What a place that cannot hold links gets: a link to a file as its content; the rest as problems.
+const CONTENTS_WITHOUT_LINKS = { 'tree/docs/a.txt': 'a', 'tree/file-link': 'a', 'tree/out': 'outside' };
+const PROBLEMS_WITHOUT_LINKS = [
+  'tree/dangling: Not found',
+  '"tree/docs-link" is a link to a folder and was not copied',
+  '"tree/up" is a link to a folder and was not copied',
+];
+
+beforeAll(async () => {
+  home = tempHome();
+  writeFileSync(join(home, 'outside.txt'), 'outside');
+  for (const folder of ['src', 'copy', 'moved/mtree', 'packs']) mkdirSync(join(home, folder), { recursive: true });
+  makeTree('src');
+  makeTree('src', 'mtree');
+  writeFileSync(join(home, 'box.zip'), zipSync({ 'keep.txt': Uint8Array.from(Buffer.from('kept')) }));
+  ({ server, browser, page } = await openApp(home, pageErrors));
+  await addHarness(page, await harnessScript('fs_harness.ts'));
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.process.kill();
+  expect(pageErrors).toEqual([]);
+});
+
+afterEach(async () => {
+  for (let i = 0; i < 3 && (await page.$('.overlay:not(.job-overlay)')); i++) await page.keyboard.press('Escape');
+});
+
+async function focusPanel(side: Side): Promise<void> {
+  await page.keyboard.press(side === 'left' ? 'ArrowLeft' : 'ArrowRight');
+  await page.waitForSelector(`.panel.${side}.active`);
+}
+
+async function cursorTo(side: Side, name: string): Promise<void> {
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 20; i++) {
+    if ((await page.textContent(`.panel.${side} .row.cur .nm`)) === name) return;
+    await page.keyboard.press('ArrowDown');
+  }
+  throw new Error(`no row ${name}`);
+}
+
+function pathIs(side: Side, path: string): Promise<unknown> {
+  return page.waitForFunction(([s, p]) => document.querySelector(`.panel.${s} .hdr .path`)?.textContent === p, [side, path]);
+}
+
+// Puts a panel into an item of the home folder (a folder, or a zip opened as one).
+async function goTo(side: Side, item: string): Promise<void> {
+  await focusPanel(side);
+  for (let path = await page.textContent(`.panel.${side} .hdr .path`); path !== home; ) {
+    await page.keyboard.press('Backspace');
+    const up = path!.slice(0, path!.lastIndexOf('/'));
+    await pathIs(side, up);
+    path = up;
+  }
+  await cursorTo(side, item);
+  await page.keyboard.press('Enter');
+  await pathIs(side, join(home, item));
+}
+
+async function dialogTitled(title: string): Promise<void> {
+  await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent === t, title, { timeout: JOB_TIMEOUT });
+}
+
+function toastIs(text: string): Promise<unknown> {
+  return page.waitForFunction((t) => document.querySelector('.toast.show')?.textContent === t, text, { timeout: JOB_TIMEOUT });
+}
+
+// The lines of the report's problem box, which the test then closes.
+async function problems(title: string): Promise<string[]> {
+  await dialogTitled(title);
+  const lines = await page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
+  await page.keyboard.press('Enter');
+  return lines;
+}
+
+// The paths of the folders the page listed while `act` ran, below `folder` of the home folder.
+async function listedDuring(folder: string, act: () => Promise<void>): Promise<string[]> {
+  const listed: string[] = [];
+  const note = (request: { url(): string; postData(): string | null }) => {
+    if (!request.url().endsWith('/fs_list')) return;
+    const path = (JSON.parse(request.postData() ?? '{}') as { path: string[] }).path.join('/');
+    const below = join(home, folder).slice(1) + '/';
+    if (path.startsWith(below)) listed.push(path.slice(below.length));
+  };
+  page.on('request', note);
+  try {
+    await act();
+  } finally {
+    page.off('request', note);
+  }
+  return [...new Set(listed)].sort();
+}
+
+function zipContents(zip: string): Record<string, string> {
+  const names = execFileSync('unzip', ['-Z1', join(home, zip)]).toString().trim().split('\n');
+  return Object.fromEntries(names.filter((n) => !n.endsWith('/')).map((n) => [n, execFileSync('unzip', ['-p', join(home, zip), n]).toString()]));
+}
+
+describe('symbolic links through the page', () => {
+  it('the panel marks links quietly, and a link to a folder opens on Enter as the folder does', async () => {
+    await goTo('left', 'src');
+    await cursorTo('left', 'tree');
+    await page.keyboard.press('Enter');
+    await pathIs('left', join(home, 'src', 'tree'));
+    const rows = await page.$$eval('.panel.left .row', (els) => els.map((e) => [e.querySelector('.nm')?.textContent, e.querySelector('.ico.lnk') !== null, e.classList.contains('dir')]));
+    expect(rows).toEqual([
+      ['..', false, true],
+      ['docs', false, true],
+      ['docs-link', true, true],
+      ['up', true, true],
+      ['dangling', true, false],
+      ['file-link', true, false],
+      ['out', true, false],
+    ]);
+    if (process.env.QV_SHOT) await page.screenshot({ path: process.env.QV_SHOT });
+    await cursorTo('left', 'docs-link');
+    await page.keyboard.press('Enter');
+    await pathIs('left', join(home, 'src', 'tree', 'docs-link'));
+    expect(await page.$$eval('.panel.left .row .nm', (els) => els.map((e) => e.textContent))).toEqual(['..', 'a.txt']);
+  });
+
+  // F6 goes into a folder that holds an empty `mtree` already, so the move copies and then removes the source.
+  it.each([
+    ['F5', 'copy', 'tree', 'Copy'],
+    ['F6', 'moved', 'mtree', 'Move'],
+  ])('%s between desktop folders keeps every link as a link and lists only the tree', { timeout: JOB_TIMEOUT }, async (key, target, name, verb) => {
+    await goTo('right', target);
+    await goTo('left', 'src');
+    await cursorTo('left', name);
+    const listed = await listedDuring('src', async () => {
+      await page.keyboard.press(key);
+      await dialogTitled(`${verb} (${key})`);
+      await page.keyboard.press('Enter');
+      await toastIs(`${verb}: 6 items.`);
+    });
+    expect(listed).toEqual([name, `${name}/docs`]);
+    expect(found(target).map((line) => line.replace(name, 'tree'))).toEqual(TREE_AS_FOUND());
+    expect(existsSync(join(home, 'src', name))).toBe(key === 'F5');
+  });
+
+  it('F5 into an open zip holds a file link as its content and names each link it left out', { timeout: JOB_TIMEOUT }, async () => {
+    await goTo('right', 'box.zip');
+    await goTo('left', 'src');
+    await cursorTo('left', 'tree');
+    await page.keyboard.press('F5');
+    await dialogTitled('Copy (F5)');
+    await page.keyboard.press('Enter');
+    expect(await problems('Copy: 3 problems')).toEqual(PROBLEMS_WITHOUT_LINKS);
+    expect(zipContents('box.zip')).toEqual({ 'keep.txt': 'kept', ...CONTENTS_WITHOUT_LINKS });
+  });
+
+  const skipped = (names: string[]) => names.map((n) => `Skipping symbolic link '${join(home, 'src', 'tree', n)}'`);
+  it.each([
+    ['a zip', 'tree.zip', (contents: Record<string, string>) => expect(contents).toEqual(CONTENTS_WITHOUT_LINKS), () => PROBLEMS_WITHOUT_LINKS],
+    ['a .dvx', 'tree.dvx', null, () => skipped(['dangling', 'docs-link', 'file-link', 'out', 'up'])],
+  ])('Alt+F5 to %s follows no link', { timeout: JOB_TIMEOUT }, async (_, archive, checkZip, problemsOf) => {
+    const expected = problemsOf();
+    await goTo('right', 'packs');
+    await goTo('left', 'src');
+    await cursorTo('left', 'tree');
+    await page.keyboard.press('Alt+F5');
+    await dialogTitled('Pack (Alt+F5)');
+    if (archive.endsWith('.zip')) {
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction((a) => (document.querySelector('.overlay:last-child input') as HTMLInputElement).value === a, archive);
+      await page.keyboard.press('Shift+Tab');
+    }
+    await page.keyboard.press('Enter');
+    expect(await problems(`Packed: ${expected.length} problems`)).toEqual(expected);
+    checkZip?.(zipContents(join('packs', archive)));
+    expect(existsSync(join(home, 'packs', archive))).toBe(true);
+  });
+
+  it("the page's copy into browser storage holds what a zip holds", { timeout: JOB_TIMEOUT }, async () => {
+    const outcome = await page.evaluate(async (src) => {
+      const { NativeFs, BrowserFs, copyItems, loadFsInfo } = window.qvFs;
+      const info = await loadFsInfo();
+      const drive = new NativeFs('drv-' + info.home!.drive, info.home!.drive + ':', info.home!.drive);
+      const storage = new BrowserFs('sandbox', 'S: Sandbox', await navigator.storage.getDirectory());
+      const ctx = { cancelled: () => false, progress: () => {}, conflict: async () => 'cancel' as const };
+      const result = await copyItems({ vfs: drive, path: src }, ['tree'], { vfs: storage, path: [] }, ctx);
+      const contents: Record<string, string> = {};
+      const gather = async (path: string[]): Promise<void> => {
+        for (const entry of await storage.list(path)) {
+          if (entry.isDir) await gather([...path, entry.name]);
+          else contents[[...path, entry.name].join('/')] = await (await storage.read([...path, entry.name])).text();
+        }
+      };
+      await gather(['tree']);
+      return { errors: result.errors, contents };
+    }, join(home, 'src').slice(1).split('/'));
+    expect(outcome).toEqual({ errors: PROBLEMS_WITHOUT_LINKS, contents: CONTENTS_WITHOUT_LINKS });
+  });
+});
