@@ -103,8 +103,8 @@ function sourceFiles(dir: string): string[] {
 const tableFiles = readdirSync(join(LANG_DIR, 'tables')).filter((f) => f.endsWith('.json'));
 
 describe('the key list', () => {
-  it('holds 500 distinct English texts', () => {
-    expect(keys).toHaveLength(500);
+  it('holds 501 distinct English texts', () => {
+    expect(keys).toHaveLength(501);
     expect(new Set(keys).size).toBe(keys.length);
     expect(keys).toContain('Pack {n} items from {from}\ninto {to}');
     expect(keys).toContain('Skin JSON needs a "vars" object.');
