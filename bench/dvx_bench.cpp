@@ -42,7 +42,7 @@ int pack(int level, const std::string& folder, const std::string& archive, std::
   const auto start = Clock::now();
   dorvex::create_archive(options);
   const double seconds = seconds_since(start);
-  const std::uint64_t bytes_in = dorvex::archive_progress().total.load();
+  const std::uint64_t bytes_in = options.progress->total.load();
   std::printf("pack level %d: %llu bytes -> %llu bytes, %.2f s, %.1f MB/s\n", level,
               static_cast<unsigned long long>(bytes_in), static_cast<unsigned long long>(file_size(archive)), seconds,
               static_cast<double>(bytes_in) / 1e6 / seconds);

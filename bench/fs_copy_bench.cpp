@@ -54,7 +54,7 @@ int main() {
                          {"tp", components_of(target)}, {"op", 1}, {"progress", {{"__channel__", 1}}}};
   const auto fs_copy = [&] {
     const qv::Reply reply = runner.call("fs_copy", args);
-    if (!reply.ok()) throw std::runtime_error(reply.error_message());
+    if (!reply.ok()) throw std::runtime_error(qv::json_text(reply.failure().json()));
   };
   const auto cp = [&] { run_peer({"cp", source.string(), target.string()}); };
   constexpr int kRuns = 5;

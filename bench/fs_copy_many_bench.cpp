@@ -62,7 +62,7 @@ class BatchCopier {
       if (!calls.empty()) bridge_.receive_batch(std::move(calls));
       for (auto& item : bridge_.take_outgoing()) {
         if (!item.reply) continue;
-        if (!item.reply->ok()) throw std::runtime_error(item.reply->error_message());
+        if (!item.reply->ok()) throw std::runtime_error(qv::json_text(item.reply->failure().json()));
         ++done;
         ++free_slots;
       }

@@ -49,7 +49,7 @@ int main() {
   std::string answer;
   const auto ours = [&] {
     const qv::Reply reply = runner.call("fs_hash", args);
-    if (!reply.ok()) throw std::runtime_error(reply.error_message());
+    if (!reply.ok()) throw std::runtime_error(qv::json_text(reply.failure().json()));
     answer = reply.body_text();
   };
   const auto peers = [&] {

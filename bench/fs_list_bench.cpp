@@ -20,7 +20,7 @@ int main() {
   std::size_t text_size = 0;
   const double ours = best_of(5, [&] {
     const qv::Reply reply = runner.call("fs_list", args);
-    if (!reply.ok()) throw std::runtime_error(reply.error_message());
+    if (!reply.ok()) throw std::runtime_error(qv::json_text(reply.failure().json()));
     entries = reply.json().at("names").size();
     text_size = reply.body_text().size();
   });

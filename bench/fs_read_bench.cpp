@@ -43,7 +43,7 @@ struct MemoryBaseline {
 
 // Reads a streamed reply to its end, dropping each piece once taken; the bytes it carried.
 std::size_t drain(const qv::Reply& reply) {
-  if (!reply.ok()) throw std::runtime_error("fs_read failed: " + reply.error_message());
+  if (!reply.ok()) throw std::runtime_error("fs_read failed: " + qv::json_text(reply.failure().json()));
   if (reply.is_bytes()) return reply.data().size();
   std::size_t bytes = 0;
   for (;;) {
@@ -51,7 +51,9 @@ std::size_t drain(const qv::Reply& reply) {
     using Kind = qv::StreamReader::Item::Kind;
     if (item.kind == Kind::piece) bytes += item.piece->bytes().size();
     if (item.kind == Kind::finished) return bytes;
-    if (item.kind != Kind::piece) throw std::runtime_error("the stream ended badly: " + item.error);
+    if (item.kind != Kind::piece) {
+      throw std::runtime_error("the stream ended badly: " + qv::json_text(item.error.value_or(qv::Failure::other("")).json()));
+    }
   }
 }
 

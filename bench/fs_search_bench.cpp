@@ -12,7 +12,7 @@ int main() {
     args["op"] = 1;
     args["progress"] = {{qv::kChannelKey, 1}};
     const qv::Reply reply = runner.call("fs_search", args);
-    if (!reply.ok()) throw std::runtime_error(reply.error_message());
+    if (!reply.ok()) throw std::runtime_error(qv::json_text(reply.failure().json()));
     hits = reply.json().size();
   };
   std::size_t hits = 0;

@@ -72,18 +72,18 @@ TEST_F(ArchiveArguments, CreateRefusalsLeaveNothingBehind) {
   write_file(at("a.txt"), "a");
   const auto target = at("new.dvx");
   EXPECT_EQ(outcome(call_at("dvx_create", dir.path() / "..", {{"sources", Json::array()}, {"level", 0}})),
-            "Invalid name: ..");
+            R"({"kind":"invalidName","name":".."})");
   EXPECT_EQ(outcome(harness.call("dvx_create", {{"drive", "C"},
                                                 {"path", Json::array()},
                                                 {"sources", {location_of(at("a.txt"))}},
                                                 {"level", 0}})),
-            "Invalid path");
+            R"({"kind":"invalidPath"})");
   EXPECT_EQ(outcome(call_at("dvx_create", target, {{"sources", Json::array({Json::array({"Q", Json::array()})})}, {"level", 0}})),
             "The system cannot find the drive specified (Q:).");
-  EXPECT_EQ(outcome(create(target, {at("a.txt")}, 3, "1234567")), "The password needs at least 8 characters.");
+  EXPECT_EQ(outcome(create(target, {at("a.txt")}, 3, "1234567")), R"({"kind":"shortPassword"})");
   // Four characters outside the Basic Multilingual Plane: eight UTF-16 units, but four characters.
   EXPECT_EQ(outcome(create(target, {at("a.txt")}, 3, "\U0001F600\U0001F600\U0001F600\U0001F600")),
-            "The password needs at least 8 characters.");
+            R"({"kind":"shortPassword"})");
   EXPECT_EQ(outcome(create(target, {at("missing.txt")}, 3)), "No files to add: nothing matched the given names.");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "only a.txt";
 }
@@ -118,7 +118,7 @@ TEST_F(ArchiveArguments, LocationErrorsAreAnsweredUnchanged) {
   EXPECT_EQ(outcome(harness.call("dvx_encrypted", nowhere)), "The system cannot find the drive specified (Q:).");
   EXPECT_EQ(outcome(harness.call("dvx_index", nowhere)), "The system cannot find the drive specified (Q:).");
   EXPECT_EQ(outcome(harness.call("dvx_read", read_args)), "The system cannot find the drive specified (Q:).");
-  EXPECT_EQ(outcome(extract(at("x.dvx"), at("out/../elsewhere"), nullptr)), "Invalid name: ..");
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("out/../elsewhere"), nullptr)), R"({"kind":"invalidName","name":".."})");
 }
 
 }  // namespace

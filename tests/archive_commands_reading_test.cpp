@@ -1,12 +1,15 @@
-// Listing, reading one entry and extracting through the bridge, plain and encrypted, with damaged archives
-// and the progress cells the page polls.
+// Listing, reading one entry and extracting through the bridge, plain and encrypted, with damaged archives,
+// the figures a call reports and its cancel.
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
 #include <filesystem>
 #include <thread>
 
-#include "archive/archive_progress.h"
+#include "archive/archive_reader.h"
+#include "lib/archive_entry_read.h"
+#include "lib/desktop_console.h"
+#include "util/archive_error.h"
 #include "support/archive_command_test.h"
 
 namespace qv {
@@ -47,11 +50,16 @@ TEST_F(ArchiveReading, IndexListsEveryRecordInArchiveOrder) {
   EXPECT_EQ(listed.json()["encrypted"], false);
   EXPECT_EQ(listed.json()["method"], "zstd");
 
-  // Reading resets the counters; the archive file's bytes were all counted.
-  const Json progress = harness.call("dvx_progress", nullptr).json();
-  EXPECT_EQ(progress["done"], fs::file_size(at("x.dvx")));
-  EXPECT_EQ(progress["total"], fs::file_size(at("x.dvx")));
-  EXPECT_EQ(progress["filesTotal"], 0);
+  // A listing's last figures count every byte of the archive file.
+  constexpr std::uint32_t kChannel = 31;
+  ASSERT_TRUE(index(at("x.dvx"), nullptr, {{"progress", {{kChannelKey, kChannel}}}}).ok());
+  Json last;
+  for (const Outgoing& item : harness.received) {
+    if (!item.reply && item.channel == kChannel) last = Json::parse(item.message);
+  }
+  const auto size = fs::file_size(at("x.dvx"));
+  EXPECT_EQ(json_text(last), R"({"done":)" + std::to_string(size) + R"(,"total":)" + std::to_string(size) +
+                                 R"(,"phase":0,"filesDone":0,"filesTotal":0})");
 }
 
 TEST_F(ArchiveReading, ReadOneEntryWholeOrCut) {
@@ -137,16 +145,17 @@ TEST_F(ArchiveReading, EncryptedFromTheHeaderAlone) {
   EXPECT_EQ(answer("fifo.dvx"), "'" + at("fifo.dvx").string() + "' is not a valid .dvx archive (file too short).");
 }
 
-// The page asks for the password when a text starts with "DVX_PASSWORD:"; nothing waits on a console.
+// The page asks for the password at either password failure; nothing waits on a console.
 TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   const std::string password = "correct horse";
   ASSERT_EQ(outcome(create(at("x.dvx"), {at("src/a.txt")}, 5, password)), "null");
   EXPECT_EQ(outcome(call_at("dvx_encrypted", at("x.dvx"))), "true");
 
   const std::string required =
-      "DVX_PASSWORD:This archive is encrypted and a password is required.\nUse -p<password> on the command line, or "
-      "set the DORVEX_PASSWORD environment variable.";
-  const std::string wrong = "DVX_PASSWORD:Wrong password, or the archive is damaged / has been tampered with.";
+      R"({"kind":"passwordNeeded","text":"This archive is encrypted and a password is required.\nUse -p<password> )"
+      R"(on the command line, or set the DORVEX_PASSWORD environment variable."})";
+  const std::string wrong =
+      R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})";
   EXPECT_EQ(outcome(index(at("x.dvx"))), required);
   EXPECT_EQ(outcome(index(at("x.dvx"), "")), required);
   EXPECT_EQ(outcome(read(at("x.dvx"), "a.txt", nullptr, "wrong horse")), wrong);
@@ -158,55 +167,50 @@ TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   EXPECT_EQ(text_of(read(at("x.dvx"), "a.txt", nullptr, password)), "alpha");
 }
 
-TEST_F(ArchiveReading, ACancelSentWhileIdleIsClearedByTheNextJob) {
-  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src")}, 1)), "null");
-  EXPECT_EQ(harness.call("dvx_progress", nullptr).json()["phase"], 3);
-  ASSERT_EQ(outcome(harness.call("dvx_cancel", nullptr)), "null");
-  EXPECT_EQ(dorvex::archive_progress().cancel.load(), 1);
-  EXPECT_TRUE(index(at("x.dvx")).ok());
-  ASSERT_EQ(outcome(harness.call("dvx_cancel", nullptr)), "null");
-  EXPECT_EQ(text_of(read(at("x.dvx"), "src/a.txt")), "alpha");
-  // dvx_encrypted resets nothing.
-  ASSERT_EQ(outcome(harness.call("dvx_cancel", nullptr)), "null");
-  EXPECT_EQ(outcome(call_at("dvx_encrypted", at("x.dvx"))), "false");
-  EXPECT_EQ(dorvex::archive_progress().cancel.load(), 1);
-  dorvex::archive_progress().reset();
-}
-
 TEST_F(ArchiveReading, ACancelStopsOneLargeEntryWithinItsData) {
   constexpr std::size_t kSize = 32u << 20;
   std::string content(kSize, '\0');
   for (std::size_t i = 0; i < kSize; i += 4096) content[i] = static_cast<char>(i >> 12);
   write_file(at("big/large.bin"), content);
   ASSERT_EQ(outcome(create(at("x.dvx"), {at("big/large.bin")}, 0)), "null");
+  constexpr std::uint32_t kOp = 9;
   const auto cancel_at_first_write = [&] {
     harness.files.fail({});
-    harness.files.before(testing::FaultyFileSystem::Call::write, 1, [] { dorvex::archive_progress().cancel = 1; });
+    harness.files.before(testing::FaultyFileSystem::Call::write, 1,
+                         [&] { harness.state->op_registry.get_cancel_flag(kOp)->cancel(); });
   };
+  const Json with_op = {{"op", kOp}};
 
   // Extracted under a new name: the partial file goes.
   cancel_at_first_write();
-  EXPECT_EQ(outcome(extract(at("x.dvx"), at("new"), nullptr)), "Cancelled.");
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("new"), nullptr, "", "rename", nullptr, with_op)), R"({"kind":"cancelled"})");
   EXPECT_TRUE(fs::is_empty(at("new")));
 
   // Over an existing file: it keeps its bytes, and no part file stays.
   write_file(at("old/large.bin"), "old bytes");
   cancel_at_first_write();
-  EXPECT_EQ(outcome(extract(at("x.dvx"), at("old"), nullptr, "", "overwrite")), "Cancelled.");
+  EXPECT_EQ(outcome(extract(at("x.dvx"), at("old"), nullptr, "", "overwrite", nullptr, with_op)), R"({"kind":"cancelled"})");
   EXPECT_EQ(read_file(at("old/large.bin")), "old bytes");
   EXPECT_EQ(std::distance(fs::directory_iterator(at("old")), fs::directory_iterator()), 1);
 
-  // Read into memory: the cancel comes once the first bytes of the archive were read.
+  // Read into memory: the cancel comes once a megabyte of the entry was read.
   harness.files.fail({});
-  dorvex::archive_progress().done = 0;
-  std::thread canceller([] {
-    while (dorvex::archive_progress().done.load() == 0) std::this_thread::yield();
-    dorvex::archive_progress().cancel = 1;
+  dorvex::ArchiveOptions options = dorvex::reader_options(at("x.dvx").string(), std::nullopt);
+  std::uint64_t done_at_cancel = 0;
+  options.progress->on_report([&](const dorvex::ArchiveProgress& cells) {
+    if (done_at_cancel == 0 && cells.done >= (1u << 20)) {
+      done_at_cancel = cells.done;
+      cells.control().cancel();
+    }
   });
-  const Reply read_reply = read(at("x.dvx"), "large.bin");
-  canceller.join();
-  EXPECT_EQ(outcome(read_reply), "Cancelled.");
-  dorvex::archive_progress().reset();
+  try {
+    read_archive_entry(options, "large.bin", kSize, desktop_console());
+    ADD_FAILURE() << "not cancelled";
+  } catch (const dorvex::ArchiveError& error) {
+    EXPECT_EQ(error.message(), "Cancelled.");
+  }
+  EXPECT_GT(done_at_cancel, 0u);
+  EXPECT_LT(options.progress->done.load(), kSize / 2);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "archive/level_table.h"
-#include "lib/archive_error_message.h"
+#include "lib/archive_failure.h"
 #include "lib/archive_index.h"
 #include "support/archive_command_test.h"
 
@@ -18,13 +18,13 @@ using dorvex::ArchiveErrorKind;
 using dorvex::EngineSpec;
 using testing::outcome;
 
-TEST(ArchiveErrorMessage, OneFinalFullStopOrThePasswordPrefix) {
+TEST(ArchiveFailure, OneFinalFullStopOrTheKindsOfCancelAndPassword) {
   const struct {
     ArchiveErrorKind kind;
     std::string message;
-    std::string text;
+    std::string failure;
   } cases[] = {
-      {ArchiveErrorKind::general, "Cancelled.", "Cancelled."},
+      {ArchiveErrorKind::cancelled, "Cancelled.", R"({"kind":"cancelled"})"},
       {ArchiveErrorKind::general, "Cannot open '/a': Permission denied (os error 13)",
        "Cannot open '/a': Permission denied (os error 13)."},
       {ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)",
@@ -34,12 +34,15 @@ TEST(ArchiveErrorMessage, OneFinalFullStopOrThePasswordPrefix) {
       {ArchiveErrorKind::general, "...", "."},
       {ArchiveErrorKind::nothing_matched, "'x' is not in the archive.", "'x' is not in the archive."},
       {ArchiveErrorKind::general, "a. b", "a. b."},
-      {ArchiveErrorKind::password, "Wrong password, or the archive is damaged / has been tampered with.",
-       "DVX_PASSWORD:Wrong password, or the archive is damaged / has been tampered with."},
-      {ArchiveErrorKind::password, "Two\nlines without a stop", "DVX_PASSWORD:Two\nlines without a stop"},
-      {ArchiveErrorKind::password, "Ends in three...", "DVX_PASSWORD:Ends in three..."},
+      {ArchiveErrorKind::wrong_password, "Wrong password, or the archive is damaged / has been tampered with.",
+       R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})"},
+      {ArchiveErrorKind::password_needed, "Two\nlines without a stop",
+       R"({"kind":"passwordNeeded","text":"Two\nlines without a stop"})"},
+      {ArchiveErrorKind::password_needed, "Ends in three...", R"({"kind":"passwordNeeded","text":"Ends in three..."})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(archive_error_message(ArchiveError(c.kind, c.message)), c.text) << c.message;
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::failure_text(archive_failure(ArchiveError(c.kind, c.message))), c.failure) << c.message;
+  }
 }
 
 TEST(ArchiveIndexTexts, BlockLabelsAndEntryTimes) {

@@ -9,6 +9,7 @@
 
 #include "lib/control_commands.h"
 #include "support/bridge_harness.h"
+#include "support/failure_text.h"
 
 namespace qv {
 namespace {
@@ -78,7 +79,7 @@ BlockingJob until_cancelled_job(const CoreContext& core, const CommandArgs& args
     const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
     ++g_waiting_for_cancel;
     while (!cancelled(cancel)) std::this_thread::yield();
-    return Reply::error("cancelled");
+    return Reply::error(Failure(FailureKind::cancelled));
   };
 }
 
@@ -92,7 +93,7 @@ constexpr CommandRow kLaneCommands[] = {
 };
 
 std::string error_of(const Reply& reply) {
-  return reply.ok() ? "<ok: " + reply.body_text() + ">" : reply.error_message();
+  return reply.ok() ? "<ok: " + reply.body_text() + ">" : testing::failure_text(reply.failure());
 }
 
 TEST(BatchDispatch, EveryCallOfABatchIsAnsweredOnce) {
@@ -118,7 +119,8 @@ TEST(BatchDispatch, ASlowCallHoldsOnlyItsOwnLane) {
   const auto ids = harness.send_batch(calls);
   for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(harness.wait_reply(ids[i]).json(), i - 1);
   for (const Outgoing& item : harness.received) EXPECT_FALSE(item.call_id == ids[0] && item.reply);
-  EXPECT_EQ(g_holding.load(), 1);
+  // The held call may start only after the quick ones have all answered; it waits for the release either way.
+  while (g_holding < 1) std::this_thread::yield();
   release.count_down();
   EXPECT_EQ(harness.wait_reply(ids[0]).json(), "held");
 }
@@ -149,7 +151,7 @@ TEST(BatchDispatch, ACancelReachesARunningCallAndOneStillWaitingForALane) {
   const auto running = harness.send_batch({{"t_until_cancelled", R"({"op":5})"}});
   while (g_waiting_for_cancel < 1) std::this_thread::yield();
   EXPECT_TRUE(harness.call("fs_cancel", {{"op", 5}}).json().is_null());
-  EXPECT_EQ(error_of(harness.wait_reply(running[0])), "cancelled");
+  EXPECT_EQ(error_of(harness.wait_reply(running[0])), R"({"kind":"cancelled"})");
 
   // Every lane of this batch is held, so its last call has not started when the cancel comes.
   std::vector<std::pair<std::string, std::string>> calls(batch_lanes(), {"t_hold", "{}"});
@@ -159,7 +161,7 @@ TEST(BatchDispatch, ACancelReachesARunningCallAndOneStillWaitingForALane) {
   EXPECT_TRUE(harness.call("fs_cancel", {{"op", 6}}).json().is_null());
   EXPECT_EQ(g_waiting_for_cancel.load(), 1);
   release.count_down();
-  EXPECT_EQ(error_of(harness.wait_reply(ids.back())), "cancelled");
+  EXPECT_EQ(error_of(harness.wait_reply(ids.back())), R"({"kind":"cancelled"})");
   for (std::size_t i = 0; i < batch_lanes(); ++i) EXPECT_EQ(harness.wait_reply(ids[i]).json(), "held");
 }
 

@@ -27,9 +27,9 @@ TEST_F(CallerGone, StopsTheCommandsThatTakeAnOperation) {
     Json args;
     std::string stopped;  // the answer of a call whose caller is gone
   } cases[] = {
-      {"fs_hash", {{"drive", "C"}, {"path", below("tree/a.txt")}, {"op", 1}}, "Cancelled"},
+      {"fs_hash", {{"drive", "C"}, {"path", below("tree/a.txt")}, {"op", 1}}, R"({"kind":"cancelled"})"},
       {"fs_copy", {{"fd", "C"}, {"fp", below("big.bin")}, {"td", "C"}, {"tp", below("copy.bin")}, {"op", 2},
-                   {"progress", {{"__channel__", 1}}}}, "Cancelled"},
+                   {"progress", {{"__channel__", 1}}}}, R"({"kind":"cancelled"})"},
       {"fs_du", {{"drive", "C"}, {"path", tree}, {"op", 3}}, R"(<ok: {"size":0,"files":0,"dirs":0}>)"},
       {"fs_search", {{"drive", "C"}, {"path", tree}, {"pattern", "*"}, {"op", 4}, {"progress", {{"__channel__", 2}}}},
        "<ok: []>"},
@@ -46,12 +46,12 @@ TEST_F(CallerGone, StopsTheCommandsThatTakeAnOperation) {
 
 TEST_F(CallerGone, AFlagHandedInBeforeOrAfterTheCallerWentIsSet) {
   CallerWatch caller;
-  const CancelFlag before = std::make_shared<std::atomic<bool>>(false);
+  const CancelFlag before = std::make_shared<dorvex::JobControl>();
   caller.stop_when_gone(before);
   EXPECT_FALSE(cancelled(before));
   caller.gone();
   EXPECT_TRUE(cancelled(before));
-  const CancelFlag after = std::make_shared<std::atomic<bool>>(false);
+  const CancelFlag after = std::make_shared<dorvex::JobControl>();
   caller.stop_when_gone(after);
   EXPECT_TRUE(cancelled(after));
   stop_when_caller_gone(nullptr, after);  // a transport that watches no caller

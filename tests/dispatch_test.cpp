@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/bridge_harness.h"
+#include "support/failure_text.h"
 
 namespace qv {
 namespace {
@@ -14,7 +15,9 @@ namespace {
 using testing::BridgeHarness;
 using testing::mount_line;
 
-std::string error_of(const Reply& reply) { return reply.ok() ? "<ok: " + reply.body_text() + ">" : reply.error_message(); }
+std::string error_of(const Reply& reply) {
+  return reply.ok() ? "<ok: " + reply.body_text() + ">" : testing::failure_text(reply.failure());
+}
 
 class Dispatch : public ::testing::Test {
  protected:
@@ -47,7 +50,7 @@ TEST_F(Dispatch, ArgumentAndNameErrors) {
        "invalid args `drive` for command `fs_abs`: command fs_abs missing required key drive"},
       {"fs_locate", R"({"paths":[1]})",
        "invalid args `paths` for command `fs_locate`: invalid type: integer `1`, expected a string"},
-      {"fs_abs", R"({"drive":"C","path":[".."]})", "Invalid name: .."},
+      {"fs_abs", R"({"drive":"C","path":[".."]})", R"({"kind":"invalidName","name":".."})"},
       {"fs_abs", R"({"drive":"??","path":[]})", "Bad drive"},
   };
   for (const auto& c : cases) {
@@ -83,12 +86,13 @@ TEST_F(Dispatch, LocateAnswersNullForPathsOnNoDrive) {
   EXPECT_EQ(json_text(harness.call("fs_locate", {{"paths", Json::array()}}).json()), "[]");
 }
 
-TEST_F(Dispatch, ArchiveProgressAndCancel) {
-  EXPECT_TRUE(harness.call("dvx_cancel", nullptr).json().is_null());
-  const Json progress = harness.call("dvx_progress", nullptr).json();
-  std::vector<std::string> keys;
-  for (const auto& item : progress.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"done", "total", "phase", "filesDone", "filesTotal"}));
+TEST_F(Dispatch, PauseAndResumeBeforeTheOperation) {
+  EXPECT_TRUE(harness.call("fs_pause", {{"op", 43}, {"paused", true}}).json().is_null());
+  EXPECT_TRUE(harness.state->op_registry.get_cancel_flag(43)->paused());
+  EXPECT_TRUE(harness.call("fs_pause", {{"op", 43}, {"paused", false}}).json().is_null());
+  EXPECT_FALSE(harness.state->op_registry.get_cancel_flag(43)->paused());
+  EXPECT_FALSE(cancelled(harness.state->op_registry.get_cancel_flag(43)));
+  EXPECT_FALSE(harness.call("fs_pause", {{"op", 43}}).ok());
 }
 
 // Commands of the test's own, run through the real dispatcher and bridge.
@@ -168,7 +172,7 @@ TEST(DispatchRuntime, ANameOfAnyLengthInTheTableIsACommand) {
   for (const char* name : {"q", "t_quick", "t_quick_by_a_long_name"}) {
     EXPECT_EQ(harness.call(name, nullptr).body_text(), "\"quick\"") << name;
   }
-  EXPECT_EQ(harness.call("t_quick_by_a_long_nam", nullptr).error_message(),
+  EXPECT_EQ(error_of(harness.call("t_quick_by_a_long_nam", nullptr)),
             "Command t_quick_by_a_long_nam not found");
 }
 
@@ -198,7 +202,7 @@ TEST(DispatchRuntime, ATaskCommandsArgumentsAreParsedOffTheMainThread) {
   const auto large = harness.send_json("t_where", {{"padding", padding}});
   EXPECT_EQ(harness.call("t_quick", nullptr).json(), "quick");
   EXPECT_EQ(harness.wait_reply(large).json(), (Json{{"on_main", false}, {"size", padding.size()}}));
-  EXPECT_EQ(harness.wait_reply(harness.send("t_where", "{not json")).error_message(),
+  EXPECT_EQ(error_of(harness.wait_reply(harness.send("t_where", "{not json"))),
             "invalid JSON arguments for command `t_where`");
 }
 
@@ -214,17 +218,17 @@ TEST(DispatchRuntime, ADirectCommandsLargeArgumentsAreParsedOffTheMainThread) {
   const auto batch = harness.send_batch({{"t_where_direct", json_text(Json{{"padding", large}})},
                                          {"t_where_direct", "[" + std::string(64u << 10, '[')}});
   EXPECT_EQ(harness.wait_reply(batch[0]).json()["on_main"], false);
-  EXPECT_EQ(harness.wait_reply(batch[1]).error_message(), "invalid JSON arguments for command `t_where_direct`");
+  EXPECT_EQ(error_of(harness.wait_reply(batch[1])), "invalid JSON arguments for command `t_where_direct`");
 }
 
 TEST(DispatchRuntime, AFailedJobIsReportedAsAPanic) {
   BridgeHarness harness(4, kTestCommands);
-  const std::string with_text = harness.call("t_fail", {{"text", true}}).error_message();
+  const std::string with_text = error_of(harness.call("t_fail", {{"text", true}}));
   EXPECT_TRUE(with_text.starts_with("task ")) << with_text;
   EXPECT_TRUE(with_text.ends_with(" panicked with message \"boom \\\"quoted\\\"\"")) << with_text;
-  const std::string without_text = harness.call("t_fail", {{"text", false}}).error_message();
+  const std::string without_text = error_of(harness.call("t_fail", {{"text", false}}));
   EXPECT_TRUE(without_text.ends_with(" panicked")) << without_text;
-  EXPECT_EQ(harness.call("t_chatty", {{"progress", "x"}}).error_message(),
+  EXPECT_EQ(error_of(harness.call("t_chatty", {{"progress", "x"}})),
             "invalid args `progress` for command `t_chatty`: invalid type: string \"x\", expected a channel");
 }
 
@@ -241,7 +245,7 @@ TEST(Bridge, WrongKeyIsDroppedAndBadJsonAnswered) {
   EXPECT_FALSE(harness.bridge().receive(call));
   harness.drain();
   EXPECT_TRUE(harness.received.empty());
-  EXPECT_EQ(harness.wait_reply(harness.send("fs_abs", "{not json")).error_message(),
+  EXPECT_EQ(error_of(harness.wait_reply(harness.send("fs_abs", "{not json"))),
             "invalid JSON arguments for command `fs_abs`");
 }
 

@@ -5,6 +5,7 @@
 #include "drives/drive_error.h"
 #include "platform/mountinfo.h"
 #include "support/fake_platform.h"
+#include "support/failure_text.h"
 
 namespace qv {
 namespace {
@@ -97,10 +98,10 @@ TEST(ResolveDrivePath, ComponentsAndDrives) {
       {"c", {"a", ".", "b"}, "/a/b"},
       {"D", {"ann"}, "/home/ann"},
       {"E", {}, "/media/ann/USB STICK"},
-      {"C", {"a", ""}, "Invalid name: "},
-      {"C", {".."}, "Invalid name: .."},
-      {"C", {"x/y"}, "Invalid name: x/y"},
-      {"C", {std::string("a\0b", 3)}, "Invalid name: " + std::string("a\0b", 3)},
+      {"C", {"a", ""}, R"({"kind":"invalidName","name":""})"},
+      {"C", {".."}, R"({"kind":"invalidName","name":".."})"},
+      {"C", {"x/y"}, R"({"kind":"invalidName","name":"x/y"})"},
+      {"C", {std::string("a\0b", 3)}, R"({"kind":"invalidName","name":"a\u0000b"})"},
       {"C", {"a:b", "*?\"<>|\\"}, "/a:b/*?\"<>|\\"},
       {"", {}, "Bad drive"},
       {"CD", {}, "Bad drive"},
@@ -114,7 +115,7 @@ TEST(ResolveDrivePath, ComponentsAndDrives) {
     try {
       result = resolve_drive_path(table, platform, c.drive, c.components);
     } catch (const DriveError& error) {
-      result = error.message();
+      result = testing::failure_text(error.failure());
     }
     EXPECT_EQ(result, c.result) << c.drive;
   }
@@ -166,7 +167,7 @@ TEST(LocateAbsPath, LongestRootWinsAndOnlyPlainNamesRemain) {
     try {
       result = locate_abs_path(table, platform, c.path);
     } catch (const DriveError& error) {
-      EXPECT_EQ(error.message(), c.path + " is not on a known drive.");
+      EXPECT_EQ(testing::failure_text(error.failure()), c.path + " is not on a known drive.");
     }
     EXPECT_EQ(result, c.location) << c.path;
   }

@@ -1,5 +1,5 @@
 #include "fsops/file_copy.h"
-#include "fsops/io_error_text.h"
+#include "fsops/io_failure.h"
 #include "fsops/part_file.h"
 
 #include <fcntl.h>
@@ -100,7 +100,7 @@ TEST_F(FileCopy, ACancelBeforeTheStartCopiesNothing) {
   write_text(dir.path() / "target", "untouched");
   ASSERT_TRUE(call("fs_cancel", {{"op", 77}}).ok());
   const auto id = send_copy(below("source"), below("target"), 77);
-  EXPECT_EQ(error_of(harness.wait_reply(id)), "Cancelled");
+  EXPECT_EQ(error_of(harness.wait_reply(id)), R"({"kind":"cancelled"})");
   EXPECT_TRUE(messages_of(id).empty());
   EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
   EXPECT_TRUE(part_files(dir.path()).empty());
@@ -115,17 +115,17 @@ TEST_F(FileCopy, ACancelBeforeTheStartCopiesNothing) {
 TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
   make_source(dir.path() / "source", kThreshold + 5);
   write_text(dir.path() / "target", "untouched");
-  std::atomic<bool> cancel{false};
+  const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
   std::vector<std::uint64_t> messages;
   const auto cancel_after_first = [&](std::uint64_t bytes) {
     messages.push_back(bytes);
-    cancel = true;
+    cancel->cancel();
   };
   try {
     copy_file(dorvex::system_file_system(), dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);
     ADD_FAILURE() << "the copy was not cancelled";
   } catch (const FsError& error) {
-    EXPECT_EQ(fs_error_text(error), "Cancelled");
+    EXPECT_EQ(fs_failure(error).kind(), FailureKind::cancelled);
   }
   EXPECT_EQ(messages, std::vector<std::uint64_t>{8u << 20});
   EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
@@ -155,7 +155,7 @@ TEST_F(FileCopy, AFailedWriteLeavesTheTargetAndNoPartFile) {
     const testing::FileSizeLimit limit(1 << 20);
     return copy("source", "target");
   }();
-  EXPECT_EQ(error_of(reply), "File too large");
+  EXPECT_EQ(error_of(reply), R"({"kind":"tooLarge"})");
   EXPECT_EQ(read_text(dir.path() / "target"), "untouched");
   EXPECT_TRUE(part_files(dir.path()).empty());
 }
@@ -176,10 +176,10 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
       {"file", "hard", "The source and the target are the same file"},
       {"soft", "file", "The source and the target are the same file"},
       {"file", "soft", "The source and the target are the same file"},
-      {"folder", "x", "Is a folder"},
-      {"fifo", "x", "Access denied"},
-      {"missing", "x", "Not found"},
-      {"file", "file/x", "Already exists"},
+      {"folder", "x", R"({"kind":"isFolder"})"},
+      {"fifo", "x", R"({"kind":"accessDenied"})"},
+      {"missing", "x", R"({"kind":"notFound"})"},
+      {"file", "file/x", R"({"kind":"exists"})"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(copy(c.from, c.to)), c.error) << c.from << " -> " << c.to;
   EXPECT_EQ(read_text(dir.path() / "file"), "precious");
@@ -188,7 +188,7 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
 
   // The target is checked before the source is looked at.
   const Reply root = harness.wait_reply(send_copy(below("missing"), Json::array()));
-  EXPECT_EQ(error_of(root), "Invalid path");
+  EXPECT_EQ(error_of(root), R"({"kind":"invalidPath"})");
 }
 
 // Links are copied as links with the same text, never followed: to a file, to a folder (its contents never
@@ -254,7 +254,7 @@ TEST_F(FileCopy, OntoALinkTheFileItLeadsToIsReplaced) {
     EXPECT_TRUE(part_files(dir.path() / "real").empty());
   }
   fs::create_symlink("real/missing", dir.path() / "dangling");
-  EXPECT_EQ(error_of(copy("source", "dangling")), "The link points to a missing file");
+  EXPECT_EQ(error_of(copy("source", "dangling")), R"({"kind":"danglingLink"})");
   EXPECT_EQ(fs::read_symlink(dir.path() / "dangling"), "real/missing");
   EXPECT_FALSE(fs::exists(dir.path() / "real/missing"));
   EXPECT_TRUE(part_files(dir.path()).empty());

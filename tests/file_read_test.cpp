@@ -83,11 +83,11 @@ TEST_F(FileRead, FoldersDevicesAndMissingFiles) {
     Json path;
     std::string error;
   } cases[] = {
-      {below("folder"), "Is a folder"},
-      {below("folder-link"), "Is a folder"},
-      {below("fifo"), "Access denied"},  // and it returns at once instead of waiting for a writer
-      {components_of("/dev/null"), "Access denied"},
-      {below("missing"), "Not found"},
+      {below("folder"), R"({"kind":"isFolder"})"},
+      {below("folder-link"), R"({"kind":"isFolder"})"},
+      {below("fifo"), R"({"kind":"accessDenied"})"},  // and it returns at once instead of waiting for a writer
+      {components_of("/dev/null"), R"({"kind":"accessDenied"})"},
+      {below("missing"), R"({"kind":"notFound"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", c.path}})), c.error) << c.path;

@@ -34,12 +34,12 @@ TEST_F(FileRename, Errors) {
     std::string from_drive;
     std::string error;
   } cases[] = {
-      {Json::array(), below("x"), "??", "Invalid path"},  // before any drive is looked at
-      {below("x"), Json::array(), "C", "Invalid path"},
+      {Json::array(), below("x"), "??", R"({"kind":"invalidPath"})"},  // before any drive is looked at
+      {below("x"), Json::array(), "C", R"({"kind":"invalidPath"})"},
       {below("x"), below("y"), "??", "Bad drive"},
-      {below("missing"), below("y"), "C", "Not found"},
+      {below("missing"), below("y"), "C", R"({"kind":"notFound"})"},
       {below("file"), below("folder"), "C", "Is a directory"},
-      {below("folder"), below("full"), "C", "The folder is not empty"},
+      {below("folder"), below("full"), "C", R"({"kind":"notEmpty"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(rename(c.from, c.to, c.from_drive)), c.error) << c.from << " -> " << c.to;

@@ -41,7 +41,7 @@ class FileSizeLimit : public testing::ArchiveCommandTest {
     const rlimit limit{kLimit, kLimit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
 
-    const std::string too_large = "File too large";
+    const std::string too_large = R"({"kind":"tooLarge"})";
     const std::string write_error = "Write error: File too large (os error 27).";
     const struct {
       const char* what;

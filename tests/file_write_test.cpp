@@ -81,10 +81,10 @@ TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
       {header("sub/x", std::string(33, 'a'), false, true), "Bad write tag"},
       {header("sub/x", "a-b", false, true), "Bad write tag"},
       {header("sub/x", "", false, true), "Bad write tag"},
-      {header("folder", "t", false, true), "A folder with this name exists"},
-      {header("file/x", "t", false, true), "Already exists"},
+      {header("folder", "t", false, true), R"({"kind":"folderInTheWay"})"},
+      {header("file/x", "t", false, true), R"({"kind":"exists"})"},
       {{{"drive", "C"}, {"path", Json::array()}, {"tag", "t"}, {"append", false}, {"last", true}, {"mtime", 0}},
-       "Invalid path"},
+       R"({"kind":"invalidPath"})"},
       {header(std::string(256, 'n'), "t", false, true), "File name too long"},  // longer than any name can be
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(write(c.header, "data")), c.error) << c.header;
@@ -94,7 +94,7 @@ TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
 }
 
 TEST_F(FileWrite, AnAppendedPieceWithoutItsPartFileIsNotFound) {
-  EXPECT_EQ(error_of(write(header("new/deeper/f", "t", true, true), "tail")), "Not found");
+  EXPECT_EQ(error_of(write(header("new/deeper/f", "t", true, true), "tail")), R"({"kind":"notFound"})");
   EXPECT_TRUE(fs::is_directory(dir.path() / "new/deeper"));  // made before the failure, and kept
   EXPECT_FALSE(fs::exists(dir.path() / "new/deeper/f"));
   EXPECT_TRUE(part_files(dir.path() / "new/deeper").empty());
@@ -106,7 +106,7 @@ TEST_F(FileWrite, AFailedWriteDeletesThePartFile) {
     const testing::FileSizeLimit limit(1 << 20);
     return write(header("big", "t", false, true), std::string(2 << 20, 'x'));
   }();
-  EXPECT_EQ(error_of(reply), "File too large");
+  EXPECT_EQ(error_of(reply), R"({"kind":"tooLarge"})");
   EXPECT_EQ(read_text(dir.path() / "big"), "old");
   EXPECT_TRUE(parts().empty());
 }
@@ -168,9 +168,9 @@ TEST_F(FileWrite, ALinkThatLeadsNowhereOrNotToAFileIsRefusedAndKept) {
     fs::path points_to;
     std::string error;
   } cases[] = {
-      {"dangling", "missing/file", "The link points to a missing file"},
-      {"to-folder", "folder", "A folder with this name exists"},
-      {"to-fifo", "fifo", "Access denied"},
+      {"dangling", "missing/file", R"({"kind":"danglingLink"})"},
+      {"to-folder", "folder", R"({"kind":"folderInTheWay"})"},
+      {"to-fifo", "fifo", R"({"kind":"accessDenied"})"},
       {"loop", "loop", "Too many levels of symbolic links"},
   };
   for (const auto& c : cases) {
@@ -243,7 +243,7 @@ TEST_F(FileWrite, AbortIgnoresTagsThatAreNotLettersAndDigits) {
   EXPECT_FALSE(fs::exists(inside_root));
   EXPECT_TRUE(fs::exists(beside));
   fs::remove(beside);
-  EXPECT_EQ(error_of(call("fs_abort_write", {{"drive", "C"}, {"path", {".."}}, {"tag", "x"}})), "Invalid name: ..");
+  EXPECT_EQ(error_of(call("fs_abort_write", {{"drive", "C"}, {"path", {".."}}, {"tag", "x"}})), R"({"kind":"invalidName","name":".."})");
 }
 
 }  // namespace

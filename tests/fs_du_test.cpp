@@ -45,7 +45,7 @@ TEST_F(FsDu, TotalsOfFilesFoldersAndLinks) {
   }
   const Reply missing = du(dir.path() / "missing");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error_message(), "Not found");
+  EXPECT_EQ(testing::failure_text(missing.failure()), R"({"kind":"notFound"})");
 }
 
 TEST_F(FsDu, ACancelAnswersWhatWasCountedAndTheEntryIsRemoved) {
@@ -56,10 +56,10 @@ TEST_F(FsDu, ACancelAnswersWhatWasCountedAndTheEntryIsRemoved) {
   EXPECT_FALSE(harness.state->op_registry.contains(9));
 
   // A location that cannot be resolved leaves the entry to the page.
-  EXPECT_EQ(harness.call("fs_du", {{"drive", "C"}, {"path", {"a:", ".."}}, {"op", 10}}).error_message(),
-            "Invalid name: ..");
+  EXPECT_EQ(testing::outcome(harness.call("fs_du", {{"drive", "C"}, {"path", {"a:", ".."}}, {"op", 10}})),
+            R"({"kind":"invalidName","name":".."})");
   EXPECT_TRUE(harness.state->op_registry.contains(10));
-  EXPECT_EQ(du(dir.path() / "missing", 11).error_message(), "Not found");
+  EXPECT_EQ(testing::outcome(du(dir.path() / "missing", 11)), R"({"kind":"notFound"})");
   EXPECT_FALSE(harness.state->op_registry.contains(11));
 }
 

@@ -40,16 +40,16 @@ TEST_F(FsHash, KnownDigests) {
 TEST_F(FsHash, OnlyRegularFilesAreHashed) {
   fs::create_directory(dir.path() / "folder");
   ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(hash(dir.path() / "folder").error_message(), "Access denied");
-  EXPECT_EQ(hash(dir.path() / "fifo").error_message(), "Access denied");
-  EXPECT_EQ(hash(dir.path() / "missing").error_message(), "Not found");
+  EXPECT_EQ(testing::outcome(hash(dir.path() / "folder")), R"({"kind":"accessDenied"})");
+  EXPECT_EQ(testing::outcome(hash(dir.path() / "fifo")), R"({"kind":"accessDenied"})");
+  EXPECT_EQ(testing::outcome(hash(dir.path() / "missing")), R"({"kind":"notFound"})");
   EXPECT_FALSE(harness.state->op_registry.contains(1));
 }
 
 TEST_F(FsHash, ACancelBeforeTheStartAnswersCancelledAndRemovesTheEntry) {
   std::ofstream(dir.path() / "abc") << "abc";
   EXPECT_TRUE(harness.call("fs_cancel", {{"op", 5}}).ok());
-  EXPECT_EQ(hash(dir.path() / "abc", 5).error_message(), "Cancelled");
+  EXPECT_EQ(testing::outcome(hash(dir.path() / "abc", 5)), R"({"kind":"cancelled"})");
   EXPECT_FALSE(harness.state->op_registry.contains(5));
   EXPECT_EQ(hash(dir.path() / "abc", 5).body_text().substr(0, 11), R"({"sha256":")");
 }

@@ -20,11 +20,11 @@ TEST_F(FsRemove, DriveRootsAreRefusedWithAndWithoutTrash) {
   for (const bool trash : {false, true}) {
     for (const Json& path : {Json::array(), Json::array({"."}), Json::array({".", "."})}) {
       EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", path}, {"trash", trash}})),
-                "Refusing to delete a drive root")
+                R"({"kind":"driveRoot"})")
           << path << trash;
     }
   }
-  EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", {".."}}, {"trash", false}})), "Invalid name: ..");
+  EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", {".."}}, {"trash", false}})), R"({"kind":"invalidName","name":".."})");
   EXPECT_TRUE(harness.platform.trashed.empty());
 }
 
@@ -52,9 +52,9 @@ TEST_F(FsRemove, PermanentDeleteOfFilesAndItsErrors) {
   std::ofstream(dir.path() / "file") << "not a folder";
   EXPECT_EQ(outcome(remove(dir.path() / "plain.txt", false)), "null");
   EXPECT_FALSE(fs::exists(dir.path() / "plain.txt"));
-  EXPECT_EQ(outcome(remove(dir.path() / "plain.txt", false)), "Not found");
-  EXPECT_EQ(outcome(remove(dir.path() / "missing" / "x", false)), "Not found");
-  EXPECT_EQ(outcome(remove(dir.path() / "file" / "x", false)), "Not found");
+  EXPECT_EQ(outcome(remove(dir.path() / "plain.txt", false)), R"({"kind":"notFound"})");
+  EXPECT_EQ(outcome(remove(dir.path() / "missing" / "x", false)), R"({"kind":"notFound"})");
+  EXPECT_EQ(outcome(remove(dir.path() / "file" / "x", false)), R"({"kind":"notFound"})");
 }
 
 TEST_F(FsRemove, TrashGetsTheItemUnderItsCanonicalParentAndReportsFailures) {

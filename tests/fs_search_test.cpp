@@ -108,7 +108,7 @@ TEST_F(FsSearch, NeedlesAreFoundInAnyCaseInFilesBelowTheSizeLimit) {
 TEST_F(FsSearch, ProgressForTheFirstFolderAndEverySixteenthAfterIt) {
   for (int i = 0; i < 39; ++i) fs::create_directory(dir.path() / ("d" + std::to_string(100 + i)));
   const Reply reply = search(dir.path(), "d10*");
-  ASSERT_TRUE(reply.ok()) << reply.error_message();
+  ASSERT_TRUE(reply.ok()) << testing::failure_text(reply.failure());
   const auto messages = progress_messages();
   ASSERT_EQ(messages.size(), 3u);
   Json first = Json::object();

@@ -88,7 +88,7 @@ std::vector<std::string> entries_of(const Json& columns) {
 
 TEST_F(Listing, EveryEntryExactlyAsThePageReadsIt) {
   const Reply reply = call("fs_list", {{"drive", "C"}, {"path", below()}});
-  ASSERT_TRUE(reply.ok()) << reply.error_message();
+  ASSERT_TRUE(reply.ok()) << testing::failure_text(reply.failure());
   std::vector<std::string> expected;
   for (const auto& [name, text] : kExpectedEntries) expected.push_back(text);
   EXPECT_EQ(entries_of(reply.json()), expected);
@@ -133,10 +133,10 @@ TEST_F(Listing, EmptyFoldersAndErrors) {
     Json path;
     std::string error;
   } cases[] = {
-      {below("missing"), "Not found"},
-      {below("file.txt"), "Not found"},
-      {below("dangling"), "Not found"},
-      {Json::array({"a", ".."}), "Invalid name: .."},
+      {below("missing"), R"({"kind":"notFound"})"},
+      {below("file.txt"), R"({"kind":"notFound"})"},
+      {below("dangling"), R"({"kind":"notFound"})"},
+      {Json::array({"a", ".."}), R"({"kind":"invalidName","name":".."})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(call("fs_list", {{"drive", "C"}, {"path", c.path}})), c.error) << c.path;

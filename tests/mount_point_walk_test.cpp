@@ -9,7 +9,8 @@
 #include <fstream>
 
 #include "fsops/folder_size.h"
-#include "fsops/io_error_text.h"
+#include "fsops/io_failure.h"
+#include "support/failure_text.h"
 #include "fsops/search.h"
 #include "fsops/tree_delete.h"
 #include "platform/process_launch.h"
@@ -28,7 +29,7 @@ std::string delete_error(const fs::path& parent, const std::string& name) {
     delete_permanently(parent, name);
     return "deleted";
   } catch (const FsError& error) {
-    return fs_error_text(error);
+    return testing::failure_text(fs_failure(error));
   }
 }
 
@@ -37,7 +38,7 @@ TEST(MountPointWalkInNamespace, DISABLED_MountsAreCountedAsLinksAndNeverEntered)
   const char* folder = std::getenv(kFolderVariable);
   ASSERT_NE(folder, nullptr) << "run by MountPointWalk";
   const fs::path dir(folder);
-  const CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+  const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
 
   const FolderSize totals = folder_size(dir / "tree", cancel);
   EXPECT_EQ(totals.files, 2u);  // "file" and the mount point
@@ -47,8 +48,8 @@ TEST(MountPointWalkInNamespace, DISABLED_MountsAreCountedAsLinksAndNeverEntered)
   EXPECT_EQ(search_tree(request, cancel, [](Json) {}).dump(),
             R"([{"path":["tree","file"],"isDir":false},{"path":["tree","mnt"],"isDir":false}])");
 
-  EXPECT_EQ(delete_error(dir / "tree", "mnt"), "The file is in use by another program");
-  EXPECT_EQ(delete_error(dir, "tree"), "The file is in use by another program");
+  EXPECT_EQ(delete_error(dir / "tree", "mnt"), R"({"kind":"busy"})");
+  EXPECT_EQ(delete_error(dir, "tree"), R"({"kind":"busy"})");
   EXPECT_TRUE(fs::exists(dir / "tree" / "mnt" / "secret.txt"));
   std::ofstream(dir / "checked") << "yes";  // tells the outer test that these checks really ran
 }

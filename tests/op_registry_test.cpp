@@ -39,7 +39,7 @@ TEST(OpRegistry, SequencesOfCancelsStartsAndRemovals) {
     for (const Step& step : sequence.steps) {
       switch (step.action) {
         case Step::kWorkerStarts: worker = registry.get_cancel_flag(7); break;
-        case Step::kCancel: registry.get_cancel_flag(7)->store(true); break;
+        case Step::kCancel: registry.get_cancel_flag(7)->cancel(); break;
         case Step::kRemove: registry.remove_op(7); break;
       }
       if (worker) {
@@ -54,7 +54,7 @@ TEST(OpRegistry, TwoOperationsWithOneIdShareTheirFlag) {
   OpRegistry registry;
   const CancelFlag first = registry.get_cancel_flag(3);
   const CancelFlag second = registry.get_cancel_flag(3);
-  registry.get_cancel_flag(3)->store(true);
+  registry.get_cancel_flag(3)->cancel();
   EXPECT_TRUE(cancelled(first));
   EXPECT_TRUE(cancelled(second));
   EXPECT_FALSE(cancelled(registry.get_cancel_flag(4)));

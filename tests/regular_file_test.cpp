@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fsops/io_error_text.h"
+#include "fsops/io_failure.h"
+#include "support/failure_text.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -18,7 +19,7 @@ std::string refusal(const std::string& path) {
     open_regular_file(path);
     return "opened";
   } catch (const FsError& error) {
-    return fs_error_text(error);
+    return testing::failure_text(fs_failure(error));
   }
 }
 
@@ -31,11 +32,11 @@ TEST(OpenRegularFile, OnlyRegularFilesOpenAndAFifoNeverBlocks) {
 
   EXPECT_EQ(open_regular_file(dir.path() / "plain").info.st_size, 3);
   EXPECT_EQ(open_regular_file(dir.path() / "link").info.st_size, 3);
-  EXPECT_EQ(refusal(dir.path() / "fifo"), "Access denied");
-  EXPECT_EQ(refusal(dir.path() / "folder"), "Access denied");
-  EXPECT_EQ(refusal("/dev/null"), "Access denied");
-  EXPECT_EQ(refusal(dir.path() / "missing"), "Not found");
-  EXPECT_EQ(refusal(dir.path() / "plain" / "below"), "Not found");
+  EXPECT_EQ(refusal(dir.path() / "fifo"), R"({"kind":"accessDenied"})");
+  EXPECT_EQ(refusal(dir.path() / "folder"), R"({"kind":"accessDenied"})");
+  EXPECT_EQ(refusal("/dev/null"), R"({"kind":"accessDenied"})");
+  EXPECT_EQ(refusal(dir.path() / "missing"), R"({"kind":"notFound"})");
+  EXPECT_EQ(refusal(dir.path() / "plain" / "below"), R"({"kind":"notFound"})");
 }
 
 }  // namespace

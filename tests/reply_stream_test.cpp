@@ -9,6 +9,7 @@
 #include "fsops/fs_error.h"
 #include "lib/streamed_reply.h"
 #include "support/bridge_harness.h"
+#include "support/failure_text.h"
 
 namespace qv {
 namespace {
@@ -63,8 +64,9 @@ TEST(ReplyStream, EveryWayOfEndingReachesTheReader) {
     return testing::collect_stream(Reply::stream(reader), 5s);
   };
   EXPECT_TRUE(ended([](StreamWriter& w) { w.finish(); }).ok());
-  EXPECT_EQ(ended([](StreamWriter& w) { w.fail("Access denied"); }).error_message(), "Access denied");
-  EXPECT_EQ(ended([](StreamWriter& w) { StreamWriter gone = std::move(w); }).error_message(),
+  EXPECT_EQ(testing::failure_text(ended([](StreamWriter& w) { w.fail(Failure(FailureKind::access_denied)); }).failure()),
+            R"({"kind":"accessDenied"})");
+  EXPECT_EQ(testing::failure_text(ended([](StreamWriter& w) { StreamWriter gone = std::move(w); }).failure()),
             "The file could not be read to its end.");
 }
 
@@ -85,7 +87,8 @@ TEST(StreamedReply, AFailureAfterThePiecesHaveGoneOutEndsTheStreamWithItsText) {
   for (; item.kind == Kind::piece; item = reply.stream()->wait(5s)) ++pieces;
   EXPECT_EQ(pieces, 2u);
   EXPECT_EQ(item.kind, Kind::failed);
-  EXPECT_EQ(item.error, "Input/output error");
+  ASSERT_TRUE(item.error);
+  EXPECT_EQ(testing::failure_text(*item.error), "Input/output error");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(ShellCommands, OpenerFailuresNameTheTarget) {
             "Cannot open https://x.org: xdg-open exited with status 3");
   EXPECT_EQ(outcome(harness.call("sys_open", location_of(dir.path() / "a b.txt"))),
             "Cannot open " + (dir.path() / "a b.txt").string() + ": xdg-open exited with status 3");
-  EXPECT_EQ(outcome(harness.call("sys_open", {{"drive", "C"}, {"path", {"a/b"}}})), "Invalid name: a/b");
+  EXPECT_EQ(outcome(harness.call("sys_open", {{"drive", "C"}, {"path", {"a/b"}}})), R"({"kind":"invalidName","name":"a/b"})");
 }
 
 TEST_F(ShellCommands, RunStartsTheLineInTheFolderThroughTheShell) {

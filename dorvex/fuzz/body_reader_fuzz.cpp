@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "archive/archive_progress.h"
 #include "archive/container.h"
 #include "archive/record_reader.h"
 #include "engine/block_reader.h"
@@ -55,11 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     BlockReader reader(method, source);
     std::vector<std::uint8_t> scratch(65536);
+    ArchiveProgress progress;
     for (;;) {
       const ArchiveRecord record = read_next_record(reader);
       if (std::holds_alternative<EndMarker>(record)) break;
       const EntryRecord& entry = std::get<EntryRecord>(record);
-      if (!entry.no_data) skip_entry_data(reader, entry, scratch);
+      if (!entry.no_data) skip_entry_data(reader, entry, scratch, progress);
     }
     verify_end_of_archive(reader);
   } catch (const ArchiveError&) {

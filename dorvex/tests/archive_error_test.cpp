@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "util/archive_error.h"
-#include "archive/archive_progress.h"
 
 namespace dorvex {
 namespace {
@@ -14,7 +13,7 @@ TEST(MapIoError, FirstMatchingRuleWins) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {IoError(IoErrorKind::InvalidData, "authentication failed", true), "Write error", ArchiveErrorKind::password,
+      {IoError(IoErrorKind::InvalidData, "authentication failed", true), "Write error", ArchiveErrorKind::wrong_password,
        "Wrong password, or the archive is damaged / has been tampered with."},
       {IoError(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"), "Reading archive",
        ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)"},
@@ -36,18 +35,6 @@ TEST(MapIoError, FirstMatchingRuleWins) {
     EXPECT_EQ(mapped.kind(), c.kind) << c.message;
     EXPECT_EQ(mapped.message(), c.message);
   }
-}
-
-TEST(ArchiveProgress, ResetKeepsPhase) {
-  ArchiveProgress& cells = archive_progress();
-  cells.phase = 2;
-  cells.done = 5;
-  cells.cancel = 1;
-  cells.reset();
-  EXPECT_EQ(cells.done.load(), 0u);
-  EXPECT_FALSE(cells.cancel_requested());
-  EXPECT_EQ(cells.phase.load(), 2);
-  cells.phase = 0;
 }
 
 }  // namespace

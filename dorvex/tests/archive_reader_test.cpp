@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/chunk_reader.h"
 #include "archive/chunk_writer.h"
@@ -37,6 +36,8 @@ std::vector<std::uint8_t> header_bytes(std::uint8_t version, std::uint8_t flags,
 struct Outcome {
   std::vector<std::string> names;  // entry names in order, folders with a trailing "/"
   std::optional<ArchiveError> error;
+  std::uint64_t done = 0;   // the progress cells after the read
+  std::uint64_t total = 0;
 };
 
 // Opens and reads the whole archive as a listing does: records, their data skipped, then the end checked.
@@ -51,9 +52,11 @@ Outcome read_everything(const std::filesystem::path& path, FakeConsole& console,
       if (std::holds_alternative<EndMarker>(record)) break;
       const EntryRecord& entry = std::get<EntryRecord>(record);
       outcome.names.push_back(entry.name + (entry.no_data ? "/" : ""));
-      if (!entry.no_data) skip_entry_data(reader->body(), entry, scratch);
+      if (!entry.no_data) skip_entry_data(reader->body(), entry, scratch, reader->progress());
     }
     verify_end_of_archive(reader->body());
+    outcome.done = reader->progress().done;
+    outcome.total = reader->progress().total;
   } catch (const ArchiveError& error) {
     outcome.error = error;
   }
@@ -172,8 +175,8 @@ TEST(ArchiveReader, ReadsEveryBodyMethod) {
     EXPECT_FALSE(outcome.error.has_value()) << (outcome.error ? outcome.error->message() : "");
     EXPECT_EQ(outcome.names, names);
     const std::uint64_t size = std::filesystem::file_size(dir / "x.dvx");
-    EXPECT_EQ(archive_progress().total.load(), size);
-    EXPECT_EQ(archive_progress().done.load(), size) << "every byte of the file is counted once";
+    EXPECT_EQ(outcome.total, size);
+    EXPECT_EQ(outcome.done, size) << "every byte of the file is counted once";
   }
 }
 
@@ -342,13 +345,13 @@ TEST_F(EncryptedArchive, TamperingReadsAsAWrongPassword) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"wrong password", original_, "not the password", ArchiveErrorKind::password, wrong},
-      {"salt", changed(24, original_[24] ^ 1), "correct password", ArchiveErrorKind::password, wrong},
-      {"nonce prefix", changed(58, original_[58] ^ 0x80), "correct password", ArchiveErrorKind::password, wrong},
-      {"passes", changed(16, 2), "correct password", ArchiveErrorKind::password, wrong},
-      {"version 2", changed(8, 2), "correct password", ArchiveErrorKind::password, wrong},
-      {"swapped chunks", swapped, "correct password", ArchiveErrorKind::password, wrong},
-      {"cut at a chunk boundary", at_boundary, "correct password", ArchiveErrorKind::password, wrong},
+      {"wrong password", original_, "not the password", ArchiveErrorKind::wrong_password, wrong},
+      {"salt", changed(24, original_[24] ^ 1), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"nonce prefix", changed(58, original_[58] ^ 0x80), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"passes", changed(16, 2), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"version 2", changed(8, 2), "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"swapped chunks", swapped, "correct password", ArchiveErrorKind::wrong_password, wrong},
+      {"cut at a chunk boundary", at_boundary, "correct password", ArchiveErrorKind::wrong_password, wrong},
       {"cut inside a chunk", inside_chunk, "correct password", ArchiveErrorKind::damaged,
        "Reading archive: unexpected end of archive (file truncated?)"},
   };
@@ -360,7 +363,7 @@ TEST_F(EncryptedArchive, TamperingReadsAsAWrongPassword) {
 
 TEST_F(EncryptedArchive, PasswordFromElsewhere) {
   FakeConsole closed;
-  expect_error(read_everything(path_, closed), ArchiveErrorKind::password,
+  expect_error(read_everything(path_, closed), ArchiveErrorKind::password_needed,
                "This archive is encrypted and a password is required.\nUse -p<password> on the command line, or set "
                "the DORVEX_PASSWORD environment variable.",
                "standard input closed");

@@ -259,7 +259,7 @@ TEST(Password, NewArchiveSources) {
       }
     } catch (const ArchiveError& error) {
       EXPECT_EQ(error.message(), c.error) << c.what;
-      EXPECT_EQ(error.kind(), ArchiveErrorKind::password) << c.what;
+      EXPECT_EQ(error.kind(), ArchiveErrorKind::password_needed) << c.what;
     }
   }
 }
@@ -316,7 +316,7 @@ TEST(Password, OpeningSources) {
       EXPECT_EQ(secret_view(password), *c.password) << c.what;
     } catch (const ArchiveError& error) {
       EXPECT_EQ(error.message(), c.error) << c.what;
-      EXPECT_EQ(error.kind(), ArchiveErrorKind::password) << c.what;
+      EXPECT_EQ(error.kind(), ArchiveErrorKind::password_needed) << c.what;
     }
   }
   FakeConsole broken;

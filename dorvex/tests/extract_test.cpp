@@ -57,8 +57,6 @@ std::vector<std::uint8_t> filtered_record(std::uint8_t filter_class, std::uint8_
 
 class ExtractTest : public ::testing::Test {
  protected:
-  void SetUp() override { archive_progress().reset(); }
-  void TearDown() override { archive_progress().reset(); }
 
   void build(const std::vector<TestEntry>& entries) { build_archive(archive_, entries, BuildOptions{}); }
 
@@ -320,7 +318,7 @@ TEST_F(ExtractTest, DestinationAndPasswordErrors) {
   build_archive(archive_, {{"a.txt", "a"}}, encrypted);
   error = extract(unpack_options(archive_, dest_, "wrong password"));
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind(), ArchiveErrorKind::password);
+  EXPECT_EQ(error->kind(), ArchiveErrorKind::wrong_password);
   EXPECT_EQ(error->message(), "Wrong password, or the archive is damaged / has been tampered with.");
   EXPECT_TRUE(folder_listing(dest_).empty());
 }
@@ -335,8 +333,8 @@ TEST_F(ExtractTest, SummaryAndCancelBetweenEntries) {
   EXPECT_NE(out.find("\n\nDone. 3 files extracted, 1.5 KiB, "), std::string::npos) << out;
 
   fs::remove_all(dest_);
-  HookConsole console([](std::string_view line) {
-    if (line.starts_with("Extracting")) archive_progress().cancel = 1;
+  HookConsole console([&control = options.progress->control()](std::string_view line) {
+    if (line.starts_with("Extracting")) control.cancel();
   });
   try {
     extract_archive(options, std::nullopt, console);

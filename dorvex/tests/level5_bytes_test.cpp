@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_writer.h"
 #include "support/deflate_files.h"
 #include "support/fake_console.h"
@@ -136,7 +135,6 @@ void settle(const fs::path& root) {
 }
 
 TEST(Level5Bytes, AMixedFolderKeepsTheBytesItWasFirstWrittenWith) {
-  archive_progress().reset();
   ScratchDir dir;
   const fs::path source = dir / "mixed";
   mixed_folder(source);
@@ -144,7 +142,6 @@ TEST(Level5Bytes, AMixedFolderKeepsTheBytesItWasFirstWrittenWith) {
   const fs::path archive = dir / "a.dvx";
   FakeConsole console;
   create_archive(pack_options(archive, {source}, 5), console);
-  archive_progress().reset();
   const std::vector<std::uint8_t> bytes = read_file_bytes(archive);
   Crc32 crc;
   crc.update(bytes);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_writer.h"
 #include "archive/container.h"
 #include "archive/extract_archive.h"
@@ -29,9 +28,6 @@ namespace fs = std::filesystem;
 
 class RecompArchive : public ::testing::Test {
  protected:
-  void SetUp() override { archive_progress().reset(); }
-  void TearDown() override { archive_progress().reset(); }
-
   std::string pack(std::uint8_t level) {
     std::string output;
     HookConsole console([&](std::string_view line) { output += line; });

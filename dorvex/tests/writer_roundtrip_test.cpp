@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_writer.h"
 #include "archive/extract_archive.h"
 #include "support/body_bytes.h"
@@ -28,7 +27,6 @@ struct FixtureFile {
 class RoundTrip : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
-    archive_progress().reset();
     files_ = {{"tree/empty", {}},
               {"tree/notes.txt", prose(50000)},
               {"tree/noise.bin", noise(30000, 7)},

@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override { archive_progress().reset(); }
-  void TearDown() override { archive_progress().reset(); }
-
   // Runs create_archive and returns its error (nothing on success).
   std::optional<ArchiveError> pack(const ArchiveOptions& options, Console& console) {
     try {
@@ -82,7 +79,7 @@ TEST_F(WriterTest, StatusLinesProgressAndSummary) {
   EXPECT_TRUE(out.starts_with("Adding    docs/\nAdding    docs/a.txt\nAdding    docs/b.txt\n\nDone. 3 entries, 3 B -> 117 B (3900.0%), "))
       << out;
   EXPECT_TRUE(out.ends_with("s\n")) << out;
-  const ArchiveProgress& progress = archive_progress();
+  const ArchiveProgress& progress = *options.progress;
   EXPECT_EQ(progress.total, 3u);
   EXPECT_EQ(progress.done, 3u);
   EXPECT_EQ(progress.files_total, 2u);
@@ -207,16 +204,15 @@ TEST_F(WriterTest, CancelLeavesNoTemporaryFileAndTheOldArchive) {
   write_file_bytes(dir_ / "src/b.bin", noise(600000));
   dir_.write("x.dvx", "old archive");
   for (const std::uint8_t level : {0, 1, 5}) {
-    // The cancel comes after the first entry, whichever the plan puts first.
-    HookConsole console([](std::string_view line) {
-      if (line.starts_with("Adding")) archive_progress().cancel = 1;
-    });
     ArchiveOptions options = pack_options(dir_ / "x.dvx", {dir_ / "src"}, level);
+    // The cancel comes after the first entry, whichever the plan puts first.
+    HookConsole console([&control = options.progress->control()](std::string_view line) {
+      if (line.starts_with("Adding")) control.cancel();
+    });
     options.quiet = false;
-    expect_error(pack(options, console), ArchiveErrorKind::general, "Cancelled.");
+    expect_error(pack(options, console), ArchiveErrorKind::cancelled, "Cancelled.");
     EXPECT_EQ(read_file_bytes(dir_ / "x.dvx"), bytes_of("old archive")) << int(level);
     EXPECT_EQ(temporary_files(dir_.path()), std::vector<std::string>{}) << int(level);
-    archive_progress().reset();
   }
 }
 

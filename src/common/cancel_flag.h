@@ -1,14 +1,15 @@
-// The cancel flag of one operation: set from any thread, tested by the worker between pieces of work.
+// The cancel (and pause) of one operation: set from any thread, obeyed by the worker between pieces of work.
 #pragma once
 
-#include <atomic>
 #include <memory>
+
+#include "util/job_control.h"
 
 namespace qv {
 
-// Shared by whoever may cancel and the worker; never cleared once set.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+// Shared by whoever may cancel or pause and the worker; a cancel is never undone.
+using CancelFlag = std::shared_ptr<dorvex::JobControl>;
 
-inline bool cancelled(const CancelFlag& flag) { return flag->load(std::memory_order_relaxed); }
+inline bool cancelled(const CancelFlag& flag) { return flag->cancelled(); }
 
 }  // namespace qv

@@ -1,14 +1,14 @@
 // The one error of the drive layer: a location that names no file or folder (a bad drive letter, a drive
-// that is not there, an invalid name component, a path on no drive). It carries the text the user reads.
+// that is not there, an invalid name component, a path on no drive). It carries the failure the page receives.
 #pragma once
 
-#include "common/text_error.h"
+#include "common/failure.h"
 
 namespace qv {
 
-class DriveError : public TextError {
+class DriveError : public FailureError {
  public:
-  using TextError::TextError;
+  using FailureError::FailureError;
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "common/name_escape.h"
 #include "drives/drive_error.h"
 
 namespace qv {
@@ -102,7 +103,9 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
   for (const std::string& component : components) {
     if (component.empty() || component == ".." || component.find('\0') != std::string::npos ||
         component.find('/') != std::string::npos) {
-      throw DriveError("Invalid name: " + component);
+      Json name = Json::object();
+      name["name"] = escape_name(component);
+      throw DriveError(Failure(FailureKind::invalid_name, std::move(name)));
     }
     if (component == ".") continue;
     if (!path.ends_with('/')) path.push_back('/');

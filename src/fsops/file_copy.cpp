@@ -62,14 +62,14 @@ class ByteMover {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-void check_cancel(const std::atomic<bool>& cancel) {
-  if (cancel.load(std::memory_order_relaxed)) throw FsError(FsFault::cancelled);
+void check_cancel(const CancelFlag& cancel) {
+  if (cancelled(cancel)) throw FsError(FsFault::cancelled);
 }
 
 }  // namespace
 
 bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
-               const std::atomic<bool>& cancel, const CopyProgress& progress, WhenTaken when_taken) {
+               const CancelFlag& cancel, const CopyProgress& progress, WhenTaken when_taken) {
   struct stat source_info {};
   if (::lstat(source.c_str(), &source_info) != 0) fail(errno);
   if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, path, when_taken);

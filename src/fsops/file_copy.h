@@ -8,11 +8,11 @@
 // the part file, so a failed or cancelled copy never leaves a half file under the real name.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "common/cancel_flag.h"
 #include "fsops/place_if_free.h"
 #include "util/file_system.h"
 
@@ -36,7 +36,7 @@ using CopyProgress = std::function<void(std::uint64_t)>;
 // With WhenTaken::keep an entry that holds the name (a link included), also one made while the copy runs, is
 // never replaced: the answer is then false and nothing is left behind. Otherwise the answer is true.
 bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
-               const std::atomic<bool>& cancel, const CopyProgress& progress,
+               const CancelFlag& cancel, const CopyProgress& progress,
                WhenTaken when_taken = WhenTaken::replace);
 
 }  // namespace qv

@@ -1,5 +1,5 @@
 // The one error of the file operations: what went wrong, without the text the user reads. The command
-// handlers turn it into that text with fs_error_text (fsops/io_error_text.h).
+// handlers turn it into the failure the page receives with fs_failure (fsops/io_failure.h).
 #pragma once
 
 #include <exception>
@@ -24,7 +24,7 @@ class FsError : public std::exception {
 
   FsFault fault() const { return fault_; }
   int os_code() const { return os_code_; }
-  // For logs only; the user reads fs_error_text.
+  // For logs only; the page receives fs_failure.
   const char* what() const noexcept override { return "file operation failed"; }
 
  private:

@@ -38,7 +38,7 @@ std::optional<std::string> read_whole(int fd) {
 bool contains_needle(int folder_fd, const std::string& path, const std::string& name, const std::string& needle) {
   struct stat facts {};
   if (::fstatat(folder_fd, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISREG(facts.st_mode) || static_cast<std::uint64_t>(facts.st_size) >= kSearchContentLimit) return false;
+  if (!S_ISREG(facts.st_mode) || static_cast<std::uint64_t>(facts.st_size) >= kSearchContentBytes) return false;
   std::optional<std::string> content;
   try {
     content = read_whole(open_regular_file(path).fd.get());
@@ -71,7 +71,7 @@ Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const s
   while (!pending.empty()) {
     const PendingFolder folder = std::move(pending.back());
     pending.pop_back();
-    if (cancelled(cancel) || hits.size() >= kSearchHitLimit) break;
+    if (cancelled(cancel) || hits.size() >= kSearchHits) break;
     if (++folders % kProgressEvery == 1) {
       Json message = Json::object();
       message["dir"] = escaped(folder.components);
@@ -97,7 +97,7 @@ Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const s
                                                                          entry.name, needle)));
       if (is_hit) {
         hits.push_back(hit(components(), entry.real_folder));
-        if (hits.size() >= kSearchHitLimit) return hits;
+        if (hits.size() >= kSearchHits) return hits;
       }
       if (entry.real_folder) pending.push_back({prefix + entry.name, components(), entry.identity});
     }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
 #include "archive/extract_archive.h"
@@ -15,6 +14,7 @@
 #include "crypto/password.h"
 #include "lib/archive_entry_read.h"
 #include "lib/archive_index.h"
+#include "lib/archive_job.h"
 #include "lib/archive_probe.h"
 #include "lib/command_error.h"
 #include "lib/desktop_console.h"
@@ -104,10 +104,14 @@ BlockingJob dvx_encrypted(const CoreContext& core, const CommandArgs& args) {
 BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
   std::optional<SecretBytes> password = password_arg(args);
-  return [locate = Locator(core), archive = std::move(archive), password = std::move(password)] {
-    const std::string path = locate(archive);
-    dorvex::archive_progress().reset();
-    return Reply::value(archive_index(reading_options(path, password), desktop_console()));
+  return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
+          job = ArchiveJobArgs::read(args)] {
+    const ArchiveJob running(locate.state().op_registry, job);
+    dorvex::ArchiveOptions options = reading_options(locate(archive), password);
+    running.attach(options);
+    Json index = archive_index(options, desktop_console());
+    running.finish();
+    return Reply::value(std::move(index));
   };
 }
 
@@ -117,10 +121,13 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
   std::string name = args.text("name");
   const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
-          name = std::move(name), limit] {
-    const std::string path = locate(archive);
-    dorvex::archive_progress().reset();
-    return Reply::bytes(read_archive_entry(reading_options(path, password), name, limit, desktop_console()));
+          name = std::move(name), limit, job = ArchiveJobArgs::read(args)] {
+    const ArchiveJob running(locate.state().op_registry, job);
+    dorvex::ArchiveOptions options = reading_options(locate(archive), password);
+    running.attach(options);
+    Bytes content = read_archive_entry(options, name, limit, desktop_console());
+    running.finish();
+    return Reply::bytes(std::move(content));
   };
 }
 
@@ -132,16 +139,20 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   std::string strip = args.text("strip");
   const dorvex::ExtractOverwrite overwrite = overwrite_mode(args.text("overwrite"));
   return [locate = Locator(core), &files = core.files, archive = std::move(archive), password = std::move(password),
-          destination = std::move(destination), names = std::move(names), strip = std::move(strip), overwrite] {
+          destination = std::move(destination), names = std::move(names), strip = std::move(strip), overwrite,
+          job = ArchiveJobArgs::read(args)] {
+    const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);
     const std::string target = locate(destination);
-    dorvex::archive_progress().reset();
     dorvex::ArchiveOptions options = reading_options(path, password);
+    running.attach(options);
     options.destination = target;
     options.extract_overwrite = overwrite;
     std::optional<dorvex::ExtractSelection> selection;
     if (names) selection = dorvex::ExtractSelection{strip, std::set<std::string>(names->begin(), names->end())};
-    return Reply::value(run_outcome(dorvex::extract_archive(options, selection, desktop_console(), files)));
+    const dorvex::RunResult result = dorvex::extract_archive(options, selection, desktop_console(), files);
+    running.finish();
+    return Reply::value(run_outcome(result));
   };
 }
 
@@ -151,15 +162,16 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
   const std::uint8_t level = args.small_integer("level");
   std::optional<SecretBytes> password = password_arg(args);
   return [locate = Locator(core), &files = core.files, archive = std::move(archive), sources = std::move(sources),
-          level, password = std::move(password)] {
-    if (archive.path.empty()) throw CommandError("Invalid path");
+          level, password = std::move(password), job = ArchiveJobArgs::read(args)] {
+    const ArchiveJob running(locate.state().op_registry, job);
+    if (archive.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     dorvex::ArchiveOptions options;
+    running.attach(options);
     options.archive_path = locate(archive);
     for (const Location& source : sources) options.names.push_back(locate(source));
-    dorvex::archive_progress().reset();
     if (password) {
       if (dorvex::count_scalar_values(dorvex::secret_view(*password)) < dorvex::kMinPasswordLength) {
-        throw CommandError("The password needs at least 8 characters.");
+        throw CommandError(Failure(FailureKind::short_password));
       }
       options.password.state = dorvex::PasswordOption::State::given;
       options.password.text = *password;
@@ -173,7 +185,9 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
     options.media_filters = dorvex::MediaFilters::automatic;
     // the page has asked the user before it replaces an archive
     options.archive_overwrite = dorvex::ArchiveOverwrite::replace;
-    return Reply::value(run_outcome(dorvex::create_archive(options, desktop_console(), files)));
+    const dorvex::RunResult result = dorvex::create_archive(options, desktop_console(), files);
+    running.finish();
+    return Reply::value(run_outcome(result));
   };
 }
 

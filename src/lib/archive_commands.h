@@ -1,7 +1,8 @@
-// The core's archive commands that run on the blocking pool: reading their arguments and filling the archiver's
-// options (quiet, with the desktop console that never reads). The archiver's errors reach the page as
-// archive_error_message gives them (command_failure.h). dvx_progress and dvx_cancel answer on the main thread
-// (control_commands.h).
+// The core's archive commands, each run on the blocking pool: reading their arguments and filling the
+// archiver's options (quiet, with the desktop console that never reads). Each call is one job with its own
+// progress, cancel and pause (archive_job.h): the optional `op` registers it, the optional `progress` channel
+// receives its figures. The archiver's errors reach the page as archive_failure gives them
+// (command_failure.h).
 #pragma once
 
 #include "lib/command_types.h"

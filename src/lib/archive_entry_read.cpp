@@ -32,9 +32,9 @@ class CappedMemory final : public dorvex::ByteWriter {
 };
 
 Bytes restore(dorvex::ByteReader& body, const dorvex::EntryRecord& entry, std::uint64_t limit,
-              std::span<std::uint8_t> scratch) {
+              std::span<std::uint8_t> scratch, dorvex::ArchiveProgress& progress) {
   CappedMemory memory(limit);
-  dorvex::CrcWriter out(memory);
+  dorvex::CrcWriter out(memory, progress);
   dorvex::write_entry_content(body, entry, out, scratch);
   if (read_stored_crc(body) != out.crc()) {
     throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.");
@@ -48,15 +48,16 @@ Bytes read_archive_entry(const dorvex::ArchiveOptions& options, const std::strin
                          dorvex::Console& console) {
   const std::unique_ptr<dorvex::ArchiveReader> reader = dorvex::open_archive(options, console);
   dorvex::BlockReader& body = reader->body();
+  dorvex::ArchiveProgress& progress = reader->progress();
   std::vector<std::uint8_t> scratch(kArchiveScratchSize);
   for (;;) {
-    dorvex::throw_if_cancelled();
+    progress.checkpoint();
     const dorvex::ArchiveRecord record = dorvex::read_next_record(body);
     const auto* entry = std::get_if<dorvex::EntryRecord>(&record);
     if (entry == nullptr) throw ArchiveError(ArchiveErrorKind::nothing_matched, "'" + name + "' is not in the archive.");
     if (entry->no_data) continue;
-    if (page_entry_name(entry->name) == name) return restore(body, *entry, limit, scratch);
-    dorvex::skip_entry_data(body, *entry, scratch);
+    if (page_entry_name(entry->name) == name) return restore(body, *entry, limit, scratch, progress);
+    dorvex::skip_entry_data(body, *entry, scratch, progress);
   }
 }
 

@@ -1,6 +1,7 @@
 // One entry's content, restored from a .dvx archive into memory for the page. The whole entry is always
 // restored and checked against its CRC-32; only the first `limit` bytes are kept. Runs on the calling thread;
-// stops before each record when the archive cancel flag is set. Throws dorvex::ArchiveError.
+// passes the checkpoint of the options' progress before each record and every 256 KiB of restored content.
+// Throws dorvex::ArchiveError.
 #pragma once
 
 #include <cstdint>

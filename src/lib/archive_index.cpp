@@ -16,13 +16,14 @@ using dorvex::ArchiveErrorKind;
 constexpr std::uint32_t kMiB = 1048576;
 
 // Plain data are checked against their CRC-32; a filtered entry's CRC covers content that is not rebuilt here.
-void pass_over_data(dorvex::ByteReader& body, const dorvex::EntryRecord& entry, std::span<std::uint8_t> scratch) {
+void pass_over_data(dorvex::ByteReader& body, const dorvex::EntryRecord& entry, std::span<std::uint8_t> scratch,
+                    dorvex::ArchiveProgress& progress) {
   if (entry.no_data) return;
   if (entry.filter) {
-    dorvex::skip_entry_data(body, entry, scratch);
+    dorvex::skip_entry_data(body, entry, scratch, progress);
     return;
   }
-  const std::uint32_t crc = dorvex::skip_bytes_with_crc(body, entry.size, scratch);
+  const std::uint32_t crc = dorvex::skip_bytes_with_crc(body, entry.size, scratch, progress);
   if (read_stored_crc(body) != crc) {
     throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.");
   }
@@ -79,7 +80,8 @@ double entry_time_ms(std::uint64_t recorded_seconds) {
 
 Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& console) {
   const std::unique_ptr<dorvex::ArchiveReader> reader = dorvex::open_archive(options, console);
-  dorvex::throw_if_cancelled();
+  dorvex::ArchiveProgress& progress = reader->progress();
+  progress.checkpoint();
   dorvex::BlockReader& body = reader->body();
   const bool in_blocks = reader->body_method() == dorvex::BodyMethod::engine_blocks;
   std::vector<std::uint8_t> scratch(kArchiveScratchSize);
@@ -93,14 +95,14 @@ Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& conso
       break;
     }
     if (in_blocks) labels.note(body);
-    pass_over_data(body, *entry, scratch);
+    pass_over_data(body, *entry, scratch, progress);
     Json item = Json::object();
     item["name"] = page_entry_name(entry->name);
     item["isDir"] = entry->no_data;
     item["size"] = entry->size;
     item["mtime"] = entry_time_ms(entry->mtime);
     entries.push_back(std::move(item));
-    dorvex::throw_if_cancelled();
+    progress.checkpoint();
   }
   Json index = Json::object();
   index["entries"] = std::move(entries);

@@ -1,7 +1,7 @@
 // The listing of a .dvx archive for the page: every record in archive order, whether it is encrypted, and a
 // description of its compression. The whole body is read and every stored CRC-32 of plain data is checked.
-// Runs on the calling thread; stops between records when the archive cancel flag is set. Throws
-// dorvex::ArchiveError.
+// Runs on the calling thread; passes the checkpoint of the options' progress between records and every 256 KiB
+// of plain data. Throws dorvex::ArchiveError.
 #pragma once
 
 #include <string>

@@ -10,7 +10,7 @@ void CallerWatch::stop_when_gone(const CancelFlag& flag) {
       return;
     }
   }
-  flag->store(true, std::memory_order_relaxed);
+  flag->cancel();
 }
 
 void CallerWatch::gone() {
@@ -20,7 +20,7 @@ void CallerWatch::gone() {
     gone_ = true;
     flags.swap(flags_);
   }
-  for (const CancelFlag& flag : flags) flag->store(true, std::memory_order_relaxed);
+  for (const CancelFlag& flag : flags) flag->cancel();
 }
 
 void stop_when_caller_gone(const std::shared_ptr<CallerWatch>& caller, const CancelFlag& flag) {

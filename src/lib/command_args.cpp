@@ -101,6 +101,12 @@ std::uint32_t CommandArgs::op(std::string_view key) const {
   return static_cast<std::uint32_t>(value.get<std::uint64_t>());
 }
 
+std::optional<std::uint32_t> CommandArgs::optional_op(std::string_view key) const {
+  const Json* value = find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return op(key);
+}
+
 std::optional<std::uint64_t> CommandArgs::optional_count(std::string_view key) const {
   const Json* value = find(key);
   if (value == nullptr || value->is_null()) return std::nullopt;
@@ -147,6 +153,12 @@ ChannelSender CommandArgs::channel(std::string_view key) const {
     mismatch(key, value, "a channel");
   }
   return ChannelSender(call_.responder.outbox(), static_cast<std::uint32_t>(id->get<std::uint64_t>()));
+}
+
+std::optional<ChannelSender> CommandArgs::optional_channel(std::string_view key) const {
+  const Json* value = find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return channel(key);
 }
 
 }  // namespace qv

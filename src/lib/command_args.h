@@ -22,12 +22,14 @@ class CommandArgs {
   std::vector<std::string> components(std::string_view key) const;
   std::optional<std::vector<std::string>> optional_texts(std::string_view key) const;
   std::uint32_t op(std::string_view key) const;  // operation id
+  std::optional<std::uint32_t> optional_op(std::string_view key) const;
   std::optional<std::uint64_t> optional_count(std::string_view key) const;
   std::int64_t integer(std::string_view key) const;
   std::uint8_t small_integer(std::string_view key) const;  // 0 to 255
   bool flag(std::string_view key) const;
   std::optional<bool> optional_flag(std::string_view key) const;  // absent or null: nullopt
   ChannelSender channel(std::string_view key) const;
+  std::optional<ChannelSender> optional_channel(std::string_view key) const;
   // The member as it stands, for records the command reads itself (for example `sources`).
   const Json& value(std::string_view key) const;
 

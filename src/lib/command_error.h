@@ -1,13 +1,13 @@
-// A command's own failure, carrying the text the user reads.
+// A command's own failure.
 #pragma once
 
-#include "common/text_error.h"
+#include "common/failure.h"
 
 namespace qv {
 
-class CommandError : public TextError {
+class CommandError : public FailureError {
  public:
-  using TextError::TextError;
+  using FailureError::FailureError;
 };
 
 }  // namespace qv

@@ -1,15 +1,14 @@
 #include "lib/command_failure.h"
 
-#include "common/text_error.h"
-#include "fsops/io_error_text.h"
-#include "lib/archive_error_message.h"
+#include "fsops/io_failure.h"
+#include "lib/archive_failure.h"
 
 namespace qv {
 
-std::optional<std::string> command_failure_text(const std::exception& error) {
-  if (const auto* text = dynamic_cast<const TextError*>(&error)) return text->message();
-  if (const auto* file = dynamic_cast<const FsError*>(&error)) return fs_error_text(*file);
-  if (const auto* archive = dynamic_cast<const dorvex::ArchiveError*>(&error)) return archive_error_message(*archive);
+std::optional<Failure> command_failure(const std::exception& error) {
+  if (const auto* failed = dynamic_cast<const FailureError*>(&error)) return failed->failure();
+  if (const auto* file = dynamic_cast<const FsError*>(&error)) return fs_failure(*file);
+  if (const auto* archive = dynamic_cast<const dorvex::ArchiveError*>(&error)) return archive_failure(*archive);
   return std::nullopt;
 }
 

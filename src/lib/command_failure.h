@@ -1,15 +1,16 @@
-// The text the page receives when a command fails in a way some layer foresaw.
+// The one place where every layer's failure becomes the failure the page receives.
 #pragma once
 
 #include <exception>
 #include <optional>
-#include <string>
+
+#include "common/failure.h"
 
 namespace qv {
 
-// The command's own CommandError and a location's DriveError (both TextError), a file operation's FsError
-// (fs_error_text) and the archiver's ArchiveError (archive_error_message) each give their text; any other
-// exception is a fault of the program, and nullopt.
-std::optional<std::string> command_failure_text(const std::exception& error);
+// A FailureError (the command's own CommandError, a location's DriveError) gives its failure, a file operation's
+// FsError fs_failure and the archiver's ArchiveError archive_failure; any other exception is a fault of the
+// program, and nullopt.
+std::optional<Failure> command_failure(const std::exception& error);
 
 }  // namespace qv

@@ -36,6 +36,7 @@ constexpr std::array kCommands = {
     task("fs_hash", fs_hash),
     task("fs_search", fs_search),
     direct("fs_cancel", fs_cancel),
+    direct("fs_pause", fs_pause),
     direct("fs_op_done", fs_op_done),
     direct("fs_abs", fs_abs),
     direct("fs_locate", fs_locate),
@@ -48,8 +49,6 @@ constexpr std::array kCommands = {
     task("dvx_read", dvx_read),
     task("dvx_extract", dvx_extract),
     task("dvx_create", dvx_create),
-    direct("dvx_progress", dvx_progress),
-    direct("dvx_cancel", dvx_cancel),
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "lib/control_commands.h"
 
-#include "archive/archive_progress.h"
 #include "common/name_escape.h"
 #include "drives/drive_error.h"
 #include "drives/drive_json.h"
@@ -11,7 +10,14 @@ namespace qv {
 
 Reply fs_cancel(const CoreContext& core, const CommandArgs& args) {
   const std::uint32_t op = args.op("op");
-  core.state->op_registry.get_cancel_flag(op)->store(true, std::memory_order_relaxed);
+  core.state->op_registry.get_cancel_flag(op)->cancel();
+  return Reply::value(nullptr);
+}
+
+Reply fs_pause(const CoreContext& core, const CommandArgs& args) {
+  const std::uint32_t op = args.op("op");
+  const bool paused = args.flag("paused");
+  core.state->op_registry.get_cancel_flag(op)->set_paused(paused);
   return Reply::value(nullptr);
 }
 
@@ -35,22 +41,6 @@ Reply fs_locate(const CoreContext& core, const CommandArgs& args) {
     }
   }
   return Reply::value(std::move(located));
-}
-
-Reply dvx_progress(const CoreContext&, const CommandArgs&) {
-  const auto& cells = dorvex::archive_progress();
-  Json progress = Json::object();
-  progress["done"] = cells.done.load(std::memory_order_relaxed);
-  progress["total"] = cells.total.load(std::memory_order_relaxed);
-  progress["phase"] = cells.phase.load(std::memory_order_relaxed);
-  progress["filesDone"] = cells.files_done.load(std::memory_order_relaxed);
-  progress["filesTotal"] = cells.files_total.load(std::memory_order_relaxed);
-  return Reply::value(std::move(progress));
-}
-
-Reply dvx_cancel(const CoreContext&, const CommandArgs&) {
-  dorvex::archive_progress().cancel.store(1, std::memory_order_relaxed);
-  return Reply::value(nullptr);
 }
 
 }  // namespace qv

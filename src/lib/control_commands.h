@@ -1,4 +1,5 @@
-// The six commands that answer at once on the main thread, even while every pool thread is busy.
+// The commands that answer at once on the main thread, even while every pool thread is busy: the control of
+// long operations by their ids, and location look-ups.
 #pragma once
 
 #include "lib/command_types.h"
@@ -6,10 +7,10 @@
 namespace qv {
 
 Reply fs_cancel(const CoreContext& core, const CommandArgs& args);
+// {op, paused}: the operation holds at its next checkpoint until resumed; honoured by the archive commands.
+Reply fs_pause(const CoreContext& core, const CommandArgs& args);
 Reply fs_op_done(const CoreContext& core, const CommandArgs& args);
 Reply fs_abs(const CoreContext& core, const CommandArgs& args);
 Reply fs_locate(const CoreContext& core, const CommandArgs& args);
-Reply dvx_progress(const CoreContext& core, const CommandArgs& args);
-Reply dvx_cancel(const CoreContext& core, const CommandArgs& args);
 
 }  // namespace qv

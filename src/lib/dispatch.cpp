@@ -21,28 +21,31 @@ const CommandRow* select_command(std::span<const CommandRow> table, std::string_
   return nullptr;
 }
 
-std::string panic_text(std::uint64_t task, const char* what) {
-  if (what == nullptr || *what == '\0') return "task " + std::to_string(task) + " panicked";
-  return "task " + std::to_string(task) + " panicked with message " + json_text(Json(what));
+// A fault of the program, not a failure some layer foresaw: told as it happened.
+Failure panic(std::uint64_t task, const char* what) {
+  if (what == nullptr || *what == '\0') return Failure::other("task " + std::to_string(task) + " panicked");
+  return Failure::other("task " + std::to_string(task) + " panicked with message " + json_text(Json(what)));
 }
 
 Reply run_job(const BlockingJob& job, std::uint64_t task) {
   try {
     return job();
   } catch (const std::exception& error) {
-    if (auto text = command_failure_text(error)) return Reply::error(std::move(*text));
-    return Reply::error(panic_text(task, error.what()));
+    if (auto failure = command_failure(error)) return Reply::error(std::move(*failure));
+    return Reply::error(panic(task, error.what()));
   } catch (...) {
-    return Reply::error(panic_text(task, nullptr));
+    return Reply::error(panic(task, nullptr));
   }
 }
+
+Failure not_found_command(const std::string& name) { return Failure::other("Command " + name + " not found"); }
 
 // Puts the parsed arguments into the call; false when they are not JSON (the call is then answered).
 bool parse_arguments(CommandCall& call, const std::string& text) {
   if (text.empty()) return true;
   Json arguments = Json::parse(text, nullptr, false);
   if (arguments.is_discarded()) {
-    call.responder.reply(Reply::error("invalid JSON arguments for command `" + call.name + "`"));
+    call.responder.reply(Reply::error(Failure::other("invalid JSON arguments for command `" + call.name + "`")));
     return false;
   }
   call.body = std::move(arguments);
@@ -53,9 +56,9 @@ void run_direct(const CommandRow& row, const CoreContext& core, CommandCall& cal
   try {
     call.responder.reply(row.direct(core, CommandArgs(call)));
   } catch (const std::exception& error) {
-    const auto text = command_failure_text(error);
-    if (!text) throw;
-    call.responder.reply(Reply::error(*text));
+    auto failure = command_failure(error);
+    if (!failure) throw;
+    call.responder.reply(Reply::error(std::move(*failure)));
   }
 }
 
@@ -76,9 +79,9 @@ std::optional<BlockingJob> make_job(const CommandRow& row, const CoreContext& co
   try {
     return row.task(core, CommandArgs(call));
   } catch (const std::exception& error) {
-    const auto text = command_failure_text(error);
-    if (!text) throw;
-    call.responder.reply(Reply::error(*text));
+    auto failure = command_failure(error);
+    if (!failure) throw;
+    call.responder.reply(Reply::error(std::move(*failure)));
     return std::nullopt;
   }
 }
@@ -122,13 +125,13 @@ bool dispatch_command(const CoreContext& core, CommandCall& call) {
 }
 
 void dispatch_once_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call) {
-  if (!dispatch_from_table(table, core, call)) call.responder.reply(Reply::error("Command " + call.name + " not found"));
+  if (!dispatch_from_table(table, core, call)) call.responder.reply(Reply::error(not_found_command(call.name)));
 }
 
 void dispatch_json_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call,
                               std::string arguments) {
   const CommandRow* row = select_command(table, call.name);
-  if (row == nullptr) return call.responder.reply(Reply::error("Command " + call.name + " not found"));
+  if (row == nullptr) return call.responder.reply(Reply::error(not_found_command(call.name)));
   if (row->direct != nullptr) return run_direct_text(*row, core, std::move(call), std::move(arguments));
   auto owned = std::make_shared<CommandCall>(std::move(call));
   core.runtime.spawn([row, core, owned, arguments = std::move(arguments)] {
@@ -143,7 +146,7 @@ void dispatch_json_batch_from_table(std::span<const CommandRow> table, const Cor
   for (JsonCall& each : calls) {
     const CommandRow* row = select_command(table, each.call.name);
     if (row == nullptr) {
-      each.call.responder.reply(Reply::error("Command " + each.call.name + " not found"));
+      each.call.responder.reply(Reply::error(not_found_command(each.call.name)));
     } else if (row->direct != nullptr) {
       run_direct_text(*row, core, std::move(each.call), std::move(each.arguments));
     } else {

@@ -73,7 +73,7 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
   WriteHeader header = read_write_header(args.call());
   // The call, and with it the body, outlives the job: the piece goes to disk without a copy.
   return [locate = Locator(core), &files = core.files, header = std::move(header), data = write_body(args.call())] {
-    if (header.target.path.empty()) throw CommandError("Invalid path");
+    if (header.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     const std::string target = locate(header.target);
     if (!write_piece(files, target, header.tag, header.piece, data)) return Reply::value(taken_target(target, header.target));
     return Reply::value(nullptr);
@@ -110,9 +110,9 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
     stop_when_caller_gone(caller, cancel);
     const std::string source = locate(from);
     const std::string target = locate(to);
-    if (to.path.empty()) throw CommandError("Invalid path");
+    if (to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     const auto send = [&progress](std::uint64_t bytes) { progress.send(bytes); };
-    if (!copy_file(files, source, target, *cancel, send, taken)) return Reply::value(taken_target(target, to));
+    if (!copy_file(files, source, target, cancel, send, taken)) return Reply::value(taken_target(target, to));
     return Reply::value(nullptr);
   };
 }
@@ -122,7 +122,7 @@ BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
   Location to = Location::read(args, "td", "tp");
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
-    if (from.path.empty() || to.path.empty()) throw CommandError("Invalid path");
+    if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     const std::string source = locate(from);
     const std::string target = locate(to);
     return Reply::value(rename_item(source, target, taken));

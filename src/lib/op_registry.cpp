@@ -5,7 +5,7 @@ namespace qv {
 CancelFlag OpRegistry::get_cancel_flag(std::uint32_t op) {
   const std::lock_guard lock(mutex_);
   CancelFlag& flag = flags_[op];
-  if (!flag) flag = std::make_shared<std::atomic<bool>>(false);
+  if (!flag) flag = std::make_shared<dorvex::JobControl>();
   return flag;
 }
 

@@ -1,4 +1,4 @@
-// The operation registry: one cancel flag per page-chosen operation id.
+// The operation registry: one cancel flag (with its pause) per page-chosen operation id.
 // Thread-safe; the lock is held for one map operation only.
 #pragma once
 
@@ -21,6 +21,19 @@ class OpRegistry {
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::uint32_t, CancelFlag> flags_;
+};
+
+// Drops the registry entry of an operation when the job that used it ends.
+class OpEntry {
+ public:
+  OpEntry(OpRegistry& registry, std::uint32_t op) : registry_(registry), op_(op) {}
+  ~OpEntry() { registry_.remove_op(op_); }
+  OpEntry(const OpEntry&) = delete;
+  OpEntry& operator=(const OpEntry&) = delete;
+
+ private:
+  OpRegistry& registry_;
+  std::uint32_t op_;
 };
 
 }  // namespace qv

@@ -15,7 +15,7 @@ struct ReplyStreamState {
   std::vector<std::unique_ptr<std::uint8_t[]>> spare;
   std::size_t pieces = 0;  // allocated and not yet freed
   bool ended = false;
-  std::optional<std::string> failure;
+  std::optional<Failure> failure;
   bool reader_gone = false;
   std::function<void()> ready;
 
@@ -58,7 +58,7 @@ void StreamPiece::give_back() {
 
 StreamWriter::~StreamWriter() {
   // Every writer ends its stream; one that cannot say why leaves the page at least an error, never a short file.
-  if (stream_) fail("The file could not be read to its end.");
+  if (stream_) fail(Failure::other("The file could not be read to its end."));
 }
 
 std::optional<StreamPiece> StreamWriter::empty_piece() {
@@ -102,12 +102,12 @@ void StreamWriter::finish() {
   stream->arrive();
 }
 
-void StreamWriter::fail(std::string text) {
+void StreamWriter::fail(Failure failure) {
   if (!stream_) return;
   const auto stream = std::move(stream_);
   const std::lock_guard lock(stream->mutex);
   stream->ended = true;
-  stream->failure = std::move(text);
+  stream->failure = std::move(failure);
   stream->arrive();
 }
 
@@ -122,7 +122,7 @@ StreamReader::Item StreamReader::take() {
     stream_->queued.pop_front();
   } else if (stream_->ended) {
     item.kind = stream_->failure ? Item::Kind::failed : Item::Kind::finished;
-    item.error = stream_->failure.value_or("");
+    item.error = stream_->failure;
   }
   return item;
 }

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "common/failure.h"
+
 namespace qv {
 
 inline constexpr std::size_t kPieceSize = 1u << 20;
@@ -51,7 +53,7 @@ class StreamWriter {
   void send(StreamPiece piece);
   // Ends the stream; the first of the two counts.
   void finish();
-  void fail(std::string text);
+  void fail(Failure failure);
 
  private:
   std::shared_ptr<ReplyStreamState> stream_;
@@ -63,7 +65,7 @@ class StreamReader {
   struct Item {
     enum class Kind { nothing_yet, piece, finished, failed, closed } kind = Kind::nothing_yet;
     std::optional<StreamPiece> piece;
-    std::string error;  // the failure's text for the page
+    std::optional<Failure> error;  // set when the stream failed
   };
 
   StreamReader(std::shared_ptr<ReplyStreamState> stream, std::uint64_t expected_size)

@@ -16,19 +16,6 @@
 namespace qv {
 namespace {
 
-// Drops the registry entry of an operation when it goes out of scope.
-class OpEntry {
- public:
-  OpEntry(OpRegistry& registry, std::uint32_t op) : registry_(registry), op_(op) {}
-  ~OpEntry() { registry_.remove_op(op_); }
-  OpEntry(const OpEntry&) = delete;
-  OpEntry& operator=(const OpEntry&) = delete;
-
- private:
-  OpRegistry& registry_;
-  std::uint32_t op_;
-};
-
 // Runs `work` (path, cancel flag) -> Json on the blocking pool. The flag is taken before the location is
 // resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends. The
 // flag is set too when the call's caller goes away.
@@ -45,8 +32,6 @@ BlockingJob cancellable_job(const CoreContext& core, const CommandArgs& args, Lo
     return Reply::value(work(path, cancel));
   };
 }
-
-constexpr const char* kRootRefusal = "Refusing to delete a drive root";
 
 std::string trash_failure(const std::string& description) {
   return "Cannot move to the recycle bin: " + description + ". Use Shift+Delete to delete permanently.";
@@ -69,9 +54,9 @@ void send_to_trash(Platform& platform, const std::string& path) {
 }
 
 Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
-  if (location.path.empty()) throw CommandError(kRootRefusal);
+  if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
   const std::string path = locate(location);
-  if (location.is_drive_root()) throw CommandError(kRootRefusal);
+  if (location.is_drive_root()) throw CommandError(Failure(FailureKind::drive_root));
   if (trash) {
     send_to_trash(locate.platform(), path);
   } else {

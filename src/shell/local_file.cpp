@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "fsops/io_error_text.h"
+#include "fsops/fs_error.h"
 #include "fsops/regular_file.h"
 #include "shell/asset_table.h"
 
@@ -29,7 +29,7 @@ std::variant<LocalFile, LocalFileRefusal> open_local_file(const std::string& pat
     return LocalFile{std::move(opened.fd), static_cast<std::uint64_t>(opened.info.st_size), content_type_for(path)};
   } catch (const FsError& error) {
     const bool missing = error.os_code() == ENOENT || error.os_code() == ENOTDIR;
-    return LocalFileRefusal{missing ? 404 : 403, fs_error_text(error)};
+    return LocalFileRefusal{missing ? 404 : 403, missing ? "Not found" : "Access denied"};
   }
 }
 

@@ -286,7 +286,7 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   }
   start_stream(message);
   if (too_large) {
-    append(message, "E" + json_text(Json(too_large_text(is_json(header(message, "Content-Type"))))));
+    append(message, "E" + json_text(Failure::other(too_large_text(is_json(header(message, "Content-Type")))).json()));
     soup_message_body_complete(soup_server_message_get_response_body(message));
     return;
   }
@@ -328,7 +328,7 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
     incoming.push_back(std::move(call));
   }
   for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
-    deliver({id, Reply::error("Wrong invoke key."), 0, {}});
+    deliver({id, Reply::error(Failure::other("Wrong invoke key.")), 0, {}});
   }
 }
 
@@ -393,7 +393,10 @@ void LoopbackServer::deliver(Outgoing item) {
   }
   append(message, !reply.ok() ? "E" : reply.is_bytes() ? "B" : "J");
   GBytes* payload = take_reply_body(std::move(reply));
-  soup_message_body_append_bytes(soup_server_message_get_response_body(message), payload);
+  // libsoup refuses empty bytes with a critical warning; an empty body (an empty file's read) needs nothing.
+  if (g_bytes_get_size(payload) > 0) {
+    soup_message_body_append_bytes(soup_server_message_get_response_body(message), payload);
+  }
   g_bytes_unref(payload);
   complete(message);
 }

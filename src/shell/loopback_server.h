@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include <qv_contract/core_limits.h>
+
 #include "shell/app_context.h"
 #include "shell/core_host.h"
 #include "shell/loopback_listener.h"
@@ -24,9 +26,9 @@
 
 namespace qv {
 
-// The largest bodies a command may carry: JSON arguments, and a raw write piece (8 MiB of data).
+// The largest bodies a command may carry: JSON arguments, and a raw write piece of the size the page sends.
 inline constexpr std::uint64_t kLargestArguments = 4u << 20;
-inline constexpr std::uint64_t kLargestRawBody = 8u << 20;
+inline constexpr std::uint64_t kLargestRawBody = kWritePieceBytes;
 
 class LoopbackServer {
  public:

@@ -42,7 +42,7 @@ TEST(BatchFrames, HoldsAtMostTheCallsThePageSends) {
 TEST(BatchFrames, TagsMessagesByChannelAndRepliesByIndex) {
   EXPECT_EQ(channel_frame(0x01020304, "[1]"), "M\x04\x03\x02\x01\x03\0\0\0[1]"s);
   EXPECT_EQ(reply_frame(2, Reply::value(Json(true))), "R\x02\0\0\0J\x04\0\0\0true"s);
-  EXPECT_EQ(reply_frame(0, Reply::error("Not found")), "R\0\0\0\0E\x0b\0\0\0\"Not found\""s);
+  EXPECT_EQ(reply_frame(0, Reply::error(Failure(FailureKind::not_found))), "R\0\0\0\0E\x13\0\0\0{\"kind\":\"notFound\"}"s);
   EXPECT_EQ(reply_frame(1, Reply::bytes(Bytes{0, 255})), "R\x01\0\0\0B\x02\0\0\0\0\xff"s);
   // A reply read in pieces cannot share the stream: its call fails alone.
   auto [writer, reader] = make_reply_stream(10);

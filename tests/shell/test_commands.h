@@ -55,7 +55,7 @@ inline BlockingJob test_failing_stream(const CoreContext& core, const CommandArg
 
 // `test_until_cancelled` {op, progress}: on the blocking pool, says on the channel that it waits, then waits until
 // operation `op` is cancelled, by fs_cancel or because its caller went away, as fs_hash would stop; then prints
-// `REPORT {"cancelled":<op>}` and answers "Cancelled".
+// `REPORT {"cancelled":<op>}` and answers the kind cancelled.
 inline BlockingJob test_until_cancelled(const CoreContext& core, const CommandArgs& args) {
   const std::uint32_t op = args.op("op");
   return [state = core.state, op, progress = args.channel("progress"), caller = args.call().caller]() -> Reply {
@@ -66,7 +66,7 @@ inline BlockingJob test_until_cancelled(const CoreContext& core, const CommandAr
     state->op_registry.remove_op(op);
     std::printf("REPORT {\"cancelled\":%u}\n", op);
     std::fflush(stdout);
-    return Reply::error("Cancelled");
+    return Reply::error(Failure(FailureKind::cancelled));
   };
 }
 

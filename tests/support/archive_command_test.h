@@ -44,8 +44,11 @@ class ArchiveCommandTest : public CommandTest {
     for (const auto& source : sources) list.push_back(location_of(source));
     return call_at("dvx_create", archive, {{"sources", list}, {"level", level}, {"password", password}});
   }
-  Reply index(const std::filesystem::path& archive, const Json& password = nullptr) {
-    return call_at("dvx_index", archive, {{"password", password}});
+  // `job` adds members such as `op` and `progress`.
+  Reply index(const std::filesystem::path& archive, const Json& password = nullptr, const Json& job = Json::object()) {
+    Json args = {{"password", password}};
+    args.update(job);
+    return call_at("dvx_index", archive, args);
   }
   Reply read(const std::filesystem::path& archive, const std::string& name, const Json& limit = nullptr,
              const Json& password = nullptr) {
@@ -53,10 +56,11 @@ class ArchiveCommandTest : public CommandTest {
   }
   Reply extract(const std::filesystem::path& archive, const std::filesystem::path& destination, const Json& names,
                 const std::string& strip = "", const std::string& overwrite = "rename",
-                const Json& password = nullptr) {
-    return call_at("dvx_extract", archive,
-                   {{"password", password}, {"dd", "C"}, {"dp", components_of(destination)}, {"names", names},
-                    {"strip", strip}, {"overwrite", overwrite}});
+                const Json& password = nullptr, const Json& job = Json::object()) {
+    Json args = {{"password", password}, {"dd", "C"}, {"dp", components_of(destination)}, {"names", names},
+                 {"strip", strip}, {"overwrite", overwrite}};
+    args.update(job);
+    return call_at("dvx_extract", archive, args);
   }
 
   // The names of the index's entries, folders with a trailing "/".

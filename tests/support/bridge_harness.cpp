@@ -58,7 +58,7 @@ Reply collect_stream(const Reply& reply, std::chrono::milliseconds timeout) {
     using Kind = StreamReader::Item::Kind;
     if (item.kind == Kind::piece) data.insert(data.end(), item.piece->bytes().begin(), item.piece->bytes().end());
     if (item.kind == Kind::finished) return Reply::bytes(std::move(data));
-    if (item.kind == Kind::failed) return Reply::error(item.error);
+    if (item.kind == Kind::failed) return Reply::error(*item.error);
     if (item.kind == Kind::closed) throw std::logic_error("the streamed reply was closed");
   }
   throw std::runtime_error("the streamed reply did not end in time");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/bridge_harness.h"
+#include "support/failure_text.h"
 #include "support/locations.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +28,7 @@ class CommandTest : public ::testing::Test {
   TempDir dir;
 };
 
-// The reply as the page would read it: the JSON text, or the error message.
-inline std::string outcome(const Reply& reply) { return reply.ok() ? reply.body_text() : reply.error_message(); }
+// The reply's JSON text, or its failure (failure_text).
+inline std::string outcome(const Reply& reply) { return reply.ok() ? reply.body_text() : failure_text(reply.failure()); }
 
 }  // namespace qv::testing

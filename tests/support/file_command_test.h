@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/bridge_harness.h"
+#include "support/failure_text.h"
 #include "support/temp_dir.h"
 
 namespace qv::testing {
@@ -82,7 +83,7 @@ class FileCommandTest : public ::testing::Test {
 
   Reply call(const std::string& name, const Json& args) { return harness.call(name, args); }
   static std::string error_of(const Reply& reply) {
-    return reply.ok() ? "<ok: " + reply.body_text() + ">" : reply.error_message();
+    return reply.ok() ? "<ok: " + reply.body_text() + ">" : failure_text(reply.failure());
   }
 
   // Every message sent on the channels of one call, in order.

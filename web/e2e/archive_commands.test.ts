@@ -1,5 +1,6 @@
 // The archive commands end to end: the page's bridge in Chromium against quorvastile-serve, creating,
-// listing, reading and extracting real archives while polling the progress cells, and cancelling.
+// listing, reading and extracting real archives while each call reports its own progress, and
+// cancelling one call by its operation id.
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -25,7 +26,8 @@ interface ArchiveIndex {
   encrypted: boolean;
   method: string;
 }
-type Outcome = { ok: true; value: unknown } | { ok: false; error: string };
+// A failure as the page receives it: its kind, and its parameters.
+type Outcome = { ok: true; value: unknown } | { ok: false; error: { kind: string; params: Record<string, unknown> } };
 
 let home: string;
 let opened: Harness | undefined;
@@ -38,7 +40,7 @@ function at(...names: string[]): Location {
   return { drive: 'C', path: join(home, ...names).split('/').filter(Boolean) };
 }
 
-// Text that compresses, large enough that compressing it shows in the progress polls.
+// Text that compresses, large enough that compressing it shows in the progress figures.
 function bulkyText(): string {
   const lines: string[] = [];
   for (let i = 0; lines.length < 60_000; i++) lines.push(`line ${i} of a text that the archiver compresses`);
@@ -52,7 +54,8 @@ async function invoke(command: string, args: Record<string, unknown>): Promise<O
         const value = await window.qvHarness.bridge!.invoke(name, values);
         return { ok: true as const, value: value instanceof Uint8Array ? Array.from(value) : value };
       } catch (error) {
-        return { ok: false as const, error: error instanceof Error ? error.message : String(error) };
+        const { kind, params } = error as { kind: string; params: Record<string, unknown> };
+        return { ok: false as const, error: { kind, params } };
       }
     },
     [command, args] as const,
@@ -69,43 +72,43 @@ async function bytesText(args: Record<string, unknown>): Promise<string> {
   return Buffer.from(await value<number[]>('dvx_read', args)).toString();
 }
 
-// Starts a create in the page and polls dvx_progress as fast as the bridge answers until it settles;
-// `cancelAt` sends dvx_cancel once a poll shows the job compressing with that many bytes done (a poll
-// before the job has started still shows the cells of the command before it).
-async function createWhilePolling(
+// Starts a create in the page as operation `op` and collects the figures it sends on its progress
+// channel until it settles; `cancelAt` sends fs_cancel for it once the figures show it compressing with
+// that many bytes done.
+async function createWatching(
   args: Record<string, unknown>,
   cancelAt?: number,
-): Promise<{ outcome: Outcome; polls: Progress[]; final: Progress }> {
+): Promise<{ outcome: Outcome; figures: Progress[] }> {
   return page.evaluate(
     async ([values, cancelDone]) => {
-      const bridge = window.qvHarness.bridge!;
-      const polls: Progress[] = [];
-      let settled = false;
-      const job = bridge.invoke('dvx_create', values).then(
-        (value) => ({ ok: true as const, value }),
-        (error: unknown) => ({ ok: false as const, error: error instanceof Error ? error.message : String(error) }),
-      );
-      void job.then(() => (settled = true));
+      const { bridge, Channel } = window.qvHarness;
+      const figures: Progress[] = [];
+      const op = 4242;
       let cancelled = false;
-      while (!settled) {
-        const progress = await bridge.invoke<Progress>('dvx_progress');
-        polls.push(progress);
-        if (cancelDone !== undefined && !cancelled && progress.phase === 2 && progress.done >= cancelDone) {
+      const progress = new Channel<Progress>((figure) => {
+        figures.push(figure);
+        if (cancelDone !== undefined && !cancelled && figure.phase === 2 && figure.done >= cancelDone) {
           cancelled = true;
-          await bridge.invoke('dvx_cancel');
+          void bridge!.invoke('fs_cancel', { op });
         }
-      }
-      const outcome = await job;
-      return { outcome, polls, final: await bridge.invoke<Progress>('dvx_progress') };
+      });
+      const outcome = await bridge!.invoke('dvx_create', { ...values, op, progress }).then(
+        (value) => ({ ok: true as const, value }),
+        (error: unknown) => {
+          const { kind, params } = error as { kind: string; params: Record<string, unknown> };
+          return { ok: false as const, error: { kind, params } };
+        },
+      );
+      return { outcome, figures };
     },
     [args, cancelAt] as const,
   );
 }
 
-// The phases in the order the polls saw them, repeats collapsed.
-function phaseRuns(polls: Progress[]): number[] {
+// The phases in the order the figures came, repeats collapsed.
+function phaseRuns(figures: Progress[]): number[] {
   const runs: number[] = [];
-  for (const { phase } of polls) if (runs[runs.length - 1] !== phase) runs.push(phase);
+  for (const { phase } of figures) if (runs[runs.length - 1] !== phase) runs.push(phase);
   return runs;
 }
 
@@ -139,27 +142,18 @@ describe('archive commands through quorvastile-serve', () => {
   for (const level of [0, 3, 5]) {
     for (const password of [null, PASSWORD]) {
       const name = `level${level}${password ? '-locked' : ''}.dvx`;
-      it(`creates, lists and reads ${name} while the progress is polled`, async () => {
-        const { outcome, polls, final } = await createWhilePolling({
+      it(`creates, lists and reads ${name} while it reports its progress`, async () => {
+        const { outcome, figures } = await createWatching({
           ...at(name),
           sources: [at('tree')],
           level,
           password,
         });
         expect(outcome).toEqual({ ok: true, value: null });
-        expect(polls.length).toBeGreaterThan(0);
-        // The first poll may come before the job starts and see the last run's phase; after it the
-        // phases only move forward, to 3, which the read after the job's end always shows. A password's
-        // key derivation keeps phase 1 long enough to see, and level 5 keeps phase 2; a stored body may
-        // pass phase 2 between two polls.
-        const runs = phaseRuns([...polls, final]);
-        const fresh = runs.length > 1 && (runs[0] === 0 || runs[0] === 3) ? runs.slice(1) : runs;
-        expect(fresh.every((phase, i) => i === 0 || phase > fresh[i - 1]!)).toBe(true);
-        expect(fresh[fresh.length - 1]).toBe(3);
-        if (password) expect(fresh[0]).toBe(1);
-        if (level === 5) expect(fresh).toContain(2);
+        // Every phase change is reported, in order, and the last figures are the final ones.
+        expect(phaseRuns(figures)).toEqual([1, 2, 3]);
         const bulky = readFileSync(join(home, 'tree', 'sub', 'bulky.txt')).length;
-        expect(final).toEqual({
+        expect(figures.at(-1)).toEqual({
           done: bulky + SMALL.length + 7,
           total: bulky + SMALL.length + 7,
           phase: 3,
@@ -181,9 +175,6 @@ describe('archive commands through quorvastile-serve', () => {
         const read = { ...at(name), password, name: 'tree/sub/deeper/note.md' };
         expect(await bytesText({ ...read, limit: null })).toBe('# note\n');
         expect(await bytesText({ ...read, limit: 3 })).toBe('# n');
-        const after = await value<Progress>('dvx_progress', {});
-        expect(after.done).toBeGreaterThan(0);
-        expect(after.filesTotal).toBe(0); // reading reset the counters of the create
       });
     }
   }
@@ -218,9 +209,9 @@ describe('archive commands through quorvastile-serve', () => {
     expect(readFileSync(join(home, 'some', 'small.txt'), 'utf8')).toBe(SMALL);
   });
 
-  it('answers a wrong or missing password with the DVX_PASSWORD: text', async () => {
+  it("answers a wrong or a missing password by their kinds, with the archiver's sentence", async () => {
     const archive = at('level0-locked.dvx');
-    const wrong = 'DVX_PASSWORD:Wrong password, or the archive is damaged / has been tampered with.';
+    const wrong = { kind: 'wrongPassword', params: { text: 'Wrong password, or the archive is damaged / has been tampered with.' } };
     expect(await invoke('dvx_index', { ...archive, password: 'not the one at all' })).toEqual({ ok: false, error: wrong });
     expect(await invoke('dvx_read', { ...archive, password: 'not the one at all', name: 'tree/small.txt', limit: null })).toEqual({
       ok: false,
@@ -228,19 +219,20 @@ describe('archive commands through quorvastile-serve', () => {
     });
     const missing = await invoke('dvx_index', { ...archive, password: null });
     expect(missing.ok).toBe(false);
-    expect(!missing.ok && missing.error.startsWith('DVX_PASSWORD:This archive is encrypted and a password is required.')).toBe(true);
+    expect(!missing.ok && missing.error.kind).toBe('passwordNeeded');
+    expect(!missing.ok && String(missing.error.params.text)).toMatch(/^This archive is encrypted and a password is required\./);
   });
 
-  it('cancels a large create with "Cancelled." and leaves no temporary file', async () => {
+  it('cancels a large create by its operation id and leaves no temporary file', async () => {
     mkdirSync(join(home, 'large'));
     writeFileSync(join(home, 'large', 'sparse.bin'), '');
     truncateSync(join(home, 'large', 'sparse.bin'), 8 * 1024 ** 3); // sparse: nothing is written to disk
-    const { outcome, polls } = await createWhilePolling(
+    const { outcome, figures } = await createWatching(
       { ...at('large.dvx'), sources: [at('large')], level: 3, password: null },
       1,
     );
-    expect(outcome).toEqual({ ok: false, error: 'Cancelled.' });
-    expect(polls.some((p) => p.phase === 2 && p.done > 0)).toBe(true);
+    expect(outcome).toEqual({ ok: false, error: { kind: 'cancelled', params: {} } });
+    expect(figures.some((p) => p.phase === 2 && p.done > 0)).toBe(true);
     expect(readdirSync(home).filter((n) => n.startsWith('large.dvx'))).toEqual([]);
   });
 });

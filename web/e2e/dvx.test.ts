@@ -1,12 +1,13 @@
 // .dvx archives in the page against the loopback server's test host, by keyboard: packing marked files
 // with a password while the job window shows the core's progress, opening the archive with a wrong
 // and then the right password, viewing and copying entries out, unpacking it whole, packing a zip,
-// a skipped link reported as a problem, and a cancelled pack of 200 MiB that leaves nothing behind.
+// a skipped link reported as a problem, and a pack of 200 MiB that holds in the core while it is paused
+// and, cancelled once, leaves nothing behind.
 import { execFileSync } from 'node:child_process';
 import { randomFillSync } from 'node:crypto';
 import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, Page, Request } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { openApp, tempHome, type Server } from './support';
 
@@ -136,6 +137,17 @@ function toastIs(text: string): Promise<unknown> {
 
 const file = (...parts: string[]) => readFileSync(join(home, ...parts));
 
+// Views an entry of the archive open in the right panel with F3; the first 12 characters it shows.
+async function viewedStart(name: string): Promise<string | undefined> {
+  await cursorTo('right', name);
+  await page.keyboard.press('F3');
+  await page.waitForSelector('.v-content pre.v-text');
+  const start = await page.$eval('.v-content', (e) => e.textContent?.slice(0, 12));
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.viewer', { state: 'detached' });
+  return start;
+}
+
 describe('.dvx archives in the page', () => {
   it('Alt+F5 packs marked files at level 5 with a password while the job window shows the progress moving', { timeout: JOB_TIMEOUT }, async () => {
     await goTo('right', 'out');
@@ -188,12 +200,7 @@ describe('.dvx archives in the page', () => {
   });
 
   it('F3 views an entry of the open archive', async () => {
-    await cursorTo('right', 'a.txt');
-    await page.keyboard.press('F3');
-    await page.waitForSelector('.v-content pre.v-text');
-    expect(await page.$eval('.v-content', (e) => e.textContent?.slice(0, 12))).toBe('alpha\nalpha\n');
-    await page.keyboard.press('Escape');
-    await page.waitForSelector('.viewer', { state: 'detached' });
+    expect(await viewedStart('a.txt')).toBe('alpha\nalpha\n');
   });
 
   it('F5 copies two marked entries out; their bytes equal the originals', { timeout: JOB_TIMEOUT }, async () => {
@@ -262,8 +269,52 @@ describe('.dvx archives in the page', () => {
     expect(readdirSync(join(home, 'out'))).toContain('linked.dvx');
   });
 
-  it('Esc while 200 MiB are packed over an old archive leaves the folder as it was', { timeout: JOB_TIMEOUT }, async () => {
+  it('a pack in the background keeps its own figures while another archive is opened and viewed', { timeout: JOB_TIMEOUT }, async () => {
+    const packInfo = () => page.evaluate(() => document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '');
+    const bytesDone = (info: string) => /([\d ]+) \/ [\d ]+ bytes/.exec(info)?.[1];
+    await goTo('left', 'big');
+    await cursorTo('left', 'noise.bin');
+    await page.keyboard.press('Alt+F5');
+    await dialogTitled('Pack (Alt+F5)');
+    await page.keyboard.type('busy');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => / [1-9][\d ]* \/ [\d ]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.keyboard.press('F2');
+    await page.waitForSelector('.job-tray .jobwin');
+
+    await focusPanel('right');
+    await cursorTo('right', 'bundle.dvx');
+    await page.keyboard.press('Enter');
+    await answerPrompt('Password', PASSWORD);
+    await pathIs('right', `${home}/out/bundle.dvx`);
+    expect(await viewedStart('a.txt')).toBe('alpha\nalpha\n');
+
+    // The figures the pack shows after the other archive's calls are still the pack's own.
+    const seen = bytesDone(await packInfo());
+    await page.waitForFunction((shown) => {
+      const info = document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '';
+      return /([\d ]+) \/ [\d ]+ bytes/.exec(info)?.[1] !== shown;
+    }, seen, { timeout: 30_000 });
+    const info = await packInfo();
+    expect(info).toMatch(/^[01] \/ 1 items/);
+    expect(info).toMatch(/ [1-9][\d ]* \/ 209 715 200 bytes/);
+
+    await page.click('.job-tray .jobwin .job-cancel');
+    await toastIs('Packed cancelled.');
+    expect(readdirSync(join(home, 'out'))).not.toContain('busy.dvx');
+    await page.keyboard.press('Backspace');
+    await pathIs('right', `${home}/out`);
+  });
+
+  it('P holds a pack of 200 MiB over an old archive; one cancel then leaves the folder as it was', { timeout: JOB_TIMEOUT }, async () => {
     const before = readdirSync(join(home, 'out')).sort();
+    const cancels: string[] = [];
+    const countCancels = (request: Request) => {
+      const sent = `${request.url()}\n${request.postData() ?? ''}`;
+      for (const found of sent.match(/\b(?:fs|dvx)_cancel\b/g) ?? []) cancels.push(found);
+    };
+    page.on('request', countCancels);
+    const bytesShown = () => page.evaluate(() => /([\d ]+) \/ [\d ]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1]);
     await goTo('left', 'big');
     await cursorTo('left', 'noise.bin');
     await page.keyboard.press('Alt+F5');
@@ -272,8 +323,22 @@ describe('.dvx archives in the page', () => {
     await dialogTitled('File exists');
     await page.keyboard.press('o');
     await page.waitForFunction(() => / [1-9][\d ]* \/ [\d ]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.keyboard.press('p');
+    await page.waitForSelector('.jobwin.paused');
+    // Figures sent before the core held may still come in; after that the bytes stand still.
+    await page.waitForTimeout(500);
+    const held = await bytesShown();
+    await page.waitForTimeout(1500);
+    expect(await bytesShown()).toBe(held);
+    await page.keyboard.press('p');
+    await page.waitForFunction((shown) => {
+      const now = /([\d ]+) \/ [\d ]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1];
+      return now !== undefined && now !== shown;
+    }, held, { timeout: 30_000 });
     await page.keyboard.press('Escape');
     await toastIs('Packed cancelled.');
+    page.off('request', countCancels);
+    expect(cancels).toEqual(['fs_cancel']);
     expect(readdirSync(join(home, 'out')).sort()).toEqual(before);
     expect(file('out', 'noise.dvx').toString()).toBe(OLD_ARCHIVE);
     expect(pageErrors).toEqual([]);

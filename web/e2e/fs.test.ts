@@ -71,7 +71,7 @@ describe('NativeFs against quorvastile-serve', () => {
     const outcome = await page.evaluate(async () => {
       const failed = await window.qvFs.bridge!.invoke('test_failing_stream', { pieces: 2 }).then(
         (bytes) => `answered ${(bytes as Uint8Array).length} bytes`,
-        (error: unknown) => String(error),
+        (error: unknown) => (error as Error).message,
       );
       const info = await window.qvFs.loadFsInfo();
       return { failed, version: info.version };
@@ -79,7 +79,7 @@ describe('NativeFs against quorvastile-serve', () => {
     expect(outcome).toEqual({ failed: 'Input/output error', version: '2.1.0' });
   });
 
-  it('a write refused by the core leaves no part file and reports the core text', async () => {
+  it('a write refused by the core leaves no part file and reports the kind of its failure', async () => {
     const outcome = await page.evaluate(async () => {
       const info = await window.qvFs.loadFsInfo();
       const fs = new window.qvFs.NativeFs('drv-C', 'C:', info.home!.drive);
@@ -89,10 +89,10 @@ describe('NativeFs against quorvastile-serve', () => {
         await fs.write([...work, 'big.bin', 'inside.txt'], new Blob(['x']));
         return 'written';
       } catch (error) {
-        return (error as Error).message + ' / ' + (await fs.list(work)).map((e) => e.name).sort().join(',');
+        return (error as { kind: string }).kind + ' / ' + (await fs.list(work)).map((e) => e.name).sort().join(',');
       }
     });
-    expect(outcome).toBe('Already exists / big.bin,copy.bin');
+    expect(outcome).toBe('exists / big.bin,copy.bin');
   });
 });
 

@@ -31,7 +31,7 @@ async function batchChecks(): Promise<{ requests: string[]; last: string; early:
       bridge
         .invoke('test_channel', { count: 300, progress: channel }, batch)
         .then((v) => order.push(`channel ${v} after ${seen.length} in order ${seen.every((n, i) => n === i)}`)),
-      bridge.invoke('test_missing', {}, batch).catch((e: unknown) => order.push(`error ${e}`)),
+      bridge.invoke('test_missing', {}, batch).catch((e: unknown) => order.push(`error ${(e as Error).message}`)),
       bridge.invoke('test_wait', { ms: 0 }, batch).then((v) => order.push(`quick ${v}`)),
     ].map((call) => call.then(() => at.push(performance.now() - started))));
     // The others' replies did not wait for the slow one's.

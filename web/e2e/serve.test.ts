@@ -100,7 +100,7 @@ describe('the page against quorvastile-serve', () => {
         const listing = await bridge.invoke<{ names: string[]; dirs: number[] }>('fs_list', info.home);
         return { user: info.user, names: listing.names.map((name, i) => `${name}${listing.dirs.includes(i) ? '/' : ''}`).sort() };
       } catch (error) {
-        return { user: info.user, error: String(error) };
+        return { user: info.user, error: (error as Error).message };
       }
     });
     expect(result.user).toBe('tester');

@@ -221,7 +221,7 @@ describe('quorvastile-serve against local processes', () => {
 
   it('caps the bodies of commands with a clear error, and takes a whole write piece', async () => {
     const session = await openSession();
-    const tooLarge = (what: string) => `E${JSON.stringify(`The request is too large (at most ${what}).`)}`;
+    const tooLarge = (what: string) => `E${JSON.stringify({ kind: 'other', text: `The request is too large (at most ${what}).` })}`;
     const json = await command(session, 'fs_info', JSON.stringify({ padding: 'p'.repeat(4 * MiB) }));
     expect(json.body).toBe(tooLarge('4 MiB of arguments'));
 
@@ -331,6 +331,17 @@ describe('quorvastile-serve against local processes', () => {
     );
     batch.destroy();
     for (const op of [8, 9, 10, 11, 12]) await expect.poll(() => reports).toContainEqual({ cancelled: op });
+    expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('answers an empty file\'s read with an empty body and no critical warning of libsoup', async () => {
+    // A critical warning would end the server at once.
+    const session = await openSession({ env: { G_DEBUG: 'fatal-criticals' } });
+    writeFileSync(join(session.home, 'empty.txt'), '');
+    const path = join(session.home, 'empty.txt').split('/').slice(1);
+    for (let i = 0; i < 2; i++) {
+      expect((await command(session, 'fs_read', JSON.stringify({ drive: 'C', path, limit: null }))).body).toBe('B');
+    }
     expectInfo(await command(session, 'fs_info'));
   });
 

@@ -82,7 +82,7 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
     });
     const refused = await bridge!.invoke('shell:window.set_size', {}).then(
       () => 'allowed',
-      (e: unknown) => String(e),
+      (e: unknown) => (e as Error).message,
     );
     await bridge!.setZoom(1.5);
     const info = await bridge!.invoke<{ version: string }>('fs_info');
@@ -197,7 +197,7 @@ async function streamedReadsInTheWindow(path: string[], size: number): Promise<v
     for (let i = 0; exact && i < size; i++) exact = bytes[i] === ((i * 31 + 7) & 255);
     const failed = await bridge!.invoke('test_failing_stream', { pieces: 2 }).then(
       (got) => `answered ${(got as Uint8Array).length} bytes`,
-      (error: unknown) => String(error),
+      (error: unknown) => (error as Error).message,
     );
     await report({ length: bytes.length, exact, failed });
   } catch (error) {

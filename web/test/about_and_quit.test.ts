@@ -3,6 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from './support/fake_bridge';
 import { resetPage } from './support/keys';
+import { coreFailure } from '../src/shell/core_failure';
 
 const SITE = 'https://quorvastile.example/start';
 
@@ -65,7 +66,7 @@ describe('the about box', FRESH_MODULES, () => {
     await first;
     expect(opened).toHaveBeenCalledWith(SITE, '_blank', 'noopener');
 
-    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject('no browser found') }, 'window'));
+    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject(coreFailure('other', { text: 'no browser found' })) }, 'window'));
     const toasts: [string, string | undefined][] = [];
     const second = infoBox({ toast: (text, kind) => toasts.push([text, kind]) });
     siteButton()!.click();

@@ -6,6 +6,7 @@ import { startApp } from '../src/app/start';
 import { getSetting, resetSettings, setSetting } from '../src/ui/settings';
 import { desktopCore as core } from './support/fake_core';
 import { press, resetPage } from './support/keys';
+import { coreFailure } from '../src/shell/core_failure';
 
 let root: HTMLElement;
 
@@ -45,7 +46,7 @@ describe('start-up', () => {
   });
 
   it('shows the failure text, as text, when the core cannot list the drives', async () => {
-    setBridge(core({ fs_info: () => Promise.reject('<b>Access denied</b>') }));
+    setBridge(core({ fs_info: () => Promise.reject(coreFailure('other', { text: '<b>Access denied</b>' })) }));
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     await startApp(root);
     expect(root.textContent).toBe('Quorvastile failed to start: <b>Access denied</b>');

@@ -8,12 +8,13 @@ import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { JobProgress } from '../src/ops/job_context';
 import { setBridge } from '../src/shell/bridge';
+import { coreFailure } from '../src/shell/core_failure';
 import { modalOpen } from '../src/ui/modal';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 
-const WRONG = 'DVX_PASSWORD:Wrong password (or the archive is damaged).';
+const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
 const SECRET = 'right one';
 
 let ctx: FakeContext;
@@ -29,7 +30,7 @@ async function put(path: string, text = 'x'): Promise<void> {
 }
 
 function useCore(handlers: Record<string, FakeHandler>): void {
-  bridge = new FakeBridge({ dvx_cancel: () => null, dvx_progress: () => undefined, ...handlers });
+  bridge = new FakeBridge({ fs_cancel: () => null, fs_pause: () => null, ...handlers });
   setBridge(bridge);
 }
 
@@ -130,7 +131,7 @@ describe('pack', () => {
     await typeIntoPrompt('Password', 'long enough', 'Type the password again:');
     await running;
     expect(argsOf('dvx_create')).toEqual([
-      { drive: 'C', path: ['dst', 'report.dvx'], sources: [{ drive: 'C', path: ['src', 'report.txt'] }], level: 3, password: 'long enough' },
+      { drive: 'C', path: ['dst', 'report.dvx'], sources: [{ drive: 'C', path: ['src', 'report.txt'] }], level: 3, password: 'long enough', progress: expect.anything(), op: expect.any(Number) },
     ]);
     expect([ctx.settings.get('dvxLevel', null), passwordField.value, ctx.right.rowAtCursor()?.name]).toEqual(['3', '', 'report.dvx']);
     const report = await dialogTitled('Packed: 1 problem');
@@ -145,12 +146,19 @@ describe('pack', () => {
       { done: 100, total: 100, phase: 3, filesDone: 2, filesTotal: 2 },
     ];
     let finish!: () => void;
-    useCore({ dvx_create: () => new Promise((resolve) => (finish = () => resolve(null))), dvx_progress: () => cells.shift() });
+    let channel!: { onmessage(message: unknown): void };
+    useCore({
+      dvx_create: (args) => {
+        channel = (args as { progress: typeof channel }).progress;
+        return new Promise((resolve) => (finish = () => resolve(null)));
+      },
+    });
     const seen = recordProgress();
     ctx.left.selectAll();
     const running = ctx.run('pack');
     clickPrimary(await dialogTitled('Pack (Alt+F5)'));
-    await vi.waitFor(() => expect(seen).toHaveLength(2), { timeout: 2000 });
+    await vi.waitFor(() => expect(argsOf('dvx_create')).toHaveLength(1));
+    for (const cell of cells) channel.onmessage(cell);
     finish();
     await running;
     expect(seen).toEqual([
@@ -324,7 +332,7 @@ describe('an open .dvx archive', () => {
     clickPrimary(form);
     clickPrimary(await dialogTitled('Existing files'));
     await running;
-    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: null, strip: '', overwrite: 'rename' }]);
+    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: null, strip: '', overwrite: 'rename', op: expect.any(Number) }]);
     expect(ctx.toasts.at(-1)).toEqual(['Unpacked: 3 items.', 'info']);
   });
 
@@ -337,7 +345,7 @@ describe('an open .dvx archive', () => {
     clickPrimary(await dialogTitled('Copy 2 items'));
     await copying;
     expect(argsOf('dvx_extract').at(-1)).toEqual({
-      drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: ['docs/deep', 'docs/deep/b.txt', 'docs/a.txt'], strip: 'docs/', overwrite: 'rename',
+      drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: ['docs/deep', 'docs/deep/b.txt', 'docs/a.txt'], strip: 'docs/', overwrite: 'rename', op: expect.any(Number),
     });
     expect([ctx.toasts.at(-1), ctx.left.tab.sel.size]).toEqual([['Copy: 2 items.', 'info'], 0]);
 

@@ -1,8 +1,9 @@
 // The page's archive layer over a fake core: the core's texts as errors, the index as a folder tree,
-// the password loop, reads, the read-only refusals, extraction with its repeated cancel, creation with
-// its progress polls, and the one-at-a-time queue of archive jobs.
+// the password loop, reads, the read-only refusals, extraction and creation as core operations that
+// follow the job's cancel and pause, creation's progress messages, and the one-at-a-time queue of
+// archive jobs.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { callDvx, isPasswordError } from '../src/archive/dvx_calls';
+import { isPasswordError } from '../src/archive/dvx_calls';
 import { DvxFs, type PasswordPrompt } from '../src/archive/dvx_fs';
 import { dvxCreate, dvxExtractAll, type DvxProgress } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
@@ -10,11 +11,12 @@ import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
 import { setBridge } from '../src/shell/bridge';
+import { coreFailure } from '../src/shell/core_failure';
 import { CancelError } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 
 const drive = new NativeFs('drv-C', 'C:', 'C');
-const WRONG = 'DVX_PASSWORD:Wrong password (or the archive is damaged).';
+const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
 
 function entry(name: string, isDir = false, size = 0, mtime = 0): ArchiveIndexEntry {
   return { name, isDir, size, mtime };
@@ -58,6 +60,32 @@ async function opened(entries: ArchiveIndexEntry[], more: Record<string, FakeHan
   return { fs: await DvxFs.open(drive, ['home', 'a.dvx'], prompts()), bridge };
 }
 
+// A job's cancel and pause as a core operation follows them.
+function steering() {
+  const cancels = new AbortController();
+  let paused = false;
+  const watchers = new Set<(paused: boolean) => void>();
+  return {
+    cancelSignal: cancels.signal,
+    pauseSignal: {
+      get paused() {
+        return paused;
+      },
+      watch: (watcher: (paused: boolean) => void) => {
+        watchers.add(watcher);
+        return () => watchers.delete(watcher);
+      },
+    },
+    cancel: () => cancels.abort(),
+    pause: (value: boolean) => {
+      paused = value;
+      for (const watcher of watchers) watcher(value);
+    },
+  };
+}
+
+const controls = (bridge: FakeBridge) => bridge.calls.filter((c) => c.command === 'fs_cancel' || c.command === 'fs_pause');
+
 async function failure(work: Promise<unknown>): Promise<unknown> {
   return work.then(() => 'no failure', (error: unknown) => error);
 }
@@ -67,17 +95,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('callDvx', () => {
+describe('password failures', () => {
   it.each([
-    ['Cancelled.', CancelError, 'Cancelled', false],
-    ['Cancelled', CancelError, 'Cancelled', false],
-    [WRONG, Error, WRONG, true],
-    [new Error("'x.dvx' is not a .dvx archive."), Error, "'x.dvx' is not a .dvx archive.", false],
-  ])('turns the rejection %s into its error', async (rejection, type, message, password) => {
-    useCore({ dvx_index: () => Promise.reject(rejection) });
-    const error = await failure(callDvx('dvx_index', {}));
-    expect(error).toBeInstanceOf(type);
-    expect([(error as Error).message, isPasswordError(error)]).toEqual([message, password]);
+    ['passwordNeeded', coreFailure('passwordNeeded', { text: 'This archive is encrypted.' }), true],
+    ['wrongPassword', WRONG, true],
+    ['other', coreFailure('other', { text: 'Wrong password somewhere.' }), false],
+    ['cancelled', new CancelError(), false],
+  ])('%s asks for the password again: %s', (_kind, error, asks) => {
+    expect(isPasswordError(error)).toBe(asks);
   });
 });
 
@@ -154,7 +179,7 @@ describe('opening', () => {
   });
 
   it('any other failure of the index ends the opening with the core text', async () => {
-    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject('CRC mismatch in \'x\': the archive is damaged.') });
+    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject(coreFailure('other', { text: "CRC mismatch in 'x': the archive is damaged." })) });
     expect(((await failure(DvxFs.open(drive, ['a.dvx'], prompts()))) as Error).message).toBe("CRC mismatch in 'x': the archive is damaged.");
   });
 });
@@ -187,7 +212,7 @@ describe('extracting', () => {
     expect(await fs.extractTo(folder, items, { native: true, drive: 'D' }, ['out'], 'skip')).toEqual([]);
     expect(bridge.calls.at(-1)).toEqual({
       command: 'dvx_extract',
-      args: { drive: 'C', path: ['home', 'a.dvx'], password: null, dd: 'D', dp: ['out'], names, strip, overwrite: 'skip' },
+      args: { drive: 'C', path: ['home', 'a.dvx'], password: null, dd: 'D', dp: ['out'], names, strip, overwrite: 'skip', op: expect.any(Number) },
     });
   });
 
@@ -197,21 +222,38 @@ describe('extracting', () => {
     expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual(warnings);
   });
 
-  it('sends the cancel every 150 ms for as long as the extraction runs after the user cancelled', async () => {
-    vi.useFakeTimers();
+  it('runs as an operation of its own: pause and resume go to it, and its cancel once, at the moment it comes', async () => {
     let finish!: () => void;
-    const { fs, bridge } = await opened(tree, { dvx_extract: () => new Promise((resolve) => (finish = () => resolve(null))), dvx_cancel: () => null });
-    let cancelled = false;
-    const running = fs.extractTo([], null, drive, [], 'rename', () => cancelled);
-    await vi.advanceTimersByTimeAsync(300);
-    expect(commands(bridge)).not.toContain('dvx_cancel');
-    cancelled = true;
-    await vi.advanceTimersByTimeAsync(450);
-    expect(commands(bridge).filter((c) => c === 'dvx_cancel')).toHaveLength(3);
+    const { fs, bridge } = await opened(tree, {
+      dvx_extract: () => new Promise((resolve) => (finish = () => resolve(null))),
+      fs_cancel: () => null,
+      fs_pause: () => null,
+    });
+    const job = steering();
+    job.pause(true);
+    const running = fs.extractTo([], null, drive, [], 'rename', job);
+    await vi.waitFor(() => expect(commands(bridge)).toContain('dvx_extract'));
+    const op = (bridge.calls.at(-1)!.args as { op: number }).op;
+    job.pause(false);
+    job.cancel();
+    job.cancel();
     finish();
     await running;
-    await vi.advanceTimersByTimeAsync(450);
-    expect(commands(bridge).filter((c) => c === 'dvx_cancel')).toHaveLength(3);
+    job.pause(true);
+    expect(controls(bridge)).toEqual([
+      { command: 'fs_pause', args: { op, paused: true } },
+      { command: 'fs_pause', args: { op, paused: false } },
+      { command: 'fs_cancel', args: { op } },
+    ]);
+    expect(commands(bridge).indexOf('fs_pause')).toBeLessThan(commands(bridge).indexOf('dvx_extract'));
+  });
+
+  it('starts nothing for a job cancelled before its turn', async () => {
+    const { fs, bridge } = await opened(tree, { dvx_extract: () => null });
+    const job = steering();
+    job.cancel();
+    expect(await failure(fs.extractTo([], null, drive, [], 'rename', job))).toBeInstanceOf(CancelError);
+    expect(commands(bridge)).not.toContain('dvx_extract');
   });
 
   it('dvxExtractAll asks the password of an encrypted archive again until it is right', async () => {
@@ -219,35 +261,36 @@ describe('extracting', () => {
     const prompt = prompts('wrong', 'right one');
     const warnings = await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out', 'a'], 'overwrite', prompt);
     expect([warnings, prompt.flags]).toEqual([[], [false, true]]);
-    expect(bridge.calls.at(-1)?.args).toEqual({ drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite' });
+    expect(bridge.calls.at(-1)?.args).toEqual({ drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite', op: expect.any(Number) });
   });
 });
 
 describe('creating', () => {
   const progress = (done: number, filesDone: number): DvxProgress => ({ done, total: 100, phase: 2, filesDone, filesTotal: 4 });
 
-  it('polls the progress every 200 ms, once more at the end, and sends the cancel at every tick once cancelled', async () => {
-    vi.useFakeTimers();
-    const cells = [progress(10, 1), progress(50, 2), progress(90, 3), progress(100, 4)];
+  it('passes each progress message of the core on, and sends the cancel once', async () => {
     let finish!: (answer: unknown) => void;
+    let channel!: { onmessage(message: DvxProgress): void };
     const bridge = useCore({
-      dvx_create: () => new Promise((resolve) => (finish = resolve)),
-      dvx_progress: () => cells.shift(),
-      dvx_cancel: () => null,
+      dvx_create: (args) => {
+        channel = (args as { progress: typeof channel }).progress;
+        return new Promise((resolve) => (finish = resolve));
+      },
+      fs_cancel: () => null,
     });
     const seen: number[] = [];
-    let cancelled = false;
+    const job = steering();
     const sources = [{ drive: 'C', path: ['home', 'f'] }];
-    const running = dvxCreate(drive, ['out', 'n.dvx'], sources, 5, 'secret pw', (p) => seen.push(p.filesDone), () => cancelled);
-    expect(bridge.calls[0]).toEqual({ command: 'dvx_create', args: { drive: 'C', path: ['out', 'n.dvx'], sources, level: 5, password: 'secret pw' } });
-    await vi.advanceTimersByTimeAsync(400);
-    cancelled = true;
-    await vi.advanceTimersByTimeAsync(200);
-    expect([seen, commands(bridge).filter((c) => c === 'dvx_cancel').length]).toEqual([[1, 2, 3], 1]);
+    const running = dvxCreate(drive, ['out', 'n.dvx'], sources, 5, 'secret pw', (p) => seen.push(p.filesDone), job);
+    await vi.waitFor(() => expect(commands(bridge)).toEqual(['dvx_create']));
+    expect(bridge.calls[0].args).toMatchObject({ drive: 'C', path: ['out', 'n.dvx'], sources, level: 5, password: 'secret pw', op: expect.any(Number) });
+    for (const n of [1, 2, 3]) channel.onmessage(progress(n * 25, n));
+    job.cancel();
+    job.cancel();
+    channel.onmessage(progress(100, 4));
     finish({ warnings: ['Cannot open \'/home/f/gone\': Not found'] });
     expect(await running).toEqual(['Cannot open \'/home/f/gone\': Not found']);
-    await vi.advanceTimersByTimeAsync(1000);
-    expect([seen, commands(bridge).filter((c) => c === 'dvx_cancel').length]).toEqual([[1, 2, 3, 4], 1]);
+    expect([seen, commands(bridge).filter((c) => c === 'fs_cancel').length]).toEqual([[1, 2, 3, 4], 1]);
   });
 });
 

@@ -126,13 +126,16 @@ describe('runJob', () => {
     await run;
   });
 
-  it('P pauses and resumes; a cancel during the pause ends the wait within 120 ms', async () => {
+  it('P pauses and resumes, also for work that follows the pause signal; a cancel during the pause ends the wait within 120 ms', async () => {
     const job = heldBody();
     const run = runJob('Copying', job.body, never);
     await vi.advanceTimersByTimeAsync(300);
     job.context().progress(progress(10, 100));
     expect(job.context().wait!()).toBeUndefined();
+    const pauses: boolean[] = [];
+    job.context().pauseSignal!.watch((paused) => pauses.push(paused));
     press('p');
+    expect([job.context().pauseSignal!.paused, pauses]).toEqual([true, [true]]);
     expect([text('.job-pause'), document.querySelector('.jobwin.paused') !== null]).toEqual(['Resume', true]);
     expect(text('.prog-file')).toBe('Paused  -  a/b.txt');
     let waited = false;
@@ -142,6 +145,7 @@ describe('runJob', () => {
     press('Escape');
     expect([job.context().cancelled(), text('.prog-file'), (document.querySelector('.job-cancel') as HTMLButtonElement).disabled]).toEqual([true, 'Cancelling...', true]);
     expect(text('.job-pause')).toBe('Pause');
+    expect([job.context().pauseSignal!.paused, pauses]).toEqual([false, [true, false]]);
     await vi.advanceTimersByTimeAsync(120);
     expect(waited).toBe(true);
     job.finish('');

@@ -5,10 +5,12 @@ import { setBridge } from '../src/shell/bridge';
 import { Channel } from '../src/shell/channel';
 import { callFs, nextOpId, setOpCounterForTest, withCancelPoll } from '../src/fs/core_calls';
 import { MemoryFs } from '../src/fs/memory_fs';
-import { NativeFs, WRITE_PIECE_BYTES } from '../src/fs/native_fs';
+import { NativeFs } from '../src/fs/native_fs';
 import { TargetExistsError } from '../src/fs/vfs';
+import { WRITE_PIECE_BYTES } from '../src/shell/core_limits';
 import { CancelError } from '../src/ui/errors';
 import { FakeBridge } from './support/fake_bridge';
+import { coreFailure } from '../src/shell/core_failure';
 
 interface Piece {
   header: { drive: string; path: string[]; tag: string; append: boolean; last: boolean; mtime: number };
@@ -23,7 +25,7 @@ function writeBridge(failAtPiece = -1): { bridge: FakeBridge; pieces: Piece[] } 
   bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
     if (command !== 'fs_write') return invoke<T>(command, args);
     bridge.calls.push({ command, args });
-    if (pieces.length === failAtPiece) throw 'The disk is full';
+    if (pieces.length === failAtPiece) throw coreFailure('diskFull');
     const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx']));
     // Slices of the file itself, never copies of its bytes in the page.
     if (!(args instanceof Blob)) throw new Error('a piece was not sent as a Blob');
@@ -92,7 +94,7 @@ describe('writing in pieces', { timeout: 20_000 }, () => {
 
     const failing = writeBridge(1);
     setBridge(failing.bridge);
-    await expect(drive.write(['big'], new Blob([data]))).rejects.toThrow(new Error('The disk is full'));
+    await expect(drive.write(['big'], new Blob([data]))).rejects.toMatchObject({ kind: 'diskFull' });
     const abort = failing.bridge.calls.find((c) => c.command === 'fs_abort_write');
     expect(abort?.args).toEqual({ drive: 'C', path: ['big'], tag: failing.pieces[0].header.tag });
   });
@@ -102,14 +104,14 @@ describe('copying within the desktop drives', () => {
   beforeEach(() => vi.useFakeTimers());
 
   it('a cancel sends exactly one fs_cancel, rejects with CancelError and still sends fs_op_done', async () => {
-    let finishCopy: (reason: string) => void = () => {};
+    let finishCopy: (reason: Error) => void = () => {};
     const bridge = new FakeBridge({
       fs_copy: (args) => {
         (args as { progress: Channel<number> }).progress.onmessage(4096);
         return new Promise((_, reject) => (finishCopy = reject));
       },
       fs_cancel: () => {
-        finishCopy('Cancelled');
+        finishCopy(new CancelError());
         return null;
       },
       fs_op_done: () => null,
@@ -133,7 +135,7 @@ describe('copying within the desktop drives', () => {
 
   it('a piece arriving after the cancel passes it on at once, and the poll sends no second one', async () => {
     let piece: Channel<number> | undefined;
-    let finishCopy: (reason: string) => void = () => {};
+    let finishCopy: (reason: Error) => void = () => {};
     const bridge = new FakeBridge({
       fs_copy: (args) => {
         piece = (args as { progress: Channel<number> }).progress;
@@ -151,13 +153,13 @@ describe('copying within the desktop drives', () => {
     piece!.onmessage(8 * 1024 * 1024);
     expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel']);
     await vi.advanceTimersByTimeAsync(500);
-    finishCopy('Cancelled');
+    finishCopy(new CancelError());
     await settled;
     expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
   });
 
   it('a cancel signal passes the cancel on the moment it fires', async () => {
-    let finishCopy: (reason: string) => void = () => {};
+    let finishCopy: (reason: Error) => void = () => {};
     const bridge = new FakeBridge({
       fs_copy: () => new Promise((_, reject) => (finishCopy = reject)),
       fs_cancel: () => null,
@@ -171,7 +173,7 @@ describe('copying within the desktop drives', () => {
     cancels.abort();
     expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel']);
     await vi.advanceTimersByTimeAsync(500);
-    finishCopy('Cancelled');
+    finishCopy(new CancelError());
     await settled;
     expect(bridge.calls.map((c) => c.command)).toEqual(['fs_copy', 'fs_cancel', 'fs_op_done']);
   });
@@ -240,11 +242,14 @@ describe('module functions', () => {
     expect([nextOpId(), nextOpId(), nextOpId()]).toEqual([1_999_999_999, 0, 1]);
   });
 
-  it('callFs maps exactly "Cancelled" to CancelError and passes other texts on', async () => {
-    setBridge(new FakeBridge({ a: () => Promise.reject('Cancelled'), b: () => Promise.reject('Cancelled.'), c: () => Promise.reject(new Error('Not found')) }));
-    await expect(callFs('a')).rejects.toBeInstanceOf(CancelError);
-    await expect(callFs('b')).rejects.toThrow(new Error('Cancelled.'));
-    await expect(callFs('c')).rejects.toThrow(new Error('Not found'));
+  it('callFs passes the failures of the core on as they came, and fails alike outside the desktop app', async () => {
+    const cancel = new CancelError();
+    const missing = coreFailure('notFound');
+    setBridge(new FakeBridge({ a: () => Promise.reject(cancel), b: () => Promise.reject(missing) }));
+    await expect(callFs('a')).rejects.toBe(cancel);
+    await expect(callFs('b')).rejects.toBe(missing);
+    setBridge(null);
+    await expect(callFs('a')).rejects.toThrow('Only the desktop app can do this.');
   });
 
   it('withCancelPoll sends no cancel when none is asked for', async () => {

@@ -7,6 +7,7 @@ import { registerServiceWorker } from '../src/app/service_worker';
 import { setBridge } from '../src/shell/bridge';
 import { FakeBridge } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
+import { coreFailure } from '../src/shell/core_failure';
 
 afterEach(() => {
   setBridge(undefined);
@@ -17,7 +18,7 @@ afterEach(() => {
 
 describe('openUrl', () => {
   it('asks the core on the desktop and rejects with its text', async () => {
-    const bridge = new FakeBridge({ sys_open_url: (args) => ((args as { url: string }).url.startsWith('https:') ? null : Promise.reject('Only http(s) links can be opened')) });
+    const bridge = new FakeBridge({ sys_open_url: (args) => ((args as { url: string }).url.startsWith('https:') ? null : Promise.reject(coreFailure('other', { text: 'Only http(s) links can be opened' }))) });
     setBridge(bridge);
     await openUrl('https://x.example/');
     await expect(openUrl('mailto:a@x.example')).rejects.toThrow('Only http(s) links can be opened');
@@ -37,7 +38,7 @@ describe('openUrl', () => {
 
 describe('the guide row', () => {
   it('opens the guide on Shift+F1 and shows a link that fails as an error toast', async () => {
-    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject('Cannot open https://x.example/: no browser') }));
+    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject(coreFailure('other', { text: 'Cannot open https://x.example/: no browser' })) }));
     const ctx = new FakeContext();
     expect(ctx.keyBindings.commandFor('Shift+F1')).toBe('guide');
     const closed = ctx.run('guide');

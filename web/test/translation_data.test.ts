@@ -1,7 +1,10 @@
-// Guards the translation data: the key list, every table against it, and the page's own texts.
+// Guards the translation data: the key list, every table against it, the text of every kind of the
+// core's failures, and the page's own texts, none of which is ever matched to tell one error from another.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { FAILURE_PARAMS, type FailureKind } from '../src/shell/core_failure';
+import { FAILURE_TEXTS } from '../src/ui/failure_texts';
 import { languageList } from '../src/ui/languages';
 import { aboutLines } from '../src/ui/lang/about_lines';
 import { translationTables } from '../src/ui/lang/tables';
@@ -101,14 +104,9 @@ function sourceFiles(dir: string): string[] {
 const tableFiles = readdirSync(join(LANG_DIR, 'tables')).filter((f) => f.endsWith('.json'));
 
 describe('the key list', () => {
-  it('holds 513 distinct English texts, including the core error texts the page shows', () => {
-    expect(keys).toHaveLength(513);
+  it('holds 515 distinct English texts', () => {
+    expect(keys).toHaveLength(515);
     expect(new Set(keys).size).toBe(keys.length);
-    for (const coreText of ['Not found', 'Access denied', 'Already exists', 'The folder is not empty', 'The drive is read-only',
-      'The disk is full', 'The file is in use by another program', 'Is a folder', 'Invalid path',
-      'A folder with this name exists', 'Refusing to delete a drive root', 'The link points to a missing file']) {
-      expect(keys).toContain(coreText);
-    }
     expect(keys).toContain('Pack {n} items from {from}\ninto {to}');
     expect(keys).toContain('Skin JSON needs a "vars" object.');
     expect(keys).toContain('Custom skin');
@@ -161,6 +159,35 @@ describe.each(tableFiles)('translation table %s', (file) => {
       return keyNames(k).some((name) => !kept.includes(name));
     });
     expect(lostKeyNames).toEqual([]);
+  });
+});
+
+// The core defines its kinds of failure and their parameters (src/common/failure_kinds.json); the page
+// shows each kind by one text of the key list, or, for the kinds that carry one, by the core's own sentence.
+describe('the failures of the core', () => {
+  const kinds = Object.keys(FAILURE_PARAMS) as FailureKind[];
+
+  it('every kind has its text, with exactly the parameters of the kind as placeholders', () => {
+    expect(Object.keys(FAILURE_TEXTS).sort()).toEqual([...kinds].sort());
+    for (const kind of kinds) {
+      const text = FAILURE_TEXTS[kind];
+      const params = FAILURE_PARAMS[kind];
+      if (text === null) {
+        expect(params, kind).toContain('text');
+        continue;
+      }
+      expect(keys, kind).toContain(text);
+      expect(placeholders(text), kind).toEqual(params.map((param) => `{${param}}`).sort());
+    }
+  });
+
+  it.each(tableFiles.map((f) => f.replace(/\.json$/, '')))('%s translates the text of every kind', (code) => {
+    const table: Record<string, string> = JSON.parse(readFileSync(join(LANG_DIR, 'tables', `${code}.json`), 'utf8'));
+    const untranslated = kinds.filter((kind) => {
+      const text = FAILURE_TEXTS[kind];
+      return text !== null && (!table[text] || (table[text] === text && !mayStayEnglish(text, code)));
+    });
+    expect(untranslated).toEqual([]);
   });
 });
 
@@ -224,5 +251,27 @@ describe('texts of the page', () => {
     }
     expect(found).toBeGreaterThan(10);
     expect(unknown).toEqual([]);
+  });
+
+  // An error is told from another by its type or its kind, never by its words: a renamed text would silently
+  // change what the page does, and a translated one could not be matched at all.
+  it('never tells errors or cancels apart by their English text', () => {
+    const texts = Object.values(FAILURE_TEXTS).filter((text): text is string => text !== null);
+    const quoted = texts.map((text) => `['"\`]${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}['"\`]`).join('|');
+    const matching = [
+      /\.message\s*[!=]==?|[!=]==?\s*[\w.]+\.message\b/,
+      /\.message\.(?:startsWith|endsWith|includes|indexOf|match|search|localeCompare)\(/,
+      /\.test\([^)]*\.message\b/,
+      /\.name\s*[!=]==?\s*['"`]CancelError/,
+      /Cancelled\.|DVX_PASSWORD|os error/,
+      new RegExp(`[!=]==?\\s*(?:${quoted})|(?:${quoted})\\s*[!=]==?`),
+    ];
+    const found: string[] = [];
+    for (const file of sourceFiles(SRC_DIR)) {
+      readFileSync(file, 'utf8').split('\n').forEach((line, at) => {
+        if (matching.some((form) => form.test(line))) found.push(`${file}:${at + 1}: ${line.trim()}`);
+      });
+    }
+    expect(found).toEqual([]);
   });
 });

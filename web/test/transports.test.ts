@@ -1,6 +1,7 @@
 import { gzipSync } from 'node:zlib';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Channel, setBridge, shellBridge, type ShellGlobal } from '../src/shell/bridge';
+import { CancelError, coreFailure, CoreFailure } from '../src/shell/core_failure';
 import { createHttpBridge } from '../src/shell/http_transport';
 import { createWindowBridge } from '../src/shell/window_transport';
 
@@ -57,7 +58,7 @@ describe('window transport', () => {
     await expect(bridge.invoke('fs_list', {})).resolves.toEqual(listing);
   });
 
-  it('sends raw bodies as bytes, a Blob as its bytes, and answers raw replies with bytes; errors reject with the text', async () => {
+  it('sends raw bodies as bytes, a Blob as its bytes, and answers raw replies with bytes; failures reject by their kind', async () => {
     const bridge = createWindowBridge(shell('window'));
     vi.stubGlobal(
       'fetch',
@@ -69,24 +70,24 @@ describe('window transport', () => {
         }
         expect(header(init, 'Content-Type')).toBe('application/octet-stream');
         bodies.push(init?.body);
-        return new Response('"The disk is full"', { headers: { 'x-qv-status': 'error' } });
+        return new Response('{"kind":"diskFull"}', { headers: { 'x-qv-status': 'error' } });
       }),
     );
     const bodies: unknown[] = [];
     const piece = new Blob(['piece']);
     await expect(bridge.invoke('fs_read', { drive: 'C' })).resolves.toEqual(new Uint8Array([0, 255]));
-    await expect(bridge.invoke('fs_write', new Uint8Array([1]))).rejects.toBe('The disk is full');
-    await expect(bridge.invoke('fs_write', piece)).rejects.toBe('The disk is full');
+    await expect(bridge.invoke('fs_write', new Uint8Array([1]))).rejects.toEqual(coreFailure('diskFull'));
+    await expect(bridge.invoke('fs_write', piece)).rejects.toBeInstanceOf(CoreFailure);
     // The window's scheme cannot take a Blob body: its bytes go instead.
     expect(bodies[0]).toEqual(new Uint8Array([1]));
     expect(new TextDecoder().decode(bodies[1] as ArrayBuffer)).toBe('piece');
   });
 
-  it('collects a reply streamed in pieces, and rejects with the text of one that fails after its first pieces', async () => {
+  it('collects a reply streamed in pieces, and rejects with the failure of one that fails after its first pieces', async () => {
     const bridge = createWindowBridge(shell('window'));
     const head = [0x53, 4, 0, 0, 0, 0, 0, 0, 0];
     const pieces = [0x44, 2, 0, 0, 0, 9, 8, 0x44, 2, 0, 0, 0, 7, 6];
-    const ends = { good: [0x42], bad: [0x45, ...new TextEncoder().encode('"Input/output error"')] };
+    const ends = { good: [0x42], bad: [0x45, ...new TextEncoder().encode('{"kind":"other","text":"Input/output error"}')] };
     vi.stubGlobal(
       'fetch',
       vi.fn(async (_url: string, init?: RequestInit) => {
@@ -97,7 +98,7 @@ describe('window transport', () => {
       }),
     );
     await expect(bridge.invoke('fs_read', { end: 'good' })).resolves.toEqual(new Uint8Array([9, 8, 7, 6]));
-    await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toBe('Input/output error');
+    await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
   });
 
   it('gives players a file:// address with the name bytes that are not UTF-8 as they are on disk', () => {
@@ -167,10 +168,15 @@ describe('http transport', () => {
     expect(init.body).toBe(piece);
   });
 
-  it('rejects with the error text, and with a plain error when the server refuses the call', async () => {
+  it('rejects with the failure, a cancel as CancelError, and with a plain error when the server refuses the call', async () => {
     const bridge = createHttpBridge(shell('http'));
-    vi.stubGlobal('fetch', vi.fn(async () => streamed([[0x45], [...new TextEncoder().encode('"Not found"')]])));
-    await expect(bridge.invoke('fs_list', {})).rejects.toBe('Not found');
+    const failing = (body: string) => vi.fn(async () => streamed([[0x45], [...new TextEncoder().encode(body)]]));
+    vi.stubGlobal('fetch', failing('{"kind":"invalidName","name":"a/b"}'));
+    await expect(bridge.invoke('fs_list', {})).rejects.toEqual(coreFailure('invalidName', { name: 'a/b' }));
+    vi.stubGlobal('fetch', failing('{"kind":"cancelled"}'));
+    await expect(bridge.invoke('fs_list', {})).rejects.toBeInstanceOf(CancelError);
+    vi.stubGlobal('fetch', failing('{"kind":"a kind the page does not know"}'));
+    await expect(bridge.invoke('fs_list', {})).rejects.toThrow('{"kind":"a kind the page does not know"}');
     vi.stubGlobal('fetch', vi.fn(async () => new Response('forbidden', { status: 403 })));
     await expect(bridge.invoke('fs_list', {})).rejects.toThrow('the core refused the call (403)');
   });
@@ -239,7 +245,7 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
     const settled: string[] = [];
     const calls = [
       bridge.invoke('fs_copy', { op: 1, progress }, { batch: true }).then((v) => settled.push(`copy ${v} after ${seen.join(',')}`)),
-      bridge.invoke('fs_stat', { path: ['a'] }, { batch: true }).catch((e: unknown) => settled.push(`stat failed: ${e}`)),
+      bridge.invoke('fs_stat', { path: ['a'] }, { batch: true }).catch((e: unknown) => settled.push(`stat failed: ${(e as CoreFailure).kind}`)),
       bridge.invoke('fs_op_done', { op: 1 }, { batch: true }).then((v) => settled.push(`done ${v}`)),
     ];
     await vi.waitFor(() => expect(fetchMock).toHaveBeenCalledTimes(1));
@@ -257,10 +263,10 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
     const messages = [...messageFrame(progress.id, 7), ...messageFrame(progress.id, 8), ...replyFrame(0, 'J', '"ok"')];
     // A frame may be split anywhere.
     stream.send(messages.slice(0, 5));
-    stream.send([...messages.slice(5), ...replyFrame(1, 'E', '"Not found"')]);
+    stream.send([...messages.slice(5), ...replyFrame(1, 'E', '{"kind":"notFound"}')]);
     stream.end();
     await Promise.all(calls);
-    expect(settled).toEqual(['done null', 'copy ok after 7,8', 'stat failed: Not found']);
+    expect(settled).toEqual(['done null', 'copy ok after 7,8', 'stat failed: notFound']);
   });
 
   it('fails the calls left without a reply when the stream ends, and every call when the core refuses', async () => {

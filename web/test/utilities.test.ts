@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createEl } from '../src/ui/dom';
-import { CancelError, errorText } from '../src/ui/errors';
+import { coreFailure } from '../src/shell/core_failure';
+import { CancelError, errorText, isCancel } from '../src/ui/errors';
 import { extOf, formatDate, groupDigits, humanSize, toHex } from '../src/ui/format';
 import { holdModal, modalOpen } from '../src/ui/modal';
 import { sleep, yieldToEventLoop } from '../src/ui/timers';
@@ -76,18 +77,21 @@ describe('toHex', () => {
 describe('errorText', () => {
   it.each([
     ['a cancel', new CancelError(), 'Cancelled'],
-    ['a core error string', 'Not found', 'Not found'],
-    ['an error object', new Error('The disk is full'), 'The disk is full'],
+    ['a failure of the core, by its kind', coreFailure('notFound'), 'Not found'],
+    ['a failure with a name, undecodable bytes shown as U+FFFD', coreFailure('invalidName', { name: 'a\u{10FF80}b' }), 'Invalid name: a\uFFFDb'],
+    ['a sentence of the system, as it is', coreFailure('other', { text: 'Input/output error' }), 'Input/output error'],
+    ['an error object of the page', new Error('The disk is full'), 'The disk is full'],
     ['a browser storage error, by name and message', new DOMException('quota hit', 'QuotaExceededError'), 'QuotaExceededError: quota hit'],
     ['any other value', 42, '42'],
   ])('of %s', (_case, thrown, expected) => {
     expect(errorText(thrown)).toBe(expected);
   });
 
-  it('recognises a cancel by type', () => {
+  it("recognises a cancel by type, the page's and the core's alike", () => {
     const cancel = new CancelError();
     expect(cancel).toBeInstanceOf(Error);
     expect([cancel.name, cancel.message]).toEqual(['CancelError', 'Cancelled']);
+    expect([isCancel(cancel), isCancel(coreFailure('cancelled')), isCancel(new Error('Cancelled'))]).toEqual([true, true, false]);
   });
 });
 

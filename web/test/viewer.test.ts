@@ -10,6 +10,7 @@ import { openViewer } from '../src/viewer/viewer';
 import { viewerOpen } from '../src/viewer/viewer_flag';
 import { FakeBridge } from './support/fake_bridge';
 import { press, resetPage } from './support/keys';
+import { coreFailure } from '../src/shell/core_failure';
 
 // jsdom takes its time over 4 MiB of text on a busy machine
 const FOUR_MIB_TIMEOUT = 20_000;
@@ -33,7 +34,7 @@ function desktopDrive(files: Record<string, Uint8Array>): { fs: NativeFs; core: 
     },
     fs_read: (args) => {
       const bytes = files[at(args)];
-      if (!bytes) return Promise.reject('Not found');
+      if (!bytes) return Promise.reject(coreFailure('notFound'));
       const limit = (args as { limit: number | null }).limit;
       return limit === null ? bytes : bytes.slice(0, limit);
     },

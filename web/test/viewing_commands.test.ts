@@ -10,6 +10,7 @@ import { viewerOpen } from '../src/viewer/viewer_flag';
 import { FakeBridge, listingReply } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
+import { coreFailure } from '../src/shell/core_failure';
 
 const content = () => document.querySelector('.v-content')?.textContent ?? null;
 
@@ -110,7 +111,7 @@ describe('rows', () => {
       sys_open: (args) => {
         const name = (args as { path: string[] }).path.at(-1)!;
         calls.push(name);
-        return name === 'bad.txt' ? Promise.reject('Cannot open /bad.txt: no program') : null;
+        return name === 'bad.txt' ? Promise.reject(coreFailure('other', { text: 'Cannot open /bad.txt: no program' })) : null;
       },
     }));
     const drive = new NativeFs('drv-C', 'C:', 'C');

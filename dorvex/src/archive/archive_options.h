@@ -1,14 +1,16 @@
 // The option record of one archive operation (creating, reading, extracting), filled by the caller and
-// read-only for the archiver. Its modes are enums; callers turn numbers into them at their own boundary (the
-// commands' JSON, the level table).
+// read-only for the archiver, apart from the job's progress cells it points to. Its modes are enums; callers
+// turn numbers into them at their own boundary (the commands' JSON, the level table).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "archive/archive_progress.h"
 #include "crypto/password.h"
 #include "engine/body_method.h"
 
@@ -53,6 +55,8 @@ struct ArchiveOptions {
   ArchiveOverwrite archive_overwrite = ArchiveOverwrite::ask;  // writing only
   ExtractOverwrite extract_overwrite = ExtractOverwrite::ask;  // extraction only
   PathMode path_mode = PathMode::full_paths;                   // extraction only
+  // This job's own cells, cancel and pause; a caller shares them to watch or steer the job.
+  std::shared_ptr<ArchiveProgress> progress = std::make_shared<ArchiveProgress>();
 };
 
 }  // namespace dorvex

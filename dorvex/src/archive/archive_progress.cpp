@@ -4,13 +4,15 @@
 
 namespace dorvex {
 
-ArchiveProgress& archive_progress() {
-  static ArchiveProgress cells;
-  return cells;
+void ArchiveProgress::set_phase(std::uint8_t value) {
+  phase = value;
+  report();
 }
 
-void throw_if_cancelled() {
-  if (archive_progress().cancel_requested()) throw ArchiveError(ArchiveErrorKind::general, "Cancelled.");
+void ArchiveProgress::checkpoint() {
+  control_->wait_while_paused();
+  if (control_->cancelled()) throw ArchiveError(ArchiveErrorKind::cancelled, "Cancelled.");
+  report();
 }
 
 }  // namespace dorvex

@@ -1,39 +1,51 @@
-// The progress cells of the one running archive job, and the archive cancel flag.
-// One set per process: every cell is an atomic read and written without a lock, so a poll may see cells
-// from different moments.
+// The progress cells of one archive job, with the job's cancel and pause. The job's thread writes the cells
+// and passes a checkpoint between pieces of work; any thread may read the cells, each an atomic word (a reader
+// may see cells from different moments), and cancel or pause the job through its control.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "util/job_control.h"
 
 namespace dorvex {
 
-struct ArchiveProgress {
+class ArchiveProgress {
+ public:
+  ArchiveProgress() : ArchiveProgress(std::make_shared<JobControl>()) {}
+  // The job obeys `control`, which others may share (an operation registry, for example).
+  explicit ArchiveProgress(std::shared_ptr<JobControl> control) : control_(std::move(control)) {}
+  ArchiveProgress(const ArchiveProgress&) = delete;
+  ArchiveProgress& operator=(const ArchiveProgress&) = delete;
+
   std::atomic<std::uint64_t> done{0};
   std::atomic<std::uint64_t> total{0};
   std::atomic<std::uint64_t> files_done{0};
   std::atomic<std::uint64_t> files_total{0};
-  std::atomic<std::uint8_t> phase{0};  // 1 scanning, 2 compressing, 3 finishing; 0 before the first archive
-  std::atomic<std::uint8_t> cancel{0};
+  std::atomic<std::uint8_t> phase{0};  // 1 scanning, 2 compressing, 3 finishing; 0 until a creation starts
 
-  // What every archive command does when it starts: counters and the cancel flag to 0, the phase kept.
-  void reset() {
-    done = 0;
-    total = 0;
-    files_done = 0;
-    files_total = 0;
-    cancel = 0;
+  JobControl& control() const { return *control_; }
+
+  // Called on the job's thread at every checkpoint and phase change; set before the job starts.
+  void on_report(std::function<void(const ArchiveProgress&)> listener) { listener_ = std::move(listener); }
+  void set_phase(std::uint8_t value);
+
+  // Waits while the job is paused, then throws ArchiveError "Cancelled." once it is cancelled. Jobs pass it
+  // between records and after every 256 KiB of entry data they read or write.
+  void checkpoint();
+
+ private:
+  void report() const {
+    if (listener_) listener_(*this);
   }
-  bool cancel_requested() const { return cancel.load(std::memory_order_relaxed) != 0; }
+
+  std::shared_ptr<JobControl> control_;
+  std::function<void(const ArchiveProgress&)> listener_;
 };
 
-ArchiveProgress& archive_progress();
-
-// ArchiveError "Cancelled." when the archive cancel flag is set. Jobs test it between records and after every
-// 256 KiB of entry data they read or write.
-void throw_if_cancelled();
-
-// How much entry data may pass between two tests of the cancel flag.
+// How much entry data may pass between two checkpoints.
 inline constexpr std::uint64_t kCancelStep = 262144;
 
 }  // namespace dorvex

@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 
-#include "archive/archive_progress.h"
 #include "archive/container.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password.h"
@@ -53,12 +52,13 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
   const std::string& path = options.archive_path;
   UniqueFd fd = open_archive_file(path);
   struct stat info {};
-  ArchiveProgress& progress = archive_progress();
+  ArchiveProgress& progress = *options.progress;
   progress.done = 0;
   progress.total = ::fstat(fd.get(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 
   auto reader = std::make_unique<ArchiveReader>();
-  reader->file_ = std::make_unique<ProgressFileReader>(std::move(fd));
+  reader->progress_ = options.progress;
+  reader->file_ = std::make_unique<ProgressFileReader>(std::move(fd), progress);
   std::array<std::uint8_t, kArchiveHeaderSize + kEncryptionHeaderSize> header_bytes{};
   const auto archive_header_bytes = std::span(header_bytes).first<kArchiveHeaderSize>();
   try {

@@ -26,11 +26,14 @@ class ArchiveReader {
   BlockReader& body() { return *body_; }
   std::uint8_t header_flags() const { return header_flags_; }
   BodyMethod body_method() const { return body_method_; }
+  // The job's cells, cancel and pause, as the options that opened the archive gave them.
+  ArchiveProgress& progress() { return *progress_; }
 
  private:
   friend std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Console& console);
 
   SecretBytes password_;
+  std::shared_ptr<ArchiveProgress> progress_;
   std::unique_ptr<ProgressFileReader> file_;
   std::unique_ptr<DecryptReader> source_;
   std::unique_ptr<BlockReader> body_;
@@ -38,7 +41,7 @@ class ArchiveReader {
   BodyMethod body_method_ = BodyMethod::stored;
 };
 
-// Throws ArchiveError. Resets the ArchiveProgress done cell and sets total to the file's size.
+// Throws ArchiveError. Resets the done cell of the options' progress and sets total to the file's size.
 std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Console& console = system_console());
 
 // Options for reading: quiet, existing files kept beside new ones, full paths; an empty password is none.

@@ -58,7 +58,7 @@ void check_target(const fs::path& target, ArchiveOverwrite overwrite, Console& c
   }
 }
 
-void count_totals(const std::vector<SourceEntry>& entries) {
+void count_totals(const std::vector<SourceEntry>& entries, ArchiveProgress& progress) {
   std::uint64_t total = 0;
   std::uint64_t files = 0;
   for (const SourceEntry& entry : entries) {
@@ -67,8 +67,8 @@ void count_totals(const std::vector<SourceEntry>& entries) {
     if (::stat(entry.path.c_str(), &info) == 0) total += static_cast<std::uint64_t>(info.st_size);
     ++files;
   }
-  archive_progress().total = total;
-  archive_progress().files_total = files;
+  progress.total = total;
+  progress.files_total = files;
 }
 
 std::uint32_t thread_count(std::uint64_t threads) {
@@ -137,19 +137,19 @@ std::string summary(std::uint64_t records, std::uint64_t bytes_in, std::uint64_t
 
 RunResult create_archive(const ArchiveOptions& options, Console& console, FileSystem& files) {
   const Clock::time_point start = Clock::now();
-  ArchiveProgress& progress = archive_progress();
+  ArchiveProgress& progress = *options.progress;
   progress.done = 0;
   progress.total = 0;
   progress.files_done = 0;
   progress.files_total = 0;
-  progress.phase = 1;
+  progress.set_phase(1);
 
   const fs::path target(options.archive_path);
   check_target(target, options.archive_overwrite, console);
   WarningLog warnings(console);
   const std::vector<SourceEntry> entries = collect_source_entries(
       options.names, options.exclude, options.name_mode, archive_self_path(target), warnings);
-  count_totals(entries);
+  count_totals(entries, progress);
   if (entries.empty()) {
     throw ArchiveError(ArchiveErrorKind::nothing_matched, "No files to add: nothing matched the given names.");
   }
@@ -171,11 +171,11 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
                           (options.level >= 15 || in_blocks);
   const BlockPlan plan =
       in_blocks ? plan_blocks(entries, options.quiet, recompress, console) : plan_single_blocks(entries.size());
-  progress.phase = 2;
-  EntryWriter writer(*body, console, warnings, options.quiet, recompress);
+  progress.set_phase(2);
+  EntryWriter writer(*body, progress, console, warnings, options.quiet, recompress);
   if (const auto media = media_filtering(options)) writer.use_media_filters(*media);
   for (const PlanItem& item : plan) {
-    throw_if_cancelled();
+    progress.checkpoint();
     if (in_blocks && item.spec.engine() != Engine::continue_block) {
       try {
         body->start_block(item.spec, threads);
@@ -185,7 +185,7 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
     }
     writer.write(entries[item.entry_index]);
   }
-  progress.phase = 3;
+  progress.set_phase(3);
   writer.write_end();
   try {
     body->finish();

@@ -1,7 +1,8 @@
 // create_archive: makes a new .dvx archive from the sources of ArchiveOptions. The archive is written into
 // a temporary file beside the target and moved into place by one atomic rename once it is complete, so a failed
 // or cancelled run leaves no temporary file and an older archive of that name untouched.
-// Runs on the calling thread; reports through the ArchiveProgress cells and obeys the archive cancel flag.
+// Runs on the calling thread; reports through the progress cells of its options and passes their checkpoint
+// (pause and cancel) between entries and every 256 KiB of data.
 // Audio and image files go through a media filter when it pays; the Deflate streams of ZIP, gzip and PDF files
 // are recompressed at zstd level 15 and with engine blocks, unless media filters are off.
 #pragma once

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "archive/archive_progress.h"
 #include "archive/chunk_reader.h"
 #include "media/media_info.h"
 #include "recomp/deflate_segments.h"
@@ -73,7 +72,7 @@ void CrcWriter::write(std::span<const std::uint8_t> bytes) {
   crc_.update(bytes);
   const std::uint64_t before = written_;
   written_ += bytes.size();
-  if (before / kCancelStep != written_ / kCancelStep) throw_if_cancelled();
+  if (before / kCancelStep != written_ / kCancelStep) progress_.checkpoint();
 }
 
 void write_entry_content(ByteReader& body, const EntryRecord& entry, CrcWriter& out, std::span<std::uint8_t> scratch) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "archive/archive_progress.h"
 #include "archive/record_reader.h"
 #include "util/byte_stream.h"
 #include "util/crc32.h"
@@ -12,16 +13,17 @@
 namespace dorvex {
 
 // The new file's side: every byte counted and folded into the CRC; a failed write is "Write error: <text>". After
-// every 256 KiB the archive cancel flag is tested ("Cancelled."), so one large entry can be stopped.
+// every 256 KiB the job passes its checkpoint, so one large entry can be paused or stopped.
 class CrcWriter final : public ByteWriter {
  public:
-  explicit CrcWriter(ByteWriter& file) : file_(file) {}
+  CrcWriter(ByteWriter& file, ArchiveProgress& progress) : file_(file), progress_(progress) {}
   void write(std::span<const std::uint8_t> bytes) override;
   std::uint32_t crc() const { return crc_.value(); }
   std::uint64_t written() const { return written_; }
 
  private:
   ByteWriter& file_;
+  ArchiveProgress& progress_;
   Crc32 crc_;
   std::uint64_t written_ = 0;
 };

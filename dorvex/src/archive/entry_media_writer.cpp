@@ -1,7 +1,6 @@
 // The media half of EntryWriter: detection, the choice of filter and the filtered record.
 #include <variant>
 
-#include "archive/archive_progress.h"
 #include "archive/chunk_writer.h"
 #include "archive/container.h"
 #include "archive/entry_writer.h"
@@ -95,7 +94,7 @@ bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64
                                                       "created).");
   }
   write_u32(body_, source.crc.value());
-  archive_progress().done += size;
+  progress_.done += size;
   ++media_files_;
   count_file(size, "Adding    " + entry.name + "   [" + std::string(media_container_name(choice.container)) + " " +
                        std::string(media_method_name(choice.filter_class, choice.method)) + "]\n");

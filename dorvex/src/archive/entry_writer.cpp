@@ -28,8 +28,11 @@ ArchiveError general(const std::string& message) { return ArchiveError(ArchiveEr
 
 }  // namespace
 
-EntryWriter::EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet, bool recompress)
-    : body_(body), console_(console), warnings_(warnings), quiet_(quiet), recompress_(recompress), buffer_(kPiece) {}
+EntryWriter::EntryWriter(ByteWriter& body, ArchiveProgress& progress, Console& console, WarningLog& warnings,
+                         bool quiet, bool recompress)
+    : body_(body),
+      progress_(progress),
+      console_(console), warnings_(warnings), quiet_(quiet), recompress_(recompress), buffer_(kPiece) {}
 
 void EntryWriter::status(const std::string& line) {
   if (!quiet_) console_.write_output(line);
@@ -86,7 +89,6 @@ void EntryWriter::write_file(const SourceEntry& entry) {
     }
   }
   write_record_header(body_, RecordType::file, entry.name, entry.mtime, entry.mode, size);
-  ArchiveProgress& progress = archive_progress();
   Crc32 crc;
   for (std::uint64_t left = size; left > 0;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
@@ -103,9 +105,9 @@ void EntryWriter::write_file(const SourceEntry& entry) {
     const auto piece = std::span<const std::uint8_t>(buffer_).first(got);
     crc.update(piece);
     body_.write(piece);
-    progress.done += got;
+    progress_.done += got;
     left -= got;
-    throw_if_cancelled();
+    progress_.checkpoint();
   }
   write_u32(body_, crc.value());
   count_file(size, "Adding    " + entry.name + "\n");
@@ -113,7 +115,7 @@ void EntryWriter::write_file(const SourceEntry& entry) {
 
 void EntryWriter::count_file(std::uint64_t size, const std::string& status_line) {
   ++records_;
-  ++archive_progress().files_done;
+  ++progress_.files_done;
   bytes_in_ += size;
   status(status_line);
 }
@@ -132,10 +134,10 @@ void EntryWriter::write_recompressed(const SourceEntry& entry, int fd, std::uint
                     " became shorter while it was being archived; aborting (archive not created).");
     }
     at += got;
-    throw_if_cancelled();
+    progress_.checkpoint();
   }
   const std::uint32_t streams = write_deflate_entry(body_, entry, data, kind);
-  archive_progress().done += size;
+  progress_.done += size;
   if (streams == 0) {
     count_file(size, "Adding    " + entry.name + "\n");
     return;

@@ -1,8 +1,8 @@
 // Writes the records of a new archive's entries, one at a time, into its body: a folder as a record without
 // data, a file as a plain record with its content and CRC-32, an audio or image file through its filter (with
 // media filters on), or a ZIP, PDF or gzip file as its Deflate segments when they rebuild it exactly (with
-// recompression on). Counts what it wrote and advances the
-// ArchiveProgress cells. Throws ArchiveError; a source that cannot be opened is skipped with a warning.
+// recompression on). Counts what it wrote, advances the job's progress cells and passes its checkpoint
+// every 256 KiB. Throws ArchiveError; a source that cannot be opened is skipped with a warning.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,8 @@ std::optional<MediaFiltering> media_filtering(const ArchiveOptions& options);
 
 class EntryWriter {
  public:
-  EntryWriter(ByteWriter& body, Console& console, WarningLog& warnings, bool quiet, bool recompress);
+  EntryWriter(ByteWriter& body, ArchiveProgress& progress, Console& console, WarningLog& warnings, bool quiet,
+              bool recompress);
 
   void use_media_filters(MediaFiltering settings) { media_ = settings; }
 
@@ -54,6 +55,7 @@ class EntryWriter {
   void status(const std::string& line);
 
   ByteWriter& body_;
+  ArchiveProgress& progress_;
   Console& console_;
   WarningLog& warnings_;
   bool quiet_;

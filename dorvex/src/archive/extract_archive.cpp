@@ -12,7 +12,6 @@
 #include <ctime>
 #include <variant>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/entry_content.h"
 #include "archive/output_file.h"
@@ -130,7 +129,7 @@ RunResult Extractor::run() {
       verify_end_of_archive(reader_->body());
       break;
     }
-    throw_if_cancelled();
+    reader_->progress().checkpoint();
     if (handle(std::get<EntryRecord>(record))) break;
   }
   apply_folder_times();
@@ -171,7 +170,7 @@ bool Extractor::handle(const EntryRecord& entry) {
 }
 
 void Extractor::skip_data(const EntryRecord& entry) {
-  if (!entry.no_data) skip_entry_data(reader_->body(), entry, scratch_);
+  if (!entry.no_data) skip_entry_data(reader_->body(), entry, scratch_, reader_->progress());
 }
 
 bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::string>& components) {
@@ -262,7 +261,7 @@ void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs:
   const int data_fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
   if (data_fd < 0) throw ArchiveError(ArchiveErrorKind::general, "Write error: " + os_error_text(errno));
   BufferedFileWriter buffered(UniqueFd(data_fd), files_);
-  CrcWriter content(buffered);
+  CrcWriter content(buffered, reader_->progress());
   write_entry_content(reader_->body(), entry, content, scratch_);
   try {
     buffered.close(false);

@@ -3,8 +3,8 @@
 // their entry with a warning; damage, write errors and cancel end the run with an ArchiveError. No partial file
 // is ever left: a new file is removed when its writing fails, and an existing file is replaced only by a
 // complete copy that passed its CRC check (written beside it and renamed over it).
-// Runs on the calling thread; tests the archive cancel flag once per record and after every 256 KiB of entry
-// data, and a cancelled file is removed like any other that failed.
+// Runs on the calling thread; passes the job's checkpoint (pause and cancel of the options' progress) once per
+// record and after every 256 KiB of entry data, and a cancelled file is removed like any other that failed.
 #pragma once
 
 #include <optional>

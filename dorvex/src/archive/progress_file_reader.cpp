@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "archive/archive_progress.h"
 #include "util/file_io.h"
 
 namespace dorvex {
 
-ProgressFileReader::ProgressFileReader(UniqueFd fd) : fd_(std::move(fd)), buffer_(kCapacity) {}
+ProgressFileReader::ProgressFileReader(UniqueFd fd, ArchiveProgress& progress)
+    : fd_(std::move(fd)), progress_(progress), buffer_(kCapacity) {}
 
 std::size_t ProgressFileReader::read_file(std::span<std::uint8_t> buffer) {
   const std::size_t got = read_some(fd_.get(), buffer);
-  archive_progress().done.fetch_add(got, std::memory_order_relaxed);
+  progress_.done.fetch_add(got, std::memory_order_relaxed);
   return got;
 }
 

@@ -1,10 +1,11 @@
 // The archive file behind a 256 KiB read buffer; every read that reaches the file adds its byte count to the
-// ArchiveProgress done cell. A request of at least the buffer's size made while the buffer is empty goes
+// job's done cell. A request of at least the buffer's size made while the buffer is empty goes
 // straight to the file.
 #pragma once
 
 #include <vector>
 
+#include "archive/archive_progress.h"
 #include "util/byte_stream.h"
 #include "util/unique_fd.h"
 
@@ -13,12 +14,13 @@ namespace dorvex {
 class ProgressFileReader final : public ByteReader {
  public:
   static constexpr std::size_t kCapacity = 262144;
-  explicit ProgressFileReader(UniqueFd fd);
+  ProgressFileReader(UniqueFd fd, ArchiveProgress& progress);
   std::size_t read(std::span<std::uint8_t> buffer) override;
 
  private:
   std::size_t read_file(std::span<std::uint8_t> buffer);
   UniqueFd fd_;
+  ArchiveProgress& progress_;
   std::vector<std::uint8_t> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

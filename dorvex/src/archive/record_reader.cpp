@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "archive/archive_progress.h"
 #include "archive/chunk_reader.h"
 #include "archive/container.h"
 #include "util/archive_error.h"
@@ -69,7 +68,8 @@ ArchiveRecord read_next_record(ByteReader& body) {
   }
 }
 
-std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch) {
+std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch,
+                                  ArchiveProgress& progress) {
   Crc32 crc;
   while (count > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, std::min<std::uint64_t>(scratch.size(), kCancelStep)));
@@ -82,14 +82,15 @@ std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::sp
     if (got == 0) throw damaged("Unexpected end of archive (file truncated?).");
     crc.update(scratch.first(got));
     count -= got;
-    throw_if_cancelled();
+    progress.checkpoint();
   }
   return crc.value();
 }
 
-void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::uint8_t> scratch) {
+void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::uint8_t> scratch,
+                     ArchiveProgress& progress) {
   if (!entry.filter) {
-    const std::uint32_t computed = skip_bytes_with_crc(body, entry.size, scratch);
+    const std::uint32_t computed = skip_bytes_with_crc(body, entry.size, scratch, progress);
     std::uint32_t stored = 0;
     try {
       stored = read_le<std::uint32_t>(body);

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "archive/archive_progress.h"
 #include "util/byte_stream.h"
 
 namespace dorvex {
@@ -37,12 +38,14 @@ using ArchiveRecord = std::variant<EntryRecord, EndMarker>;
 ArchiveRecord read_next_record(ByteReader& body);
 
 // Reads the entry's data and CRC without keeping them; a plain entry's CRC is checked. A plain entry's data is
-// passed in steps of at most 256 KiB, after each of which the archive cancel flag is tested ("Cancelled.").
-void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::uint8_t> scratch);
+// passed in steps of at most 256 KiB, after each of which the job passes its checkpoint.
+void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::uint8_t> scratch,
+                     ArchiveProgress& progress);
 
-// Reads count plain bytes in steps of at most 256 KiB, testing the cancel flag after each, and returns their
-// CRC-32.
-std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch);
+// Reads count plain bytes in steps of at most 256 KiB, passing the job's checkpoint after each, and returns
+// their CRC-32.
+std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch,
+                                  ArchiveProgress& progress);
 
 // Reads the body to its end after the end record, so the layers below make their final checks.
 void verify_end_of_archive(ByteReader& body);

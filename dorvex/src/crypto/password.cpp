@@ -56,7 +56,7 @@ std::optional<SecretBytes> ask_new_password_on_terminal(Console& console) {
   SecretBytes first = read_hidden_answer(console, "Enter password: ");
   if (first.empty()) return std::nullopt;
   SecretBytes second = read_hidden_answer(console, "Repeat password: ");
-  if (first != second) throw ArchiveError(ArchiveErrorKind::password, "Passwords do not match.");
+  if (first != second) throw ArchiveError(ArchiveErrorKind::password_needed, "Passwords do not match.");
   return checked(std::move(first));
 }
 
@@ -79,7 +79,7 @@ SecretBytes generated_with_banner(Console& console) {
 
 void check_password_length(const SecretBytes& password) {
   if (count_scalar_values(secret_view(password)) < kMinPasswordLength) {
-    throw ArchiveError(ArchiveErrorKind::password, "Password too short: at least " +
+    throw ArchiveError(ArchiveErrorKind::password_needed, "Password too short: at least " +
                                                        std::to_string(kMinPasswordLength) +
                                                        " characters are required.");
   }
@@ -101,12 +101,12 @@ SecretBytes get_password(Console& console, const SecretBytes& given) {
   if (std::optional<SecretBytes> value = password_from_environment(console)) return std::move(*value);
   if (!console.input_is_terminal()) {
     if (std::optional<SecretBytes> line = non_empty_input_line(console)) return std::move(*line);
-    throw ArchiveError(ArchiveErrorKind::password,
+    throw ArchiveError(ArchiveErrorKind::password_needed,
                        "This archive is encrypted and a password is required.\nUse -p<password> on the command "
                        "line, or set the DORVEX_PASSWORD environment variable.");
   }
   SecretBytes answer = read_hidden_answer(console, "Enter password: ");
-  if (answer.empty()) throw ArchiveError(ArchiveErrorKind::password, "No password entered.");
+  if (answer.empty()) throw ArchiveError(ArchiveErrorKind::password_needed, "No password entered.");
   return answer;
 }
 

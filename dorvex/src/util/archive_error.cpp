@@ -5,7 +5,7 @@ namespace dorvex {
 ArchiveError map_io_error(const IoError& error, const std::string& context) {
   using enum ArchiveErrorKind;
   if (error.carries_auth_failed()) {
-    return ArchiveError(password, "Wrong password, or the archive is damaged / has been tampered with.");
+    return ArchiveError(wrong_password, "Wrong password, or the archive is damaged / has been tampered with.");
   }
   switch (error.kind()) {
     case IoErrorKind::UnexpectedEof:

@@ -10,10 +10,12 @@
 namespace dorvex {
 
 enum class ArchiveErrorKind : unsigned {
-  general = 1,         // I/O outside the archive, usage, writing, cancel
-  damaged = 2,         // damaged, truncated or not an archive
-  password = 3,        // password missing or wrong
-  nothing_matched = 4  // no entry or source matched the names asked for
+  general = 1,          // I/O outside the archive, usage, writing
+  damaged = 2,          // damaged, truncated or not an archive
+  password_needed = 3,  // no password, or none that can be used
+  nothing_matched = 4,  // no entry or source matched the names asked for
+  wrong_password = 5,   // the password does not open the archive (or the archive was tampered with)
+  cancelled = 6         // the job was cancelled
 };
 
 class ArchiveError : public std::runtime_error {

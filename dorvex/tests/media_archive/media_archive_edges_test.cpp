@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_writer.h"
 #include "archive/extract_archive.h"
 #include "media/detect_media.h"
@@ -205,7 +204,6 @@ TEST(MediaArchiveEdges, BytesOutsideTheSamplesOrPixelsTravelUnchanged) {
         << c.name;
   }
 
-  archive_progress().reset();
   create_archive(media_pack_options(dir / "edges.dvx", sources, 2, MediaFilters::forced));
   const auto filters = stored_filters(dir / "edges.dvx");
   EXPECT_EQ(filters.at("odd_data.wav"), (StoredFilter{1, 1}));

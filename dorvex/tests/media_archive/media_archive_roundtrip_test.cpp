@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_writer.h"
 #include "archive/extract_archive.h"
 #include "support/media_archive_support.h"
@@ -90,8 +89,6 @@ class MediaRoundTrip : public ::testing::TestWithParam<std::tuple<int, MediaFilt
     sources_.clear();
     folder_.reset();
   }
-  void SetUp() override { archive_progress().reset(); }
-
   static fs::path media_folder() { return folder_->path() / "media"; }
 
   static std::unique_ptr<MediaTempDir> folder_;

@@ -2,7 +2,6 @@
 // output before the failure, and the checks extraction and single-entry reading make around the restorer.
 #include <gtest/gtest.h>
 
-#include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
 #include "archive/chunk_reader.h"
@@ -156,7 +155,6 @@ TEST(MediaRestoreErrors, EmptyHeaderNoFramesAndEmptyTrailer) {
 class MediaRestoreInArchive : public ::testing::Test {
  protected:
   void SetUp() override {
-    archive_progress().reset();
     wave_ = wave_file({riff_chunk("fmt ", wave_format(1, 2, 16)), riff_chunk("data", sine_pcm(5000, 2, 16))});
     write_file_bytes(dir_ / "in/tone.wav", [&] {
       fs::create_directories(dir_ / "in");

@@ -22,7 +22,7 @@ std::map<std::string, std::optional<StoredFilter>> stored_filters(const std::fil
     if (entry.no_data) continue;
     filters[entry.name] = entry.filter ? std::optional(StoredFilter{entry.filter->filter_class, entry.filter->method_id})
                                        : std::nullopt;
-    skip_entry_data(reader->body(), entry, scratch);
+    skip_entry_data(reader->body(), entry, scratch, reader->progress());
   }
   verify_end_of_archive(reader->body());
   return filters;

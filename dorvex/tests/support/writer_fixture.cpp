@@ -49,7 +49,7 @@ std::vector<IndexEntry> list_archive(const std::filesystem::path& archive, std::
     if (std::holds_alternative<EndMarker>(record)) break;
     const EntryRecord& entry = std::get<EntryRecord>(record);
     entries.push_back({entry.name, entry.mtime, entry.mode, entry.size, entry.no_data});
-    if (!entry.no_data) skip_entry_data(reader->body(), entry, scratch);
+    if (!entry.no_data) skip_entry_data(reader->body(), entry, scratch, reader->progress());
   }
   verify_end_of_archive(reader->body());
   return entries;

@@ -29,7 +29,7 @@ import { listenNativeDrops } from '../transfers/native_drops';
 import { acceptPageDrops } from '../transfers/page_drops';
 import { seed } from '../transfers/seed';
 import { createEl } from '../ui/dom';
-import { errorText } from '../ui/errors';
+import { errorText, isCancel } from '../ui/errors';
 import { storedSettings } from '../ui/settings';
 import { translateText } from '../ui/translate';
 import type { AppContext } from './context';
@@ -90,7 +90,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     try {
       await command.run();
     } catch (error) {
-      if (error instanceof Error && error.name === 'CancelError') return;
+      if (isCancel(error)) return;
       this.toast(errorText(error), 'error');
     }
   }

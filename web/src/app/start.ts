@@ -1,10 +1,10 @@
 // The page's bootstrap: the application object on #app, or the reason it could not start.
 
+import { errorText } from '../ui/errors';
 import { App } from './app';
 
 export function startFailed(root: HTMLElement, error: unknown): void {
-  const message = error instanceof Error ? error.message : String(error);
-  root.replaceChildren(document.createTextNode('Quorvastile failed to start: ' + message));
+  root.replaceChildren(document.createTextNode('Quorvastile failed to start: ' + errorText(error)));
   console.error(error);
 }
 

@@ -2,10 +2,12 @@
 // archive is opened; every read asks the core again, which reads the archive from its start. The
 // password that opened the archive lives only in this object and goes with every later command.
 
+import { callFs } from '../fs/core_calls';
+import { withCoreOp, type OpSteering } from '../fs/core_op';
 import { lastName, type FsEntry, type FsPath, type Vfs } from '../fs/vfs';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
-import { callDvx, isPasswordError, warningsOf, withExtractCancel, type DesktopDrive, type DvxOutcome } from './dvx_calls';
+import { isPasswordError, warningsOf, type DesktopDrive, type DvxOutcome } from './dvx_calls';
 import { buildTree, fileTotals, findNode, pickNames, type ArchiveIndex, type DvxNode } from './dvx_tree';
 
 // Answers the typed password, or null when the user closed the question. `retry` is true once a
@@ -31,7 +33,7 @@ export async function withPassword<T>(
   call: (password: string | null) => Promise<T>,
 ): Promise<{ password: string | null; answer: T }> {
   let password: string | null = null;
-  if (await callDvx<boolean>('dvx_encrypted', location)) password = await askForPassword(prompt, false);
+  if (await callFs<boolean>('dvx_encrypted', location)) password = await askForPassword(prompt, false);
   for (;;) {
     try {
       return { password, answer: await call(password) };
@@ -60,7 +62,7 @@ export class DvxFs implements Vfs {
   static async open(host: DesktopDrive & Vfs, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
     const location = { drive: host.drive, path: [...arcPath] };
     const { password, answer } = await withPassword(location, prompt, (tried) =>
-      callDvx<ArchiveIndex>('dvx_index', { ...location, password: tried }),
+      callFs<ArchiveIndex>('dvx_index', { ...location, password: tried }),
     );
     return new DvxFs(lastName(arcPath), host, [...arcPath], password, answer);
   }
@@ -91,13 +93,13 @@ export class DvxFs implements Vfs {
   async read(path: FsPath): Promise<File> {
     const entry = this.node(path)?.entry;
     if (!entry || entry.isDir) throw new Error(translateText('File not found in archive'));
-    const bytes = await callDvx<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit: entry.size });
+    const bytes = await callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit: entry.size });
     return new File([bytes as BlobPart], entry.name, { lastModified: entry.mtime || Date.now() });
   }
 
   // The core finds the name itself, so a missing one fails there.
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {
-    return callDvx<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit });
+    return callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit });
   }
 
   readOnly(): never {
@@ -121,19 +123,19 @@ export class DvxFs implements Vfs {
   }
 
   // Extracts the items of a folder of the archive (null: the whole archive) into a folder of a desktop
-  // drive; answers the texts of the items the core skipped.
+  // drive, following the job's cancel and pause; answers the texts of the items the core skipped.
   async extractTo(
     folder: FsPath,
     items: readonly string[] | null,
     target: DesktopDrive,
     targetPath: FsPath,
     overwrite: OverwriteAnswer,
-    cancelled?: () => boolean,
+    steering: OpSteering = {},
   ): Promise<string[]> {
     const names = items === null ? null : this.pick(folder, items);
     const strip = items !== null && folder.length > 0 ? folder.join('/') + '/' : '';
     const args = { ...this.q(), dd: target.drive, dp: [...targetPath], names, strip, overwrite };
-    return warningsOf(await withExtractCancel(cancelled, () => callDvx<DvxOutcome>('dvx_extract', args)));
+    return warningsOf(await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op })));
   }
 
   totals(): { files: number; bytes: number } {

@@ -1,6 +1,6 @@
-// One archive create or extract at a time: the core keeps one set of progress cells and one cancel
-// flag for all of them. A job queued behind another waits with a note in its window and can be
-// cancelled while it waits; it keeps its place in the line until everything before it has ended.
+// One archive create or extract at a time, so that two of them never compete for the disk. A job
+// queued behind another waits with a note in its window and can be cancelled while it waits; it keeps
+// its place in the line until everything before it has ended.
 
 import type { OpResult } from '../ops/job_context';
 import { recordFailure } from '../ops/op_steps';

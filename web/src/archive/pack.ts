@@ -148,7 +148,7 @@ async function packDvx(job: JobContext, from: DriveFolder, items: readonly strin
     filesDone = p.filesDone;
     job.progress({ file: progressLine(name, p.phase), done: p.filesDone, total: p.filesTotal, bytesDone: p.done, bytesTotal: p.total });
   };
-  const create = () => dvxCreate(to.drive, [...to.path, name], sources, level, password || null, onProgress, () => job.cancelled());
+  const create = () => dvxCreate(to.drive, [...to.path, name], sources, level, password || null, onProgress, job);
   if (await runQueuedInto(result, job, create)) result.done = filesDone || items.length;
   return result;
 }

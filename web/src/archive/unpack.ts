@@ -45,7 +45,7 @@ function dvxDestination(to: DriveFolder, name: string, subFolders: boolean): str
 async function unpackOpenDvx(job: JobContext, dvx: DvxFs, title: string, to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
   const result = newResult();
   job.progress({ file: title, done: 0, total: 1, bytesDone: 0, bytesTotal: 0 });
-  const extract = () => dvx.extractTo([], null, to.drive, to.path, overwrite, () => job.cancelled());
+  const extract = () => dvx.extractTo([], null, to.drive, to.path, overwrite, job);
   if (await runQueuedInto(result, job, extract)) result.done = dvx.totals().files;
   return result;
 }
@@ -68,7 +68,7 @@ async function unpackMarked(job: JobContext, marked: MarkedArchives): Promise<Op
     job.progress({ file: name, done: index, total: dvxs.length, bytesDone: 0, bytesTotal: 0 });
     const destination = dvxDestination(to, name, marked.subFolders);
     const extract = () =>
-      dvxExtractAll(from.drive, [...from.path, name], to.drive, destination, marked.overwrite, (retry) => askPassword(name, retry), () => job.cancelled());
+      dvxExtractAll(from.drive, [...from.path, name], to.drive, destination, marked.overwrite, (retry) => askPassword(name, retry), job);
     if (await runQueuedInto(result, job, extract, `${name}: `)) result.done += 1;
   }
   return result;

@@ -4,7 +4,7 @@
 import type { AppContext } from '../app/context';
 import { isDesktop } from '../fs/core_calls';
 import type { PanelView } from '../panels/panel_view';
-import { errorText } from '../ui/errors';
+import { errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFile } from './file_words';
 import { showCommandHelp } from './help_box';
@@ -93,7 +93,7 @@ export async function submitCmd(ctx: AppContext): Promise<void> {
   try {
     await runCommandLine(ctx, line);
   } catch (error) {
-    if (error instanceof Error && error.name === 'CancelError') return;
+    if (isCancel(error)) return;
     ctx.toast(errorText(error), 'error');
   }
 }

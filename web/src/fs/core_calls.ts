@@ -1,8 +1,8 @@
 // The page's side of the fs_ and sys_ commands: the run mode, the cached drive information, operation
-// ids, cancel polling and the conversion of the core's rejections into the page's errors.
+// ids and cancel polling. The core's failures reach the callers as the transports make them: a
+// CancelError for a cancel, a CoreFailure for every other kind.
 
 import { shellBridge, type InvokeOptions } from '../shell/bridge';
-import { CancelError } from '../ui/errors';
 
 export interface DriveInfo {
   id: string;
@@ -61,26 +61,9 @@ export function newWriteTag(): string {
   return Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
 }
 
-function rejectionText(reason: unknown): string {
-  if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
-}
-
-function fsError(reason: unknown): never {
-  const text = rejectionText(reason);
-  throw text === 'Cancelled' ? new CancelError() : new Error(text);
-}
-
-// The core's texts reach the caller unchanged; its plain "Cancelled" is the user's cancel.
-export function callFs<T>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
-  let reply: Promise<T>;
-  try {
-    reply = bridge().invoke<T>(command, args, options);
-  } catch (reason) {
-    reply = Promise.reject(reason);
-  }
-  return reply.catch(fsError);
+// A call that cannot even start (outside the desktop app) fails the same way as one the core refused.
+export async function callFs<T>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
+  return bridge().invoke<T>(command, args, options);
 }
 
 // Sends fs_cancel for the operation the first time `check` finds the user's cancel, and never again;

@@ -1,13 +1,12 @@
 // One desktop drive as a Vfs: every member is one or a few core commands.
 
 import { Channel, shellBridge, type FileUse } from '../shell/bridge';
+import { WRITE_PIECE_BYTES } from '../shell/core_limits';
 import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { entriesOf, type ListingColumns } from './listing_columns';
 import { lastName, TargetExistsError, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
-
-export const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
 
 interface SearchProgress {
   dir: string[];

@@ -7,14 +7,14 @@
 // A move removes a top-level source only when nothing in its tree failed or was skipped.
 
 import { lastName, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
-import { CancelError, errorText } from '../ui/errors';
+import { CancelError, errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
 import { CopyPool } from './copy_pool';
 import { QuestionQueue } from './copy_questions';
 import { keepBothName, pathStartsWith, samePath } from './names';
 import { intoOwnArchive } from './into_itself';
-import { flushInto, isCancel, recordFailure } from './op_steps';
+import { flushInto, recordFailure } from './op_steps';
 import { linkLeftOut, walkTree, type TreeItem } from './walk';
 
 export interface CopyOptions {

@@ -1,9 +1,9 @@
 // Deleting top-level items of one folder, to the recycle bin where the file system offers it.
 
 import type { FolderLoc, RemoveOptions } from '../fs/vfs';
-import { CancelError } from '../ui/errors';
+import { CancelError, isCancel } from '../ui/errors';
 import { newResult, type JobContext, type OpResult } from './job_context';
-import { flushInto, isCancel, recordFailure } from './op_steps';
+import { flushInto, recordFailure } from './op_steps';
 
 export async function deleteItems(loc: FolderLoc, names: readonly string[], ctx: JobContext, options: RemoveOptions = {}): Promise<OpResult> {
   const result = newResult();

@@ -1,6 +1,7 @@
 // What a long operation receives from the job that runs it, and what it answers. The engine's
 // operations depend only on these types, never on the window that shows them.
 
+import type { PauseSignal } from '../fs/core_op';
 import type { FsEntry } from '../fs/vfs';
 import type { ConflictChoice } from '../ui/file_exists';
 import type { JobProgress } from '../ui/progress';
@@ -23,6 +24,8 @@ export interface JobContext {
   cancelled(): boolean;
   // Fires when the job is cancelled; absent where nobody can cancel at once.
   cancelSignal?: AbortSignal;
+  // Follows the job's pause, for work that runs in the core; absent where nobody can pause.
+  pauseSignal?: PauseSignal;
   progress(progress: JobProgress): void;
   conflict: ConflictHandler;
   // The pause point: a promise that resolves when the paused job goes on, nothing when it is not

@@ -2,6 +2,7 @@
 // lasts longer than 250 ms. A job can be paused, cancelled, or sent to the background, where its
 // window shrinks into the tray and the user goes on working. Any number of jobs may be live at once.
 
+import type { PauseSignal } from '../fs/core_op';
 import { holdModal } from '../ui/modal';
 import { sleep } from '../ui/timers';
 import type { ConflictHandler, JobContext, JobProgress } from './job_context';
@@ -51,6 +52,23 @@ function focusBack(element: Element | null): void {
   target?.focus();
 }
 
+// The job's pause as work in the core follows it.
+class JobPause implements PauseSignal {
+  paused = false;
+  private readonly watchers = new Set<(paused: boolean) => void>();
+
+  set(paused: boolean): void {
+    if (paused === this.paused) return;
+    this.paused = paused;
+    for (const watcher of [...this.watchers]) watcher(paused);
+  }
+
+  watch(watcher: (paused: boolean) => void): () => void {
+    this.watchers.add(watcher);
+    return () => this.watchers.delete(watcher);
+  }
+}
+
 class LiveJob implements Job {
   readonly id = ++lastJobId;
   background = false;
@@ -63,6 +81,7 @@ class LiveJob implements Job {
   private readonly started = Date.now();
   private readonly opener = document.activeElement;
   private readonly cancels = new AbortController();
+  private readonly pauses = new JobPause();
   private latest: JobProgress | null = null;
   private lastPaint = -Infinity;
   readonly window: JobWindow;
@@ -139,11 +158,13 @@ class LiveJob implements Job {
     this.paused = false;
     this.window.showCancelling();
     this.cancels.abort();
+    this.pauses.set(false);
   }
 
   togglePause(): void {
     if (this.cancelled) return;
     this.paused = !this.paused;
+    this.pauses.set(this.paused);
     this.window.showPaused(this.paused);
     if (this.latest) this.paint(this.latest);
   }
@@ -186,6 +207,7 @@ class LiveJob implements Job {
     return {
       cancelled: () => this.cancelled,
       cancelSignal: this.cancels.signal,
+      pauseSignal: this.pauses,
       progress: (p) => this.report(p),
       conflict,
       wait: () => (this.paused && !this.cancelled ? this.whilePaused() : undefined),

@@ -1,14 +1,10 @@
-// Small steps that every file operation shares: telling a cancel from a failure, and the closing
+// Small steps that every file operation shares: a cancel only marks the result, and the closing
 // flush of a file system that keeps changes pending (a zip opened as a folder).
 
 import type { Vfs } from '../fs/vfs';
-import { CancelError, errorText } from '../ui/errors';
+import { errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import type { OpResult } from './job_context';
-
-export function isCancel(error: unknown): boolean {
-  return error instanceof CancelError || (error instanceof Error && error.name === 'CancelError');
-}
 
 // A cancel only marks the result; anything else becomes one line of it.
 export function recordFailure(result: OpResult, error: unknown, prefix = ''): void {

@@ -3,11 +3,10 @@
 
 import type { FolderLoc } from '../fs/vfs';
 import { detachedHome, ZipFs } from '../fs/zip_fs';
-import { errorText } from '../ui/errors';
+import { errorText, isCancel } from '../ui/errors';
 import { copyItems } from './copy_items';
 import { newResult, type JobContext, type OpResult } from './job_context';
 import { baseName } from './names';
-import { isCancel } from './op_steps';
 
 async function destination(target: FolderLoc, zipName: string, subFolder: boolean): Promise<FolderLoc> {
   if (!subFolder) return target;

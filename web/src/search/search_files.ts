@@ -1,8 +1,9 @@
 // Search (Alt+F7): a name pattern and an optional text, searched below the active tab's folder as a
-// modal operation; the hits, at most 3000, in a picker whose choice puts the cursor on the hit.
+// modal operation; the hits, as many as the core's search answers at most, in a picker whose choice puts the cursor on the hit.
 
 import type { AppContext } from '../app/context';
 import type { SearchHit } from '../fs/vfs';
+import { SEARCH_HIT_LIMIT } from '../shell/core_limits';
 import { wildcardRegex } from '../ops/names';
 import { messageBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
@@ -10,9 +11,7 @@ import { pickList } from '../ui/picker';
 import { pluralText, translateText } from '../ui/translate';
 import { searchTree } from './search_tree';
 
-export const HIT_LIMIT = 3000;
-
-export async function searchFiles(ctx: AppContext, hitLimit = HIT_LIMIT): Promise<void> {
+export async function searchFiles(ctx: AppContext, hitLimit = SEARCH_HIT_LIMIT): Promise<void> {
   const panel = ctx.active;
   const values = await formDialog(
     translateText('Search (Alt+F7)'),

@@ -2,9 +2,8 @@
 // page, depth first in listing order, each folder entered as soon as it is met.
 
 import type { FsPath, Vfs } from '../fs/vfs';
+import { SEARCH_CONTENT_LIMIT } from '../shell/core_limits';
 
-// Files this size and larger are never read for a text search.
-export const CONTENT_LIMIT = 8 * 1024 * 1024;
 
 export interface SearchWalk {
   cancelled(): boolean;
@@ -32,7 +31,7 @@ async function walk(vfs: Vfs, start: FsPath, nameTest: (name: string) => boolean
       const entryPath = [...path, entry.name];
       if (nameTest(entry.name)) {
         if (needle === null) options.onHit(entryPath, entry.isDir);
-        else if (!entry.isDir && entry.size < CONTENT_LIMIT && (await fileContains(vfs, entryPath, needle))) options.onHit(entryPath, false);
+        else if (!entry.isDir && entry.size < SEARCH_CONTENT_LIMIT && (await fileContains(vfs, entryPath, needle))) options.onHit(entryPath, false);
       }
       if (entry.isDir && !(await folder(entryPath))) return false;
     }
@@ -41,8 +40,8 @@ async function walk(vfs: Vfs, start: FsPath, nameTest: (name: string) => boolean
   await folder([...start]);
 }
 
-// `pattern` is the name pattern as typed; with it the core searches (its own rules and its cap of
-// 3000 hits), and its progress messages name the folders it enters.
+// `pattern` is the name pattern as typed; with it the core searches (its own rules and its cap on
+// hits), and its progress messages name the folders it enters.
 export async function searchTree(
   vfs: Vfs,
   start: FsPath,

@@ -1,6 +1,7 @@
 // What both transports send with a command: the body, its content type and the shell's headers.
 
 import { isRawBody } from './channel';
+import { failureFrom } from './core_failure';
 import type { InvokeOptions } from './bridge_types';
 
 export interface CommandRequest {
@@ -31,13 +32,7 @@ export function replyValue(contentType: string | null, body: Uint8Array): unknow
   return text === '' ? null : JSON.parse(text);
 }
 
-// The core's error arrives as one JSON string; anything else is shown as it came.
-export function errorValue(body: Uint8Array): string {
-  const text = decoder.decode(body);
-  try {
-    const value: unknown = JSON.parse(text);
-    return typeof value === 'string' ? value : text;
-  } catch {
-    return text;
-  }
+// The error of a call that failed: the core's failure, or the text of a body it did not make.
+export function errorValue(body: Uint8Array): Error {
+  return failureFrom(decoder.decode(body));
 }

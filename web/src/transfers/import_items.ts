@@ -6,8 +6,8 @@ import { lastName, type FolderLoc, type FsEntry } from '../fs/vfs';
 import type { ConflictChoice, JobContext, OpResult } from '../ops/job_context';
 import { newResult } from '../ops/job_context';
 import { keepBothName } from '../ops/names';
-import { flushInto, isCancel } from '../ops/op_steps';
-import { errorText } from '../ui/errors';
+import { flushInto } from '../ops/op_steps';
+import { errorText, isCancel } from '../ui/errors';
 
 // One file to import: its path below the target folder (the last component is its name) and its data.
 export interface ImportItem {

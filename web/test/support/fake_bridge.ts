@@ -4,6 +4,7 @@
 import type { ListingColumns } from '../../src/fs/listing_columns';
 import type { FsEntry } from '../../src/fs/vfs';
 import type { Bridge, DragDropEvent, FileUse } from '../../src/shell/bridge';
+import { coreFailure } from '../../src/shell/core_failure';
 
 // A folder's entries in the columns fs_list answers.
 export function listingReply(entries: readonly FsEntry[]): ListingColumns {
@@ -37,7 +38,7 @@ export class FakeBridge implements Bridge {
   async invoke<T>(command: string, args?: unknown): Promise<T> {
     this.calls.push({ command, args });
     const handler = this.handlers[command];
-    if (!handler) throw `Command ${command} not found`;
+    if (!handler) throw coreFailure('other', { text: `Command ${command} not found` });
     return (await handler(args)) as T;
   }
 

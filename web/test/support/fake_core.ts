@@ -3,6 +3,7 @@
 
 import type { FakeHandler } from './fake_bridge';
 import { FakeBridge, listingReply } from './fake_bridge';
+import { coreFailure } from '../../src/shell/core_failure';
 
 const entry = (name: string, isDir = false) => ({ name, isDir, size: isDir ? 0 : 10, mtime: 0 });
 
@@ -23,7 +24,7 @@ export function desktopCore(overrides: Record<string, FakeHandler> = {}): FakeBr
     fs_list: (args) => {
       const { drive, path } = args as { drive: string; path: string[] };
       const listing = drive === 'C' ? tree[path.join('/')] : drive === 'D' && path.length === 0 ? [entry('photo.jpg')] : undefined;
-      if (!listing) return Promise.reject('Not found');
+      if (!listing) return Promise.reject(coreFailure('notFound'));
       return listingReply(listing);
     },
     ...overrides,

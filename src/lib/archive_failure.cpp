@@ -1,0 +1,29 @@
+#include "lib/archive_failure.h"
+
+namespace qv {
+namespace {
+
+Failure with_text(FailureKind kind, std::string text) {
+  Json parameters = Json::object();
+  parameters["text"] = std::move(text);
+  return Failure(kind, std::move(parameters));
+}
+
+}  // namespace
+
+Failure archive_failure(const dorvex::ArchiveError& error) {
+  using enum dorvex::ArchiveErrorKind;
+  std::string message = error.message();
+  switch (error.kind()) {
+    case cancelled: return Failure(FailureKind::cancelled);
+    case password_needed: return with_text(FailureKind::password_needed, std::move(message));
+    case wrong_password: return with_text(FailureKind::wrong_password, std::move(message));
+    case general:
+    case damaged:
+    case nothing_matched: break;
+  }
+  while (!message.empty() && message.back() == '.') message.pop_back();
+  return Failure::other(message + ".");
+}
+
+}  // namespace qv

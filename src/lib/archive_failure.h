@@ -1,0 +1,13 @@
+// The failure the page receives for an archiver error: a cancel and the two password problems by their kinds
+// (the page asks for the password again on either), with the archiver's sentence for the password kinds; every
+// other error as its message with exactly one full stop at its end.
+#pragma once
+
+#include "common/failure.h"
+#include "util/archive_error.h"
+
+namespace qv {
+
+Failure archive_failure(const dorvex::ArchiveError& error);
+
+}  // namespace qv

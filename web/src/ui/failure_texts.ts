@@ -1,0 +1,37 @@
+// The one place where the core's failures become the texts the user reads: the English text of each kind,
+// the key of its translation, with the kind's parameters as placeholders. A kind without a text here is
+// shown as the sentence it carries (`text`: the system's or the archiver's own words).
+
+import type { CoreFailure, FailureKind } from '../shell/core_failure';
+import { shownText } from './shown_text';
+import { translateText } from './translate';
+
+export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
+  cancelled: 'Cancelled',
+  passwordNeeded: null,
+  wrongPassword: null,
+  notFound: 'Not found',
+  accessDenied: 'Access denied',
+  exists: 'Already exists',
+  notEmpty: 'The folder is not empty',
+  readOnly: 'The drive is read-only',
+  diskFull: 'The disk is full',
+  busy: 'The file is in use by another program',
+  tooLarge: 'File too large',
+  invalidName: 'Invalid name: {name}',
+  invalidPath: 'Invalid path',
+  isFolder: 'Is a folder',
+  folderInTheWay: 'A folder with this name exists',
+  danglingLink: 'The link points to a missing file',
+  driveRoot: 'Refusing to delete a drive root',
+  shortPassword: 'The password needs at least 8 characters.',
+  other: null,
+};
+
+// Parameters are shown as text, names with their undecodable bytes as U+FFFD.
+export function failureText(failure: CoreFailure): string {
+  const shown: Record<string, string> = {};
+  for (const [key, value] of Object.entries(failure.params)) shown[key] = shownText(String(value));
+  const key = FAILURE_TEXTS[failure.kind];
+  return key === null ? shown.text ?? failure.kind : translateText(key, shown);
+}
