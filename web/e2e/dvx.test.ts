@@ -337,9 +337,11 @@ describe('.dvx archives in the page', () => {
     }, held, { timeout: 30_000 });
     await page.keyboard.press('Escape');
     await toastIs('Packed cancelled.');
+    // the cancel goes out with the next batch of calls, which may leave after the job has ended in the page
+    await expect.poll(() => cancels).toEqual(['fs_cancel']);
     page.off('request', countCancels);
-    expect(cancels).toEqual(['fs_cancel']);
-    expect(readdirSync(join(home, 'out')).sort()).toEqual(before);
+    // the core removes its part file as the cancel reaches the pack
+    await expect.poll(() => readdirSync(join(home, 'out')).sort()).toEqual(before);
     expect(file('out', 'noise.dvx').toString()).toBe(OLD_ARCHIVE);
     expect(pageErrors).toEqual([]);
   });
