@@ -72,6 +72,18 @@ describe('the user guide', () => {
     await expect.poll(onLink).toEqual(['Moving around and drives']);
   });
 
+  it('marks the last chapter once the text is read to its end', async () => {
+    await page.focus('.guide-content');
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => {
+      const content = document.querySelector('.guide-content')!;
+      return content.scrollTop > 0 && content.scrollTop + content.clientHeight >= content.scrollHeight - 1;
+    });
+    await expect.poll(onLink).toEqual(['Notes and limits']);
+    await page.click('.guide-toc a[href="#notes"]');
+    await scrolledTo('notes');
+  });
+
   it('keeps Enter for reading and closes on Esc', async () => {
     await page.focus('.guide-content');
     await page.keyboard.press('Enter');
