@@ -44,7 +44,7 @@ struct Runner {
     for (std::size_t sent = 0; sent < count;) {
       std::vector<qv::IncomingCall> calls;
       for (; sent < count && calls.size() < per_request; ++sent) {
-        calls.push_back({++next_id, name, bridge.key().text(), "application/json", body, {}});
+        calls.push_back({++next_id, name, bridge.key().text(), "application/json", body, {}, nullptr});
       }
       bridge.receive_batch(std::move(calls));
     }

@@ -1,6 +1,7 @@
 // Packs one folder into a .dvx archive at a given level and extracts it again, timing both; the figures the
 // comparison script (compare_dvx.sh) sets beside those of zstd, xz and 7-Zip on the same corpus.
-//   dvx_bench pack LEVEL FOLDER ARCHIVE     prints: pack level L: IN bytes -> OUT bytes, S s, MB/s
+//   dvx_bench pack LEVEL FOLDER ARCHIVE [THREADS]   prints: pack level L: IN bytes -> OUT bytes, S s, MB/s
+//                                                   (THREADS: zstd workers of levels 1-4, default one per processor)
 //   dvx_bench extract ARCHIVE DESTINATION   prints: extract: OUT bytes, S s, MB/s
 #include <sys/stat.h>
 
@@ -27,13 +28,14 @@ std::uint64_t file_size(const std::string& path) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-int pack(int level, const std::string& folder, const std::string& archive) {
+int pack(int level, const std::string& folder, const std::string& archive, std::uint64_t threads) {
   const dorvex::LevelSettings settings = dorvex::level_settings(static_cast<std::uint8_t>(level));
   dorvex::ArchiveOptions options;
   options.archive_path = archive;
   options.names = {folder};
   options.method = settings.method;
   options.level = settings.level;
+  options.threads = threads;
   options.quiet = true;
   options.name_mode = dorvex::NameMode::last_component;
   options.archive_overwrite = dorvex::ArchiveOverwrite::replace;
@@ -66,12 +68,15 @@ int extract(const std::string& archive, const std::string& destination) {
 int main(int argc, char** argv) {
   try {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "pack" && argc == 5) return pack(std::atoi(argv[2]), argv[3], argv[4]);
+    if (command == "pack" && (argc == 5 || argc == 6)) {
+      return pack(std::atoi(argv[2]), argv[3], argv[4], argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 0);
+    }
     if (command == "extract" && argc == 4) return extract(argv[2], argv[3]);
   } catch (const dorvex::ArchiveError& error) {
     std::fprintf(stderr, "dvx_bench: %s\n", error.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: dvx_bench pack LEVEL FOLDER ARCHIVE | dvx_bench extract ARCHIVE DESTINATION\n");
+  std::fprintf(stderr,
+               "usage: dvx_bench pack LEVEL FOLDER ARCHIVE [THREADS] | dvx_bench extract ARCHIVE DESTINATION\n");
   return 2;
 }

@@ -57,7 +57,7 @@ class BatchCopier {
                                {"tp", components_of(file_in(to, sent))},
                                {"op", 1},
                                {"progress", {{"__channel__", 1}}}};
-        calls.push_back({++next_id_, "fs_copy", bridge_.key().text(), "application/json", qv::json_text(args), {}});
+        calls.push_back({++next_id_, "fs_copy", bridge_.key().text(), "application/json", qv::json_text(args), {}, nullptr});
       }
       if (!calls.empty()) bridge_.receive_batch(std::move(calls));
       for (auto& item : bridge_.take_outgoing()) {

@@ -130,6 +130,11 @@ BlockingJob where_parsed(const CoreContext&, const CommandArgs& args) {
   return [on_main, size] { return Reply::value({{"on_main", on_main}, {"size", size}}); };
 }
 
+// The same for a direct command, which answers where it runs.
+Reply where_run(const CoreContext&, const CommandArgs& args) {
+  return Reply::value({{"on_main", std::this_thread::get_id() == g_main_thread}, {"size", args.text("padding").size()}});
+}
+
 constexpr CommandRow kTestCommands[] = {
     {"t_slow", nullptr, slow_job},
     {"t_chatty", nullptr, chatty_job},
@@ -138,6 +143,7 @@ constexpr CommandRow kTestCommands[] = {
     {"q", quick, nullptr},
     {"t_quick_by_a_long_name", quick, nullptr},
     {"t_where", nullptr, where_parsed},
+    {"t_where_direct", where_run, nullptr},
 };
 
 TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
@@ -194,6 +200,21 @@ TEST(DispatchRuntime, ATaskCommandsArgumentsAreParsedOffTheMainThread) {
   EXPECT_EQ(harness.wait_reply(large).json(), (Json{{"on_main", false}, {"size", padding.size()}}));
   EXPECT_EQ(harness.wait_reply(harness.send("t_where", "{not json")).error_message(),
             "invalid JSON arguments for command `t_where`");
+}
+
+TEST(DispatchRuntime, ADirectCommandsLargeArgumentsAreParsedOffTheMainThread) {
+  g_main_thread = std::this_thread::get_id();
+  BridgeHarness harness(4, kTestCommands);
+  const std::string small(100, 's');
+  const std::string large(64u << 10, 'p');
+  EXPECT_EQ(harness.call("t_where_direct", {{"padding", small}}).json(), (Json{{"on_main", true}, {"size", 100}}));
+  const auto id = harness.send_json("t_where_direct", {{"padding", large}});
+  EXPECT_EQ(harness.wait_reply(id).json(), (Json{{"on_main", false}, {"size", large.size()}}));
+  // In a batch too, and a body that is not JSON is still answered.
+  const auto batch = harness.send_batch({{"t_where_direct", json_text(Json{{"padding", large}})},
+                                         {"t_where_direct", "[" + std::string(64u << 10, '[')}});
+  EXPECT_EQ(harness.wait_reply(batch[0]).json()["on_main"], false);
+  EXPECT_EQ(harness.wait_reply(batch[1]).error_message(), "invalid JSON arguments for command `t_where_direct`");
 }
 
 TEST(DispatchRuntime, AFailedJobIsReportedAsAPanic) {

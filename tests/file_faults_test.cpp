@@ -13,6 +13,7 @@
 
 #include "support/archive_command_test.h"
 #include "support/write_header.h"
+#include "util/temporary_name.h"
 
 namespace qv {
 namespace {
@@ -114,9 +115,7 @@ class FileFaults : public testing::ArchiveCommandTest {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name.find(".tbrx-part-") != std::string::npos || name.starts_with(".dvx-part-") || name.ends_with(".tmp")) {
-        found.push_back(name);
-      }
+      if (dorvex::temporary_owner(name)) found.push_back(name);
     }
     return found;
   }
@@ -152,7 +151,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
-       "Cannot create '" + target_path + ".tmp': " + system_text(EROFS) + "."},
+       "Cannot create '" + dorvex::temporary_path(target_path, "a0") + "': " + system_text(EROFS) + "."},
       {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}},
        "Write error: " + system_text(ENOSPC) + "."},
       {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "support/command_test.h"
@@ -89,16 +91,78 @@ TEST_F(ShellCommands, RunStartsTheLineInTheFolderThroughTheShell) {
             "Cannot run \"qv-no-such-program 2>/dev/null\": No such file or directory (os error 2)");
 }
 
-TEST_F(ShellCommands, TerminalFallsBackAndReportsTheLastFailure) {
-  harness.platform.unstartable = {"x-terminal-emulator"};
-  EXPECT_EQ(outcome(harness.call("sys_terminal", location_of(dir.path()))), "null");
-  ASSERT_EQ(harness.platform.started.size(), 2u);
-  EXPECT_EQ(harness.platform.started[1].argv, std::vector<std::string>{"xterm"});
-  EXPECT_EQ(harness.platform.started[1].working_folder, dir.path().string());
+// The programs a fake world was asked to start, each with its arguments, blank-separated.
+std::vector<std::string> started_commands(const testing::FakePlatform& platform) {
+  std::vector<std::string> commands;
+  for (const SpawnSpec& spec : platform.started) {
+    std::string command;
+    for (const std::string& argument : spec.argv) command += (command.empty() ? "" : " ") + argument;
+    commands.push_back(command);
+  }
+  return commands;
+}
 
-  harness.platform.unstartable = {"x-terminal-emulator", "xterm"};
+const std::vector<std::string> kDesktopTerminals = {"gnome-terminal", "kgx",       "konsole",   "xfce4-terminal",
+                                                    "mate-terminal",  "lxterminal", "tilix",    "terminator",
+                                                    "alacritty",      "kitty",     "wezterm",   "foot"};
+
+TEST_F(ShellCommands, TerminalTriesTheUsersOwnThenDebiansThenTheDesktopsThenXterm) {
+  const std::string folder = dir.path().string();
+  harness.platform.environment["TERMINAL"] = "my-term";
+  harness.platform.unstartable = {"my-term", "x-terminal-emulator", "xterm"};
+  harness.platform.unstartable.insert(kDesktopTerminals.begin(), kDesktopTerminals.end());
   EXPECT_EQ(outcome(harness.call("sys_terminal", location_of(dir.path()))),
-            "Cannot open a terminal: No such file or directory (os error 2)");
+            "Cannot open a terminal: No such file or directory (os error 2); tried my-term, x-terminal-emulator, "
+            "gnome-terminal, kgx, konsole, xfce4-terminal, mate-terminal, lxterminal, tilix, terminator, alacritty, "
+            "kitty, wezterm, foot, xterm");
+  // Each is told the folder its own way, and every one starts in it.
+  EXPECT_EQ(started_commands(harness.platform), (std::vector<std::string>{
+                                                    "my-term",
+                                                    "x-terminal-emulator",
+                                                    "gnome-terminal --working-directory=" + folder,
+                                                    "kgx --working-directory=" + folder,
+                                                    "konsole --workdir " + folder,
+                                                    "xfce4-terminal --working-directory=" + folder,
+                                                    "mate-terminal --working-directory=" + folder,
+                                                    "lxterminal --working-directory=" + folder,
+                                                    "tilix --working-directory=" + folder,
+                                                    "terminator --working-directory=" + folder,
+                                                    "alacritty --working-directory " + folder,
+                                                    "kitty --directory " + folder,
+                                                    "wezterm start --cwd " + folder,
+                                                    "foot --working-directory=" + folder,
+                                                    "xterm",
+                                                }));
+  for (const SpawnSpec& spec : harness.platform.started) EXPECT_EQ(spec.working_folder, folder);
+}
+
+TEST_F(ShellCommands, TerminalStopsAtTheFirstThatStarts) {
+  const struct {
+    std::optional<std::string> user_terminal;
+    std::set<std::string> unstartable;
+    std::vector<std::string> started;
+  } cases[] = {
+      {std::nullopt, {}, {"x-terminal-emulator"}},
+      {"", {}, {"x-terminal-emulator"}},
+      {"kitty", {}, {"kitty"}},
+      {std::nullopt,
+       {"x-terminal-emulator", "gnome-terminal", "kgx"},
+       {"x-terminal-emulator", "gnome-terminal", "kgx", "konsole"}},
+      // the user's terminal is not tried a second time at its place in the list
+      {"konsole",
+       {"konsole", "x-terminal-emulator", "gnome-terminal", "kgx"},
+       {"konsole", "x-terminal-emulator", "gnome-terminal", "kgx", "xfce4-terminal"}},
+  };
+  for (const auto& c : cases) {
+    harness.platform.started.clear();
+    harness.platform.environment.erase("TERMINAL");
+    if (c.user_terminal) harness.platform.environment["TERMINAL"] = *c.user_terminal;
+    harness.platform.unstartable = c.unstartable;
+    EXPECT_EQ(outcome(harness.call("sys_terminal", location_of(dir.path()))), "null");
+    std::vector<std::string> programs;
+    for (const SpawnSpec& spec : harness.platform.started) programs.push_back(spec.argv.front());
+    EXPECT_EQ(programs, c.started) << c.user_terminal.value_or("(unset)");
+  }
 }
 
 }  // namespace

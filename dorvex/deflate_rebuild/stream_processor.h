@@ -8,11 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
 
-#include "deflate/deflate_block.h"
+#include "vellomar_input.h"
 
 namespace deflate_rebuild {
 
@@ -26,16 +27,17 @@ class RebuildOutputTooLong : public std::runtime_error {
 // an empty final block), while damaged corrections could ask for them without end.
 inline constexpr std::uint32_t max_blocks_without_plain_text = 64;
 
-struct RecreatedStream {
-  std::vector<std::uint8_t> deflate;
-  std::vector<DeflateBlock> blocks;
-};
+// Receives a rebuilt stream's bytes in order, a piece after each block.
+using DeflateSink = std::function<void(std::span<const std::uint8_t>)>;
 
-// The stream's bytes and the blocks they were written from. When the last block is not final, the bits of
-// its last partly filled byte are not part of the result.
-RecreatedStream recreate_stream(std::span<const std::uint8_t> plain, std::span<const std::uint8_t> reconstruction,
-                                std::uint64_t output_limit);
+// Rebuilds the stream into `sink`, reading the plain text where it lies and holding neither the stream nor more
+// than one block of it at a time. When the last block is not final, the bits of its last partly filled byte are
+// not part of the result. Output beyond `output_limit` throws RebuildOutputTooLong (some of it may have gone to
+// the sink by then).
+void recreate_deflate_stream(const PlainText& plain, std::span<const std::uint8_t> reconstruction,
+                             std::uint64_t output_limit, const DeflateSink& sink);
 
+// The same, with the stream's bytes in one piece.
 std::vector<std::uint8_t> recreate_deflate_stream(std::span<const std::uint8_t> plain,
                                                   std::span<const std::uint8_t> reconstruction,
                                                   std::uint64_t output_limit);

@@ -67,7 +67,9 @@ GenuineList make_genuine_list() {
   dorvex::append_le<std::uint32_t>(file, static_cast<std::uint32_t>(text.size()));
   const auto result = dorvex::recompress_deflate_streams(file, dorvex::DeflateContainer::gzip);
   if (!result) throw std::logic_error("the driver kept nothing of the genuine gzip file");
-  return {result->segments, file.size()};
+  dorvex::VectorWriter list;
+  result->write_list(list);
+  return {list.take(), file.size()};
 }
 
 void read_list(std::span<const std::uint8_t> list, std::uint64_t entry_size) {

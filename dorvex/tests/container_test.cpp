@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "archive/chunk_writer.h"
 #include "archive/container.h"
 #include "util/crc32.h"
@@ -73,14 +75,23 @@ TEST(Container, EncryptionHeaderRoundTrip) {
 }
 
 // The chunk lengths a sequence of writes produces, the zero length included; the chunks must carry the bytes
-// of the writes in order.
-std::vector<std::uint32_t> chunk_lengths(const std::vector<std::size_t>& writes) {
+// of the writes in order. `as_one`: each write is announced with its size and produced in three pieces.
+std::vector<std::uint32_t> chunk_lengths(const std::vector<std::size_t>& writes, bool as_one) {
   VectorWriter body;
   ChunkWriter chunks(body);
   std::vector<std::uint8_t> written;
   for (std::size_t i = 0; i < writes.size(); ++i) {
     const std::vector<std::uint8_t> bytes(writes[i], static_cast<std::uint8_t>(i + 1));
-    chunks.write(bytes);
+    if (as_one) {
+      chunks.write_as_one(bytes.size(), [&](ByteWriter& out) {
+        const std::span<const std::uint8_t> all(bytes);
+        out.write(all.first(all.size() / 3));
+        out.write(all.subspan(all.size() / 3, all.size() / 3));
+        out.write(all.subspan(2 * (all.size() / 3)));
+      });
+    } else {
+      chunks.write(bytes);
+    }
     written.insert(written.end(), bytes.begin(), bytes.end());
   }
   chunks.finish();
@@ -113,7 +124,19 @@ TEST(Container, ChunkWriterCutsAtThreshold) {
       {{200000}, {200000, 0}},
       {{10, 200000, 5}, {200010, 5, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(chunk_lengths(c.writes), c.lengths);
+  for (const bool as_one : {false, true}) {
+    for (const Case& c : cases) EXPECT_EQ(chunk_lengths(c.writes, as_one), c.lengths) << as_one;
+  }
+}
+
+TEST(Container, ChunkWrittenAsOneMustHaveItsAnnouncedLength) {
+  const std::vector<std::uint8_t> bytes(70000, 7);
+  for (const std::size_t announced : {bytes.size() - 1, bytes.size() + 1, std::size_t{100}}) {
+    VectorWriter body;
+    ChunkWriter chunks(body);
+    EXPECT_THROW(chunks.write_as_one(announced, [&](ByteWriter& out) { out.write(bytes); }), std::logic_error)
+        << announced;
+  }
 }
 
 }  // namespace

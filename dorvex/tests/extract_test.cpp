@@ -1,4 +1,9 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "archive/archive_progress.h"
 #include "archive/container.h"
@@ -9,6 +14,7 @@
 #include "support/writer_fixture.h"
 #include "util/archive_error.h"
 #include "util/crc32.h"
+#include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {
@@ -130,6 +136,21 @@ TEST_F(ExtractTest, OverwriteModes) {
     EXPECT_EQ(result_.warnings, c.warnings) << int(c.mode);
   }
   EXPECT_EQ(read_file_bytes(dest_ / "a (1).txt"), bytes_of("older"));
+}
+
+TEST_F(ExtractTest, APartFileOfADeadProcessGoesAndTheOnesOfThisProcessStay) {
+  build({{"a.txt", "new"}, {"sub/b.txt", "new"}});
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  char dead[64];
+  std::snprintf(dead, sizeof dead, ".a.txt.tbrx-part-%x-1-x0", static_cast<unsigned>(child));
+  const std::string mine = fs::path(temporary_path((dest_ / "sub" / "b.txt").string(), "x7")).filename().string();
+  put(dest_ / dead, "a killed run's part file");
+  put(dest_ / "sub" / dead, "a killed run's part file");
+  put(dest_ / "sub" / mine, "a part file of this process");
+  ASSERT_FALSE(extract(ExtractOverwrite::overwrite));
+  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt", "sub", "sub/" + mine, "sub/b.txt"}));
 }
 
 TEST_F(ExtractTest, ConsoleAnswersAndAFolderInTheWay) {

@@ -106,6 +106,19 @@ TEST_F(RecompArchive, AStreamPastTheBudgetStaysLiteralAndIsNotCounted) {
   EXPECT_EQ(read_file_bytes(dest_ / "docs" / "bomb.gz"), file);
 }
 
+// The plain text of a recompressed file is in memory once while it is analysed, verified and written: packing a
+// gzip file of 128 MiB of zeros (about 128 KB) takes less than one and a half copies of it.
+TEST_F(RecompArchive, APlainTextIsHeldOnceWhileItIsVerifiedAndWritten) {
+  constexpr std::uint64_t kPlain = std::uint64_t{128} << 20;
+  dir_.make_folder("docs");
+  const auto file = gzip_of_zeros(kPlain);
+  write_file_bytes(source_ / "zeros.gz", file);
+  const std::uint64_t growth = memory_growth_kib([&] { pack(5); });
+  EXPECT_LT(growth, 3 * (kPlain >> 10) / 2) << "peak KiB above the start";
+  ASSERT_FALSE(extract());
+  EXPECT_EQ(read_file_bytes(dest_ / "docs" / "zeros.gz"), file);
+}
+
 // An archive of one Deflate-filtered entry of `size` bytes whose chunk stream holds `payload`.
 void write_deflate_entry_archive(const fs::path& path, std::uint64_t size, const std::vector<std::uint8_t>& payload) {
   VectorWriter out;

@@ -57,6 +57,13 @@ std::vector<std::pair<int, std::uint64_t>> segment_layout(std::span<const std::u
   return layout;
 }
 
+std::vector<std::uint8_t> list_bytes(const RecompressedFile& result) {
+  VectorWriter out;
+  result.write_list(out);
+  EXPECT_EQ(out.bytes().size(), result.list_size());
+  return out.take();
+}
+
 // Runs the writer's sequence and checks that the kept list rebuilds the file.
 std::optional<RecompressedFile> recompress_and_verify(std::span<const std::uint8_t> file, DeflateContainer kind) {
   std::optional<RecompressedFile> result = recompress_deflate_streams(file, kind);
@@ -64,7 +71,7 @@ std::optional<RecompressedFile> recompress_and_verify(std::span<const std::uint8
   result = verify_deflate_segments(std::move(*result), file.size(), crc_of(file));
   EXPECT_TRUE(result.has_value()) << "a list the driver made does not rebuild its file";
   if (result) {
-    EXPECT_EQ(rebuild(result->segments, file.size()), std::vector<std::uint8_t>(file.begin(), file.end()));
+    EXPECT_EQ(rebuild(list_bytes(*result), file.size()), std::vector<std::uint8_t>(file.begin(), file.end()));
   }
   return result;
 }
@@ -159,7 +166,7 @@ TEST(DeflateDriver, KeepsEveryZipStreamAndRebuildsTheFile) {
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->stream_count, 2u);
   EXPECT_EQ(result->plain_total, 10000u);
-  const auto layout = segment_layout(result->segments);
+  const auto layout = segment_layout(list_bytes(*result));
   ASSERT_EQ(layout.size(), 6u);  // header, stream, header, stream, central directory, end
   EXPECT_EQ(layout[0], std::make_pair(0, std::uint64_t{40}));
   EXPECT_EQ(layout[1], std::make_pair(1, std::uint64_t{4000}));
@@ -173,7 +180,7 @@ TEST(DeflateDriver, TwoGzipMembersAreTwoStreamsAroundTrailerAndHeader) {
   const auto result = recompress_and_verify(file, DeflateContainer::gzip);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->stream_count, 2u);
-  const auto layout = segment_layout(result->segments);
+  const auto layout = segment_layout(list_bytes(*result));
   ASSERT_EQ(layout.size(), 6u);
   EXPECT_EQ(layout[0], std::make_pair(0, std::uint64_t{10}));
   EXPECT_EQ(layout[2], std::make_pair(0, std::uint64_t{8 + 10}));
@@ -210,7 +217,7 @@ TEST(DeflateDriver, StreamEndingTheFileLeavesNoFinalRun) {
   append(file, testing::raw_deflate(deflate_sample_text(3000, 10)));
   const auto result = recompress_and_verify(file, DeflateContainer::zip);
   ASSERT_TRUE(result.has_value());
-  const auto layout = segment_layout(result->segments);
+  const auto layout = segment_layout(list_bytes(*result));
   ASSERT_EQ(layout.size(), 3u);
   EXPECT_EQ(layout[0], std::make_pair(0, std::uint64_t{31}));
   EXPECT_EQ(layout[1].first, 1);
@@ -256,7 +263,7 @@ TEST(DeflateDriver, VerificationRefusesListsThatDoNotRebuildTheFile) {
   EXPECT_FALSE(verify_deflate_segments(*result, file.size() + 1, crc_of(file)).has_value());
   EXPECT_FALSE(verify_deflate_segments(*result, file.size() - 1, crc_of(file)).has_value());
   RecompressedFile damaged = *result;
-  damaged.segments[1 + 8 + 8 + 4 + 3000 + 3] ^= 0x40;  // inside the record
+  damaged.streams[0].record[3] ^= 0x40;
   EXPECT_FALSE(verify_deflate_segments(damaged, file.size(), crc_of(file)).has_value());
 }
 

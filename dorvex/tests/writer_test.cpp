@@ -1,4 +1,8 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
 #include "util/archive_error.h"
+#include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {
@@ -39,7 +44,7 @@ class WriterTest : public ::testing::Test {
 std::vector<std::string> temporary_files(const fs::path& folder) {
   std::vector<std::string> found;
   for (const std::string& name : folder_listing(folder)) {
-    if (name.ends_with(".tmp")) found.push_back(name);
+    if (temporary_owner(fs::path(name).filename().string())) found.push_back(name);
   }
   return found;
 }
@@ -138,12 +143,27 @@ TEST_F(WriterTest, NothingToAddAfterTheWalkWarnings) {
 
 TEST_F(WriterTest, AFileUnderTheTemporaryNameNeitherBlocksNorIsTouched) {
   dir_.write("src/a.txt", "abc");
-  dir_.write("x.dvx.tmp", "a leftover, or the user's own file");
+  // The name a run of this process would take first, held by another of its runs, and the user's own file.
+  const std::string taken = fs::path(temporary_path((dir_ / "x.dvx").string(), "a0")).filename().string();
+  dir_.write(taken, "another run's archive");
+  dir_.write("x.dvx.tmp", "the user's own file");
   ASSERT_FALSE(pack(pack_options(dir_ / "x.dvx", {dir_ / "src"}, 1), console_));
   EXPECT_EQ(list_archive(dir_ / "x.dvx").size(), 2u);
-  const std::vector<std::uint8_t> kept = read_file_bytes(dir_ / "x.dvx.tmp");
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), "a leftover, or the user's own file");
-  EXPECT_EQ(folder_listing(dir_.path()), (std::vector<std::string>{"src", "src/a.txt", "x.dvx", "x.dvx.tmp"}));
+  const std::vector<std::uint8_t> kept = read_file_bytes(dir_ / taken);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "another run's archive");
+  EXPECT_EQ(folder_listing(dir_.path()), (std::vector<std::string>{taken, "src", "src/a.txt", "x.dvx", "x.dvx.tmp"}));
+}
+
+TEST_F(WriterTest, AnArchiveOfADeadProcessIsRemovedWhenTheFolderIsWrittenTo) {
+  dir_.write("src/a.txt", "abc");
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  char leftover[64];
+  std::snprintf(leftover, sizeof leftover, ".x.dvx.tbrx-part-%x-1-a0", static_cast<unsigned>(child));
+  dir_.write(leftover, "a killed run's archive");
+  ASSERT_FALSE(pack(pack_options(dir_ / "y.dvx", {dir_ / "src"}, 1), console_));
+  EXPECT_EQ(folder_listing(dir_.path()), (std::vector<std::string>{"src", "src/a.txt", "y.dvx"}));
 }
 
 TEST_F(WriterTest, ReplacesAnOlderArchiveAndLeavesItselfOut) {

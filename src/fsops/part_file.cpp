@@ -11,6 +11,7 @@
 
 #include "fsops/fs_error.h"
 #include "fsops/place_if_free.h"
+#include "util/dead_temporaries.h"
 #include "util/temporary_name.h"
 
 namespace qv {
@@ -47,7 +48,7 @@ std::atomic<std::uint64_t> g_copy_counter{1};
 }  // namespace
 
 std::string part_file_path(const std::string& target, std::string_view tag) {
-  return dorvex::temporary_path(target, ".tbrx-part-" + std::string(tag));
+  return dorvex::temporary_path(target, tag);
 }
 
 bool is_write_tag(std::string_view tag) {
@@ -66,6 +67,7 @@ std::string next_copy_tag() {
 }
 
 PartFile::PartFile(dorvex::FileSystem& files, std::string path, Start start) : files_(files), path_(std::move(path)) {
+  if (start == Start::afresh) dorvex::remove_dead_temporaries_beside(files_, path_);
   const int how = start == Start::afresh ? O_CREAT | O_TRUNC : O_APPEND;
   fd_.reset(files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (!fd_) {

@@ -1,6 +1,7 @@
-// Part files: a file being written or copied grows beside its target under "<target name>.tbrx-part-<tag>"
-// (the name shortened when it would pass 255 bytes) and replaces the target in one rename once complete, so the
-// target is never seen half written. Created, written, flushed, renamed and removed through a FileSystem, so
+// Part files: a file being written or copied grows beside its target under a hidden name that says which
+// process writes it (".<target name>.tbrx-part-<owner>-<tag>", util/temporary_name.h) and replaces the target in
+// one rename once complete, so the target is never seen half written. Starting one removes the part files that
+// dead processes left in its folder. Created, written, flushed, renamed and removed through a FileSystem, so
 // tests can fail any of these steps.
 #pragma once
 
@@ -16,8 +17,8 @@
 
 namespace qv {
 
-// The part file of `target` under `tag`. A target that ends in "/" (a drive root) has no name of its own,
-// so its part file is ".tbrx-part-<tag>" inside it. Too long a name is cut, with a hash of the whole name.
+// The part file of `target` under `tag`, owned by this process. A target that ends in "/" (a drive root) has no
+// name of its own, so its part file is inside it. Too long a name is cut, with a hash of the whole name.
 std::string part_file_path(const std::string& target, std::string_view tag);
 
 // fs_write accepts 1 to 32 ASCII letters and digits.
@@ -33,7 +34,7 @@ std::string next_copy_tag();
 class PartFile {
  public:
   enum class Start {
-    afresh,  // created, or emptied when it exists
+    afresh,  // created, or emptied when it exists; leftovers of dead processes beside it go
     append,  // must exist: a missing part file means the earlier pieces are gone ("Not found")
   };
 

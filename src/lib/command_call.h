@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "lib/caller_watch.h"
 #include "lib/reply.h"
 
 namespace qv {
@@ -58,6 +59,7 @@ struct CommandCall {
   std::variant<Json, Bytes> body;  // the JSON arguments, or a raw payload
   SharedHeaders headers;
   Responder responder;
+  std::shared_ptr<CallerWatch> caller;  // null where the transport watches no caller
 };
 
 // How a channel appears among the JSON arguments: {"__channel__": <id>}.

@@ -10,6 +10,9 @@
 namespace qv {
 namespace {
 
+// Direct commands take a few small fields; up to this size their arguments are read on the main thread.
+constexpr std::size_t kLargestDirectArgumentsInPlace = 8 << 10;
+
 // Names are compared exactly; the table is short enough that a walk beats any index.
 const CommandRow* select_command(std::span<const CommandRow> table, std::string_view name) {
   for (const CommandRow& row : table) {
@@ -54,6 +57,18 @@ void run_direct(const CommandRow& row, const CoreContext& core, CommandCall& cal
     if (!text) throw;
     call.responder.reply(Reply::error(*text));
   }
+}
+
+// A direct command whose arguments are still text: at once when they are small, else on the argument pool, so
+// that a large body (however nested) holds no other call. Its work takes the state's locks, as on the main thread.
+void run_direct_text(const CommandRow& row, const CoreContext& core, CommandCall call, std::string arguments) {
+  if (arguments.size() <= kLargestDirectArgumentsInPlace) {
+    if (parse_arguments(call, arguments)) run_direct(row, core, call);
+    return;
+  }
+  core.runtime.spawn([&row, core, call = std::move(call), arguments = std::move(arguments)]() mutable {
+    if (parse_arguments(call, arguments)) run_direct(row, core, call);
+  });
 }
 
 // The call's disk work; nullopt when its arguments cannot be read, which is then its answer.
@@ -114,10 +129,7 @@ void dispatch_json_from_table(std::span<const CommandRow> table, const CoreConte
                               std::string arguments) {
   const CommandRow* row = select_command(table, call.name);
   if (row == nullptr) return call.responder.reply(Reply::error("Command " + call.name + " not found"));
-  if (row->direct != nullptr) {
-    if (parse_arguments(call, arguments)) run_direct(*row, core, call);
-    return;
-  }
+  if (row->direct != nullptr) return run_direct_text(*row, core, std::move(call), std::move(arguments));
   auto owned = std::make_shared<CommandCall>(std::move(call));
   core.runtime.spawn([row, core, owned, arguments = std::move(arguments)] {
     if (parse_arguments(*owned, arguments)) run_task(*row, core, owned);
@@ -133,7 +145,7 @@ void dispatch_json_batch_from_table(std::span<const CommandRow> table, const Cor
     if (row == nullptr) {
       each.call.responder.reply(Reply::error("Command " + each.call.name + " not found"));
     } else if (row->direct != nullptr) {
-      if (parse_arguments(each.call, each.arguments)) run_direct(*row, core, each.call);
+      run_direct_text(*row, core, std::move(each.call), std::move(each.arguments));
     } else {
       if (!shared_core) shared_core = std::make_shared<const CoreContext>(core);
       tasks.push_back(lane_call(*row, shared_core, std::move(each.call), std::move(each.arguments)));

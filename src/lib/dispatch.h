@@ -16,7 +16,8 @@ bool dispatch_from_table(std::span<const CommandRow> table, const CoreContext& c
 void dispatch_once_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call);
 
 // The same for a call whose JSON arguments are still text (empty: none). A task command's arguments are parsed
-// on the argument pool, so a large body delays no other command; a direct command's, which are small, at once.
+// on the argument pool, so a large body delays no other command; a direct command's at once when they are as
+// small as its few fields, else on the argument pool too, where the command then runs.
 // Text that is not JSON answers "invalid JSON arguments for command `{}`". Must be called on the main thread.
 void dispatch_json_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall call,
                               std::string arguments);

@@ -105,8 +105,9 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
   ChannelSender progress = args.channel("progress");
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), &files = core.files, from = std::move(from), to = std::move(to), op,
-          progress = std::move(progress), taken] {
+          progress = std::move(progress), taken, caller = args.call().caller] {
     const CancelFlag cancel = locate.state().op_registry.get_cancel_flag(op);
+    stop_when_caller_gone(caller, cancel);
     const std::string source = locate(from);
     const std::string target = locate(to);
     if (to.path.empty()) throw CommandError("Invalid path");

@@ -1,19 +1,16 @@
 #include "lib/shell_commands.h"
 
 #include <algorithm>
-#include <array>
 
 #include "common/name_escape.h"
 #include "fsops/unicode_text.h"
 #include "lib/command_error.h"
 #include "lib/location.h"
+#include "platform/terminals.h"
 #include "util/os_error_text.h"
 
 namespace qv {
 namespace {
-
-// Terminals in the order they are tried, each started in the folder.
-constexpr std::array<const char*, 2> kTerminals = {"x-terminal-emulator", "xterm"};
 
 std::string cannot_open(const std::string& target, const std::string& description) {
   return "Cannot open " + target + ": " + description;
@@ -63,12 +60,15 @@ BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
 BlockingJob sys_terminal(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), where = Location::read(args)] {
     const std::string folder = locate(where);
+    Platform& platform = locate.platform();
     std::error_code error;
-    for (const char* terminal : kTerminals) {
-      error = locate.platform().start_process(SpawnSpec{{terminal}, folder});
+    std::string tried;
+    for (const SpawnSpec& terminal : terminal_candidates(platform.env("TERMINAL"), folder)) {
+      error = platform.start_process(terminal);
       if (!error) return Reply::value(nullptr);
+      tried += (tried.empty() ? "" : ", ") + terminal.argv.front();
     }
-    throw CommandError("Cannot open a terminal: " + dorvex::os_error_text(error.value()));
+    throw CommandError("Cannot open a terminal: " + dorvex::os_error_text(error.value()) + "; tried " + tried);
   };
 }
 

@@ -30,12 +30,16 @@ class OpEntry {
 };
 
 // Runs `work` (path, cancel flag) -> Json on the blocking pool. The flag is taken before the location is
-// resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends.
+// resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends. The
+// flag is set too when the call's caller goes away.
 template <typename Work>
-BlockingJob cancellable_job(const CoreContext& core, Location location, std::uint32_t op, Work work) {
-  return [locate = Locator(core), location = std::move(location), op, work = std::move(work)] {
+BlockingJob cancellable_job(const CoreContext& core, const CommandArgs& args, Location location, std::uint32_t op,
+                            Work work) {
+  return [locate = Locator(core), location = std::move(location), op, work = std::move(work),
+          caller = args.call().caller] {
     OpRegistry& registry = locate.state().op_registry;
     const CancelFlag cancel = registry.get_cancel_flag(op);
+    stop_when_caller_gone(caller, cancel);
     const std::string path = locate(location);
     const OpEntry entry(registry, op);
     return Reply::value(work(path, cancel));
@@ -104,14 +108,16 @@ BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob fs_du(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
-  return cancellable_job(core, std::move(location), args.op("op"), [](const std::string& path, const CancelFlag& cancel) {
+  const std::uint32_t op = args.op("op");
+  return cancellable_job(core, args, std::move(location), op, [](const std::string& path, const CancelFlag& cancel) {
     return folder_size_json(folder_size(path, cancel));
   });
 }
 
 BlockingJob fs_hash(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
-  return cancellable_job(core, std::move(location), args.op("op"), [](const std::string& path, const CancelFlag& cancel) {
+  const std::uint32_t op = args.op("op");
+  return cancellable_job(core, args, std::move(location), op, [](const std::string& path, const CancelFlag& cancel) {
     return file_hashes_json(hash_file(path, cancel));
   });
 }
@@ -122,7 +128,7 @@ BlockingJob fs_search(const CoreContext& core, const CommandArgs& args) {
   std::string needle = args.optional_text("needle").value_or("");
   const std::uint32_t op = args.op("op");
   const std::vector<std::string> start = location.path;
-  return cancellable_job(core, std::move(location), op,
+  return cancellable_job(core, args, std::move(location), op,
                          [start, pattern = std::move(pattern), needle = std::move(needle),
                           progress = args.channel("progress")](const std::string& path, const CancelFlag& cancel) {
                            const SearchRequest request{path, start, NamePatterns(pattern), needle};

@@ -1,5 +1,7 @@
 #include "shell/batch_frames.h"
 
+#include <algorithm>
+
 namespace qv {
 namespace {
 
@@ -32,6 +34,14 @@ std::optional<std::vector<BatchedCall>> read_batch(std::string_view body) {
     calls.push_back({std::string(*name), std::string(*arguments)});
   }
   return calls;
+}
+
+bool has_too_many_calls(std::string_view body) {
+  return static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')) > 2 * kMostBatchCalls;
+}
+
+std::string too_many_calls_text() {
+  return "The request is too large (at most " + std::to_string(kMostBatchCalls) + " calls in one batch).";
 }
 
 std::string channel_frame(std::uint32_t channel, std::string_view message) {

@@ -82,7 +82,7 @@ Bridge::Bridge(InvokeKey key, CoreContext core, std::function<void()> wake, std:
 bool Bridge::receive(IncomingCall incoming) {
   if (!key_.matches(incoming.key)) return false;
   const Responder responder(std::make_shared<QueueOutbox>(queue_, incoming.call_id));
-  CommandCall call{std::move(incoming.name), Json(), std::move(incoming.headers), responder};
+  CommandCall call{std::move(incoming.name), Json(), std::move(incoming.headers), responder, std::move(incoming.caller)};
   if (is_json(incoming.content_type)) {
     dispatch_json_from_table(table_, core_, std::move(call), std::move(incoming.body));
   } else {
@@ -105,7 +105,8 @@ std::vector<std::uint64_t> Bridge::receive_batch(std::vector<IncomingCall> calls
       continue;
     }
     const Responder responder(std::make_shared<QueueOutbox>(queue_, incoming.call_id));
-    accepted.push_back({CommandCall{std::move(incoming.name), Json(), std::move(incoming.headers), responder},
+    accepted.push_back({CommandCall{std::move(incoming.name), Json(), std::move(incoming.headers), responder,
+                                    std::move(incoming.caller)},
                         std::move(incoming.body)});
   }
   dispatch_json_batch_from_table(table_, core_, std::move(accepted));

@@ -38,6 +38,7 @@ struct IncomingCall {
   std::string content_type;  // "application/json" for JSON arguments; anything else is a raw payload
   std::string body;
   SharedHeaders headers;     // lower-case names
+  std::shared_ptr<CallerWatch> caller;  // told when the page that made the call goes away; may be null
 };
 
 // One message for the page: a call's reply, or a message on one of its channels.

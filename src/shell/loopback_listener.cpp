@@ -1,12 +1,13 @@
 #include "shell/loopback_listener.h"
 
+#include <glib-unix.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -17,9 +18,15 @@ using Clock = std::chrono::steady_clock;
 // once, rare enough that a process without descriptors does not spin.
 constexpr guint kRetryMilliseconds = 50;
 constexpr int kBacklog = 4096;
-// Taken per wake-up (and, out of descriptors, let go per try), so that connections shut meanwhile are let go
-// before more arrive.
+// Taken per wake-up (and, out of descriptors, let go per try), so that connections that ended meanwhile are
+// let go before more arrive.
 constexpr int kAcceptsPerWake = 16;
+// The peer's end of the stream: it closed its side, whatever it still has in flight. (Errors and a full hang-up
+// are reported whatever is asked for.)
+constexpr auto kPeerGone = static_cast<GIOCondition>(POLLRDHUP);
+// What a refused connection still holds is read and dropped, up to this much, so that closing it does not reset
+// the answer away before the client reads it.
+constexpr std::size_t kMostDroppedBeforeClose = 1 << 20;
 
 std::string peer_key(GSocketAddress* address) {
   if (address == nullptr || !G_IS_INET_SOCKET_ADDRESS(address)) return {};
@@ -36,10 +43,25 @@ std::string peer_key(GSocketAddress* address) {
   throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + text);
 }
 
+std::string plain_answer(unsigned status, std::string_view text) {
+  return "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) +
+         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(text);
+}
+
+void drop_what_arrived(GSocket* socket) {
+  char scrap[16384];
+  for (std::size_t dropped = 0; dropped < kMostDroppedBeforeClose;) {
+    const gssize got = g_socket_receive_with_blocking(socket, scrap, sizeof scrap, FALSE, nullptr, nullptr);
+    if (got <= 0) return;
+    dropped += static_cast<std::size_t>(got);
+  }
+}
+
 }  // namespace
 
-LoopbackListener::LoopbackListener(SoupServer* server, std::uint16_t port, ConnectionLimits limits)
-    : server_(server), limits_(limits) {
+LoopbackListener::LoopbackListener(SoupServer* server, std::uint16_t port, ConnectionLimits limits, Ended ended)
+    : server_(server), limits_(limits), ended_(std::move(ended)) {
   // GLib sets up GTask's thread pool, with a main context and its wakeup descriptor, on the first use (libsoup's
   // first close of a connection), and aborts the process when that descriptor cannot be made. Set up now, while
   // descriptors are free, so that first use never falls in a time when they have run out.
@@ -61,35 +83,22 @@ LoopbackListener::LoopbackListener(SoupServer* server, std::uint16_t port, Conne
   GSocketAddress* bound = g_socket_get_local_address(socket_, nullptr);
   port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
   g_object_unref(bound);
-  keep_connections_alive();
   watch();
   const auto sweep = std::clamp<long long>(limits_.idle_timeout.count() / 4, 10, 1000);
   sweep_ = g_timeout_add(static_cast<guint>(sweep), &LoopbackListener::on_sweep, this);
-}
-
-// libsoup keeps a connection open for the next request only while the server has a listener of its own. It gets
-// one that nothing can reach: one end of a socket pair, whose other end stays with us and is never written.
-void LoopbackListener::keep_connections_alive() {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;  // then every answer ends its connection
-  unreachable_peer_ = pair[1];
-  GSocket* inert = g_socket_new_from_fd(pair[0], nullptr);
-  if (inert == nullptr) {
-    ::close(pair[0]);
-    return;
-  }
-  soup_server_listen_socket(server_, inert, static_cast<SoupServerListenOptions>(0), nullptr);
-  g_object_unref(inert);
 }
 
 LoopbackListener::~LoopbackListener() {
   unwatch();
   if (retry_ != 0) g_source_remove(retry_);
   g_source_remove(sweep_);
-  for (auto& [stream, connection] : connections_) g_object_weak_unref(stream, &LoopbackListener::on_connection_gone, this);
+  while (!connections_.empty()) {
+    Connection& connection = connections_.begin()->second;
+    g_object_weak_unref(connection.stream, &LoopbackListener::on_connection_gone, this);
+    forget(connection);
+  }
   g_socket_close(socket_, nullptr);
   g_object_unref(socket_);
-  if (unreachable_peer_ >= 0) ::close(unreachable_peer_);
 }
 
 void LoopbackListener::watch() {
@@ -129,22 +138,11 @@ LoopbackListener::Connection* LoopbackListener::longest_waiting() {
 }
 
 bool LoopbackListener::make_room() {
-  // Connections shut but not yet let go still hold their descriptors: a bound on those too.
-  if (connections_.size() >= 2 * limits_.max_connections) return false;
-  const auto open = std::count_if(connections_.begin(), connections_.end(),
-                                  [](const auto& entry) { return !entry.second.shut; });
-  if (static_cast<std::size_t>(open) < limits_.max_connections) return true;
+  if (connections_.size() < limits_.max_connections) return true;
   Connection* idle = longest_waiting();
   if (idle == nullptr) return false;
-  shut(*idle);
+  release(*idle);
   return true;
-}
-
-void LoopbackListener::shut(Connection& connection) {
-  // Shut rather than closed: libsoup sees the end of the stream and lets the connection go itself.
-  g_socket_shutdown(connection.socket, TRUE, TRUE, nullptr);
-  connection.shut = true;
-  connection.waiting = false;
 }
 
 void LoopbackListener::accept_waiting() {
@@ -165,42 +163,83 @@ void LoopbackListener::accept_waiting() {
       for (int freed = 0; freed < kAcceptsPerWake; ++freed) {
         Connection* idle = longest_waiting();
         if (idle == nullptr) break;
-        shut(*idle);
+        release(*idle);
       }
       unwatch();
       if (retry_ == 0) retry_ = g_timeout_add(kRetryMilliseconds, &LoopbackListener::on_retry, this);
       return;
     }
-    // Replies go out as a head and a body; with Nagle's rule the body waits for the peer's delayed
-    // acknowledgement of the head, about 40 ms on every call.
-    g_socket_set_option(client, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
-    GSocketAddress* local = g_socket_get_local_address(client, nullptr);
-    GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
-    GSocketConnection* stream = g_socket_connection_factory_create_connection(client);
-    g_object_unref(client);  // the stream holds it
-    if (local != nullptr && remote != nullptr) {
-      GObject* key = G_OBJECT(stream);
-      connections_[key] = Connection{g_socket_connection_get_socket(stream), Clock::now()};
-      by_peer_[peer_key(remote)] = key;
-      g_object_weak_ref(key, &LoopbackListener::on_connection_gone, this);
-      // A connection libsoup refuses is dropped below, and its weak reference tells us.
-      soup_server_accept_iostream(server_, G_IO_STREAM(stream), local, remote, nullptr);
-    }
-    g_object_unref(stream);  // libsoup holds it for as long as the connection lives
-    if (local != nullptr) g_object_unref(local);
-    if (remote != nullptr) g_object_unref(remote);
+    adopt(client);
+    g_object_unref(client);
   }
+}
+
+void LoopbackListener::adopt(GSocket* client) {
+  // Replies go out as a head and a body; with Nagle's rule the body waits for the peer's delayed
+  // acknowledgement of the head, about 40 ms on every call.
+  g_socket_set_option(client, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
+  GSocketAddress* local = g_socket_get_local_address(client, nullptr);
+  GSocketAddress* remote = g_socket_get_remote_address(client, nullptr);
+  GSocketConnection* stream = g_socket_connection_factory_create_connection(client);
+  if (local != nullptr && remote != nullptr) {
+    GObject* key = G_OBJECT(stream);
+    Connection& connection = connections_[key];
+    connection.owner = this;
+    connection.stream = key;
+    connection.socket = G_SOCKET(g_object_ref(client));
+    connection.hang_up = g_unix_fd_source_new(g_socket_get_fd(client), kPeerGone);
+    connection.peer = peer_key(remote);
+    connection.waiting_since = Clock::now();
+    g_source_set_callback(connection.hang_up, G_SOURCE_FUNC(&LoopbackListener::on_hang_up), &connection, nullptr);
+    g_source_attach(connection.hang_up, nullptr);
+    by_peer_[connection.peer] = key;
+    g_object_weak_ref(key, &LoopbackListener::on_connection_gone, this);
+    // A connection libsoup refuses is dropped below, and its weak reference tells us.
+    soup_server_accept_iostream(server_, G_IO_STREAM(stream), local, remote, nullptr);
+  }
+  g_object_unref(stream);  // libsoup holds it for as long as the connection lives
+  if (local != nullptr) g_object_unref(local);
+  if (remote != nullptr) g_object_unref(remote);
+}
+
+gboolean LoopbackListener::on_hang_up(gint, GIOCondition, gpointer raw) {
+  auto* connection = static_cast<Connection*>(raw);
+  connection->owner->release(*connection);
+  return G_SOURCE_REMOVE;
+}
+
+void LoopbackListener::release(Connection& connection) {
+  // Closed through the socket libsoup also uses, so whichever of the two closes it second does nothing: the
+  // descriptor cannot be closed twice. libsoup then fails what it still reads or writes there, and lets go.
+  g_socket_close(connection.socket, nullptr);
+  g_object_weak_unref(connection.stream, &LoopbackListener::on_connection_gone, this);
+  const std::string peer = connection.peer;
+  forget(connection);
+  ended_(peer);
+}
+
+void LoopbackListener::forget(Connection& connection) {
+  g_source_destroy(connection.hang_up);
+  g_source_unref(connection.hang_up);
+  g_object_unref(connection.socket);
+  const auto peer = by_peer_.find(connection.peer);
+  if (peer != by_peer_.end() && peer->second == connection.stream) by_peer_.erase(peer);
+  connections_.erase(connection.stream);
+  if (retry_ == 0) watch();
 }
 
 void LoopbackListener::on_connection_gone(gpointer raw, GObject* stream) {
   auto* self = static_cast<LoopbackListener*>(raw);
-  self->connections_.erase(stream);
-  std::erase_if(self->by_peer_, [stream](const auto& entry) { return entry.second == stream; });
-  if (self->retry_ == 0) self->watch();
+  const auto found = self->connections_.find(stream);
+  if (found != self->connections_.end()) self->forget(found->second);
+}
+
+std::string LoopbackListener::peer_of(SoupServerMessage* message) {
+  return peer_key(soup_server_message_get_remote_address(message));
 }
 
 LoopbackListener::Connection* LoopbackListener::connection_of(SoupServerMessage* message) {
-  const auto peer = by_peer_.find(peer_key(soup_server_message_get_remote_address(message)));
+  const auto peer = by_peer_.find(peer_of(message));
   if (peer == by_peer_.end()) return nullptr;
   const auto found = connections_.find(peer->second);
   return found == connections_.end() ? nullptr : &found->second;
@@ -210,24 +249,25 @@ void LoopbackListener::head_arrived(SoupServerMessage* message) {
   if (Connection* connection = connection_of(message)) connection->waiting = false;
 }
 
-void LoopbackListener::answered(SoupServerMessage* message) {
+void LoopbackListener::refuse_now(SoupServerMessage* message, unsigned status, std::string_view text) {
   Connection* connection = connection_of(message);
-  if (connection != nullptr && !connection->shut) {
-    connection->waiting = true;
-    connection->waiting_since = Clock::now();
-  }
-}
-
-void LoopbackListener::shut(SoupServerMessage* message) {
-  if (Connection* connection = connection_of(message)) shut(*connection);
+  if (connection == nullptr) return;
+  // A fresh connection's send buffer takes this whole; what it would not take is lost with the connection.
+  const std::string answer = plain_answer(status, text);
+  g_socket_send_with_blocking(connection->socket, answer.data(), answer.size(), FALSE, nullptr, nullptr);
+  drop_what_arrived(connection->socket);
+  g_socket_shutdown(connection->socket, FALSE, TRUE, nullptr);
+  release(*connection);
 }
 
 gboolean LoopbackListener::on_sweep(gpointer raw) {
   auto* self = static_cast<LoopbackListener*>(raw);
   const auto now = Clock::now();
+  std::vector<Connection*> idle;
   for (auto& [stream, connection] : self->connections_) {
-    if (connection.waiting && now - connection.waiting_since >= self->limits_.idle_timeout) self->shut(connection);
+    if (connection.waiting && now - connection.waiting_since >= self->limits_.idle_timeout) idle.push_back(&connection);
   }
+  for (Connection* connection : idle) self->release(*connection);
   return G_SOURCE_CONTINUE;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/loopback_server.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "shell/batch_frames.h"
 #include "shell/loopback_file_answer.h"
@@ -20,6 +21,9 @@ constexpr std::string_view kKeyStorage = "qv-invoke-key";  // the tab's session 
 constexpr std::string_view kStreamType = kReplyStreamType;
 constexpr const char* kTooLarge = "qv-too-large";
 constexpr std::string_view kUsedToken = "This launch address was already used or is wrong.";
+// No other site may show the page in a frame of its own (the page's own policy travels in its document, where
+// browsers ignore this directive).
+constexpr const char* kNoFraming = "frame-ancestors 'none'";
 
 const char* launch_token(GHashTable* query) {
   return query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
@@ -37,15 +41,12 @@ void answer_text(SoupServerMessage* message, unsigned status, std::string_view t
   soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(), text.size());
 }
 
-// libsoup reads a body before it answers; a refused request with a longer one (or one of unknown length) ends
-// its connection at once instead, unanswered and unread.
-constexpr goffset kLongestReadRefusal = 65536;
-
-bool announces_long_body(SoupServerMessage* message) {
+// libsoup reads a body before it answers, however long the client takes to send it.
+bool announces_body(SoupServerMessage* message) {
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
   switch (soup_message_headers_get_encoding(headers)) {
     case SOUP_ENCODING_NONE: return false;
-    case SOUP_ENCODING_CONTENT_LENGTH: return soup_message_headers_get_content_length(headers) > kLongestReadRefusal;
+    case SOUP_ENCODING_CONTENT_LENGTH: return soup_message_headers_get_content_length(headers) > 0;
     default: return true;
   }
 }
@@ -108,18 +109,14 @@ LoopbackServer::LoopbackServer(const AppContext& context, CoreHost& core, std::u
   // No server header at all: an empty one would make libsoup send its own name and version.
   server_ = soup_server_new("server-header", nullptr, nullptr);
   try {
-    listener_ = std::make_unique<LoopbackListener>(server_, port, limits);
+    listener_ = std::make_unique<LoopbackListener>(server_, port, limits,
+                                                   [this](const std::string& peer) { connection_ended(peer); });
   } catch (...) {
     g_object_unref(server_);
     throw;
   }
   soup_server_add_early_handler(server_, nullptr, &LoopbackServer::on_head, this, nullptr);
   soup_server_add_handler(server_, nullptr, &LoopbackServer::on_request, this, nullptr);
-  const auto answered = +[](SoupServer*, SoupServerMessage* message, gpointer self) {
-    static_cast<LoopbackServer*>(self)->listener_->answered(message);
-  };
-  g_signal_connect(server_, "request-finished", G_CALLBACK(answered), this);
-  g_signal_connect(server_, "request-aborted", G_CALLBACK(answered), this);
   core_.set_deliver([this](Outgoing item) { deliver(std::move(item)); });
 }
 
@@ -140,16 +137,17 @@ std::string LoopbackServer::launch_address() const {
 
 void LoopbackServer::on_head(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer self) {
   auto* server = static_cast<LoopbackServer*>(self);
-  server->listener_->head_arrived(message);
-  server->admit(message, query);
+  // libsoup ends each connection once answered: clients must not keep it for another request.
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
+  if (server->admit(message, query)) server->listener_->head_arrived(message);
 }
 
 bool LoopbackServer::refuse(SoupServerMessage* message, unsigned status, std::string_view text) {
-  // Whatever body comes is not kept, and the connection ends with the answer.
+  // Whatever body comes is not kept.
   soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
-  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
   answer_text(message, status, text);
-  if (announces_long_body(message)) listener_->shut(message);
+  // A refused request holds no place while its client sends, or only announces, a body.
+  if (announces_body(message)) listener_->refuse_now(message, status, text);
   return false;
 }
 
@@ -235,7 +233,7 @@ void LoopbackServer::start_session(SoupServerMessage* message) {
   const std::string cookie = std::string(kSessionCookie) + "=" + session_ + "; Path=/; HttpOnly; SameSite=Strict";
   soup_message_headers_append(soup_server_message_get_response_headers(message), "Set-Cookie", cookie.c_str());
   set_headers(message, {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"},
-                        {"Referrer-Policy", "no-referrer"}});
+                        {"Referrer-Policy", "no-referrer"}, {"Content-Security-Policy", kNoFraming}});
   const std::string document = launch_document(core_.bridge().key().text());
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, document.data(),
@@ -273,7 +271,8 @@ void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& p
     const std::size_t head = body.find("<head>");
     body.insert(head == std::string::npos ? 0 : head + 6, bootstrap_script());
   }
-  set_headers(message, {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-cache"}});
+  set_headers(message, {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-cache"},
+                        {"Content-Security-Policy", kNoFraming}});
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   soup_server_message_set_response(message, std::string(asset->content_type).c_str(), SOUP_MEMORY_COPY, body.data(),
                                    body.size());
@@ -298,14 +297,19 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   call.content_type = header(message, "Content-Type");
   call.body = request_body(message);
   call.headers = std::make_shared<const Headers>(lower_case_headers(soup_server_message_get_request_headers(message)));
+  call.caller = std::make_shared<CallerWatch>();
   await_replies(message, 1);
-  pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), std::nullopt};
+  pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), std::nullopt, call.caller};
   core_.bridge().receive(std::move(call));
 }
 
 // Each call of the batch is received as if it had come alone; their answers share the message's stream.
 void LoopbackServer::serve_batch(SoupServerMessage* message) {
-  const auto calls = read_batch(request_body(message));
+  const std::string body = request_body(message);
+  if (has_too_many_calls(body)) {
+    return answer_text(message, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, too_many_calls_text());
+  }
+  const auto calls = read_batch(body);
   if (!calls || header(message, "Content-Type") != kBatchType) {
     return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
   }
@@ -318,8 +322,9 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
   await_replies(message, calls->size());
   std::vector<IncomingCall> incoming;
   for (std::uint32_t index = 0; index < calls->size(); ++index) {
-    IncomingCall call{++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, headers};
-    pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), index};
+    IncomingCall call{++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, headers,
+                      std::make_shared<CallerWatch>()};
+    pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), index, call.caller};
     incoming.push_back(std::move(call));
   }
   for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
@@ -327,23 +332,42 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
   }
 }
 
-// The message waits, paused, for `count` replies; a page that goes away first leaves nothing behind: the later
-// output of its calls is dropped.
+// The message waits, paused, for `count` replies; a page that goes away first leaves nothing behind: its calls
+// stop and their later output is dropped.
 void LoopbackServer::await_replies(SoupServerMessage* message, std::size_t count) {
   replies_left_[message] = count;
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, gpointer self) {
-                     auto* server = static_cast<LoopbackServer*>(self);
-                     server->streams_.drop(finished);
-                     server->replies_left_.erase(finished);
-                     if (server->unsent_.erase(finished) > 0) g_object_unref(finished);
-                     std::erase_if(server->pending_, [finished](const auto& entry) {
-                       if (entry.second.message != finished) return false;
-                       g_object_unref(finished);
-                       return true;
-                     });
+                     static_cast<LoopbackServer*>(self)->forget_calls(finished);
                    }),
                    this);
   soup_server_message_pause(message);
+}
+
+void LoopbackServer::forget_calls(SoupServerMessage* message) {
+  streams_.drop(message);
+  replies_left_.erase(message);
+  if (unsent_.erase(message) > 0) g_object_unref(message);
+  std::erase_if(pending_, [message](const auto& entry) {
+    if (entry.second.message != message) return false;
+    entry.second.caller->gone();
+    g_object_unref(message);
+    return true;
+  });
+}
+
+// The calls stop at once; libsoup, which finds the connection closed once the message goes on, then finishes it,
+// and its calls are forgotten.
+void LoopbackServer::connection_ended(const std::string& peer) {
+  std::vector<SoupServerMessage*> waiting;
+  for (const auto& [message, left] : replies_left_) {
+    if (LoopbackListener::peer_of(message) == peer) waiting.push_back(message);
+  }
+  for (SoupServerMessage* message : waiting) {
+    for (const auto& [id, call] : pending_) {
+      if (call.message == message) call.caller->gone();
+    }
+    soup_server_message_unpause(message);
+  }
 }
 
 void LoopbackServer::deliver(Outgoing item) {

@@ -1,10 +1,12 @@
 // quorvastile-serve's HTTP side: the page and the core on 127.0.0.1 for an ordinary browser, with
 // libsoup on the GLib main loop. Every request is checked when its head arrives, before any body is read:
 // Host and Origin must name this server, the session cookie must match, and a command needs the invoke key
-// and a body within its cap. The printed address carries a one-time launch token; its request gets the same-site
-// HttpOnly session cookie and a page that hands the invoke key to the tab's session storage. Browsers send
-// cookies to every port of 127.0.0.1, so the cookie alone fetches nothing that calls commands: the page
-// itself carries no key. No CORS headers, no Server header. Main thread only.
+// and a body within its cap; a refused request ends its connection. When a connection ends before its answer,
+// the calls it brought are stopped as if the page had cancelled them. The printed address carries a one-time
+// launch token; its request gets the same-site HttpOnly session cookie and a page that hands the invoke key to
+// the tab's session storage. Browsers send cookies to every port of 127.0.0.1, so the cookie alone fetches
+// nothing that calls commands: the page itself carries no key. No CORS headers, no Server header. Main thread
+// only.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -53,6 +55,10 @@ class LoopbackServer {
   void serve_command(SoupServerMessage* message, const std::string& name);
   void serve_batch(SoupServerMessage* message);
   void await_replies(SoupServerMessage* message, std::size_t count);
+  // The message went away before its answer was complete: its calls stop, and nothing of theirs is kept.
+  void forget_calls(SoupServerMessage* message);
+  // The listener ended the connection of this peer: what waits for answers there is let go.
+  void connection_ended(const std::string& peer);
   void deliver(Outgoing item);
   // The reply is all in the body: the message goes out and is let go.
   void complete(SoupServerMessage* message);
@@ -61,6 +67,7 @@ class LoopbackServer {
   struct PendingCall {
     SoupServerMessage* message;  // referenced once per call
     std::optional<std::uint32_t> batch_index;
+    std::shared_ptr<CallerWatch> caller;
   };
   std::string& unsent_frames(SoupServerMessage* message);
   void reply_arrived(std::map<std::uint64_t, PendingCall>::iterator call);

@@ -207,6 +207,21 @@ void WindowShell::configure_window() {
   g_signal_connect(view, "drag-drop", G_CALLBACK(&WindowShell::on_drag_drop), this);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(&WindowShell::on_drag_data), this);
   g_signal_connect(view, "drag-leave", G_CALLBACK(&WindowShell::on_drag_leave), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(&WindowShell::on_load_changed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WindowShell::on_page_gone), this);
+}
+
+void WindowShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<WindowShell*>(self)->stop_page_calls();
+}
+
+void WindowShell::on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+  static_cast<WindowShell*>(self)->stop_page_calls();
+}
+
+// A page that is left takes no more answers: the calls it made stop, and their answers are dropped as they come.
+void WindowShell::stop_page_calls() {
+  for (const auto& [id, call] : pending_) call.caller->gone();
 }
 
 void WindowShell::open() {
@@ -267,12 +282,13 @@ void WindowShell::on_command_request(WebKitURISchemeRequest* request, gpointer r
   std::uint64_t page_number = 0;
   std::from_chars(page_call.data(), page_call.data() + page_call.size(), page_number);
   g_debug("command %s", name.c_str());
-  self->receive(std::move(call),
-                PendingCall{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), page_number, 0, nullptr, 0});
+  self->receive(std::move(call), PendingCall{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), page_number,
+                                             0, nullptr, 0, std::make_shared<CallerWatch>()});
 }
 
 void WindowShell::receive(IncomingCall call, PendingCall pending) {
   const std::uint64_t id = call.call_id;
+  call.caller = pending.caller;
   pending_[id] = std::move(pending);
   if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error("Wrong invoke key."), 0, {}});
 }
@@ -281,6 +297,9 @@ void WindowShell::receive(IncomingCall call, PendingCall pending) {
 // if it had come alone.
 void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& key, SoupMessageHeaders* headers,
                             const std::string& body) {
+  if (has_too_many_calls(body)) {
+    return finish_bytes(request, 413, {{"Access-Control-Allow-Origin", kPageOrigin}}, too_many_calls_text());
+  }
   const auto calls = read_batch(body);
   if (!calls || header_value(headers, "Content-Type") != kBatchType) {
     return finish_bytes(request, 400, {{"Access-Control-Allow-Origin", kPageOrigin}}, "Malformed batch.");
@@ -300,10 +319,10 @@ void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& 
   const auto lower = std::make_shared<const Headers>(lower_case_headers(headers));
   std::vector<IncomingCall> incoming;
   for (std::uint32_t index = 0; index < calls->size(); ++index) {
-    incoming.push_back({++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, lower});
-  }
-  for (std::uint32_t index = 0; index < incoming.size(); ++index) {
-    pending_[incoming[index].call_id] = PendingCall{nullptr, 0, 0, stream, index};
+    PendingCall pending{nullptr, 0, 0, stream, index, std::make_shared<CallerWatch>()};
+    incoming.push_back(
+        {++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, lower, pending.caller});
+    pending_[incoming.back().call_id] = std::move(pending);
   }
   for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
     deliver({id, Reply::error("Wrong invoke key."), 0, {}});

@@ -2,7 +2,8 @@
 // Commands arrive as POSTs on a second scheme and go to the bridge (or, for the "shell:" names the
 // configuration permits, to the window itself); channel messages and drop events reach the page as
 // script calls, except a batch's messages, which travel in its answer stream; local files come from a third
-// scheme. Nothing listens on a port. Main thread only.
+// scheme. When the page goes away (it is left, reloaded or its process ends), the calls it made stop as if it had
+// cancelled them. Nothing listens on a port. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -40,6 +41,7 @@ class WindowShell {
     std::uint64_t messages = 0;  // channel messages sent before the reply
     std::shared_ptr<BatchStream> batch;
     std::uint32_t batch_index = 0;
+    std::shared_ptr<CallerWatch> caller;
   };
   enum class DropPhase { none, enter, drop };
 
@@ -52,6 +54,9 @@ class WindowShell {
                            gpointer self);
   static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
   static gboolean on_leave_settled(gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  void stop_page_calls();
 
   void configure_window();
   void run_shell_command(WebKitURISchemeRequest* request, const std::string& name, const std::string& body);

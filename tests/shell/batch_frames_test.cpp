@@ -26,6 +26,19 @@ TEST(BatchFrames, ReadsWholeCallsAndRefusesCutOnes) {
   }
 }
 
+TEST(BatchFrames, HoldsAtMostTheCallsThePageSends) {
+  const auto calls = [](std::size_t count) {
+    std::string body;
+    for (std::size_t i = 0; i < count; ++i) body += "fs_op_done\n{\"op\":1}\n";
+    return body;
+  };
+  EXPECT_FALSE(has_too_many_calls(calls(kMostBatchCalls)));
+  EXPECT_TRUE(has_too_many_calls(calls(kMostBatchCalls + 1)));
+  EXPECT_TRUE(has_too_many_calls(std::string(4u << 20, '\n')));
+  EXPECT_EQ(kMostBatchCalls, 1024u);
+  EXPECT_EQ(too_many_calls_text(), "The request is too large (at most 1024 calls in one batch).");
+}
+
 TEST(BatchFrames, TagsMessagesByChannelAndRepliesByIndex) {
   EXPECT_EQ(channel_frame(0x01020304, "[1]"), "M\x04\x03\x02\x01\x03\0\0\0[1]"s);
   EXPECT_EQ(reply_frame(2, Reply::value(Json(true))), "R\x02\0\0\0J\x04\0\0\0true"s);

@@ -52,6 +52,23 @@ inline BlockingJob test_failing_stream(const CoreContext& core, const CommandArg
   };
 }
 
+// `test_until_cancelled` {op, progress}: on the blocking pool, says on the channel that it waits, then waits until
+// operation `op` is cancelled, by fs_cancel or because its caller went away, as fs_hash would stop; then prints
+// `REPORT {"cancelled":<op>}` and answers "Cancelled".
+inline BlockingJob test_until_cancelled(const CoreContext& core, const CommandArgs& args) {
+  const std::uint32_t op = args.op("op");
+  return [state = core.state, op, progress = args.channel("progress"), caller = args.call().caller]() -> Reply {
+    const CancelFlag cancel = state->op_registry.get_cancel_flag(op);
+    stop_when_caller_gone(caller, cancel);
+    progress.send(Json(op));
+    while (!cancelled(cancel)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state->op_registry.remove_op(op);
+    std::printf("REPORT {\"cancelled\":%u}\n", op);
+    std::fflush(stdout);
+    return Reply::error("Cancelled");
+  };
+}
+
 // `test_report` {result}: prints "REPORT <result>" on standard output for the test driving the host.
 inline Reply test_report(const CoreContext&, const CommandArgs& args) {
   std::printf("REPORT %s\n", args.text("result").c_str());
@@ -79,6 +96,7 @@ inline std::vector<CommandRow> table_with_test_commands() {
   table.push_back({"test_channel", nullptr, test_channel});
   table.push_back({"test_wait", nullptr, test_wait});
   table.push_back({"test_failing_stream", nullptr, test_failing_stream});
+  table.push_back({"test_until_cancelled", nullptr, test_until_cancelled});
   table.push_back({"test_report", test_report, nullptr});
   return table;
 }

@@ -6,28 +6,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-#include "shell/x11_window.h"
+#include "shell/xtest_target.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr, "usage: xtest_click TITLE X Y COUNT\n");
     return 2;
   }
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 1;
-  int event_base = 0, error_base = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
-    std::fprintf(stderr, "xtest_click: the display has no XTEST extension\n");
-    return 1;
-  }
-  const Window target = qv::testing::find_top_window(display, argv[1]);
-  if (target == 0) {
-    std::fprintf(stderr, "xtest_click: no window named %s\n", argv[1]);
-    return 1;
-  }
+  const qv::testing::XTestTarget found = qv::testing::open_xtest_target("xtest_click", argv[1]);
+  if (found.display == nullptr) return 1;
+  Display* display = found.display;
+  const Window target = found.window;
   int root_x = 0, root_y = 0;
   Window child = 0;
   XTranslateCoordinates(display, target, DefaultRootWindow(display), std::atoi(argv[2]), std::atoi(argv[3]), &root_x,

@@ -19,7 +19,7 @@ BridgeHarness::BridgeHarness(std::size_t blocking_threads, std::span<const Comma
 }
 
 std::uint64_t BridgeHarness::send(const std::string& name, const std::string& body, const std::string& content_type,
-                                  Headers headers) {
+                                  Headers headers, std::shared_ptr<CallerWatch> caller) {
   IncomingCall call;
   call.call_id = ++next_id_;
   call.name = name;
@@ -27,6 +27,7 @@ std::uint64_t BridgeHarness::send(const std::string& name, const std::string& bo
   call.content_type = content_type;
   call.body = body;
   call.headers = std::make_shared<const Headers>(std::move(headers));
+  call.caller = std::move(caller);
   if (!bridge_->receive(std::move(call))) throw std::logic_error("the harness's own key was refused");
   return next_id_;
 }
@@ -36,7 +37,7 @@ std::vector<std::uint64_t> BridgeHarness::send_batch(const std::vector<std::pair
   std::vector<std::uint64_t> ids;
   for (const auto& [name, arguments] : calls) {
     ids.push_back(++next_id_);
-    incoming.push_back({next_id_, name, bridge_->key().text(), "application/json", arguments, {}});
+    incoming.push_back({next_id_, name, bridge_->key().text(), "application/json", arguments, {}, nullptr});
   }
   if (!bridge_->receive_batch(std::move(incoming)).empty()) throw std::logic_error("the harness's own key was refused");
   return ids;

@@ -28,9 +28,10 @@ class BridgeHarness {
   FaultyFileSystem files;  // passes everything to the system until a test asks for faults
   std::shared_ptr<AppState> state = std::make_shared<AppState>();
 
-  // Sends a call and returns its id; the reply arrives through drain or wait_reply.
+  // Sends a call and returns its id; the reply arrives through drain or wait_reply. `caller` stands for the page
+  // that made the call, as the transport watches it.
   std::uint64_t send(const std::string& name, const std::string& body, const std::string& content_type = "application/json",
-                     Headers headers = {});
+                     Headers headers = {}, std::shared_ptr<CallerWatch> caller = nullptr);
   std::uint64_t send_json(const std::string& name, const Json& args) { return send(name, json_text(args)); }
   // Sends calls (name, JSON argument text) as one batch request brings them; returns their ids in order.
   std::vector<std::uint64_t> send_batch(const std::vector<std::pair<std::string, std::string>>& calls);

@@ -166,7 +166,7 @@ describe('archive commands through quorvastile-serve', () => {
           filesDone: 3,
           filesTotal: 3,
         });
-        expect(readdirSync(home).filter((n) => n.endsWith('.tmp'))).toEqual([]);
+        expect(readdirSync(home).filter((n) => n.includes('.tbrx-part-'))).toEqual([]);
 
         expect(await value<boolean>('dvx_encrypted', at(name))).toBe(password !== null);
         const index = await value<ArchiveIndex>('dvx_index', { ...at(name), password });

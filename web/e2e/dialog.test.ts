@@ -30,9 +30,10 @@ function focusedName(): Promise<string> {
 }
 
 describe('dialogs in Chromium', () => {
-  it('cycle Tab and Shift+Tab over the visible controls inside, and give the focus back to #app', async () => {
+  it('cycle Tab and Shift+Tab over the visible controls inside, and give the focus back to the command line of the window', async () => {
     await page.evaluate(() => {
       const { showDialog, createEl } = window.qvDialogs;
+      // the window hands the focus on to its command line, where an input method can write
       document.getElementById('app')!.focus();
       const field = (name: string) => createEl('input', { cls: 'input', attrs: { name, 'aria-label': name } });
       const hidden = createEl('button', { text: 'hidden', attrs: { style: 'display: none' } });
@@ -72,7 +73,7 @@ describe('dialogs in Chromium', () => {
       modal: window.qvDialogs.modalOpen(),
     }));
     expect(result).toEqual({ answer: null, overlays: 0, modal: false });
-    expect(await focusedName()).toBe('#app');
+    expect(await focusedName()).toBe('Command line');
     expect(pageErrors).toEqual([]);
   });
 
@@ -90,7 +91,7 @@ describe('dialogs in Chromium', () => {
     expect(await page.textContent('.overlay .pick-row.on .pick-label')).not.toBe(before);
     await page.keyboard.press('Escape');
     expect(await page.locator('.overlay').count()).toBe(0);
-    expect(await focusedName()).toBe('#app');
+    expect(await focusedName()).toBe('Command line');
   });
 
   it('answers the file-exists letters on a Russian layout by the key pressed', async () => {

@@ -262,4 +262,18 @@ describe('the page against quorvastile-serve', () => {
     expect(await invokeKey()).toBe(key);
     await page.waitForSelector('.panel.left .row');
   });
+
+  it('is never shown in a frame of another site', async () => {
+    const answer = await rawRequest('/', { headers: { Cookie: await sessionCookie() } });
+    expect(answer.headers['content-security-policy']).toBe("frame-ancestors 'none'");
+    // Another port of 127.0.0.1 is the same site to the browser, so the session cookie goes along.
+    const other = createServer((_request, res) => res.end(`<!doctype html><iframe src="${server.origin}/"></iframe>`));
+    await new Promise<void>((resolve) => other.listen(0, '127.0.0.1', resolve));
+    const visitor = await context.newPage();
+    await visitor.goto(`http://127.0.0.1:${(other.address() as AddressInfo).port}/`, { waitUntil: 'load' });
+    const framed = visitor.frames().find((frame) => frame !== visitor.mainFrame())!;
+    expect(await framed.$('#app')).toBeNull();
+    await visitor.close();
+    await new Promise((resolve) => other.close(resolve));
+  });
 });

@@ -1,13 +1,14 @@
 // quorvastile-serve against other local processes: requests refused by their heads before any body is read,
-// capped bodies, capped and timed-out connections, descriptors run out and recovered, and local files that
-// never hold other commands. Raw requests and sockets, as an attacker would send them.
+// capped bodies and batches, capped and timed-out connections, connections released however they end and the
+// calls of those that end early stopped, descriptors run out and recovered, local files that never hold other
+// commands, and the part files a killed server leaves. Raw requests and sockets, as an attacker would send them.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { request, type IncomingHttpHeaders } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { startServer, tempHome, type Server, type ServerOptions } from './support';
+import { launchChromium, startServer, tempHome, type Server, type ServerOptions } from './support';
 
 interface Session {
   server: Server;
@@ -61,8 +62,7 @@ function send(
 }
 
 // A server whose launch address was opened: its session cookie and the invoke key the launch answer carries.
-async function openSession(options: ServerOptions = {}): Promise<Session> {
-  const home = tempHome();
+async function openSession(options: ServerOptions = {}, home = tempHome()): Promise<Session> {
   const server = await startServer(home, options);
   running.push(server);
   const address = new URL(server.address);
@@ -142,6 +142,55 @@ async function until(done: () => boolean, ms: number): Promise<void> {
   while (!done() && performance.now() < end) await new Promise((r) => setTimeout(r, 20));
 }
 
+// A command as raw HTTP/1.1 bytes, which keep the connection open unless the server ends it.
+function rawCommand(session: Session, name: string, body = '{}', cookie = session.cookie): string {
+  return (
+    `POST /__qv/ipc/${name} HTTP/1.1\r\nHost: 127.0.0.1:${session.port}\r\nCookie: ${cookie}\r\n` +
+    `x-qv-key: ${session.key}\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`
+  );
+}
+
+// Writes `request` on the socket and resolves with what came back once `done` says it is complete (for a
+// command's streamed answer, its last chunk); the socket stays as it is.
+function exchange(socket: Socket, request: string, done = (received: string) => received.endsWith('\r\n0\r\n\r\n')): Promise<string> {
+  return new Promise((resolve, reject) => {
+    let received = '';
+    const onData = (chunk: Buffer) => {
+      received += chunk.toString('latin1');
+      if (!done(received)) return;
+      socket.off('data', onData);
+      resolve(received);
+    };
+    socket.on('data', onData);
+    socket.once('close', () => reject(new Error(`closed after ${JSON.stringify(received)}`)));
+    socket.write(request);
+  });
+}
+
+// Everything the server sends on the socket until it ends the connection.
+function untilEnded(socket: Socket): Promise<string> {
+  return new Promise((resolve) => {
+    let received = '';
+    socket.on('data', (chunk: Buffer) => (received += chunk.toString('latin1')));
+    socket.on('close', () => resolve(received));
+  });
+}
+
+// The lines "REPORT <json>" that the test host prints, as they come.
+function reportsOf(server: Server): Record<string, unknown>[] {
+  const reports: Record<string, unknown>[] = [];
+  let pending = '';
+  server.process.stdout!.on('data', (chunk: Buffer) => {
+    const lines = (pending + chunk.toString()).split('\n');
+    pending = lines.pop()!;
+    for (const line of lines) {
+      const found = /^REPORT (.*)$/.exec(line);
+      if (found) reports.push(JSON.parse(found[1]!) as Record<string, unknown>);
+    }
+  });
+  return reports;
+}
+
 function expectInfo(answer: Answer, label = ''): void {
   expect(answer.status, label).toBe(200);
   expect(answer.body.startsWith('J{"platform":"linux"'), label).toBe(true);
@@ -189,9 +238,99 @@ describe('quorvastile-serve against local processes', () => {
     expect(readFileSync(target).length).toBe(8 * MiB);
     expect(readdirSync(session.home)).toEqual(['piece.bin']);
 
-    // A body of unknown length could be of any size: the connection ends at the head, unanswered.
-    const chunked = command(session, 'fs_info', '{}', { 'Transfer-Encoding': 'chunked' });
-    await expect(chunked).rejects.toThrow('socket hang up');
+    // A body of unknown length could be of any size: the connection ends at the head, with the reason.
+    const chunked = await command(session, 'fs_info', '{}', { 'Transfer-Encoding': 'chunked' });
+    expect([chunked.status, chunked.body]).toEqual([411, 'A command needs a Content-Length.']);
+    expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('lets go of every connection that answered a request, or whose client left before the answer', async () => {
+    const session = await openSession();
+    const before = descriptorsOf(session.server);
+    const info = rawCommand(session, 'fs_info');
+    // Each closed by the client as soon as its answer is in.
+    for (let i = 0; i < 1000; i++) {
+      const socket = await openSocket(session.port);
+      const answer = await exchange(socket, info);
+      if (i === 0) expect(answer).toContain('{"platform":"linux"');
+      socket.destroy();
+    }
+    // Each left open by the client: the server ends it once answered.
+    for (let round = 0; round < 10; round++) {
+      await Promise.all(
+        Array.from({ length: 100 }, async () => {
+          const socket = await openSocket(session.port);
+          const ended = untilEnded(socket);
+          socket.write(info);
+          expect(await ended).toContain('{"platform":"linux"');
+        }),
+      );
+    }
+    // Each closed by the client before its answer.
+    for (let i = 0; i < 500; i++) {
+      const socket = await openSocket(session.port);
+      socket.write(info);
+      socket.destroy();
+    }
+    expectInfo(await command(session, 'fs_info'));
+    await until(() => descriptorsOf(session.server) <= before + 4, 5000);
+    expect(descriptorsOf(session.server)).toBeLessThanOrEqual(before + 4);
+  });
+
+  it('never lets a refused request hold a place, and answers it at its head', async () => {
+    const session = await openSession({ args: ['--max-connections', '16'] });
+    const before = descriptorsOf(session.server);
+    // Heads without credentials that announce a body and never send it.
+    const head =
+      `POST /__qv/ipc/fs_info HTTP/1.1\r\nHost: 127.0.0.1:${session.port}\r\nx-qv-key: ${session.key}\r\n` +
+      `Content-Type: application/json\r\nContent-Length: 1\r\n\r\n`;
+    for (let i = 0; i < 128; i++) {
+      const socket = await openSocket(session.port);
+      const ended = untilEnded(socket);
+      socket.write(head);
+      expect(await ended).toMatch(/^HTTP\/1\.1 403 Forbidden\r\n[^]*\r\n\r\nOpen the address that quorvastile-serve printed\.$/);
+    }
+    expectInfo(await command(session, 'fs_info'));
+    await until(() => descriptorsOf(session.server) <= before + 4, 5000);
+    expect(descriptorsOf(session.server)).toBeLessThanOrEqual(before + 4);
+  });
+
+  it('refuses a batch of more calls than the page ever sends, before reading any of them', async () => {
+    const session = await openSession();
+    const batch = (body: string) =>
+      command(session, ':batch', body, { 'Content-Type': 'application/x-quorvastile-batch' });
+    const calls = (count: number) => 'fs_op_done\n{"op":1}\n'.repeat(count);
+    const refusal = 'The request is too large (at most 1024 calls in one batch).';
+    for (const body of [calls(1025), '\n'.repeat(4 * MiB - 1)]) {
+      const answer = await batch(body);
+      expect(answer.status).toBe(413);
+      expect(answer.body).toBe(refusal);
+    }
+    const whole = await batch(calls(1024));
+    expect(whole.status).toBe(200);
+    expect(whole.body.split('J\x04\x00\x00\x00null').length - 1).toBe(1024);
+  });
+
+  it('stops the calls of a connection that goes away before their answers', async () => {
+    const session = await openSession();
+    const reports = reportsOf(session.server);
+    const waiting = (op: number) => JSON.stringify({ op, progress: { __channel__: 1 } });
+    const saysItWaits = (received: string) => received.includes('M\x01\x00\x00\x00');
+    // Alone: the client leaves once the call has said that it waits.
+    const alone = await openSocket(session.port);
+    await exchange(alone, rawCommand(session, 'test_until_cancelled', waiting(7)), saysItWaits);
+    alone.destroy();
+    await expect.poll(() => reports).toContainEqual({ cancelled: 7 });
+    // In a batch, those that run and those still waiting for a lane.
+    const body = [8, 9, 10, 11, 12].map((op) => `test_until_cancelled\n${waiting(op)}\n`).join('');
+    const batch = await openSocket(session.port);
+    await exchange(
+      batch,
+      rawCommand(session, ':batch', body).replace('application/json', 'application/x-quorvastile-batch'),
+      saysItWaits,
+    );
+    batch.destroy();
+    for (const op of [8, 9, 10, 11, 12]) await expect.poll(() => reports).toContainEqual({ cancelled: op });
     expectInfo(await command(session, 'fs_info'));
   });
 
@@ -273,5 +412,49 @@ describe('quorvastile-serve against local processes', () => {
     const slow = await held;
     expect(slow.status).toBe(200);
     expect(slow.body).toBe('held bytes');
+  });
+});
+
+describe('what a server that was killed leaves behind', () => {
+  // One piece of a file written into the home folder, as the page writes it.
+  const piece = (session: Session, name: string, tag: string, last: boolean) =>
+    command(session, 'fs_write', Buffer.from(`bytes of ${name}`), {
+      'Content-Type': 'application/octet-stream',
+      'x-tbrx': encodeURIComponent(
+        JSON.stringify({ drive: 'C', path: join(session.home, name).split('/').slice(1), tag, append: false, last, mtime: 0 }),
+      ),
+    });
+
+  it('is hidden, and goes when another server writes into that folder, unlike the part files of a running one', async () => {
+    const home = tempHome();
+    const killed = await openSession({}, home);
+    const alive = await openSession({}, home);
+    expect((await piece(killed, 'big.bin', 't1', false)).body).toBe('Jnull');
+    expect((await piece(alive, 'held.bin', 't2', false)).body).toBe('Jnull');
+    const parts = readdirSync(home);
+    expect(parts).toHaveLength(2);
+    for (const name of parts) expect(name).toMatch(/^\.(big|held)\.bin\.tbrx-part-[0-9a-f]+-[0-9a-f]+-t[12]$/);
+    const held = parts.find((name) => name.startsWith('.held'))!;
+
+    killed.server.process.kill('SIGKILL');
+    await new Promise((resolve) => killed.server.process.once('exit', resolve));
+    const writer = await openSession({}, home);
+    expect((await piece(writer, 'new.txt', 't3', true)).body).toBe('Jnull');
+    expect(readdirSync(home).sort()).toEqual([held, 'new.txt']);
+
+    // The page lists the new file and not the part file of the server still writing.
+    const shown = await startServer(home);
+    running.push(shown);
+    const browser = await launchChromium();
+    try {
+      const page = await browser.newPage();
+      await page.goto(shown.address);
+      await page.waitForSelector('.panel.left .row');
+      const names = await page.$$eval('.panel.left .row .nm', (cells) => cells.map((cell) => cell.textContent));
+      expect(names).toContain('new.txt');
+      expect(names.some((name) => name?.includes('.tbrx-part-'))).toBe(false);
+    } finally {
+      await browser.close();
+    }
   });
 });

@@ -266,6 +266,86 @@ async function streamedReadsInTheWindow(path: string[], size: number): Promise<v
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page on each load. The first time it starts a call that waits for its operation's cancel
+// and, once the call says that it waits, leaves the page by reloading it; the second time it reports and closes.
+async function callsOfALeftPage(): Promise<void> {
+  const { bridge, Channel } = window.qvHarness;
+  if (sessionStorage.getItem('qv-left') === null) {
+    sessionStorage.setItem('qv-left', 'yes');
+    const waits = new Channel<number>(() => location.reload());
+    void bridge!.invoke('test_until_cancelled', { op: 41, progress: waits }).catch(() => {});
+    return;
+  }
+  await bridge!.invoke('test_report', { result: JSON.stringify({ reloaded: true }) });
+  await bridge!.closeWindow();
+}
+
+// Runs inside the window's page, whose home folder holds only a.txt: records where the focus goes in the
+// pack form while the test presses Alt+F5, then Tab, Down, four Tabs and Enter with the real keyboard.
+async function packFormInTheWindow(): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  const until = (test: () => boolean) =>
+    new Promise<boolean>((resolve) => {
+      const end = Date.now() + 15_000;
+      const check = () => (test() ? resolve(true) : Date.now() > end ? resolve(false) : setTimeout(check, 20));
+      check();
+    });
+  const focusOrder: string[] = [];
+  // which fields look disabled when the focus first leaves the drop-down, .zip chosen
+  let faded: boolean[] = [];
+  document.addEventListener('focusin', (event) => {
+    const el = event.target;
+    if (!(el instanceof HTMLElement) || !el.closest('.overlay')) return;
+    focusOrder.push(el instanceof HTMLSelectElement ? `select ${el.value}` : el instanceof HTMLInputElement ? `input ${el.type}` : el.textContent ?? '');
+    if (el.textContent === 'Pack' && faded.length === 0) {
+      faded = Array.from(document.querySelectorAll('.overlay .frow'), (row) => Number(getComputedStyle(row).opacity) < 0.6);
+    }
+  });
+  const form = () => document.querySelector('.overlay .dlg-title')?.textContent === 'Pack (Alt+F5)';
+  await until(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'a.txt');
+  await report({ ready: true });
+  await until(form);
+  await report({ form: true });
+  const closed = await until(() => !form());
+  // the window stays until the packed file is listed
+  await until(() => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === 'a.zip'));
+  await report({ focusOrder, closed, faded });
+  await bridge!.closeWindow();
+}
+
+// Runs inside the window's page, whose home folder holds only a.txt: reports what the command line holds
+// and where the panels are after the test types "abc", presses the keys that act on files and panels and
+// types "d" with the real keyboard; then how far F1 help scrolled after Esc, F1 and End.
+async function typingInTheWindow(): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  const until = (test: () => boolean) =>
+    new Promise<boolean>((resolve) => {
+      const end = Date.now() + 8_000;
+      const check = () => (test() ? resolve(true) : Date.now() > end ? resolve(false) : setTimeout(check, 20));
+      check();
+    });
+  const line = () => document.querySelector('.cmdline .cmd-text')?.textContent;
+  const cursor = () => document.querySelector('.panel.left .row.cur .nm')?.textContent;
+  await until(() => cursor() === 'a.txt');
+  await report({ ready: true });
+  await until(() => line() === 'abcd');
+  await report({
+    line: line(),
+    cursor: cursor(),
+    leftActive: document.querySelector('.panel.left')?.classList.contains('active'),
+    dialogs: document.querySelectorAll('.overlay').length,
+  });
+  const help = () => document.querySelector<HTMLElement>('.overlay .dlg-body');
+  const atEnd = () => {
+    const body = help();
+    return body !== null && body.scrollHeight > body.clientHeight && body.scrollTop >= body.scrollHeight - body.clientHeight - 1;
+  };
+  await report({ helpAtEnd: await until(atEnd) });
+  await bridge!.closeWindow();
+}
+
 describe('the page in the desktop window', () => {
   it('zooms the web view, writes Blob pieces, streams channels, answers batches call by call, serves local files without holding commands, refuses a wrong key, takes drops', async () => {
     const home = tempHome();
@@ -326,6 +406,13 @@ describe('the page in the desktop window', () => {
     expect(code).toBe(0);
   });
 
+  it('stops the calls of a page that is left', async () => {
+    const { reports, code } = await runWindow(callsOfALeftPage, [], { HOME: tempHome() }, () => {});
+    expect(reports).toContainEqual({ cancelled: 41 });
+    expect(reports).toContainEqual({ reloaded: true });
+    expect(code).toBe(0);
+  });
+
   it('reads a file of several pieces byte-exact, and a read that fails after its first pieces as an error', async () => {
     const home = tempHome();
     const size = 9 * 1024 * 1024 + 5;
@@ -333,6 +420,38 @@ describe('the page in the desktop window', () => {
     writeFileSync(file, Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255)));
     const { reports, code } = await runWindow(streamedReadsInTheWindow, [file.split('/').filter(Boolean), size], { HOME: home }, () => {});
     expect(reports).toEqual([{ length: size, exact: true, failed: 'Input/output error' }]);
+    expect(code).toBe(0);
+  });
+
+  it('the pack form: Tab cycles the enabled controls once .zip is chosen, and Enter on the drop-down packs', async () => {
+    const home = tempHome();
+    writeFileSync(join(home, 'a.txt'), 'packed');
+    let keys: Promise<number | null> = Promise.resolve(null);
+    const { reports, code } = await runWindow(packFormInTheWindow, [], { HOME: home }, (report) => {
+      if (report.ready) keys = runTool('xtest_keys', ['Quorvastile', 'alt+F5']);
+      if (report.form) keys = runTool('xtest_keys', ['Quorvastile', 'Tab', 'Down', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
+    });
+    expect(await keys).toBe(0);
+    expect(reports.at(-1)).toEqual({
+      focusOrder: ['input text', 'select dvx', 'Pack', 'Cancel', 'input text', 'select zip'],
+      closed: true,
+      faded: [false, false, true, true],
+    });
+    expect(readFileSync(join(home, 'a.zip')).subarray(0, 2).toString()).toBe('PK');
+    expect(code).toBe(0);
+  });
+
+  it('with text on the command line, Delete, Shift+Delete, Home, End, Left and Right act on no file and no panel; F1 help scrolls by keys', async () => {
+    const home = tempHome();
+    writeFileSync(join(home, 'a.txt'), 'kept');
+    let keys: Promise<number | null> = Promise.resolve(null);
+    const { reports, code } = await runWindow(typingInTheWindow, [], { HOME: home }, (report) => {
+      if (report.ready) keys = runTool('xtest_keys', ['Quorvastile', 'a', 'b', 'c', 'Delete', 'shift+Delete', 'Home', 'End', 'Left', 'Right', 'd']);
+      if (report.line !== undefined) keys = runTool('xtest_keys', ['Quorvastile', 'Escape', 'F1', 'End']);
+    });
+    expect(await keys).toBe(0);
+    expect(reports.slice(1)).toEqual([{ line: 'abcd', cursor: 'a.txt', leftActive: true, dialogs: 0 }, { helpAtEnd: true }]);
+    expect(readFileSync(join(home, 'a.txt'), 'utf8')).toBe('kept');
     expect(code).toBe(0);
   });
 

@@ -322,6 +322,17 @@ describe('formDialog', () => {
     expect(await answer).toEqual({ format: 'zip', name: 'photos.zip', level: 0, sub: false });
   });
 
+  it('confirms with Enter on a drop-down as on a text field, but not while an input method composes', async () => {
+    const answer = formDialog('Pack', null, [...fields]);
+    const select = topDialog().querySelector('select')!;
+    select.focus();
+    const composing = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true, isComposing: true });
+    select.dispatchEvent(composing);
+    expect([composing.defaultPrevented, document.querySelector('.overlay') !== null]).toEqual([false, true]);
+    expect(press('Enter').defaultPrevented).toBe(true);
+    expect(await answer).toEqual({ format: 'zip', name: 'photos.zip', level: 5, sub: true });
+  });
+
   it('answers null when cancelled', async () => {
     const answer = formDialog('Pack', null, [...fields]);
     expect(topDialog().querySelector('.intro')).toBeNull();

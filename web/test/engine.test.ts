@@ -8,7 +8,8 @@ import { copyItems } from '../src/ops/copy_items';
 import { deleteItems } from '../src/ops/delete_items';
 import { packZip } from '../src/ops/pack_zip';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
-import { baseName, keepBothName, numberedName, validName, wildcardRegex } from '../src/ops/names';
+import { baseName, keepBothName, numberedName, wildcardRegex } from '../src/ops/names';
+import { validName } from '../src/ops/valid_name';
 import { folderBytes, walkTree } from '../src/ops/walk';
 import { SpyVfs } from './support/spy_vfs';
 
@@ -84,15 +85,17 @@ describe('name helpers', () => {
     expect(other.filter((n) => regex.test(n))).toEqual([]);
   });
 
+  // A desktop drive takes every name the core takes; a zip or the browser's storage no "\\" either.
   it.each([
-    ['', 'Invalid name.'],
-    ['..', 'Invalid name.'],
-    ['a/b', 'Names cannot contain / or \\.'],
-    ['a\\b', 'Names cannot contain / or \\.'],
-    ['a\0b', 'Names cannot contain / or \\.'],
-    ['notes.txt', null],
-  ])('validName(%j)', (name, problem) => {
-    expect(validName(name)).toBe(problem);
+    ['', 'Invalid name.', 'Invalid name.'],
+    ['..', 'Invalid name.', 'Invalid name.'],
+    ['a\0b', 'Invalid name.', 'Invalid name.'],
+    ['a/b', 'Names cannot contain /.', 'Names cannot contain / or \\.'],
+    ['back\\slash.txt', null, 'Names cannot contain / or \\.'],
+    ['a:b*c?"<d>|.txt', null, null],
+    ['notes.txt', null, null],
+  ])('validName(%j) on a desktop drive and in a zip', (name, onDrive, inZip) => {
+    expect([validName(name, {}), validName(name, { noBackslash: true })]).toEqual([onDrive, inZip]);
   });
 });
 

@@ -99,7 +99,7 @@ describe('copy and move', () => {
       typeInto(' b.txt ')(dialog);
     });
     await runAnswering('copySame', typeInto('x/y'));
-    expect(ctx.toasts).toEqual([['Choose a different name.', 'error'], ['Names cannot contain / or \\.', 'error']]);
+    expect(ctx.toasts).toEqual([['Choose a different name.', 'error'], ['Names cannot contain /.', 'error']]);
     await runAnswering('copySame', typeInto('b2.txt'));
     expect(await fs.read(['src', 'b2.txt']).then((f) => f.text())).toBe('bb');
   });
@@ -267,7 +267,7 @@ describe('new file', () => {
     press('Escape');
     await running;
     await runAnswering('newfile', typeInto('a/b'));
-    expect(ctx.toasts).toEqual([['Names cannot contain / or \\.', 'error']]);
+    expect(ctx.toasts).toEqual([['Names cannot contain /.', 'error']]);
   });
 });
 

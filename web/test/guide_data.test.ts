@@ -70,6 +70,14 @@ describe('the guide texts', () => {
     expect(unnamed).toEqual([]);
   });
 
+  // The core tries $TERMINAL, then x-terminal-emulator, then the desktops' own terminals, then xterm.
+  it.each(codes)('%s: says which terminal Ctrl+Shift+T opens, in the order they are tried', (code) => {
+    const text = readFileSync(join(GUIDE_DIR, `${code}.md`), 'utf8');
+    const sentence = text.split('\n').find((line) => /Ctrl\+Shift\+T[^|]*xterm/.test(line)) ?? '';
+    const order = ['`$TERMINAL`', '`x-terminal-emulator`', 'GNOME Terminal', 'Konsole', 'Xfce', '`xterm`'].map((name) => sentence.indexOf(name));
+    expect(order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])), sentence).toBe(true);
+  });
+
   it('are those the page shows, English for a language without one', () => {
     for (const { code } of languageList) {
       const shown = guideText(code);

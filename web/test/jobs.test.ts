@@ -231,6 +231,7 @@ describe('the busy page', () => {
       commandFor: (combo) => (combo === 'F5' ? 'copy' : undefined),
       exec: async (id) => void executed.push(id),
       typeChar: () => false,
+      lineHoldsText: () => false,
       busy: () => ops.busy,
       busyKey: (combo) => ops.busyKey(combo),
     };

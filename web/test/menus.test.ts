@@ -175,7 +175,8 @@ describe('the menu in the application', () => {
       expect([menuOpen(), document.querySelector('.menu-name.on')?.textContent]).toEqual([true, 'Files']);
       expect(document.querySelector('.menu-item.on .mi-title')?.textContent).toBe(document.querySelector('.menu-item .mi-title')?.textContent);
       press(key);
-      await vi.waitFor(() => expect(document.activeElement).toBe(app.root));
+      // the root hands the focus on to the command line's input
+      await vi.waitFor(() => expect(document.activeElement).toBe(app.cmdline.input));
       expect([menuOpen(), document.querySelector('.menu-overlay'), app.left.tab.sel.size, document.querySelector('.dialog')]).toEqual([false, null, 3, null]);
     }
   });

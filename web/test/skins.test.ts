@@ -160,7 +160,7 @@ describe('exporting the current skin', () => {
     ctx.skins.importSkin(JSON.stringify({ id: '../evil', vars: {} }));
     ctx.skins.setSkin('../evil');
     await ctx.run('skin.export');
-    expect([ctx.toasts.at(-1), (await fs.list([])).map((e) => e.name)]).toEqual([['Names cannot contain / or \\.', 'error'], ['home']]);
+    expect([ctx.toasts.at(-1), (await fs.list([])).map((e) => e.name)]).toEqual([['Names cannot contain /.', 'error'], ['home']]);
     setBridge(null);
     ctx.skins.setSkin('dracula');
     const download = vi.spyOn(transfer, 'download').mockImplementation(() => {});

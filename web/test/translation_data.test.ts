@@ -100,8 +100,8 @@ function sourceFiles(dir: string): string[] {
 const tableFiles = readdirSync(join(LANG_DIR, 'tables')).filter((f) => f.endsWith('.json'));
 
 describe('the key list', () => {
-  it('holds 498 distinct English texts, including the core error texts the page shows', () => {
-    expect(keys).toHaveLength(498);
+  it('holds 499 distinct English texts, including the core error texts the page shows', () => {
+    expect(keys).toHaveLength(499);
     expect(new Set(keys).size).toBe(keys.length);
     for (const coreText of ['Not found', 'Access denied', 'Already exists', 'The folder is not empty', 'The drive is read-only',
       'The disk is full', 'The file is in use by another program', 'Is a folder', 'Invalid path',

@@ -20,6 +20,8 @@ class DeflateBitWriter {
 
   const std::vector<std::uint8_t>& output() const { return output_; }
   std::vector<std::uint8_t> take_output() { return std::move(output_); }
+  // Drops the whole bytes handed on already; the bits after them stay.
+  void clear_output() { output_.clear(); }
   std::uint32_t pending_bits() const { return bit_count_; }
 
  private:

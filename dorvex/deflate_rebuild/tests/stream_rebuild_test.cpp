@@ -34,8 +34,17 @@ std::vector<std::uint8_t> sample_binary(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
+// The rebuild hands its bytes on block by block, reading the plain text in place.
 void expect_rebuilt(std::span<const std::uint8_t> stream, const RecordedStream& recorded) {
-  const auto rebuilt = recreate_deflate_stream(recorded.plain, recorded.record, unlimited);
+  PlainText plain;
+  plain.data = recorded.plain;
+  std::vector<std::uint8_t> rebuilt;
+  std::size_t pieces = 0;
+  recreate_deflate_stream(plain, recorded.record, unlimited, [&](std::span<const std::uint8_t> bytes) {
+    rebuilt.insert(rebuilt.end(), bytes.begin(), bytes.end());
+    ++pieces;
+  });
+  EXPECT_EQ(pieces, recorded.blocks.size());
   ASSERT_EQ(rebuilt.size(), recorded.consumed);
   const auto difference = std::mismatch(rebuilt.begin(), rebuilt.end(), stream.begin()).first;
   EXPECT_EQ(difference, rebuilt.end()) << "first difference at byte " << (difference - rebuilt.begin());

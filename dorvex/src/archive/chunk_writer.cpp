@@ -1,6 +1,7 @@
 #include "archive/chunk_writer.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "archive/container.h"
 #include "util/io_error.h"
@@ -38,6 +39,24 @@ void ChunkWriter::write(std::span<const std::uint8_t> bytes) {
     emit(pending_);
     pending_.clear();
   }
+}
+
+void ChunkWriter::write_as_one(std::uint64_t size, const std::function<void(ByteWriter&)>& produce) {
+  if (finished_) throw IoError(IoErrorKind::Other, "chunk stream is finished");
+  if (size >= kEmitThreshold && pending_.size() + size <= kMaxChunk) {
+    // the chunk write() would make of the pending bytes and these
+    write_u32(body_, static_cast<std::uint32_t>(pending_.size() + size));
+    if (!pending_.empty()) body_.write(pending_);
+    pending_.clear();
+    CountingWriter counted(body_);
+    produce(counted);
+    if (counted.written() != size) throw std::logic_error("a chunk's bytes differ from its announced length");
+    return;
+  }
+  VectorWriter collected;
+  produce(collected);
+  if (collected.bytes().size() != size) throw std::logic_error("a chunk's bytes differ from its announced length");
+  write(collected.bytes());
 }
 
 void ChunkWriter::finish() {

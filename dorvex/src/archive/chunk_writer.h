@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,9 @@ class ChunkWriter final : public ByteWriter {
 
   explicit ChunkWriter(ByteWriter& body);
   void write(std::span<const std::uint8_t> bytes) override;
+  // The chunks of one write() of the `size` bytes that `produce` writes, without holding them all at once when
+  // they go out as one chunk (the usual case for a large piece); `produce` must write exactly `size` bytes.
+  void write_as_one(std::uint64_t size, const std::function<void(ByteWriter&)>& produce);
   // Emits what is pending and the zero length; the writer takes nothing after this.
   void finish();
 

@@ -26,7 +26,7 @@ std::uint32_t write_deflate_entry(ByteWriter& body, const SourceEntry& entry, st
   const std::array<std::uint8_t, 3> filter_header{deflate_filter_class, deflate_filter_method, 0};
   body.write(filter_header);
   ChunkWriter chunks(body);
-  chunks.write(result->segments);
+  chunks.write_as_one(result->list_size(), [&](ByteWriter& out) { result->write_list(out); });
   chunks.finish();
   write_u32(body, crc.value());
   return result->stream_count;

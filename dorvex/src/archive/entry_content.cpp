@@ -29,21 +29,6 @@ class ChunkPayload final : public ByteReader {
   ChunkReader& chunks_;
 };
 
-// Counts what the restorer delivers, for the length check after it.
-class CountingWriter final : public ByteWriter {
- public:
-  explicit CountingWriter(ByteWriter& out) : out_(out) {}
-  void write(std::span<const std::uint8_t> bytes) override {
-    out_.write(bytes);
-    written_ += bytes.size();
-  }
-  std::uint64_t written() const { return written_; }
-
- private:
-  ByteWriter& out_;
-  std::uint64_t written_ = 0;
-};
-
 // The restorer of a filtered entry's class and method.
 void restore_filtered(const EntryFilter& filter, ChunkReader& chunks, std::uint64_t size, ByteWriter& out) {
   switch (static_cast<FilterClass>(filter.filter_class)) {

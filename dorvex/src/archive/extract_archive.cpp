@@ -21,6 +21,7 @@
 #include "archive/safe_entry_path.h"
 #include "util/archive_error.h"
 #include "util/console_prompts.h"
+#include "util/dead_temporaries.h"
 #include "util/file_io.h"
 #include "util/format_size.h"
 #include "util/in_quotes.h"
@@ -236,6 +237,8 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
     }
   }
 
+  // What killed runs left in this folder goes when it is first written to.
+  remove_dead_temporaries(files_, folder.fd.get(), parent.string());
   OutputFile file = OutputFile::create(files_, folder.fd.get(), name, replace);
   if (file.create_error() != 0) {
     warnings_.warn("Cannot create " + in_quotes(target) + ": " + os_error_text(file.create_error()) + " - skipped");

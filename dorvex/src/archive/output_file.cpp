@@ -7,6 +7,8 @@
 #include <ctime>
 #include <utility>
 
+#include "util/temporary_name.h"
+
 namespace dorvex {
 namespace {
 
@@ -40,9 +42,8 @@ OutputFile OutputFile::create(FileSystem& files, int folder_fd, const std::strin
     if (fd < 0) return OutputFile(files, folder_fd, name, name, UniqueFd(), errno);
     return OutputFile(files, folder_fd, name, name, UniqueFd(fd), 0);
   }
-  // A short name, so that a long target name cannot make the part file's name too long.
   for (int i = 0; i < kMaxPartFiles; ++i) {
-    std::string part = ".dvx-part-" + std::to_string(i);
+    std::string part = temporary_path(name, "x" + std::to_string(i));
     const int fd = files.open(folder_fd, part.c_str(), kCreateFlags, 0666);
     if (fd >= 0) return OutputFile(files, folder_fd, name, std::move(part), UniqueFd(fd), 0);
     if (errno != EEXIST) return OutputFile(files, folder_fd, name, std::move(part), UniqueFd(), errno);

@@ -1,8 +1,8 @@
 // One file that extraction writes inside an output folder. A new name is created exclusively (never through a
-// link); a replacement is written into a hidden part file beside the target, flushed to the disk and renamed
-// over it only by commit(), after its CRC check, so a crash cannot leave the old file lost and the new one not
-// yet written. Until then, dropping it removes what it created. Created, flushed, renamed and removed through a
-// FileSystem.
+// link); a replacement is written into a hidden part file beside the target (util/temporary_name.h), flushed to
+// the disk and renamed over it only by commit(), after its CRC check, so a crash cannot leave the old file lost
+// and the new one not yet written. Until then, dropping it removes what it created. Created, flushed, renamed
+// and removed through a FileSystem.
 #pragma once
 
 #include <cstdint>

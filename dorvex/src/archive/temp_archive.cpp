@@ -4,37 +4,30 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <string>
 
 #include "util/archive_error.h"
+#include "util/dead_temporaries.h"
 #include "util/os_error_text.h"
 #include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {
 
-// Names tried after "<archive>.tmp": enough that leftovers never run out of room, few enough to end quickly
-// where creating fails for another reason than a taken name.
+// Names tried: another run of this process may write the same archive, and creating may fail for another reason
+// than a taken name.
 constexpr int kOtherNames = 100;
 
 ArchiveError cannot_create(const std::filesystem::path& path, int code) {
   return ArchiveError(ArchiveErrorKind::general, "Cannot create '" + path.string() + "': " + os_error_text(code));
 }
 
-std::string random_suffix(std::random_device& random) {
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-  return suffix;
-}
-
 }  // namespace
 
 TempArchive::TempArchive(std::filesystem::path target, FileSystem& files) : files_(files), target_(std::move(target)) {
-  std::random_device random;
+  remove_dead_temporaries_beside(files_, target_.string());
   for (int attempt = 0; attempt <= kOtherNames; ++attempt) {
-    path_ = temporary_path(target_.string(), attempt == 0 ? ".tmp" : random_suffix(random));
+    path_ = temporary_path(target_.string(), "a" + std::to_string(attempt));
     const int fd = files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fd_.reset(fd);

@@ -1,8 +1,7 @@
-// The temporary file a new archive is written into, beside it: "<archive>.tmp", or "<archive>.<8 hex>.tmp" when
-// that name is taken (a leftover of a killed run, or a file of the user's), with the archive's name cut when the
-// whole would pass 255 bytes. Created exclusively, so nothing that exists is ever truncated or removed; removed
-// on every way out but the one that moves it into place. Created, flushed, renamed and removed through a
-// FileSystem.
+// The temporary file a new archive is written into, beside it, under a hidden name that says which process
+// writes it (util/temporary_name.h); creating it removes what dead processes left in that folder. Created
+// exclusively, so nothing that exists is ever truncated or removed; removed on every way out but the one that
+// moves it into place. Created, flushed, renamed and removed through a FileSystem.
 #pragma once
 
 #include <filesystem>

@@ -9,9 +9,9 @@ namespace dorvex {
 namespace {
 
 // Keeps nothing; counts what would be written.
-class CountingWriter final : public ByteWriter {
+class DiscardingCounter final : public ByteWriter {
  public:
-  explicit CountingWriter(std::uint64_t start) : count_(start) {}
+  explicit DiscardingCounter(std::uint64_t start) : count_(start) {}
   void write(std::span<const std::uint8_t> bytes) override { count_ += bytes.size(); }
   std::uint64_t count() const { return count_; }
 
@@ -94,7 +94,7 @@ void BodyWriter::finish() {
 }
 
 std::uint64_t measure_compressed_size(std::span<const std::uint8_t> sample, EngineSpec spec) {
-  CountingWriter counter(write_engine_header(spec).size());
+  DiscardingCounter counter(write_engine_header(spec).size());
   FrameWriter frames(counter);
   const std::unique_ptr<BlockEncoder> encoder = make_block_encoder(frames, spec, 0);
   encoder->write(sample);

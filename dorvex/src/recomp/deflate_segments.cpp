@@ -22,20 +22,6 @@ constexpr std::size_t growth_piece = 1 << 20;
 
 IoError invalid_data(const std::string& text) { return IoError(IoErrorKind::InvalidData, text); }
 
-void append_literal_run(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
-  out.push_back(static_cast<std::uint8_t>(DeflateSegmentType::literal_run));
-  append_le<std::uint64_t>(out, bytes.size());
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-void append_stream(std::vector<std::uint8_t>& out, const deflate_rebuild::StreamAnalysis& analysis) {
-  out.push_back(static_cast<std::uint8_t>(DeflateSegmentType::deflate_stream));
-  append_le<std::uint64_t>(out, analysis.plain.size());
-  append_le<std::uint32_t>(out, static_cast<std::uint32_t>(analysis.record.size()));
-  out.insert(out.end(), analysis.plain.begin(), analysis.plain.end());
-  out.insert(out.end(), analysis.record.begin(), analysis.record.end());
-}
-
 // What became of one candidate: analysed, not a stream that can be rebuilt, or a stream that goes on past the
 // plain text it was allowed.
 struct CandidateResult {
@@ -80,10 +66,11 @@ std::vector<std::uint8_t> read_bytes(const SegmentSource& source, std::uint64_t 
   return bytes;
 }
 
-std::vector<std::uint8_t> rebuild_stream(std::span<const std::uint8_t> plain, std::span<const std::uint8_t> record,
-                                         std::uint64_t bytes_left) {
+// Rebuilds one stream into `sink`; every failure of the rebuild is the reader's InvalidData error.
+void rebuild_stream(const deflate_rebuild::PlainText& plain, std::span<const std::uint8_t> record,
+                    std::uint64_t bytes_left, const deflate_rebuild::DeflateSink& sink) {
   try {
-    return deflate_rebuild::recreate_deflate_stream(plain, record, bytes_left);
+    deflate_rebuild::recreate_deflate_stream(plain, record, bytes_left, sink);
   } catch (const deflate_rebuild::RebuildOutputTooLong&) {
     throw invalid_data("Deflate segment is longer than the file");
   } catch (const deflate_rebuild::VellomarErrorInternal& error) {
@@ -91,6 +78,41 @@ std::vector<std::uint8_t> rebuild_stream(std::span<const std::uint8_t> plain, st
   } catch (const std::logic_error&) {
     throw invalid_data("cannot rebuild a Deflate stream (damaged data)");
   }
+}
+
+void check_stream_limits(std::uint64_t plain_length, std::uint64_t record_length) {
+  if (plain_length > max_segment_plain_length || record_length > max_segment_record_length) {
+    throw invalid_data("Deflate segment exceeds the limits");
+  }
+}
+
+void write_literal_run(ByteWriter& out, std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> head{static_cast<std::uint8_t>(DeflateSegmentType::literal_run)};
+  append_le<std::uint64_t>(head, bytes.size());
+  out.write(head);
+  out.write(bytes);
+}
+
+void write_stream_segment(ByteWriter& out, const KeptStream& stream) {
+  std::vector<std::uint8_t> head{static_cast<std::uint8_t>(DeflateSegmentType::deflate_stream)};
+  append_le<std::uint64_t>(head, stream.plain.data.size());
+  append_le<std::uint32_t>(head, static_cast<std::uint32_t>(stream.record.size()));
+  out.write(head);
+  out.write(stream.plain.data);
+  out.write(stream.record);
+}
+
+// Calls `literal` with the file's bytes before each kept stream (when there are any) and after the last one,
+// and `kept` with each stream, in file order.
+void walk_segments(const RecompressedFile& list, const std::function<void(std::span<const std::uint8_t>)>& literal,
+                   const std::function<void(const KeptStream&)>& kept) {
+  std::uint64_t end = 0;
+  for (const KeptStream& stream : list.streams) {
+    if (stream.offset > end) literal(list.file.subspan(end, stream.offset - end));
+    kept(stream);
+    end = stream.offset + stream.consumed;
+  }
+  if (end < list.file.size()) literal(list.file.subspan(end));
 }
 
 // Counts and checksums what a verification rebuilds.
@@ -117,7 +139,7 @@ std::uint64_t plain_text_budget(std::uint64_t file_size) {
 
 std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind) {
   RecompressedFile result;
-  result.segments.reserve(static_cast<std::size_t>(4 * data.size()));
+  result.file = data;
   const std::uint64_t budget = plain_text_budget(data.size());
   // plain text kept in the list, and what streams cut at their limit took before they were given up
   std::uint64_t plain_spent = 0;
@@ -133,17 +155,18 @@ std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::
       plain_spent += plain_limit;
       continue;
     }
-    const auto& analysis = candidate.analysis;
-    if (!analysis || !pays(*analysis, data.size() - h)) continue;
+    if (!candidate.analysis || !pays(*candidate.analysis, data.size() - h)) continue;
 
-    const std::uint64_t literal = h - end;
-    if (literal != 0) append_literal_run(result.segments, data.subspan(end, literal));
-    append_stream(result.segments, *analysis);
+    KeptStream kept{h, candidate.analysis->consumed, {}, std::move(candidate.analysis->record)};
+    kept.plain.data = std::move(candidate.analysis->plain);
+    // its blocks go before the next candidate is analysed
+    candidate.analysis.reset();
     ++result.stream_count;
-    result.compressed_total += analysis->consumed;
-    result.plain_total += analysis->plain.size();
-    plain_spent += analysis->plain.size();
-    end = h + analysis->consumed;
+    result.compressed_total += kept.consumed;
+    result.plain_total += kept.plain.data.size();
+    plain_spent += kept.plain.data.size();
+    end = h + kept.consumed;
+    result.streams.push_back(std::move(kept));
 
     // A gzip member's 8-byte trailer may be followed by the next member.
     if (kind == DeflateContainer::gzip && end + 8 < data.size()) {
@@ -153,17 +176,39 @@ std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::
     }
   }
   if (result.stream_count == 0) return std::nullopt;
-  if (end < data.size()) append_literal_run(result.segments, data.subspan(end));
-  result.segments.push_back(static_cast<std::uint8_t>(DeflateSegmentType::end));
   return result;
+}
+
+std::uint64_t RecompressedFile::list_size() const {
+  std::uint64_t size = 1;  // the end marker
+  walk_segments(
+      *this, [&](std::span<const std::uint8_t> bytes) { size += 1 + 8 + bytes.size(); },
+      [&](const KeptStream& stream) { size += 1 + 8 + 4 + stream.plain.data.size() + stream.record.size(); });
+  return size;
+}
+
+void RecompressedFile::write_list(ByteWriter& out) const {
+  walk_segments(
+      *this, [&](std::span<const std::uint8_t> bytes) { write_literal_run(out, bytes); },
+      [&](const KeptStream& stream) { write_stream_segment(out, stream); });
+  out.write(std::vector<std::uint8_t>{static_cast<std::uint8_t>(DeflateSegmentType::end)});
 }
 
 std::optional<RecompressedFile> verify_deflate_segments(RecompressedFile result, std::uint64_t file_length,
                                                         std::uint32_t file_crc) {
-  SpanReader list(result.segments);
   CrcCounter rebuilt;
   try {
-    rebuild_deflate_segments([&](std::span<std::uint8_t> buffer) { read_exact(list, buffer); }, rebuilt, file_length);
+    walk_segments(
+        result,
+        [&](std::span<const std::uint8_t> bytes) {
+          if (bytes.size() > file_length - rebuilt.length()) throw invalid_data("Deflate segment is longer than the file");
+          rebuilt.write(bytes);
+        },
+        [&](const KeptStream& stream) {
+          check_stream_limits(stream.plain.data.size(), stream.record.size());
+          rebuild_stream(stream.plain, stream.record, file_length - rebuilt.length(),
+                         [&](std::span<const std::uint8_t> bytes) { rebuilt.write(bytes); });
+        });
   } catch (const IoError&) {
     return std::nullopt;
   }
@@ -193,14 +238,14 @@ void rebuild_deflate_segments(const SegmentSource& source, ByteWriter& out, std:
       case DeflateSegmentType::deflate_stream: {
         const auto plain_length = read_le<std::uint64_t>(source);
         const auto record_length = read_le<std::uint32_t>(source);
-        if (plain_length > max_segment_plain_length || record_length > max_segment_record_length) {
-          throw invalid_data("Deflate segment exceeds the limits");
-        }
-        const std::vector<std::uint8_t> plain = read_bytes(source, plain_length);
+        check_stream_limits(plain_length, record_length);
+        deflate_rebuild::PlainText plain;
+        plain.data = read_bytes(source, plain_length);
         const std::vector<std::uint8_t> record = read_bytes(source, record_length);
-        const std::vector<std::uint8_t> stream = rebuild_stream(plain, record, size - written);
-        out.write(stream);
-        written += stream.size();
+        rebuild_stream(plain, record, size - written, [&](std::span<const std::uint8_t> bytes) {
+          out.write(bytes);
+          written += bytes.size();
+        });
         break;
       }
       case DeflateSegmentType::end:

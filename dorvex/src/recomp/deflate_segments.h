@@ -12,6 +12,7 @@
 #include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
 #include "util/io_error.h"
+#include "vellomar_input.h"
 
 namespace dorvex {
 
@@ -26,11 +27,28 @@ inline constexpr std::uint8_t deflate_filter_method_old = 1;
 inline constexpr std::uint64_t max_segment_plain_length = 0x20000000;
 inline constexpr std::uint32_t max_segment_record_length = 0x4000000;
 
+// A stream the list keeps: where it lies in the file, the plain text it inflates to and its record.
+struct KeptStream {
+  std::uint64_t offset = 0;
+  std::uint64_t consumed = 0;  // Deflate bytes it replaces
+  deflate_rebuild::PlainText plain;
+  std::vector<std::uint8_t> record;
+};
+
+// A file's segment list, held as its parts rather than as one encoded copy, so that each plain text is in
+// memory once: the file's bytes between the kept streams become the literal runs when the list is written.
 struct RecompressedFile {
-  std::vector<std::uint8_t> segments;
+  std::span<const std::uint8_t> file;  // the file's data, not owned: it must outlive the list
+  std::vector<KeptStream> streams;     // in file order, at least 1
   std::uint64_t compressed_total = 0;  // Deflate bytes replaced
   std::uint64_t plain_total = 0;
   std::uint32_t stream_count = 0;  // at least 1
+
+  // Bytes of the encoded list.
+  std::uint64_t list_size() const;
+  // The encoded list: literal runs of at least one byte between the streams, the stream segments and the end
+  // marker, written piece by piece.
+  void write_list(ByteWriter& out) const;
 };
 
 // The plain text that the segment list of a file of `file_size` bytes may hold: four times the file, but at
@@ -41,10 +59,12 @@ std::uint64_t plain_text_budget(std::uint64_t file_size);
 // The segment list of `data` (the whole file), or nothing when no stream pays. A stream is kept whole when it
 // is at least 64 bytes long and its record at most half that. A stream that would take the list past the
 // plain-text budget (or past the limit of one stream) stays in a literal run, and the text it inflated to
-// until then counts against the budget, so later streams are tried only while some is left.
+// until then counts against the budget, so later streams are tried only while some is left. The analysis of
+// one candidate at a time is in memory beside the kept plain texts.
 std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind);
 
-// `result` when its list rebuilds exactly `file_length` bytes with CRC-32 `file_crc`, else nothing.
+// `result` when its list rebuilds exactly `file_length` bytes with CRC-32 `file_crc`, else nothing. The rebuilt
+// bytes are checked as they come and never held.
 std::optional<RecompressedFile> verify_deflate_segments(RecompressedFile result, std::uint64_t file_length,
                                                         std::uint32_t file_crc);
 

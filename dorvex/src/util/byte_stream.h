@@ -40,6 +40,21 @@ class VectorWriter final : public ByteWriter {
   std::vector<std::uint8_t> bytes_;
 };
 
+// Passes everything written on to another writer and counts it.
+class CountingWriter final : public ByteWriter {
+ public:
+  explicit CountingWriter(ByteWriter& out) : out_(out) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    out_.write(bytes);
+    written_ += bytes.size();
+  }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  ByteWriter& out_;
+  std::uint64_t written_ = 0;
+};
+
 // Reads from a span it does not own.
 class SpanReader final : public ByteReader {
  public:

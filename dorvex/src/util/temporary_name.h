@@ -1,10 +1,18 @@
-// Names of the temporary files that grow beside a target (part files, a new archive before its rename): the
-// target's name with a suffix, in the same folder. When the whole would pass the 255-byte limit of one name,
-// the target's name is cut at a character boundary and a hash of the whole name keeps it apart from other
-// targets that share the cut: "<first bytes of the name>~<16 hex digits><suffix>". Thread-safe.
+// Names of the temporary files that grow beside a target while it is written (part files, a new archive before
+// its rename, a file extracted over an old one), in the same folder: hidden names that say which process writes
+// them, so that the leftovers of a process that died can be told from the files of one that runs.
+//
+// "." + the target's name + ".tbrx-part-" + "<pid>-<start time>-" + tag: pid and start time (clock ticks since
+// boot) in lower-case hex, the tag ASCII letters and digits. When the whole would pass the 255-byte limit of one
+// name, the target's name is cut at a character boundary and a hash of the whole name keeps it apart from other
+// targets that share the cut: "." + "<first bytes of the name>~<16 hex digits>" + the rest. Thread-safe.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +20,19 @@ namespace dorvex {
 
 inline constexpr std::size_t kLongestName = 255;
 
-// `name` is one path component (bytes, not necessarily UTF-8); `suffix` is ASCII and far below the limit.
-std::string temporary_name(std::string_view name, std::string_view suffix);
+// The temporary file of `path` under `tag`, owned by this process: only the last component changes. A path
+// ending in "/" names a folder, whose temporary file is inside it.
+std::string temporary_path(std::string_view path, std::string_view tag);
 
-// The same for a whole path: only its last component changes. A path ending in "/" names a folder, whose
-// temporary file is the suffix alone, inside it.
-std::string temporary_path(std::string_view path, std::string_view suffix);
+struct TemporaryOwner {
+  pid_t pid = 0;
+  std::uint64_t start_ticks = 0;  // 0 where this process's start could not be learned
+};
+
+// The process that a temporary file's name says writes it; nullopt for any other name.
+std::optional<TemporaryOwner> temporary_owner(std::string_view name);
+
+// The owner that this process's temporary files name.
+const TemporaryOwner& this_process();
 
 }  // namespace dorvex

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <variant>
 
@@ -71,16 +72,16 @@ bool is_read_only(const std::filesystem::path& path) {
   return (info.st_mode & 0222) == 0;
 }
 
-std::string with_file_size_limit(std::uint64_t limit, const std::function<std::string()>& body) {
+namespace {
+
+// Runs body in a child process and returns what it returned, or "exception: " and the text of what it threw.
+std::string in_child(const std::function<std::string()>& body) {
   int channel[2];
   if (::pipe(channel) != 0) throw std::runtime_error("pipe");
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
     ::close(channel[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit cap{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &cap);
     std::string text;
     try {
       text = body();
@@ -99,6 +100,38 @@ std::string with_file_size_limit(std::uint64_t limit, const std::function<std::s
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("child failed");
   return text;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+std::uint64_t status_kib(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      return std::stoull(line.substr(field.size() + 1));
+    }
+  }
+  throw std::runtime_error("no " + std::string(field) + " in /proc/self/status");
+}
+
+}  // namespace
+
+std::string with_file_size_limit(std::uint64_t limit, const std::function<std::string()>& body) {
+  return in_child([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &cap);
+    return body();
+  });
+}
+
+std::uint64_t memory_growth_kib(const std::function<void()>& body) {
+  const std::string text = in_child([&] {
+    const std::uint64_t start = status_kib("VmRSS");
+    body();
+    return std::to_string(status_kib("VmHWM") - start);
+  });
+  if (text.starts_with("exception: ")) throw std::runtime_error(text);
+  return std::stoull(text);
 }
 
 std::vector<std::string> folder_listing(const std::filesystem::path& folder) {

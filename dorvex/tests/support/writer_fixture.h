@@ -1,5 +1,6 @@
 // Helpers of the writer and extraction tests: option records, the index of an archive as the reader sees it,
-// file times, a console that runs a hook on every status line, and a child process for resource limits.
+// file times, a console that runs a hook on every status line, and child processes for resource limits and
+// memory peaks.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,9 @@ class HookConsole final : public Console {
 // Runs body in a child process with RLIMIT_FSIZE at limit bytes (SIGXFSZ ignored, so writes fail with EFBIG);
 // returns what body returned (an error text, or "" for success).
 std::string with_file_size_limit(std::uint64_t limit, const std::function<std::string()>& body);
+
+// Runs body in a child process; returns how far its peak resident memory rose above what it started with, in KiB.
+std::uint64_t memory_growth_kib(const std::function<void()>& body);
 
 // The names of everything inside the folder (recursively, relative, sorted).
 std::vector<std::string> folder_listing(const std::filesystem::path& folder);

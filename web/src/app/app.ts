@@ -4,6 +4,7 @@
 
 import { askPassword } from '../archive/archive_questions';
 import { CommandLine } from '../cmdline/command_line';
+import { keepFocusIn } from '../cmdline/composed_input';
 import { onPaste } from '../cmdline/paste';
 import { bindCommands, type CommandDef } from '../commands/command';
 import { commandTable } from '../commands/table';
@@ -33,7 +34,7 @@ import { translateText } from '../ui/translate';
 import type { AppContext } from './context';
 import { DrivePicker } from './drive_picker';
 import { KeyBindings } from './key_bindings';
-import { handleKey, type KeyTarget } from './keyboard';
+import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
 import { PanelPlaces } from './panel_places';
 import { registerServiceWorker } from './service_worker';
@@ -60,8 +61,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
   readonly hotlist = new Hotlist(this.settings);
-  readonly cmdline = new CommandLine(this.settings, () =>
-    this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
+  readonly cmdline = new CommandLine(
+    this.settings,
+    () => (this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null),
+    { deliver: (text) => this.typeComposed(text) },
   );
   readonly renames = new RenameMemory(this.settings);
 
@@ -139,7 +142,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
     this.cmdline.update();
     document.addEventListener('paste', (event) => onPaste(this, event));
-    this.root.focus();
+    keepFocusIn(this.root, this.cmdline.input);
+    this.cmdline.input.focus({ preventScroll: true });
     if (isDesktop()) void listenNativeDrops(this);
     else acceptPageDrops(this);
     const warning = storageWarning();
@@ -189,6 +193,15 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   typeChar(c: string): boolean {
     if (!this.typeAhead.type(this.active, c)) this.cmdline.append(c);
     return true;
+  }
+
+  // Composed text goes where typed characters go, and is dropped when keys would be.
+  private typeComposed(text: string): void {
+    if (!keysHeldElsewhere() && !this.busy()) this.typeChar(text);
+  }
+
+  lineHoldsText(): boolean {
+    return !this.cmdline.empty;
   }
 
   busy(): boolean {

@@ -12,21 +12,37 @@ export interface KeyTarget {
   exec(id: string): Promise<void>;
   // false when nothing takes typed characters now
   typeChar(c: string): boolean;
+  // true while the command line holds text: the keys that edit text then belong to it
+  lineHoldsText(): boolean;
   // true while an operation holds the page; then keys only reach `busyKey`
   busy(): boolean;
   busyKey(combo: string): void;
 }
 
-// A dialog, the menu, the viewer and the editor hold the keyboard while they are open, and so does
-// any element of an overlay with the focus.
-function windowHasKeys(event: KeyboardEvent): boolean {
+// Keys that edit text where the user types. With the caret at the end of the line none of them has
+// anything to do there, and none may reach the files or the panels meanwhile.
+const LINE_KEYS = new Set(['Delete', 'Shift+Delete', 'Home', 'End', 'Left', 'Right']);
+
+// Unbound, these would write a blank, a line break or a tab into the command line's input.
+const WRITING_KEYS = /(^|\+)(Space|Enter|Tab)$/;
+
+// A dialog, the menu, the viewer and the editor hold the keyboard while they are open.
+export function keysHeldElsewhere(): boolean {
+  return modalOpen() || menuOpen() || viewerOpen();
+}
+
+// Keys an input method takes for its composition, and any element of an overlay with the focus.
+function notForThePage(event: KeyboardEvent): boolean {
   return (
-    modalOpen() || menuOpen() || viewerOpen() || (event.target instanceof Element && event.target.closest('.overlay') !== null)
+    event.isComposing ||
+    event.keyCode === 229 ||
+    keysHeldElsewhere() ||
+    (event.target instanceof Element && event.target.closest('.overlay') !== null)
   );
 }
 
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
-  if (windowHasKeys(event)) return;
+  if (notForThePage(event)) return;
   if (target.busy()) {
     event.preventDefault();
     target.busyKey(comboFromEvent(event));
@@ -34,6 +50,10 @@ export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
   }
   const combo = comboFromEvent(event);
   if (!combo) return;
+  if (LINE_KEYS.has(combo) && target.lineHoldsText()) {
+    event.preventDefault();
+    return;
+  }
   const id = target.commandFor(combo);
   if (id !== undefined) {
     event.preventDefault();
@@ -41,7 +61,7 @@ export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
     void target.exec(id);
   } else if ([...combo].length === 1) {
     if (target.typeChar(combo)) event.preventDefault();
-  } else if (/(^|\+)F\d+$/.test(combo)) {
+  } else if (/(^|\+)F\d+$/.test(combo) || WRITING_KEYS.test(combo)) {
     event.preventDefault();
   }
 }

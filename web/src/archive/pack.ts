@@ -4,7 +4,8 @@
 import type { AppContext } from '../app/context';
 import { lastName } from '../fs/vfs';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
-import { keepBothName, baseName, validName } from '../ops/names';
+import { keepBothName, baseName } from '../ops/names';
+import { validName } from '../ops/valid_name';
 import { packZip } from '../ops/pack_zip';
 import { fixedLoc } from '../ops/place';
 import type { PanelView } from '../panels/panel_view';
@@ -162,7 +163,7 @@ export async function pack(ctx: AppContext): Promise<void> {
   const choice = await packForm(ctx, items, from !== null && to !== null);
   if (!choice) return;
   const typedName = finalName(choice.name, choice.format);
-  const problem = validName(typedName);
+  const problem = validName(typedName, target.loc.vfs);
   if (problem) {
     ctx.toast(problem, 'error');
     return;

@@ -1,10 +1,13 @@
-// The command line under the panels: its text, its history and its element. There is no text field:
-// typed characters, pasted lines and inserted names are appended here by the keyboard dispatch and the
-// command rows. The prompt shows the active panel's folder, or "search> " in type-ahead mode.
+// The command line under the panels: its text, its history and its element. Typed characters, pasted
+// lines and inserted names are appended here by the keyboard dispatch and the command rows; text from an
+// input method comes through the unseen field the line holds. The prompt shows the active panel's
+// folder, or "search> " in type-ahead mode. The end of a long line, where the caret is, stays in view.
 
 import { createEl } from '../ui/dom';
 import type { Settings } from '../ui/settings';
+import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
+import { composedInput, type ComposedText } from './composed_input';
 
 const HISTORY_LIMIT = 60;
 
@@ -33,12 +36,18 @@ export class CommandLine {
   history: string[];
   private readonly promptEl = createEl('span', { cls: 'cmd-prompt' });
   private readonly textEl = createEl('span', { cls: 'cmd-text' });
-  readonly el = createEl('div', { cls: 'cmdline empty' }, this.promptEl, this.textEl, createEl('span', { cls: 'cmd-caret' }));
+  private readonly composingEl = createEl('span', { cls: 'cmd-compose' });
+  // where an input method writes; it holds the main window's focus
+  readonly input: HTMLTextAreaElement;
+  readonly el: HTMLElement;
 
   constructor(
     private readonly settings: Settings,
     private readonly prompt: () => PromptState,
+    composed: Pick<ComposedText, 'deliver'>,
   ) {
+    this.input = composedInput({ deliver: composed.deliver, preview: (text) => this.showComposing(text) });
+    this.el = createEl('div', { cls: 'cmdline empty' }, this.promptEl, this.textEl, this.composingEl, createEl('span', { cls: 'cmd-caret' }), this.input);
     this.history = storedHistory(settings);
     const hint = translateText('type a command (cd D:/folder, D:, md, copy, help) or a program to run - Ctrl+S searches by name');
     this.el.style.setProperty('--cmd-hint', cssString(hint));
@@ -72,8 +81,14 @@ export class CommandLine {
     const state = this.prompt();
     if (!state) return;
     this.promptEl.textContent = state.quick ? 'search> ' : `${state.path}> `;
-    this.textEl.textContent = this.text;
-    this.el.classList.toggle('empty', this.text === '' && !state.quick);
+    this.textEl.textContent = shownText(this.text);
+    this.textEl.scrollLeft = this.textEl.scrollWidth;
+    this.el.classList.toggle('empty', this.text === '' && !state.quick && this.composingEl.textContent === '');
     this.el.classList.toggle('quick', state.quick);
+  }
+
+  private showComposing(text: string): void {
+    this.composingEl.textContent = text;
+    this.update();
   }
 }

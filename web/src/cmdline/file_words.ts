@@ -3,9 +3,10 @@
 // zip files and in browser mode.
 
 import type { AppContext } from '../app/context';
+import { startAtHome } from '../fs/home_folder';
 import { copyItems } from '../ops/copy_items';
 import { deleteItems } from '../ops/delete_items';
-import { validName } from '../ops/names';
+import { validName } from '../ops/valid_name';
 import { fixedLoc } from '../ops/place';
 import { listedNames } from '../ops/remove_items';
 import type { PanelView } from '../panels/panel_view';
@@ -30,11 +31,14 @@ async function settle(ctx: AppContext, panel: PanelView, vfs: { flush?(): Promis
   panel.focusName(focus);
 }
 
+// "md ~/x" makes x in the home folder; any other path is taken in the panel's folder.
 export async function makeFolders(ctx: AppContext, panel: PanelView, arg: string): Promise<void> {
-  const parts = splitPath(unquoteWhole(arg));
+  const typed = unquoteWhole(arg);
+  const atHome = await startAtHome(typed);
+  const parts = splitPath(atHome?.rest ?? typed);
   if (parts.length === 0) throw usageError('md <folder>');
-  for (const part of parts) checkName(validName(part));
-  const loc = fixedLoc(panel);
+  const loc = atHome?.home ?? fixedLoc(panel);
+  for (const part of parts) checkName(validName(part, loc.vfs));
   await loc.vfs.mkdir([...loc.path, ...parts]);
   await settle(ctx, panel, loc.vfs, parts[0]);
 }
@@ -43,8 +47,8 @@ export async function makeFolders(ctx: AppContext, panel: PanelView, arg: string
 export async function touchFile(ctx: AppContext, panel: PanelView, args: readonly string[]): Promise<void> {
   if (args.length === 0) throw usageError('touch <file>');
   const name = args[0];
-  checkName(validName(name));
   const loc = fixedLoc(panel);
+  checkName(validName(name, loc.vfs));
   const path = [...loc.path, name];
   if ((await loc.vfs.stat(path)) === null) await loc.vfs.write(path, new File([], name, { lastModified: Date.now() }));
   await settle(ctx, panel, loc.vfs, name);
@@ -67,8 +71,8 @@ export async function deleteMatching(ctx: AppContext, panel: PanelView, word: st
 
 async function renameOne(ctx: AppContext, panel: PanelView, sources: readonly string[], target: string): Promise<void> {
   if (sources.length > 1 || /[/\\]/.test(target)) throw usageError('ren <name> <new name>');
-  checkName(validName(target));
   const loc = fixedLoc(panel);
+  checkName(validName(target, loc.vfs));
   if ((await loc.vfs.stat([...loc.path, target])) !== null) throw new Error(translateText('"{name}" already exists.', { name: target }));
   const result = await ctx.ops.runOp('Renaming', (job) => copyItems(loc, sources, loc, job, { move: true, rename: target }));
   await ctx.refreshBoth();
@@ -86,7 +90,7 @@ async function copyOrMove(ctx: AppContext, panel: PanelView, move: boolean, sour
     const last = frames[frames.length - 1];
     to = { vfs: last.vfs, path: [...last.path] };
   } else if (sources.length === 1 && !/[/\\:]/.test(target)) {
-    checkName(validName(target));
+    checkName(validName(target, from.vfs));
     rename = target;
   } else {
     throw new Error(translateText('The system cannot find the path specified.'));
@@ -108,8 +112,8 @@ export async function copyMoveRename(ctx: AppContext, panel: PanelView, word: st
 export async function editFile(ctx: AppContext, panel: PanelView, arg: string): Promise<void> {
   const name = unquoteWhole(arg);
   if (name === '') throw usageError('edit <file>');
-  checkName(validName(name));
   const loc = fixedLoc(panel);
+  checkName(validName(name, loc.vfs));
   const existing = await loc.vfs.stat([...loc.path, name]);
   await openEditor(loc.vfs, loc.path, name, existing === null);
   await ctx.refreshBoth();

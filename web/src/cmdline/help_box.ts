@@ -15,7 +15,7 @@ const HELP_LINES = [
   'copy/cp, move/mv <source|pattern> <folder or new name>',
   'type <file>      view      edit <file>      dir / ls   refresh',
   'term             open a terminal in this folder (also Ctrl+Shift+T)',
-  'anything else    is run as a program in this folder: notepad readme.txt, code ., explorer .',
+  'anything else    is run as a program in this folder: xdg-open readme.txt, xdg-open ., ls -l > list.txt',
   'Ctrl+E history, Ctrl+Enter inserts the file name under the cursor, Ctrl+S type-ahead search.',
 ] as const;
 

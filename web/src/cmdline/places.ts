@@ -3,6 +3,7 @@
 
 import type { AppContext } from '../app/context';
 import { isDesktop } from '../fs/core_calls';
+import { startAtHome } from '../fs/home_folder';
 import { allMounts, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import type { Vfs } from '../fs/vfs';
 import { wildcardListRegex } from '../ops/names';
@@ -38,7 +39,7 @@ export async function driveVfs(letter: string): Promise<Vfs> {
 }
 
 // Where a typed path starts: a drive named by its letter, the root of the panel's drive, or the
-// panel's own place.
+// panel's own place (the home folder comes before).
 async function startFrames(ctx: AppContext, letter: string | undefined, rest: string, panel: PanelView): Promise<PanelFrame[]> {
   const current = panel.tab.frames;
   if (letter !== undefined) {
@@ -65,9 +66,16 @@ async function folderNamed(frame: PanelFrame, name: string): Promise<string> {
   return found.name;
 }
 
+// The frames a typed path starts from, and the rest of it to walk.
+async function pathStart(ctx: AppContext, text: string, panel: PanelView): Promise<{ frames: PanelFrame[]; rest: string }> {
+  const atHome = await startAtHome(text);
+  if (atHome) return { frames: [{ ...atHome.home, title: '' }], rest: atHome.rest };
+  const { letter, rest } = splitDrive(text);
+  return { frames: await startFrames(ctx, letter, rest, panel), rest };
+}
+
 export async function resolveDir(ctx: AppContext, text: string, panel: PanelView): Promise<PanelFrame[]> {
-  const { letter, rest } = splitDrive(text.trim());
-  const frames = await startFrames(ctx, letter, rest, panel);
+  const { frames, rest } = await pathStart(ctx, text.trim(), panel);
   for (const name of splitPath(rest)) {
     const frame = frames[frames.length - 1];
     if (name === '.') continue;

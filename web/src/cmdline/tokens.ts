@@ -75,3 +75,9 @@ export function quoteForShell(name: string): string {
   if (SHELL_SAFE.test(name)) return name;
   return `'${name.replace(/'/g, `'\\''`)}'`;
 }
+
+// A name of the panel's folder as one word of a line: one starting with "-" would be taken as an option
+// by the program it is given to.
+export function nameForShell(name: string): string {
+  return quoteForShell(name.startsWith('-') ? `./${name}` : name);
+}

@@ -1,7 +1,7 @@
 // Rows of the command line: its history, the name under the cursor, and the clipboard's text.
 
 import { pasteClipboard } from '../cmdline/paste';
-import { quoteForShell } from '../cmdline/tokens';
+import { nameForShell } from '../cmdline/tokens';
 import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
@@ -20,12 +20,13 @@ export const commandHistory: CommandRow = {
   },
 };
 
-// Quoted for /bin/sh when needed, so the name stays one word and nothing in it runs.
+// Quoted for /bin/sh when needed, so the name stays one word and nothing in it runs, and never read as
+// an option.
 export const insertName: CommandRow = {
   id: 'cmd.insertName', title: 'Insert file name into command line', menu: 'Commands', keys: ['Ctrl+Enter'],
   run: (ctx) => {
     const row = ctx.active.current();
-    if (row) ctx.cmdline.append(quoteForShell(row.name) + ' ');
+    if (row) ctx.cmdline.append(nameForShell(row.name) + ' ');
   },
 };
 

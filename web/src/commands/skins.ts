@@ -44,9 +44,9 @@ export const exportSkin: CommandRow = {
   run: async (ctx) => {
     const skin = ctx.skins.currentSkin();
     const name = exportFileName(skin);
-    const problem = validName(name);
+    const problem = validName(name, ctx.active.loc.vfs);
     if (problem) {
-      ctx.toast(translateText(problem), 'error');
+      ctx.toast(problem, 'error');
       return;
     }
     const data = new File([skinFileText(skin)], name, { type: 'application/json', lastModified: Date.now() });

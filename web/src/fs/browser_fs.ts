@@ -17,6 +17,8 @@ interface MovableFile extends FileSystemFileHandle {
 }
 
 export class BrowserFs implements Vfs {
+  // the browser refuses such names itself
+  readonly noBackslash = true as const;
   constructor(
     readonly id: string,
     readonly label: string,

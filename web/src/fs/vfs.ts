@@ -63,6 +63,8 @@ export interface Vfs {
   readonly id: string;
   readonly label: string;
   readonly native?: true;
+  // "\" is refused in names here, besides "/" and NUL (ops/valid_name.ts)
+  readonly noBackslash?: true;
   list(path: FsPath): Promise<FsEntry[]>;
   // null when nothing exists there; the root answers a folder entry with an empty name.
   stat(path: FsPath): Promise<FsEntry | null>;

@@ -31,6 +31,8 @@ function toFile(data: Uint8Array, name: string, mtime: number): File {
 }
 
 export class ZipFs implements Vfs {
+  // unzip tools read "\" as a separator
+  readonly noBackslash = true as const;
   private directory = new Map<string, ZipDirEntry>();
   private nodes = new Map<string, ZipNode>();
   private kids = new Map<string, Set<string>>();

@@ -52,7 +52,7 @@ function render(bindings: KeyBindings): HTMLElement {
   help.append(
     createEl('p', {
       cls: 'muted',
-      text: translateText('Everything works without a mouse. Type letters in a panel to jump to a file; Esc clears. Shortcuts can be changed in Config > Edit keyboard shortcuts.'),
+      text: translateText('Everything works without a mouse. Typed letters go to the command line (Enter runs it, Esc clears it); Ctrl+S jumps to a file by name. Shortcuts can be changed in Config > Edit keyboard shortcuts.'),
     }),
   );
   for (const menu of menuNames) {

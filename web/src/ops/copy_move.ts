@@ -10,7 +10,7 @@ import { confirmBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { copyItems } from './copy_items';
-import { validName } from './names';
+import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
 // The new name for one item, or null when the user closed the question or the name is refused.
@@ -24,7 +24,7 @@ async function askName(ctx: AppContext, verb: string, key: string, name: string,
   );
   if (!values) return null;
   const answer = String(values.name).trim();
-  const problem = validName(answer);
+  const problem = validName(answer, target.loc.vfs);
   if (problem) {
     ctx.toast(problem, 'error');
     return null;

@@ -1,5 +1,5 @@
-// Name helpers of the file operations: keep-both names, base names, wildcard patterns, new-name
-// checks and path comparison.
+// Name helpers of the file operations: keep-both names, base names, wildcard patterns and path
+// comparison.
 
 import { translateText } from '../ui/translate';
 
@@ -55,13 +55,6 @@ export function wildcardListRegex(patterns: readonly string[]): RegExp {
     part.replace(REGEX_SYNTAX, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.'),
   );
   return new RegExp(`^(?:${alternatives.join('|')})$`, 'isu');
-}
-
-// null when the name can be used; else the problem, translated.
-export function validName(name: string): string | null {
-  if (name === '' || name === '.' || name === '..') return translateText('Invalid name.');
-  if (/[/\\\0]/.test(name)) return translateText('Names cannot contain / or \\.');
-  return null;
 }
 
 export function pathKey(path: readonly string[]): string {

@@ -4,20 +4,20 @@ import type { AppContext } from '../app/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
-import { validName } from './names';
+import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
 export async function editNewFile(ctx: AppContext): Promise<void> {
   const typed = await promptBox(translateText('New file'), translateText('File name:'), '', { ok: translateText('Edit') });
   const name = typed?.trim() ?? '';
   if (name === '') return;
-  const problem = validName(name);
+  const panel = ctx.active;
+  const { vfs, path } = fixedLoc(panel);
+  const problem = validName(name, vfs);
   if (problem) {
     ctx.toast(problem, 'error');
     return;
   }
-  const panel = ctx.active;
-  const { vfs, path } = fixedLoc(panel);
   const isNew = (await vfs.stat([...path, name])) === null;
   await openEditor(vfs, path, name, isNew);
   await ctx.refreshBoth();

@@ -3,7 +3,7 @@
 import type { AppContext } from '../app/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
-import { validName } from './names';
+import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
 export async function makeFolder(ctx: AppContext): Promise<void> {
@@ -13,15 +13,15 @@ export async function makeFolder(ctx: AppContext): Promise<void> {
   if (!typed) return;
   const parts = typed.split('/').map((part) => part.trim()).filter((part) => part !== '');
   if (parts.length === 0) return;
+  const panel = ctx.active;
+  const loc = fixedLoc(panel);
   for (const part of parts) {
-    const problem = validName(part);
+    const problem = validName(part, loc.vfs);
     if (problem) {
       ctx.toast(problem, 'error');
       return;
     }
   }
-  const panel = ctx.active;
-  const loc = fixedLoc(panel);
   await loc.vfs.mkdir([...loc.path, ...parts]);
   await loc.vfs.flush?.();
   await ctx.refreshBoth();

@@ -5,7 +5,7 @@ import type { AppContext } from '../app/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { copyItems } from './copy_items';
-import { validName } from './names';
+import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
 export async function renameCurrent(ctx: AppContext): Promise<void> {
@@ -19,12 +19,12 @@ export async function renameCurrent(ctx: AppContext): Promise<void> {
   });
   const newName = typed?.trim() ?? '';
   if (newName === '' || newName === oldName) return;
-  const problem = validName(newName);
+  const loc = fixedLoc(panel);
+  const problem = validName(newName, loc.vfs);
   if (problem) {
     ctx.toast(problem, 'error');
     return;
   }
-  const loc = fixedLoc(panel);
   const taken = () => {
     ctx.toast(translateText('"{name}" already exists.', { name: newName }), 'error');
   };

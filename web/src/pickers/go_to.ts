@@ -1,9 +1,14 @@
-// Go to path (Ctrl+G): a path typed on the active panel's drive, which leaves any open archive.
-// Only "/" separates; blanks around each name go.
+// Go to path (Ctrl+G): a path typed on the active panel's drive, which leaves any open archive; "~"
+// starts it at the home folder. Only "/" separates; blanks around each name go.
 
 import type { AppContext } from '../app/context';
+import { startAtHome } from '../fs/home_folder';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
+
+function pathNames(text: string): string[] {
+  return text.split('/').map((part) => part.trim()).filter((part) => part !== '');
+}
 
 export async function goTo(ctx: AppContext): Promise<void> {
   const panel = ctx.active;
@@ -12,5 +17,7 @@ export async function goTo(ctx: AppContext): Promise<void> {
     ok: translateText('Go'),
   });
   if (typed === null) return;
-  await panel.goPath(typed.split('/').map((part) => part.trim()).filter((part) => part !== ''));
+  const atHome = await startAtHome(typed.trim());
+  if (atHome) await panel.goMount(atHome.home.vfs, [...atHome.home.path, ...pathNames(atHome.rest)]);
+  else await panel.goPath(pathNames(typed));
 }

@@ -26,8 +26,9 @@ export interface DialogOptions<T = unknown> {
 
 export type DialogPromise<T> = Promise<T | null> & { close(value: T | null): void };
 
-// An element taken out of the tab order with tabindex -1 stays out of the dialog's order too.
-const FOCUSABLE = ['input:not([disabled])', 'button:not([disabled])', 'textarea', 'select', '[tabindex]']
+// An element taken out of the tab order with tabindex -1 stays out of the dialog's order too, and so does a
+// control that does not apply now.
+const FOCUSABLE = ['input:not(:disabled)', 'button:not(:disabled)', 'textarea:not(:disabled)', 'select:not(:disabled)', '[tabindex]']
   .map((s) => `${s}:not([tabindex="-1"])`)
   .join(', ');
 
@@ -45,9 +46,26 @@ function buttonLabel(label: string, key: string | undefined): (Node | string)[] 
   return [label.slice(0, at), createEl('u', { text: label.charAt(at) }), label.slice(at + 1)];
 }
 
-// Enter in these belongs to the element itself (a focused button presses itself).
+// Enter in these belongs to the element itself (a focused button presses itself). On a drop-down it
+// confirms, as on a text field: some browsers would open the list instead.
 function ownsEnter(el: Element | null): boolean {
-  return el instanceof HTMLButtonElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement;
+  return el instanceof HTMLButtonElement || el instanceof HTMLTextAreaElement;
+}
+
+const LINE_STEP = 40;
+
+// Where a scroll key takes a box that scrolls: one line, one page less a line, or either end.
+function scrolledTo(box: HTMLElement, key: string): number | null {
+  const page = Math.max(LINE_STEP, box.clientHeight - LINE_STEP);
+  const offsets: Readonly<Record<string, number>> = {
+    ArrowUp: box.scrollTop - LINE_STEP,
+    ArrowDown: box.scrollTop + LINE_STEP,
+    PageUp: box.scrollTop - page,
+    PageDown: box.scrollTop + page,
+    Home: 0,
+    End: box.scrollHeight,
+  };
+  return Object.hasOwn(offsets, key) ? offsets[key] : null;
 }
 
 function typesText(el: Element | null): boolean {
@@ -91,6 +109,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
       )
     : createEl('div', { cls: 'dlg-title', text: title });
 
+  const bodyBox = createEl('div', { cls: 'dlg-body' }, body);
   const dialog = createEl(
     'div',
     {
@@ -98,7 +117,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
       attrs: { role: 'dialog', 'aria-modal': 'true', 'aria-label': title },
     },
     titleBar,
-    createEl('div', { cls: 'dlg-body' }, body),
+    bodyBox,
     buttonEls.length > 0 && createEl('div', { cls: 'dlg-btns' }, buttonEls),
   );
   const overlay = createEl('div', { cls: 'overlay' }, dialog);
@@ -136,6 +155,8 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
 
   const onKey = (event: KeyboardEvent) => {
     event.stopPropagation();
+    // an input method's keys (Enter takes its candidate) belong to it
+    if (event.isComposing || event.keyCode === 229) return;
     const focused = document.activeElement;
     if (options.keys?.(event, close)) {
       event.preventDefault();
@@ -164,6 +185,13 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
     if (event.key === 'Tab') {
       event.preventDefault();
       moveFocus(event);
+      return;
+    }
+    // From a button, which has no use for them, the scroll keys scroll a long body.
+    const scrollTo = onButton >= 0 || focused === dialog ? scrolledTo(bodyBox, event.key) : null;
+    if (scrollTo !== null && bodyBox.scrollHeight > bodyBox.clientHeight) {
+      event.preventDefault();
+      bodyBox.scrollTop = scrollTo;
       return;
     }
     if (buttons.length === 0 || event.ctrlKey || event.altKey || event.metaKey || typesText(focused)) return;

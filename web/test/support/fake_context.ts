@@ -57,8 +57,10 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
   readonly clip = new FileClip();
   readonly hotlist = new Hotlist(this.settings);
-  readonly cmdline = new CommandLine(this.settings, () =>
-    this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null,
+  readonly cmdline = new CommandLine(
+    this.settings,
+    () => (this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null),
+    { deliver: (text) => this.cmdline.append(text) },
   );
   readonly renames = new RenameMemory(this.settings);
 
