@@ -3,6 +3,7 @@
 // column. The page there is the desktop program's, so it registers no service worker.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { languageList } from '../src/ui/languages';
 import { openApp, tempHome, type Server } from './support';
 
 let server: Server;
@@ -18,6 +19,24 @@ afterAll(async () => {
   await browser?.close();
   server?.process.kill();
 });
+
+// Whether the element under the selector holding exactly this text draws its first character left
+// of its last one, as a left-to-right run does.
+function drawnLeftToRight(selector: string, text: string): Promise<boolean> {
+  return page.evaluate(
+    ([sel, wanted]) => {
+      const el = Array.from(document.querySelectorAll(sel)).find((e) => e.textContent === wanted)!;
+      const left = (at: number) => {
+        const range = document.createRange();
+        range.setStart(el.firstChild!, at);
+        range.setEnd(el.firstChild!, at + 1);
+        return range.getBoundingClientRect().left;
+      };
+      return left(0) < left(wanted.length - 1);
+    },
+    [selector, text] as const,
+  );
+}
 
 const onLink = () => page.$$eval('.guide-toc a.on', (links) => links.map((a) => a.textContent));
 
@@ -53,6 +72,18 @@ describe('the user guide', () => {
     await expect.poll(onLink).toEqual(['Moving around and drives']);
   });
 
+  it('marks the last chapter once the text is read to its end', async () => {
+    await page.focus('.guide-content');
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => {
+      const content = document.querySelector('.guide-content')!;
+      return content.scrollTop > 0 && content.scrollTop + content.clientHeight >= content.scrollHeight - 1;
+    });
+    await expect.poll(onLink).toEqual(['Notes and limits']);
+    await page.click('.guide-toc a[href="#notes"]');
+    await scrolledTo('notes');
+  });
+
   it('keeps Enter for reading and closes on Esc', async () => {
     await page.focus('.guide-content');
     await page.keyboard.press('Enter');
@@ -72,6 +103,32 @@ describe('the user guide', () => {
     expect(content).toBe(guide);
     await page.click('.guide-dlg .btn.primary');
     await page.waitForSelector('.guide-dlg', { state: 'detached' });
+  });
+
+  it('keeps code spans, key cells and key names left to right in Arabic', async () => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.keyboard.press('Control+Shift+L');
+    await page.waitForSelector('.overlay .pick-row.on');
+    await page.keyboard.press('Control+Home');
+    for (let i = 0; i < languageList.findIndex((l) => l.code === 'ar'); i++) await page.keyboard.press('ArrowDown');
+    const loaded = page.waitForEvent('load');
+    await page.keyboard.press('Enter');
+    await loaded;
+    await page.waitForSelector('.panel.left .row');
+
+    await page.keyboard.press('Shift+F1');
+    await page.waitForSelector('.guide-dlg .guide-content[dir="rtl"]');
+    for (const code of ['Ctrl+', '.zip', '*.jpg; img??.png', '"view.hidden": ["Ctrl+H"]']) {
+      expect(await drawnLeftToRight('.guide-content p code, .guide-content td code', code), code).toBe(true);
+    }
+    expect(await drawnLeftToRight('.guide-content td:first-child', 'Num+ / Num-')).toBe(true);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.guide-dlg', { state: 'detached' });
+
+    await page.keyboard.press('F1');
+    await page.waitForSelector('.help .keys td.k');
+    expect(await drawnLeftToRight('.help td.k', 'Num-')).toBe(true);
+    await page.keyboard.press('Escape');
   });
 
   it('registers no service worker in the desktop program', async () => {

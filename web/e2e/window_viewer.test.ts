@@ -63,7 +63,7 @@ async function viewerInTheWindow(): Promise<void> {
     return { x: Math.round(x), y: Math.round(y), width: Math.round(width), height: Math.round(height) };
   };
   // the page takes keys once it has put the focus on the application, after both panels are up
-  await until(() => document.activeElement?.id === 'app' && document.querySelectorAll('.panel.left .row').length > 1);
+  await until(() => document.activeElement?.classList.contains('cmd-input') && document.querySelectorAll('.panel.left .row').length > 1);
   await report({ ready: true });
   await report({ video: await played('video') });
   await report({ pdf: await frameRect() });

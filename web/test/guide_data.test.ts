@@ -1,7 +1,8 @@
 // Guards the guide texts and their pictures: every language has its text, with one title and
 // English's chapters with the same ids in the same order; it names the same pictures as English, and
 // each exists for its language; every picture file is named by the guide of its language; the page
-// shows each language its own text.
+// shows each language its own text. Every heading, not only the chapters, has the same id everywhere,
+// so a link to any of them works in every language.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -33,6 +34,7 @@ function rendered(code: string) {
 }
 
 const chapterIds = (code: string) => rendered(code).headings.filter((h) => h.level === 2).map((h) => h.id);
+const headingIds = (code: string) => rendered(code).headings.map((h) => `${h.level} ${h.id}`);
 
 describe('the guide texts', () => {
   it('are there for every language of the page, and only for those', () => {
@@ -44,11 +46,11 @@ describe('the guide texts', () => {
     expect([...rendered('en').pictures].sort()).toEqual([...PICTURES].sort());
   });
 
-  it.each(codes)('%s: one title, then the chapters of English with the same ids in the same order', (code) => {
+  it.each(codes)('%s: one title, then the headings of English with the same levels and ids in the same order', (code) => {
     const { headings } = rendered(code);
     expect(headings.filter((h) => h.level === 1).length, 'titles').toBe(1);
     expect(headings[0].level).toBe(1);
-    expect(chapterIds(code)).toEqual(chapterIds('en'));
+    expect(headingIds(code)).toEqual(headingIds('en'));
   });
 
   it.each(codes)('%s: names the pictures English names, and each exists for its language', (code) => {

@@ -13,7 +13,7 @@ vi.mock('../src/help/guide_texts', () => ({
             '# Guide',
             '## One {#one}',
             '![Main](main.webp)',
-            'See [two](#two), [the site](https://x.example/) and [a mail](mailto:a@x.example).',
+            'See [two](#two), [the site](https://x.example/) and [a mail](mailto:a@x.example); [notes](notes.html) is a path.',
             '### Not listed',
             '## Two *marked* {#two}',
             'text',
@@ -80,7 +80,7 @@ describe('the guide window', () => {
     expect(onLink(links)).toEqual(['One']);
   });
 
-  it('scrolls a chapter link to 8 pixels below the top, and hands web and mail links to the opener', () => {
+  it('scrolls a chapter link to 8 pixels below the top, hands web and mail links to the opener and keeps paths', () => {
     const { content, links, opened } = open();
     placeHeadings(content, { one: 0, two: 500, three: 900 });
     const scrolls: ScrollToOptions[] = [];
@@ -88,7 +88,7 @@ describe('the guide window', () => {
     content.scrollTop = 100;
     links[2].click();
     content.querySelector<HTMLAnchorElement>('a[href="#two"]')!.click();
-    const outside = [...content.querySelectorAll<HTMLAnchorElement>('a[target]')];
+    const outside = [...content.querySelectorAll<HTMLAnchorElement>('a[target], a[href="notes.html"]')];
     const events = outside.map((a) => {
       const event = new MouseEvent('click', { bubbles: true, cancelable: true });
       a.dispatchEvent(event);
@@ -99,7 +99,7 @@ describe('the guide window', () => {
       { top: 492, behavior: 'smooth' },
     ]);
     expect(opened).toEqual(['https://x.example/', 'mailto:a@x.example']);
-    expect(events).toEqual([true, true]);
+    expect(events).toEqual([true, true, true]);
   });
 
   it('swallows Enter on the text and closes with Esc', async () => {

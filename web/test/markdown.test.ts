@@ -40,7 +40,7 @@ describe('blocks', () => {
     ['a note keeps one paragraph per line', '> **Note:** one\n>\n>two\nnext', '<div class="note"><p><strong>Note:</strong> one</p><p>two</p></div>\n<p>next</p>'],
     ['a figure with a caption', '![The *main* window](main.webp)', '<figure><img src="main.webp" alt="The main window" loading="lazy"><figcaption>The <em>main</em> window</figcaption></figure>'],
     ['a figure without a caption', '![](a.webp) ', '<figure><img src="a.webp" alt="" loading="lazy"></figure>'],
-    ['an image with text after it is a paragraph', '![a](b.webp) more', '<p>!a more</p>'],
+    ['an image with text after it is a paragraph, its mark a link', '![a](b.webp) more', '<p>!<a href="b.webp">a</a> more</p>'],
   ])('%s', (_name, text, expected) => {
     expect(html(text)).toBe(expected);
   });
@@ -80,7 +80,8 @@ describe('inline marks', () => {
     ['code spans keep marks literally', 'use `**a** [b](#c) *d*` here', 'use <code>**a** [b](#c) *d*</code> here'],
     ['chapter, web and mail links', '[keys](#keys) [site](https://x.example/a?b=1&c=2) [mail](MAILTO:a@x.example)',
       '<a href="#keys">keys</a> <a href="https://x.example/a?b=1&amp;c=2" target="_blank" rel="noopener noreferrer">site</a> <a href="MAILTO:a@x.example" target="_blank" rel="noopener noreferrer">mail</a>'],
-    ['script, data and relative targets are no links', '[a](javascript:alert(1)) [b](data:x) [c](JavaScript:x) [d](notes.html)', 'a) b c d'],
+    ['relative paths are links', '[d](notes.html) [e](../img/a_b-1.webp)', '<a href="notes.html">d</a> <a href="../img/a_b-1.webp">e</a>'],
+    ['script, data and other targets are no links', '[a](javascript:alert(1)) [b](data:x) [c](JavaScript:x) [d](a?b=1)', 'a) b c d'],
     ['markup made inside a target makes it no link', '[a](http://x/-*b*-) [c](http://`d`)', '[a](http://x/-<em>b</em>-) [c](http://<code>d</code>)'],
   ])('%s', (_name, text, expected) => {
     expect(html(text)).toBe(`<p>${expected}</p>`);

@@ -20,15 +20,17 @@ const ITALIC = /(?<![\p{L}\p{N}_*])\*(?![\s*])([^*]+)\*(?![\p{L}\p{N}_])/gu;
 const LINK = /\[([^[\]]*)\]\(([^\s)<\u0000]+)\)/g;
 const MARKDOWN_LINK = /\[([^[\]]*)\]\(([^\s)]+)\)/g;
 
-// Only web and mail addresses and the guide's own chapters: never script, data or file addresses.
+// Only web and mail addresses, the guide's own chapters and relative paths: never script, data or file
+// addresses. A relative path's characters hold no colon, so they can never spell a scheme.
 const OUTSIDE_TARGET = /^(?:https?|mailto):/i;
+const RELATIVE_TARGET = /^[\w./-]+$/;
 
 export function isOutsideTarget(target: string): boolean {
   return OUTSIDE_TARGET.test(target);
 }
 
 function linkMarkup(text: string, target: string): string {
-  if (target.startsWith('#')) return `<a href="${target}">${text}</a>`;
+  if (target.startsWith('#') || RELATIVE_TARGET.test(target)) return `<a href="${target}">${text}</a>`;
   if (isOutsideTarget(target)) return `<a href="${target}" target="_blank" rel="noopener noreferrer">${text}</a>`;
   return text;
 }
