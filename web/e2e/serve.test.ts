@@ -238,7 +238,11 @@ describe('the page against quorvastile-serve', () => {
     await visitor.goto(`http://127.0.0.1:${(other.address() as AddressInfo).port}/`);
     await visitor.evaluate(() => fetch('/again', { credentials: 'include' }).then((r) => r.text()));
     await visitor.close();
-    await new Promise((resolve) => other.close(resolve));
+    // a socket the browser opened ahead of a request would hold close() until its timeout
+    await new Promise((resolve) => {
+      other.close(resolve);
+      other.closeAllConnections();
+    });
 
     // Browsers send cookies to every port: the session cookie does arrive there.
     const cookie = received.map((headers) => headers.cookie ?? '').find((c) => c.includes('qv_session=')) ?? '';
@@ -274,6 +278,10 @@ describe('the page against quorvastile-serve', () => {
     const framed = visitor.frames().find((frame) => frame !== visitor.mainFrame())!;
     expect(await framed.$('#app')).toBeNull();
     await visitor.close();
-    await new Promise((resolve) => other.close(resolve));
+    // a socket the browser opened ahead of a request would hold close() until its timeout
+    await new Promise((resolve) => {
+      other.close(resolve);
+      other.closeAllConnections();
+    });
   });
 });
