@@ -16,7 +16,7 @@ packages=(
   # the page's fallback fonts: Chinese, Indic and Arabic scripts, CJK file names, emoji
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # independent oracles and peer tools
-  zstd xz-utils argon2 7zip libarchive-tools python3 python3-pycryptodome bc
+  zstd xz-utils argon2 7zip libarchive-tools python3 python3-pycryptodome bc time groff-base
   sox espeak-ng flac pigz zopfli ghostscript zip unzip gzip hyperfine
 )
 
