@@ -9,14 +9,14 @@ import { join } from 'node:path';
 import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { panelKeys } from './panel_keys';
 import { addHarness, harnessScript, openApp, tempHome, type Server } from './support';
-
-type Side = 'left' | 'right';
 
 let home: string;
 let server: Server;
 let browser: Browser;
 let page: Page;
+let keys: ReturnType<typeof panelKeys>;
 const pageErrors: string[] = [];
 const JOB_TIMEOUT = 60_000;
 
@@ -57,6 +57,7 @@ beforeAll(async () => {
   makeTree('src', 'mtree');
   writeFileSync(join(home, 'box.zip'), zipSync({ 'keep.txt': Uint8Array.from(Buffer.from('kept')) }));
   ({ server, browser, page } = await openApp(home, pageErrors));
+  keys = panelKeys(page);
   await addHarness(page, await harnessScript('fs_harness.ts'));
 });
 
@@ -66,53 +67,11 @@ afterAll(async () => {
   expect(pageErrors).toEqual([]);
 });
 
-afterEach(async () => {
-  for (let i = 0; i < 3 && (await page.$('.overlay:not(.job-overlay)')); i++) await page.keyboard.press('Escape');
-});
-
-async function focusPanel(side: Side): Promise<void> {
-  await page.keyboard.press(side === 'left' ? 'ArrowLeft' : 'ArrowRight');
-  await page.waitForSelector(`.panel.${side}.active`);
-}
-
-async function cursorTo(side: Side, name: string): Promise<void> {
-  await page.keyboard.press('Home');
-  for (let i = 0; i < 20; i++) {
-    if ((await page.textContent(`.panel.${side} .row.cur .nm`)) === name) return;
-    await page.keyboard.press('ArrowDown');
-  }
-  throw new Error(`no row ${name}`);
-}
-
-function pathIs(side: Side, path: string): Promise<unknown> {
-  return page.waitForFunction(([s, p]) => document.querySelector(`.panel.${s} .hdr .path`)?.textContent === p, [side, path]);
-}
-
-// Puts a panel into an item of the home folder (a folder, or a zip opened as one).
-async function goTo(side: Side, item: string): Promise<void> {
-  await focusPanel(side);
-  for (let path = await page.textContent(`.panel.${side} .hdr .path`); path !== home; ) {
-    await page.keyboard.press('Backspace');
-    const up = path!.slice(0, path!.lastIndexOf('/'));
-    await pathIs(side, up);
-    path = up;
-  }
-  await cursorTo(side, item);
-  await page.keyboard.press('Enter');
-  await pathIs(side, join(home, item));
-}
-
-async function dialogTitled(title: string): Promise<void> {
-  await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent === t, title, { timeout: JOB_TIMEOUT });
-}
-
-function toastIs(text: string): Promise<unknown> {
-  return page.waitForFunction((t) => document.querySelector('.toast.show')?.textContent === t, text, { timeout: JOB_TIMEOUT });
-}
+afterEach(() => keys.closeDialogs());
 
 // The lines of the report's problem box, which the test then closes.
 async function problems(title: string): Promise<string[]> {
-  await dialogTitled(title);
+  await keys.dialogTitled(title);
   const lines = await page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
   await page.keyboard.press('Enter');
   return lines;
@@ -143,10 +102,10 @@ function zipContents(zip: string): Record<string, string> {
 
 describe('symbolic links through the page', () => {
   it('the panel marks links quietly, and a link to a folder opens on Enter as the folder does', async () => {
-    await goTo('left', 'src');
-    await cursorTo('left', 'tree');
+    await keys.place('left', home, ['src']);
+    await keys.cursorTo('left', 'tree');
     await page.keyboard.press('Enter');
-    await pathIs('left', join(home, 'src', 'tree'));
+    await keys.pathIs('left', join(home, 'src', 'tree'));
     const rows = await page.$$eval('.panel.left .row', (els) => els.map((e) => [e.querySelector('.nm')?.textContent, e.querySelector('.ico.lnk') !== null, e.classList.contains('dir')]));
     expect(rows).toEqual([
       ['..', false, true],
@@ -158,9 +117,9 @@ describe('symbolic links through the page', () => {
       ['out', true, false],
     ]);
     if (process.env.QV_SHOT) await page.screenshot({ path: process.env.QV_SHOT });
-    await cursorTo('left', 'docs-link');
+    await keys.cursorTo('left', 'docs-link');
     await page.keyboard.press('Enter');
-    await pathIs('left', join(home, 'src', 'tree', 'docs-link'));
+    await keys.pathIs('left', join(home, 'src', 'tree', 'docs-link'));
     expect(await page.$$eval('.panel.left .row .nm', (els) => els.map((e) => e.textContent))).toEqual(['..', 'a.txt']);
   });
 
@@ -169,14 +128,14 @@ describe('symbolic links through the page', () => {
     ['F5', 'copy', 'tree', 'Copy'],
     ['F6', 'moved', 'mtree', 'Move'],
   ])('%s between desktop folders keeps every link as a link and lists only the tree', { timeout: JOB_TIMEOUT }, async (key, target, name, verb) => {
-    await goTo('right', target);
-    await goTo('left', 'src');
-    await cursorTo('left', name);
+    await keys.place('right', home, [target]);
+    await keys.place('left', home, ['src']);
+    await keys.cursorTo('left', name);
     const listed = await listedDuring('src', async () => {
       await page.keyboard.press(key);
-      await dialogTitled(`${verb} (${key})`);
+      await keys.dialogTitled(`${verb} (${key})`);
       await page.keyboard.press('Enter');
-      await toastIs(`${verb}: 6 items.`);
+      await keys.toastIs(`${verb}: 6 items.`);
     });
     expect(listed).toEqual([name, `${name}/docs`]);
     expect(found(target).map((line) => line.replace(name, 'tree'))).toEqual(TREE_AS_FOUND());
@@ -184,11 +143,11 @@ describe('symbolic links through the page', () => {
   });
 
   it('F5 into an open zip holds a file link as its content and names each link it left out', { timeout: JOB_TIMEOUT }, async () => {
-    await goTo('right', 'box.zip');
-    await goTo('left', 'src');
-    await cursorTo('left', 'tree');
+    await keys.place('right', home, ['box.zip']);
+    await keys.place('left', home, ['src']);
+    await keys.cursorTo('left', 'tree');
     await page.keyboard.press('F5');
-    await dialogTitled('Copy (F5)');
+    await keys.dialogTitled('Copy (F5)');
     await page.keyboard.press('Enter');
     expect(await problems('Copy: 3 problems')).toEqual(PROBLEMS_WITHOUT_LINKS);
     expect(zipContents('box.zip')).toEqual({ 'keep.txt': 'kept', ...CONTENTS_WITHOUT_LINKS });
@@ -200,11 +159,11 @@ describe('symbolic links through the page', () => {
     ['a .dvx', 'tree.dvx', null, () => skipped(['dangling', 'docs-link', 'file-link', 'out', 'up'])],
   ])('Alt+F5 to %s follows no link', { timeout: JOB_TIMEOUT }, async (_, archive, checkZip, problemsOf) => {
     const expected = problemsOf();
-    await goTo('right', 'packs');
-    await goTo('left', 'src');
-    await cursorTo('left', 'tree');
+    await keys.place('right', home, ['packs']);
+    await keys.place('left', home, ['src']);
+    await keys.cursorTo('left', 'tree');
     await page.keyboard.press('Alt+F5');
-    await dialogTitled('Pack (Alt+F5)');
+    await keys.dialogTitled('Pack (Alt+F5)');
     if (archive.endsWith('.zip')) {
       await page.keyboard.press('Tab');
       await page.keyboard.press('ArrowDown');
