@@ -92,7 +92,7 @@ describe('the page against quorvastile-serve', () => {
     expect(stored.left.path).toEqual(home.split('/').filter(Boolean));
   });
 
-  it('lists the home folder through the bridge', async (ctx) => {
+  it('lists the home folder through the bridge', async () => {
     const result = await page.evaluate(async () => {
       const bridge = window.qvHarness.bridge!;
       const info = await bridge.invoke<{ home: { drive: string; path: string[] }; user: string }>('fs_info');
@@ -104,7 +104,6 @@ describe('the page against quorvastile-serve', () => {
       }
     });
     expect(result.user).toBe('tester');
-    if (result.error === 'Command fs_list not found') ctx.skip(); // the listing command is not in this core yet
     expect(result.error).toBeUndefined();
     expect(result.names).toEqual(['Documents/', 'notes.txt', 'picture.png']);
   });

@@ -1,35 +1,125 @@
-// The command table as data: one row per id, titles the translation table knows, no default combo
-// on two rows, known menus, and the rows in the order of the full table.
+// The command table against the rows the program offers: each row in table order with its English title,
+// its menu and its default keys; the browser-only rows; titles the translation table knows; no default combo
+// on two rows.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { normalizeCombo } from '../src/app/keys';
+import { siteUrl } from '../src/app/site';
 import { menuNames } from '../src/commands/menu_names';
 import { commandTable } from '../src/commands/table';
 
 const keys: string[] = JSON.parse(readFileSync(join(__dirname, '..', 'src', 'ui', 'lang', 'keys.json'), 'utf8'));
 
-// Every row the table will hold, in its order; rows arrive with their features.
-const FULL_ORDER = [
-  'help', 'guide', 'refresh', 'view', 'edit', 'newfile', 'copy', 'copySame', 'move', 'rename', 'mkdir', 'delete', 'delete.perm',
-  'open.default', 'pack', 'unpack', 'multirename', 'props', 'hash', 'upload', 'download', 'clip.copy', 'clip.cut', 'clip.paste',
-  'path.copy', 'select.toggle', 'select.space', 'select.group', 'select.ungroup', 'select.invert', 'select.all', 'select.files',
-  'select.none', 'select.ext', 'cursor.selUp', 'cursor.selDown', 'search', 'nav.goto', 'nav.hotlist', 'nav.history', 'nav.back',
-  'nav.forward', 'nav.up', 'nav.root', 'nav.open', 'drive.left', 'drive.right', 'panel.switch', 'panel.left', 'panel.right',
-  'panel.swap', 'panel.mirror', 'dir.sizes', 'esc', 'quick.toggle', 'cmd.history', 'cmd.insertName', 'cmd.paste', 'palette',
-  'sys.terminal', 'menu', 'cursor.up', 'cursor.down', 'cursor.pageUp', 'cursor.pageDown', 'cursor.home', 'cursor.end',
-  'sort.name', 'sort.ext', 'sort.date', 'sort.size', 'view.hidden', 'tab.new', 'tab.close', 'tab.next', 'tab.prev', 'fullscreen',
-  'skin', 'lang', 'theme.toggle', 'zoom.in', 'zoom.out', 'zoom.reset', 'formats', 'skin.import', 'skin.export', 'keymap.edit',
-  'settings.reset', 'app.quit', 'about', 'website',
+type Row = readonly [id: string, title: string, menu: string, keys: readonly string[]];
+
+// Every row, in table order ('' is no menu).
+const ROWS: readonly Row[] = [
+  ['help', 'Help and shortcuts', 'Help', ['F1']],
+  ['guide', 'User guide', 'Help', ['Shift+F1']],
+  ['refresh', 'Refresh', 'Commands', ['F2', 'Ctrl+R']],
+  ['view', 'View file / folder size', 'Files', ['F3']],
+  ['edit', 'Edit file', 'Files', ['F4']],
+  ['newfile', 'New text file', 'Files', ['Shift+F4']],
+  ['copy', 'Copy to other panel', 'Files', ['F5']],
+  ['copySame', 'Copy in same folder (rename)', 'Files', ['Shift+F5']],
+  ['move', 'Move to other panel', 'Files', ['F6']],
+  ['rename', 'Rename', 'Files', ['Shift+F6']],
+  ['mkdir', 'New folder', 'Files', ['F7']],
+  ['delete', 'Delete (to recycle bin)', 'Files', ['F8', 'Delete']],
+  ['delete.perm', 'Delete permanently', 'Files', ['Shift+F8', 'Shift+Delete']],
+  ['open.default', 'Open with its program', 'Files', ['Shift+Enter']],
+  ['pack', 'Pack (zip, .dvx)', 'Files', ['Alt+F5']],
+  ['unpack', 'Unpack (zip, .dvx)', 'Files', ['Alt+F9']],
+  ['multirename', 'Multi-rename tool', 'Files', ['Ctrl+M']],
+  ['props', 'Properties / total size', 'Files', ['Alt+Enter']],
+  ['hash', 'Checksums (SHA-256, SHA-1)', 'Files', ['Ctrl+Shift+K']],
+  ['upload', 'Upload from your computer', 'Files', ['Ctrl+Shift+U']],
+  ['download', 'Download to your computer', 'Files', ['Ctrl+Shift+E']],
+  ['clip.copy', 'Copy to clipboard', 'Files', ['Ctrl+C']],
+  ['clip.cut', 'Cut to clipboard', 'Files', ['Ctrl+X']],
+  ['clip.paste', 'Paste here', 'Files', ['Ctrl+V']],
+  ['path.copy', 'Copy full path(s) as text', 'Files', ['Ctrl+Shift+C']],
+  ['select.toggle', 'Toggle mark and move down', 'Mark', ['Insert']],
+  ['select.space', 'Mark (folders: also compute size)', 'Mark', ['Space']],
+  ['select.group', 'Select group (wildcards)', 'Mark', ['Num+']],
+  ['select.ungroup', 'Unselect group', 'Mark', ['Num-']],
+  ['select.invert', 'Invert selection', 'Mark', ['Num*']],
+  ['select.all', 'Select all', 'Mark', ['Ctrl+A', 'Ctrl+Num+']],
+  ['select.files', 'Select all files only', 'Mark', ['Ctrl+Shift+A']],
+  ['select.none', 'Unselect all', 'Mark', ['Ctrl+Num-', 'Ctrl+Shift+Z']],
+  ['select.ext', 'Select files with same extension', 'Mark', ['Alt+Num+']],
+  ['cursor.selUp', 'Mark and move up', '', ['Shift+Up']],
+  ['cursor.selDown', 'Mark and move down', '', ['Shift+Down']],
+  ['search', 'Search files', 'Commands', ['Alt+F7']],
+  ['nav.goto', 'Go to path', 'Commands', ['Ctrl+G']],
+  ['nav.hotlist', 'Directory hotlist', 'Commands', ['Ctrl+D']],
+  ['nav.history', 'Folder history', 'Commands', ['Alt+Down']],
+  ['nav.back', 'Back', 'Commands', ['Alt+Left']],
+  ['nav.forward', 'Forward', 'Commands', ['Alt+Right']],
+  ['nav.up', 'Parent folder', 'Commands', ['Backspace']],
+  ['nav.root', 'Root folder', 'Commands', ['Ctrl+\\', 'Ctrl+Backspace']],
+  ['nav.open', 'Open / enter', '', ['Enter']],
+  ['drive.left', 'Drives for left panel', 'Commands', ['Alt+F1']],
+  ['drive.right', 'Drives for right panel', 'Commands', ['Alt+F2']],
+  ['panel.switch', 'Switch panel', 'Commands', ['Tab', 'Shift+Tab']],
+  ['panel.left', 'Focus left panel', '', ['Left']],
+  ['panel.right', 'Focus right panel', '', ['Right']],
+  ['panel.swap', 'Swap panels', 'Commands', ['Ctrl+U']],
+  ['panel.mirror', 'Show this folder in the other panel', 'Commands', ['Ctrl+Right', 'Ctrl+Left']],
+  ['dir.sizes', 'Compute all folder sizes', 'Commands', ['Alt+Shift+Enter']],
+  ['esc', 'Cancel search / clear marks', '', ['Esc']],
+  ['quick.toggle', 'Type-ahead search by name', 'Commands', ['Ctrl+S']],
+  ['cmd.history', 'Command line history', 'Commands', ['Ctrl+E']],
+  ['cmd.insertName', 'Insert file name into command line', 'Commands', ['Ctrl+Enter']],
+  ['cmd.paste', 'Paste text into command line', 'Commands', ['Shift+Insert']],
+  ['palette', 'Command palette', 'Commands', ['Ctrl+Shift+P', 'Alt+P']],
+  ['sys.terminal', 'Open terminal here', 'Commands', ['Ctrl+Shift+T']],
+  ['menu', 'Open menu', '', ['F9']],
+  ['cursor.up', 'Cursor up', '', ['Up']],
+  ['cursor.down', 'Cursor down', '', ['Down']],
+  ['cursor.pageUp', 'Page up', '', ['PageUp']],
+  ['cursor.pageDown', 'Page down', '', ['PageDown']],
+  ['cursor.home', 'First entry', '', ['Home']],
+  ['cursor.end', 'Last entry', '', ['End']],
+  ['sort.name', 'Sort by name', 'Show', ['Ctrl+F3']],
+  ['sort.ext', 'Sort by extension', 'Show', ['Ctrl+F4']],
+  ['sort.date', 'Sort by date', 'Show', ['Ctrl+F5']],
+  ['sort.size', 'Sort by size', 'Show', ['Ctrl+F6']],
+  ['view.hidden', 'Show / hide hidden files', 'Show', ['Ctrl+H']],
+  ['tab.new', 'New tab (duplicate)', 'Show', ['Ctrl+Up']],
+  ['tab.close', 'Close tab', 'Show', ['Ctrl+Down']],
+  ['tab.next', 'Next tab', 'Show', ['Alt+PageDown']],
+  ['tab.prev', 'Previous tab', 'Show', ['Alt+PageUp']],
+  ['fullscreen', 'Full screen (captures more shortcuts)', 'Show', ['Ctrl+Shift+F']],
+  ['skin', 'Choose skin', 'Config', ['F10', 'Alt+S']],
+  ['lang', 'Language', 'Config', ['Ctrl+Shift+L']],
+  ['theme.toggle', 'Bright / dark colours', 'Config', ['Ctrl+Shift+B']],
+  ['zoom.in', 'Zoom in', 'Show', ['Ctrl+=', 'Ctrl++', 'Ctrl+Shift++', 'Ctrl+Shift+=']],
+  ['zoom.out', 'Zoom out', 'Show', ['Ctrl+-', 'Ctrl+Shift+_']],
+  ['zoom.reset', 'Reset zoom (100%)', 'Show', ['Ctrl+0']],
+  ['formats', 'Supported archive formats', 'Config', []],
+  ['skin.import', 'Import skin (.json)', 'Config', []],
+  ['skin.export', 'Export current skin', 'Config', []],
+  ['keymap.edit', 'Edit keyboard shortcuts', 'Config', []],
+  ['settings.reset', 'Reset all settings', 'Config', []],
+  ['app.quit', 'Quit', 'Files', ['Alt+X']],
+  ['about', 'About Quorvastile', 'Help', []],
+  ['website', 'Visit the web site', 'Help', []],
 ];
 
-describe('the command table', () => {
-  const ids = commandTable.map((row) => row.id);
+// Rows only the browser shows; `website` comes only with a build that has a web-site address.
+const BROWSER_ONLY = ['upload', 'download'];
+const SITE_ROW = 'website';
 
-  it('holds each id once, in table order', () => {
-    expect(new Set(ids).size).toBe(ids.length);
-    expect(ids.filter((id) => !FULL_ORDER.includes(id))).toEqual([]);
-    expect(ids).toEqual(FULL_ORDER.filter((id) => ids.includes(id)));
+describe('the command table', () => {
+  it('holds every row in table order, each with its title, menu and default keys', () => {
+    const expected = ROWS.filter(([id]) => id !== SITE_ROW || siteUrl !== '');
+    expect(commandTable.map((row) => [row.id, row.title, row.menu, row.keys])).toEqual(expected);
+  });
+
+  it('leaves out of the desktop program exactly the browser-only rows', () => {
+    expect(commandTable.filter((row) => row.browserOnly).map((row) => row.id)).toEqual(BROWSER_ONLY);
   });
 
   it('gives every row a translatable title and a known menu', () => {
@@ -46,32 +136,5 @@ describe('the command table', () => {
       }
     }
     expect([...owners].filter(([, rows]) => rows.length > 1)).toEqual([]);
-  });
-});
-
-// The whole table, once every feature has brought its rows: 91 rows in a browser, and the desktop
-// program without the two browser-only rows. A build without a web-site address has no `website` row
-// (the about box then has no site button either), and so one row less in the menu "Help".
-const BROWSER_ONLY = ['upload', 'download'];
-const SITE_ROW = 'website';
-const FULL_COUNTS = { Files: 23, Mark: 9, Commands: 21, Show: 13, Config: 8, Help: 4, '': 13 };
-const hasSiteRow = commandTable.some((row) => row.id === SITE_ROW);
-const missing = FULL_ORDER.filter((id) => id !== SITE_ROW && !commandTable.some((row) => row.id === id));
-
-describe('the complete table', () => {
-  const count = (rows: readonly { menu: string }[]) => Object.fromEntries(Object.keys(FULL_COUNTS).map((m) => [m, rows.filter((r) => r.menu === m).length]));
-  const siteless = hasSiteRow ? 0 : 1;
-
-  // Skipped, with the reason in the output, until every feature has brought its rows.
-  it('holds 91 rows in a browser and 89 on the desktop, with the menus of each', (ctx) => {
-    if (missing.length > 0) {
-      console.warn(`skipped until the command table is complete: ${missing.length} rows missing (${missing.join(', ')})`);
-      ctx.skip();
-    }
-    const desktop = commandTable.filter((row) => !BROWSER_ONLY.includes(row.id));
-    expect([commandTable.length, desktop.length]).toEqual([91 - siteless, 89 - siteless]);
-    expect(count(commandTable)).toEqual({ ...FULL_COUNTS, Help: 4 - siteless });
-    expect(count(desktop)).toEqual({ ...FULL_COUNTS, Files: 21, Help: 4 - siteless });
-    expect(new Set(commandTable.map((row) => row.id)).size).toBe(commandTable.length);
   });
 });

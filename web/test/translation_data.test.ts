@@ -2,6 +2,7 @@
 // core's failures, and the page's own texts, none of which is ever matched to tell one error from another.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
 import { FAILURE_PARAMS, type FailureKind } from '../src/shell/core_failure';
 import { FAILURE_TEXTS } from '../src/ui/failure_texts';
@@ -101,15 +102,26 @@ function sourceFiles(dir: string): string[] {
   });
 }
 
+// Every text the page's sources write as a string: a key no source names is never shown.
+function pageTexts(): Set<string> {
+  const texts = new Set<string>();
+  for (const file of sourceFiles(SRC_DIR)) {
+    const visit = (node: ts.Node): void => {
+      if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) texts.add(node.text);
+      ts.forEachChild(node, visit);
+    };
+    visit(ts.createSourceFile(file, readFileSync(file, 'utf8'), ts.ScriptTarget.Latest));
+  }
+  return texts;
+}
+
 const tableFiles = readdirSync(join(LANG_DIR, 'tables')).filter((f) => f.endsWith('.json'));
 
 describe('the key list', () => {
-  it('holds 515 distinct English texts', () => {
-    expect(keys).toHaveLength(515);
+  it('holds distinct English texts, each one the page shows', () => {
     expect(new Set(keys).size).toBe(keys.length);
-    expect(keys).toContain('Pack {n} items from {from}\ninto {to}');
-    expect(keys).toContain('Skin JSON needs a "vars" object.');
-    expect(keys).toContain('Custom skin');
+    const used = pageTexts();
+    expect(keys.filter((key) => !used.has(key))).toEqual([]);
   });
 
   it('leaves the three lines of the about box out: they are told by role, one line each', () => {
