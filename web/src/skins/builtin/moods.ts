@@ -64,6 +64,10 @@ export const easter: Skin = {
     'icon-arc': '#B8651A', 'icon-img': '#7C4DDB', 'icon-code': '#0F8A5F', 'icon-media': '#C8283E',
     'icon-file': '#6D677B', radius: '16px', 'radius-sm': '10px',
   },
+  // the menu names stand on the top bar under the menu's dark veil
+  css: `
+    .menu-name { color: #211D2E; }
+  `,
 };
 
 export const sunny: Skin = {
@@ -72,7 +76,7 @@ export const sunny: Skin = {
   dark: false,
   vars: {
     bg: '#FFF7DC', 'bg-alt': '#F9F1D6', panel: '#FFFCF1', 'panel-alt': '#FEF5DF', fg: '#3B2A05',
-    'fg-dim': '#786B4E', accent: '#F59E0B', 'accent-soft': '#C47E09', 'accent-hover': '#DD8E0A',
+    'fg-dim': '#786B4E', accent: '#F59E0B', 'accent-soft': '#9F6607', 'accent-hover': '#DD8E0A',
     'accent-fg': '#3B2A05', cursor: 'rgba(245,158,11,.2)', 'cursor-fg': '#291D04',
     'cursor-off': 'rgba(245,158,11,.08)', marked: '#BE400C', dir: '#865807', border: 'rgba(245,158,11,.25)',
     header: 'rgba(254,236,195,.85)', status: 'rgba(254,236,195,.85)', dialog: '#FFFDF6', danger: '#C8283E',
@@ -164,7 +168,7 @@ export const bloody: Skin = {
   dark: true,
   vars: {
     bg: '#0B0203', 'bg-alt': '#130A0B', panel: '#1A0709', 'panel-alt': '#221012', fg: '#F2DADA',
-    'fg-dim': '#978282', accent: '#C3001A', 'accent-soft': '#D54D5F', 'accent-hover': '#CC263C',
+    'fg-dim': '#978282', accent: '#C3001A', 'accent-soft': '#D65163', 'accent-hover': '#CC263C',
     'accent-fg': '#FFFFFF', cursor: 'rgba(195,0,26,.3)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(213,77,95,.1)', marked: '#FFD166', dir: '#E28C96', border: 'rgba(213,77,95,.18)',
     header: 'rgba(11,2,3,.55)', status: 'rgba(11,2,3,.55)', dialog: '#240A0E', danger: '#FF6B7A',
