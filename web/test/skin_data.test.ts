@@ -132,9 +132,10 @@ const hex = (c: number[]) => '#' + c.slice(0, 3).map((v) => Math.round(v).toStri
 // Every text under the readable ratio in every built-in skin, and the places read.
 function unreadable(elements: Element[], places: Set<string>): string[] {
   const problems: string[] = [];
+  const drawn = new DrawnTexts(elements, beneath);
   for (const skin of builtinSkins) {
     applySkin(skin);
-    for (const { where, text, grounds } of new DrawnTexts(beneath).read(elements)) {
+    for (const { where, text, grounds } of drawn.read()) {
       places.add(where);
       for (const ground of grounds) {
         const ratio = contrast(over(text, ground), ground);

@@ -41,14 +41,14 @@ function topLevelSplit(text: string): string[] {
   return [...parts, text.slice(from)].map((p) => p.trim());
 }
 
-export function resolveVars(value: string, style: CSSStyleDeclaration): string {
+function resolveVars(value: string, variable: (name: string) => string): string {
   const at = value.indexOf('var(');
   if (at < 0) return value.trim();
   const end = closingParen(value, at + 3);
   const [name, ...fallback] = topLevelSplit(value.slice(at + 4, end));
-  const own = style.getPropertyValue(name).trim();
+  const own = variable(name).trim();
   const replaced = own !== '' ? own : fallback.join(', ');
-  return resolveVars(value.slice(0, at) + replaced + value.slice(end + 1), style);
+  return resolveVars(value.slice(0, at) + replaced + value.slice(end + 1), variable);
 }
 
 function colourOf(token: string): Rgba {
@@ -89,45 +89,117 @@ function backgroundLayers(text: string): Rgba[][] {
 // its parent (an overlay over the top bar, say); null for its parent.
 export type Beneath = (el: Element) => Element | null;
 
-export class DrawnTexts {
-  private readonly styles = new Map<Element, CSSStyleDeclaration>();
+// What the cascade gives one element, its variables still unresolved.
+interface Look {
+  color: string;
+  background: string;
+  opacity: number;
+  hidden: boolean;
+  // its own variables, when the skin's extra text may set some for it; else those of the root
+  variable?: (name: string) => string;
+}
 
-  constructor(private readonly beneath: Beneath = () => null) {}
+const LOOK_PROPERTIES = /^(color|background.*|opacity|display|visibility|--.*)$/;
 
-  private style(el: Element): CSSStyleDeclaration {
-    let found = this.styles.get(el);
-    if (!found) {
-      found = getComputedStyle(el);
-      this.styles.set(el, found);
+function lookOf(el: Element, withVariables: boolean): Look {
+  const style = getComputedStyle(el);
+  const short = style.getPropertyValue('background');
+  return {
+    color: style.color,
+    background: short !== '' ? short : [style.backgroundImage, style.backgroundColor].filter((t) => t && t !== 'none').join(', '),
+    opacity: Number(style.opacity || '1'),
+    hidden: style.display === 'none' || style.visibility === 'hidden',
+    variable: withVariables ? (name) => style.getPropertyValue(name) : undefined,
+  };
+}
+
+// The elements whose look the skin's extra style text can change, with everything inside them.
+function touchedBySkinText(): Set<Element> {
+  const sheet = (document.getElementById('skin-css') as HTMLStyleElement | null)?.sheet;
+  const touched = new Set<Element>();
+  const visit = (rules: CSSRuleList) => {
+    for (const rule of rules) {
+      if ('cssRules' in rule && !(rule instanceof CSSStyleRule)) visit((rule as CSSGroupingRule).cssRules);
+      if (!(rule instanceof CSSStyleRule) || ![...rule.style].some((p) => LOOK_PROPERTIES.test(p))) continue;
+      // a pseudo-element or a state the document is not in matches nothing here
+      const matched = (() => {
+        try {
+          return [...document.querySelectorAll(rule.selectorText)];
+        } catch {
+          return [];
+        }
+      })();
+      for (const el of matched) [el, ...el.querySelectorAll('*')].forEach((inner) => touched.add(inner));
     }
-    return found;
+  };
+  if (sheet) visit(sheet.cssRules);
+  return touched;
+}
+
+// Reads the texts of a set of elements in one skin after another: the cascade of the style sheet is
+// taken once, and only what the current skin's extra style text touches is taken again.
+export class DrawnTexts {
+  private readonly plain = new Map<Element, Look>();
+  private looks = new Map<Element, Look>();
+  private rootVariable: (name: string) => string = () => '';
+  // one shown element per place that holds text
+  private readonly texts: { el: Element; where: string }[] = [];
+
+  constructor(
+    elements: Iterable<Element>,
+    private readonly beneath: Beneath = () => null,
+  ) {
+    const skinText = document.getElementById('skin-css');
+    const kept = skinText?.textContent ?? '';
+    if (skinText) skinText.textContent = '';
+    const places = new Set<string>();
+    for (const el of elements) {
+      if (!showsText(el)) continue;
+      const where = placeOf(el);
+      if (places.has(where)) continue;
+      for (let at: Element | null = el; at; at = this.next(at)) this.plainLook(at);
+      for (let at: Element | null = el; at; at = at.parentElement) this.plainLook(at);
+      if (!this.shown(el)) continue;
+      places.add(where);
+      this.texts.push({ el, where });
+    }
+    if (skinText) skinText.textContent = kept;
+  }
+
+  private plainLook(el: Element): void {
+    if (!this.plain.has(el)) this.plain.set(el, lookOf(el, false));
+  }
+
+  private next(el: Element): Element | null {
+    return this.beneath(el) ?? el.parentElement;
+  }
+
+  private look(el: Element): Look {
+    return this.looks.get(el) ?? this.plain.get(el)!;
+  }
+
+  private resolve(value: string, el: Element): string {
+    return resolveVars(value, this.look(el).variable ?? this.rootVariable);
   }
 
   private shown(el: Element): boolean {
     for (let at: Element | null = el; at; at = at.parentElement) {
-      const style = this.style(at);
-      if (style.display === 'none' || style.visibility === 'hidden' || Number(style.opacity) === 0) return false;
+      const look = this.look(at);
+      if (look.hidden || look.opacity === 0) return false;
     }
     return true;
   }
 
   private opacity(el: Element): number {
     let alpha = 1;
-    for (let at: Element | null = el; at; at = at.parentElement) alpha *= Number(this.style(at).opacity || '1');
+    for (let at: Element | null = el; at; at = at.parentElement) alpha *= this.look(at).opacity;
     return alpha;
-  }
-
-  private background(el: Element): Rgba[][] {
-    const style = this.style(el);
-    const short = style.getPropertyValue('background');
-    const text = short !== '' ? short : [style.backgroundImage, style.backgroundColor].filter((t) => t && t !== 'none').join(', ');
-    return backgroundLayers(resolveVars(text, style));
   }
 
   private grounds(el: Element): Rgba[] {
     const layers: Rgba[][] = [];
-    for (let at: Element | null = el; at; at = this.beneath(at) ?? at.parentElement) {
-      const own = this.background(at);
+    for (let at: Element | null = el; at; at = this.next(at)) {
+      const own = backgroundLayers(this.resolve(this.look(at).background, at));
       layers.push(...own);
       if (own.some((layer) => layer.every((c) => c[3] === 1))) break;
     }
@@ -141,29 +213,32 @@ export class DrawnTexts {
 
   private textColour(el: Element): Rgba {
     for (let at: Element | null = el; at; at = at.parentElement) {
-      const value = resolveVars(this.style(at).color, this.style(at));
+      const value = this.resolve(this.look(at).color, at);
       if (!/^(inherit|currentcolor)$/i.test(value)) return colourOf(value);
     }
     throw new Error('no text colour');
   }
 
-  // Every element that shows text of its own (or a value typed into it), one per kind of place.
-  read(elements: Iterable<Element>): DrawnText[] {
-    const seen = new Set<string>();
-    const found: DrawnText[] = [];
-    for (const el of elements) {
-      const typed = (el instanceof HTMLInputElement && el.type !== 'checkbox' && el.value !== '') || el instanceof HTMLTextAreaElement;
-      const hasText = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent!.trim() !== '');
-      // Controls that cannot be used are exempt, as the guidelines have it.
-      if ((!hasText && !typed) || el.closest('[disabled]')) continue;
-      const where = placeOf(el);
-      if (seen.has(where) || !this.shown(el)) continue;
-      seen.add(where);
-      const [r, g, b, a] = this.textColour(el);
-      found.push({ where, text: [r, g, b, a * this.opacity(el)], grounds: this.grounds(el) });
-    }
-    return found;
+  // Every text of the elements, one per kind of place, in the skin painted now.
+  read(): DrawnText[] {
+    const root = getComputedStyle(document.documentElement);
+    this.rootVariable = (name) => root.getPropertyValue(name);
+    this.looks = new Map([...touchedBySkinText()].filter((el) => this.plain.has(el)).map((el) => [el, lookOf(el, true)]));
+    return this.texts
+      .filter(({ el }) => this.shown(el))
+      .map(({ el, where }) => {
+        const [r, g, b, a] = this.textColour(el);
+        return { where, text: [r, g, b, a * this.opacity(el)], grounds: this.grounds(el) };
+      });
   }
+}
+
+// Text of its own, or a value typed into it; controls that cannot be used are exempt, as the
+// guidelines have it.
+function showsText(el: Element): boolean {
+  const typed = (el instanceof HTMLInputElement && el.type !== 'checkbox' && el.value !== '') || el instanceof HTMLTextAreaElement;
+  const hasText = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent!.trim() !== '');
+  return (hasText || typed) && !el.closest('[disabled]');
 }
 
 function nameOf(el: Element): string {
