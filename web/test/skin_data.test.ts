@@ -3,9 +3,11 @@
 // panels, and in menus, dialogs, help, messages and the guide as the style sheet draws them.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../src/app/app';
 import { Toast } from '../src/app/toast';
+import type { JobContext } from '../src/ops/job_context';
+import { runJob } from '../src/ops/jobs';
 import { setBridge } from '../src/shell/bridge';
 import { builtinSkins } from '../src/skins/builtin_skins';
 import { applySkin } from '../src/skins/paint';
@@ -96,7 +98,8 @@ async function startPage(): Promise<App> {
 
 // Every surface that draws on the dialog colours, open at once over the page: the F9 menu with its
 // highlighted item, the F1 help, the guide, the about and formats boxes, message and question boxes,
-// a form, a picker, progress and the file-exists question, and both kinds of toast.
+// a form, a picker, progress, the file-exists question, a job window in front and one in the
+// background, and both kinds of toast.
 async function openSurfaces(app: App): Promise<void> {
   for (const id of ['menu', 'help', 'guide', 'about', 'formats']) void app.exec(id);
   void messageBox('Message', ['First line.', 'Last line.']);
@@ -110,6 +113,14 @@ async function openSurfaces(app: App): Promise<void> {
   void pickList('Pick', [{ label: 'one', hint: 'first', value: 1 }, { label: 'two', hint: 'second', value: 2 }], { help: 'Pick one.' });
   progressDialog('Copying').text('copying a.txt');
   void fileExistsDialog('a.txt', { size: 10, mtime: 1e12 }, { size: 20, mtime: 2e12 });
+  const busy = (job: JobContext) => {
+    job.progress({ file: 'a.txt', done: 1, total: 3, bytesDone: 10, bytesTotal: 30 });
+    return new Promise<never>(() => {});
+  };
+  const noQuestions = () => new Promise<never>(() => {});
+  void runJob('Copying', busy, noQuestions);
+  void runJob('Moving', busy, noQuestions, { startInBackground: true });
+  await vi.waitFor(() => expect(document.querySelector('.jobwin:not(.bg)')).not.toBeNull());
   const errorToast = new Toast();
   document.body.append(errorToast.el);
   errorToast.show('An error toast.', 'error');
@@ -155,7 +166,7 @@ describe('texts of menus, dialogs, help, messages and the guide', () => {
     const problems = unreadable([...document.querySelectorAll('.topmenu *')], places);
     await openSurfaces(app);
     problems.push(...unreadable(laidOver(), places));
-    const surfaces = ['.mb', '.menu-name', '.menu-item.on', '.mi-keys', '.keys', '.guide-toc', '.guide-content', '.msg', '.toast', '.pick-hint', '.prog-file', '.cmp'];
+    const surfaces = ['.mb', '.menu-name', '.menu-item.on', '.mi-keys', '.keys', '.guide-toc', '.guide-content', '.msg', '.toast', '.pick-hint', '.prog-file', '.cmp', '.job-name', '.bg.jobwin'];
     expect(surfaces.filter((s) => ![...places].some((p) => p.includes(s)))).toEqual([]);
     expect([...new Set(problems)]).toEqual([]);
   }, 120_000);
