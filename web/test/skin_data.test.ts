@@ -97,11 +97,13 @@ async function startPage(): Promise<App> {
 }
 
 // Every surface that draws on the dialog colours, open at once over the page: the F9 menu with its
-// highlighted item, the F1 help, the guide, the about and formats boxes, message and question boxes,
+// highlighted item, the F1 help, the guide, the about and formats boxes, the key map editor, the
+// multi-rename tool on the marked files, message and question boxes,
 // a form, a picker, progress, the file-exists question, a job window in front and one in the
 // background, and both kinds of toast.
 async function openSurfaces(app: App): Promise<void> {
-  for (const id of ['menu', 'help', 'guide', 'about', 'formats']) void app.exec(id);
+  await app.exec('select.all');
+  for (const id of ['menu', 'help', 'guide', 'about', 'formats', 'keymap.edit', 'multirename']) void app.exec(id);
   void messageBox('Message', ['First line.', 'Last line.']);
   void confirmBox('Delete', 'Delete 3 files?', 'Delete', true);
   void promptBox('Rename', 'New name:', 'notes.txt', { hint: 'a hint' });
@@ -113,6 +115,15 @@ async function openSurfaces(app: App): Promise<void> {
   void pickList('Pick', [{ label: 'one', hint: 'first', value: 1 }, { label: 'two', hint: 'second', value: 2 }], { help: 'Pick one.' });
   progressDialog('Copying').text('copying a.txt');
   void fileExistsDialog('a.txt', { size: 10, mtime: 1e12 }, { size: 20, mtime: 2e12 });
+  // One new name for every marked file: rows in error and a bad status.
+  const mask = await vi.waitFor(() => {
+    const field = document.querySelector<HTMLInputElement>('.mr-dlg input.mono');
+    if (!field) throw new Error('the multi-rename tool is not open yet');
+    return field;
+  });
+  mask.value = 'same';
+  mask.dispatchEvent(new Event('input', { bubbles: true }));
+  await vi.waitFor(() => expect(document.querySelector('.mr-status.bad')).not.toBeNull());
   const busy = (job: JobContext) => {
     job.progress({ file: 'a.txt', done: 1, total: 3, bytesDone: 10, bytesTotal: 30 });
     return new Promise<never>(() => {});
@@ -157,6 +168,22 @@ function unreadable(elements: Element[], places: Set<string>): string[] {
   return problems;
 }
 
+// Rules of the style sheet that colour text no element of this page shows: panel states, the viewer
+// and the editor, and rename rows the test files do not produce. A new surface whose texts are not
+// read here fails the test until it is opened above or named here.
+const notShownHere = [
+  '.tb-zoom.zoomed .zoom-pct', '.panel.in-archive .hdr .drive', '.tab', '.tab.on', '.lnk-mark', '.i-arc', '.i-img', '.i-media',
+  '.i-file', '.viewer-box', '.mr-table tr.same .mr-new', '.mr-status.good',
+];
+
+function coloursNotShown(): string[] {
+  const sheet = document.head.querySelector<HTMLStyleElement>('style:not(#skin-css)')!.sheet!;
+  return [...sheet.cssRules]
+    .filter((rule): rule is CSSStyleRule => rule instanceof CSSStyleRule && rule.style.color !== '')
+    .flatMap((rule) => rule.selectorText.split(',').map((s) => s.trim()))
+    .filter((selector) => !/:hover|:focus|::/.test(selector) && document.querySelector(selector) === null);
+}
+
 describe('texts of menus, dialogs, help, messages and the guide', () => {
   afterEach(() => setBridge(undefined));
 
@@ -166,7 +193,8 @@ describe('texts of menus, dialogs, help, messages and the guide', () => {
     const problems = unreadable([...document.querySelectorAll('.topmenu *')], places);
     await openSurfaces(app);
     problems.push(...unreadable(laidOver(), places));
-    const surfaces = ['.mb', '.menu-name', '.menu-item.on', '.mi-keys', '.keys', '.guide-toc', '.guide-content', '.msg', '.toast', '.pick-hint', '.prog-file', '.cmp', '.job-name', '.bg.jobwin'];
+    expect(coloursNotShown()).toEqual(notShownHere);
+    const surfaces = ['.mb', '.menu-name', '.menu-item.on', '.mi-keys', '.keys', '.guide-toc', '.guide-content', '.msg', '.toast', '.pick-hint', '.prog-file', '.cmp', '.job-name', '.bg.jobwin', '.keymap-ta', '.mr-table', '.mr-new'];
     expect(surfaces.filter((s) => ![...places].some((p) => p.includes(s)))).toEqual([]);
     expect([...new Set(problems)]).toEqual([]);
   }, 120_000);
