@@ -74,8 +74,18 @@ describe('the installable web app', () => {
     await page.goto(`${origin}/app/`);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
     expect(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL)).toBe(`${origin}/app/sw.js`);
-    await page.reload();
-    await page.waitForSelector('.panel.right .status .st-main');
+    // One visit only: what this load fetched before the worker took over must reach its cache too.
+    const loaded = await page.evaluate(() => [
+      location.href,
+      ...performance.getEntriesByType('resource').map((entry) => entry.name).filter((url) => !url.endsWith('/sw.js')),
+    ]);
+    const missing = () =>
+      page.evaluate(async (urls) => {
+        const kept = await (await caches.open('quorvastile-v2')).keys();
+        const keptUrls = new Set(kept.map((request) => request.url));
+        return urls.filter((url) => !keptUrls.has(url));
+      }, loaded);
+    await expect.poll(missing, { timeout: 20_000 }).toEqual([]);
     expect(await page.evaluate(async () => (await caches.keys()).join())).toBe('quorvastile-v2');
 
     await new Promise((resolve) => {

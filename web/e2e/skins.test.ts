@@ -5,6 +5,7 @@ import { createServer, type Server as HttpServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { contrast, parseColour } from '../test/support/colours';
 import { launchChromium, startServer, tempHome, type Server } from './support';
 
 let server: Server;
@@ -96,6 +97,34 @@ describe('skins in the browser', () => {
     expect(await zoomed()).toEqual({ label: '110%', zoomed: true, root: '1.1', stored: '1.1' });
     await page.click('.zoom-pct');
     expect(await zoomed()).toEqual({ label: '100%', zoomed: false, root: '', stored: '1' });
+  });
+
+  it('draws the menus and the F1 key names of Classic Blue readably on its silver', async () => {
+    await page.keyboard.press('F10');
+    await page.waitForSelector('.picker-dlg');
+    await page.keyboard.press('Control+Home');
+    for (let i = 0; i < 8; i++) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    expect((await rootState()).skin).toBe('classic');
+    // The text's colour against the colour of the surface it stands on, both as the browser computed them.
+    const ratio = (text: string, ground: string) =>
+      page.evaluate(
+        ([t, g]) => [getComputedStyle(document.querySelector(t)!).color, getComputedStyle(document.querySelector(g)!).backgroundColor],
+        [text, ground],
+      ).then(([t, g]) => Number(contrast(parseColour(t), parseColour(g)).toFixed(2)));
+    await page.keyboard.press('F9');
+    await page.waitForSelector('.menu-drop');
+    const silver = await page.evaluate(() => getComputedStyle(document.querySelector('.menu-drop')!).backgroundColor);
+    const menu = await ratio('.menu-item:not(.on) .mi-title', '.menu-drop');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('F1');
+    await page.waitForSelector('.help');
+    const keys = await ratio('.keys td.k', '.dialog');
+    await page.keyboard.press('Escape');
+    expect(silver).toBe('rgb(192, 192, 192)');
+    expect(menu).toBeGreaterThanOrEqual(4.5);
+    expect(keys).toBeGreaterThanOrEqual(4.5);
+    await page.keyboard.press('Control+Shift+B');
   });
 
   it("keeps a skin's style text from fetching anything outside the page", async () => {

@@ -55,10 +55,24 @@ describe('the guide row', () => {
 });
 
 describe('registerServiceWorker', () => {
-  const stubWorkers = (register: (url: string) => Promise<unknown>) => {
+  const stubWorkers = (register: (url: string) => Promise<unknown>, controller: object | null = null) => {
     const calls: string[] = [];
-    vi.stubGlobal('navigator', { ...navigator, serviceWorker: { register: (url: string) => (calls.push(url), register(url)) } });
+    const serviceWorker = Object.assign(new EventTarget(), { controller, register: (url: string) => (calls.push(url), register(url)) });
+    vi.stubGlobal('navigator', { ...navigator, serviceWorker });
     return calls;
+  };
+  const stubLoad = () => {
+    const own = location.origin + '/assets/';
+    const entries = [
+      { name: own + 'index.js', initiatorType: 'script' },
+      { name: own + 'font.woff2', initiatorType: 'css' },
+      { name: own + 'posted', initiatorType: 'fetch' },
+      { name: 'https://elsewhere.example/x.js', initiatorType: 'script' },
+    ];
+    vi.spyOn(performance, 'getEntriesByType').mockReturnValue(entries as unknown as PerformanceEntryList);
+    const fetched: string[] = [];
+    vi.stubGlobal('fetch', async (url: string) => (fetched.push(url), new Response('')));
+    return fetched;
   };
 
   it('registers ./sw.js in a browser and ignores a refusal', async () => {
@@ -67,6 +81,27 @@ describe('registerServiceWorker', () => {
     registerServiceWorker();
     await Promise.resolve();
     expect(calls).toEqual(['./sw.js']);
+  });
+
+  it('asks once more for the page and the files it loaded when its first worker takes control', async () => {
+    setBridge(null);
+    const fetched = stubLoad();
+    stubWorkers(async () => null);
+    registerServiceWorker();
+    expect(fetched).toEqual([]);
+    navigator.serviceWorker.dispatchEvent(new Event('controllerchange'));
+    navigator.serviceWorker.dispatchEvent(new Event('controllerchange'));
+    const own = location.origin + '/assets/';
+    expect(fetched).toEqual([location.href, own + 'index.js', own + 'font.woff2']);
+  });
+
+  it('asks for nothing again when a worker already controlled the load', () => {
+    setBridge(null);
+    const fetched = stubLoad();
+    stubWorkers(async () => null, {});
+    registerServiceWorker();
+    navigator.serviceWorker.dispatchEvent(new Event('controllerchange'));
+    expect(fetched).toEqual([]);
   });
 
   it('registers nothing on the desktop, from a local file, or where the browser has no workers', () => {

@@ -6,10 +6,10 @@ export const cartoon: Skin = {
   dark: false,
   vars: {
     bg: '#FFE45C', 'bg-alt': '#FFEB85', panel: '#FFFFFF', 'panel-alt': '#FFF6CC', fg: '#1A1A1A',
-    'fg-dim': '#4A4A4A', accent: '#FF4FA0', 'accent-soft': '#E0006E', 'accent-hover': '#FF73B5',
-    'accent-fg': '#1A1A1A', cursor: '#FF4FA0', 'cursor-fg': '#1A1A1A', 'cursor-off': 'rgba(255,79,160,.18)',
+    'fg-dim': '#4A4A4A', accent: '#FF4FA0', 'accent-soft': '#D8006A', 'accent-hover': '#FF73B5',
+    'accent-fg': '#1A1A1A', cursor: '#FF7DB9', 'cursor-fg': '#1A1A1A', 'cursor-off': 'rgba(255,79,160,.18)',
     marked: '#C4006A', dir: '#1B49D0', border: '#1A1A1A', header: '#FFD23F', status: '#FFD23F',
-    dialog: '#FFFFFF', danger: '#D0021B', ok: '#0A8A3A', track: '#FFC66A', shadow: '5px 5px 0 #1A1A1A',
+    dialog: '#FFFFFF', danger: '#CB021A', ok: '#0A8A3A', track: '#FFC66A', shadow: '5px 5px 0 #1A1A1A',
     glow: 'transparent', 'glow-soft': 'transparent',
     'app-bg': 'radial-gradient(circle at 20% 10%, #FFF1A0 0 12%, transparent 40%), #FFE45C',
     'icon-dir': '#1B49D0', 'icon-arc': '#E86A00', 'icon-img': '#8E2BD6', 'icon-code': '#0A8A3A',
@@ -64,10 +64,10 @@ export const western: Skin = {
   dark: false,
   vars: {
     bg: '#E9D3A4', 'bg-alt': '#E0C891', panel: '#F4E6C6', 'panel-alt': '#EBD8AE', fg: '#3B2412',
-    'fg-dim': '#654327', accent: '#8B3A1A', 'accent-soft': '#A84A22', 'accent-hover': '#7D3417',
+    'fg-dim': '#654327', accent: '#8B3A1A', 'accent-soft': '#9B441F', 'accent-hover': '#7D3417',
     'accent-fg': '#FFF3DC', cursor: 'rgba(139,58,26,.24)', 'cursor-fg': '#241206',
     'cursor-off': 'rgba(139,58,26,.1)', marked: '#A8180C', dir: '#7A2E0E', border: 'rgba(90,50,20,.35)',
-    header: 'rgba(214,184,128,.85)', status: 'rgba(214,184,128,.85)', dialog: '#F7EBD0', danger: '#C8283E',
+    header: 'rgba(214,184,128,.85)', status: 'rgba(214,184,128,.85)', dialog: '#F7EBD0', danger: '#AE2336',
     ok: '#0E7F52', track: '#D6B488', shadow: '0 24px 60px rgba(41,25,13,.2)', glow: 'rgba(139,58,26,.3)',
     'glow-soft': 'rgba(111,46,21,.14)',
     'app-bg': 'radial-gradient(1200px 600px at 50% -10%, rgba(255,240,200,.5), transparent 60%), linear-gradient(180deg, #E1C58D 0%, #E9D3A4 100%)',
@@ -82,6 +82,7 @@ export const western: Skin = {
     .panel.active { border-color: #8B3A1A; }
     .dlg-title { font-variant: small-caps; letter-spacing: .04em; }
     .fn b { color: #8B3A1A; }
+    .menu-name { color: #FBEBD0; }
   `,
 };
 
@@ -94,7 +95,7 @@ export const eightBit: Skin = {
     'fg-dim': '#C4C4D8', accent: '#F83800', 'accent-soft': '#FCA044', 'accent-hover': '#FCA044',
     'accent-fg': '#000000', cursor: '#3CBCFC', 'cursor-fg': '#000000', 'cursor-off': 'rgba(60,188,252,.25)',
     marked: '#F8B800', dir: '#FCE0A8', border: '#FCFCFC', header: '#000080', status: '#000080',
-    dialog: '#000070', danger: '#FF7A6B', ok: '#58D854', track: '#000000', shadow: '4px 4px 0 #000000',
+    dialog: '#000070', danger: '#FF8375', ok: '#58D854', track: '#000000', shadow: '4px 4px 0 #000000',
     glow: 'transparent', 'glow-soft': 'transparent', 'icon-dir': '#FCE0A8', 'icon-arc': '#FCA044',
     'icon-img': '#F878F8', 'icon-code': '#58D854', 'icon-media': '#F87858', 'icon-file': '#BCBCBC',
     'row-h': '26px', gap: '8px', radius: '0px', 'radius-sm': '0px',

@@ -69,7 +69,7 @@ export const daylight: Skin = {
   dark: false,
   vars: {
     bg: '#e9edf0', 'bg-alt': '#E3E7EA', panel: '#F6F8F9', 'panel-alt': '#E7EEF1', fg: '#1f2b33',
-    'fg-dim': '#5E676D', accent: '#1b7f8c', 'accent-soft': '#166670', 'accent-hover': '#18727E',
+    'fg-dim': '#5C646A', accent: '#1b7f8c', 'accent-soft': '#166670', 'accent-hover': '#18727E',
     'accent-fg': '#FFFFFF', cursor: 'rgba(27,127,140,.2)', 'cursor-fg': '#161E24',
     'cursor-off': 'rgba(27,127,140,.08)', marked: '#B63D0B', dir: '#1A4B55', border: 'rgba(27,127,140,.25)',
     header: 'rgba(208,224,228,.85)', status: 'rgba(208,224,228,.85)', dialog: '#FAFBFB', danger: '#C8283E',
@@ -80,6 +80,10 @@ export const daylight: Skin = {
     'icon-arc': '#B8651A', 'icon-img': '#7C4DDB', 'icon-code': '#0F8A5F', 'icon-media': '#C8283E',
     'icon-file': '#5E676D',
   },
+  // the menu names stand on the top bar under the menu's dark veil
+  css: `
+    .menu-name { color: #12181D; }
+  `,
 };
 
 export const nord: Skin = {
@@ -89,9 +93,9 @@ export const nord: Skin = {
   vars: {
     bg: '#272c36', 'bg-alt': '#2D323C', panel: '#303842', 'panel-alt': '#373E49', fg: '#d8dee9',
     'fg-dim': '#A9B0BB', accent: '#88c0d0', 'accent-soft': '#ACD3DE', 'accent-hover': '#9AC9D7',
-    'accent-fg': '#14161B', cursor: 'rgba(136,192,208,.3)', 'cursor-fg': '#FFFFFF',
+    'accent-fg': '#14161B', cursor: 'rgba(136,192,208,.24)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(172,211,222,.1)', marked: '#FFD166', dir: '#C0D8E3', border: 'rgba(172,211,222,.18)',
-    header: 'rgba(39,44,54,.55)', status: 'rgba(39,44,54,.55)', dialog: '#36404A', danger: '#FF6B7A',
+    header: 'rgba(39,44,54,.55)', status: 'rgba(39,44,54,.55)', dialog: '#36404A', danger: '#FF8591',
     ok: '#3DDC97', track: '#37444F', shadow: '0 24px 70px rgba(0,0,0,.6)', glow: 'rgba(136,192,208,.45)',
     'glow-soft': 'rgba(172,211,222,.2)',
     'app-bg': 'radial-gradient(1200px 600px at 50% -10%, rgba(172,211,222,.14), transparent 60%), linear-gradient(180deg, #333E48 0%, #272c36 100%)',
@@ -129,14 +133,18 @@ export const solarized: Skin = {
     'fg-dim': '#8C9B9B', accent: '#2aa198', 'accent-soft': '#6ABDB7', 'accent-hover': '#4AAFA7',
     'accent-fg': '#001115', cursor: 'rgba(42,161,152,.3)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(106,189,183,.1)', marked: '#FFD166', dir: '#7CB1AD', border: 'rgba(106,189,183,.18)',
-    header: 'rgba(0,33,42,.55)', status: 'rgba(0,33,42,.55)', dialog: '#0A3138', danger: '#FF6B7A',
+    header: 'rgba(0,33,42,.55)', status: 'rgba(0,33,42,.55)', dialog: '#092E35', danger: '#FF6B7A',
     ok: '#3DDC97', track: '#07353C', shadow: '0 24px 70px rgba(0,0,0,.6)', glow: 'rgba(42,161,152,.45)',
     'glow-soft': 'rgba(106,189,183,.2)',
-    'app-bg': 'radial-gradient(1200px 600px at 50% -10%, rgba(106,189,183,.14), transparent 60%), linear-gradient(180deg, #053037 0%, #00212a 100%)',
+    'app-bg': 'radial-gradient(1200px 600px at 50% -10%, rgba(106,189,183,.1), transparent 60%), linear-gradient(180deg, #042B32 0%, #00212a 100%)',
     'panel-bg': 'linear-gradient(180deg, #092D35 0%, #03262E 100%)', 'icon-dir': '#6ABDB7',
     'icon-arc': '#FFB45C', 'icon-img': '#C69BFF', 'icon-code': '#3DDC97', 'icon-media': '#FF6B7A',
     'icon-file': '#8C9B9B',
   },
+  // the keys are drawn faded: a lighter grey keeps them readable on the dialog
+  css: `
+    .menu-item:not(.on) .mi-keys { color: #B8C4C4; }
+  `,
 };
 
 export const classic: Skin = {
@@ -155,8 +163,11 @@ export const classic: Skin = {
     'radius-sm': '0px',
   },
   css: `
-    .dialog, .jobwin { color: #000000; }
-    .dialog .muted, .dialog .lbl, .dialog .pick-hint, .jobwin .muted { color: #404040; }
+    .dialog, .jobwin, .menu-drop, .toast { color: #000000; --fg-dim: #404040; --accent-soft: #000080; --marked: #800000; }
+    .guide-content code, .guide-content pre { background: #FFFFFF; }
+    .mr-token code { color: #55FFFF; }
+    .mr-table th { color: #000000; }
+    .mr-table tr.err .mr-new, .mr-status.bad { color: #8B0000; }
     .input { background: #FFFFFF; color: #000000; }
     .hdr, .tabs, .hdr .path, .tab { color: #000000; }
     .tab.on { background: #55FFFF; color: #000000; box-shadow: none; }
@@ -215,7 +226,7 @@ export const linux: Skin = {
     'fg-dim': '#C3A8BC', accent: '#E95420', 'accent-soft': '#F08A5D', 'accent-hover': '#EC6E41',
     'accent-fg': '#160010', cursor: 'rgba(233,84,32,.32)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(255,255,255,.07)', marked: '#FCE94F', dir: '#729FCF', border: 'rgba(255,255,255,.14)',
-    header: 'rgba(44,0,30,.55)', status: 'rgba(44,0,30,.55)', dialog: '#3C0F2F', danger: '#EF2929',
+    header: 'rgba(44,0,30,.55)', status: 'rgba(44,0,30,.55)', dialog: '#3C0F2F', danger: '#F24F4F',
     ok: '#8AE234', track: '#4A0D1E', shadow: '0 24px 70px rgba(0,0,0,.6)', glow: 'rgba(233,84,32,.35)',
     'glow-soft': 'rgba(240,135,99,.2)', 'app-bg': 'linear-gradient(180deg, #3A0A2C 0%, #2C001E 100%)',
     'icon-dir': '#729FCF', 'icon-arc': '#FCAF3E', 'icon-img': '#AD7FA8', 'icon-code': '#8AE234',

@@ -28,10 +28,10 @@ export const talvernLight: Skin = {
   dark: false,
   vars: {
     bg: '#EEF5FF', 'bg-alt': '#E3EEFC', panel: '#FFFFFF', 'panel-alt': '#F2F7FF', fg: '#081733', 'fg-dim': '#3F5A80',
-    accent: '#1E9BFF', 'accent-soft': '#1584E6', 'accent-hover': '#3AACFF', 'accent-fg': '#04122B',
+    accent: '#1E9BFF', 'accent-soft': '#1271C5', 'accent-hover': '#3AACFF', 'accent-fg': '#04122B',
     cursor: 'rgba(30,155,255,.20)', 'cursor-fg': '#04122B', 'cursor-off': 'rgba(30,155,255,.08)', marked: '#C2410C',
     dir: '#0B5CAD', border: 'rgba(30,120,220,.22)', header: 'rgba(225,238,255,.85)', status: 'rgba(225,238,255,.85)',
-    dialog: '#FFFFFF', danger: '#E0344B', ok: '#12A870', track: '#D6E6FA',
+    dialog: '#FFFFFF', danger: '#D52139', ok: '#12A870', track: '#D6E6FA',
     shadow: '0 24px 60px rgba(20,60,120,.22), 0 0 30px rgba(30,155,255,.10)',
     glow: 'rgba(30,155,255,.35)', 'glow-soft': 'rgba(30,155,255,.16)',
     'app-bg':

@@ -29,7 +29,7 @@ export const christmas: Skin = {
   dark: true,
   vars: {
     bg: '#0A1D14', 'bg-alt': '#12241B', panel: '#1A231B', 'panel-alt': '#232B23', fg: '#F6F1E4',
-    'fg-dim': '#9A9A8F', accent: '#D6262F', 'accent-soft': '#E2676D', 'accent-hover': '#DC474E',
+    'fg-dim': '#9A9A8F', accent: '#D6262F', 'accent-soft': '#E36D73', 'accent-hover': '#DC474E',
     'accent-fg': '#FFFFFF', cursor: 'rgba(214,38,47,.3)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(226,103,109,.1)', marked: '#FFD166', dir: '#EBA5A3', border: 'rgba(226,103,109,.18)',
     header: 'rgba(10,29,20,.55)', status: 'rgba(10,29,20,.55)', dialog: '#25261F', danger: '#FF6B7A',
@@ -53,7 +53,7 @@ export const easter: Skin = {
   dark: false,
   vars: {
     bg: '#F8F5E4', 'bg-alt': '#F2EFE0', panel: '#FCFBF4', 'panel-alt': '#F5F2ED', fg: '#3A3350',
-    'fg-dim': '#6D677B', accent: '#8E6CCF', 'accent-soft': '#7256A6', 'accent-hover': '#8061BA',
+    'fg-dim': '#6B6578', accent: '#8E6CCF', 'accent-soft': '#7256A6', 'accent-hover': '#8061BA',
     'accent-fg': '#000000', cursor: 'rgba(142,108,207,.2)', 'cursor-fg': '#292438',
     'cursor-off': 'rgba(142,108,207,.08)', marked: '#BA3E0C', dir: '#59467F', border: 'rgba(142,108,207,.25)',
     header: 'rgba(235,229,225,.85)', status: 'rgba(235,229,225,.85)', dialog: '#FDFDF8', danger: '#C8283E',
@@ -64,6 +64,10 @@ export const easter: Skin = {
     'icon-arc': '#B8651A', 'icon-img': '#7C4DDB', 'icon-code': '#0F8A5F', 'icon-media': '#C8283E',
     'icon-file': '#6D677B', radius: '16px', 'radius-sm': '10px',
   },
+  // the menu names stand on the top bar under the menu's dark veil
+  css: `
+    .menu-name { color: #211D2E; }
+  `,
 };
 
 export const sunny: Skin = {
@@ -72,7 +76,7 @@ export const sunny: Skin = {
   dark: false,
   vars: {
     bg: '#FFF7DC', 'bg-alt': '#F9F1D6', panel: '#FFFCF1', 'panel-alt': '#FEF5DF', fg: '#3B2A05',
-    'fg-dim': '#786B4E', accent: '#F59E0B', 'accent-soft': '#C47E09', 'accent-hover': '#DD8E0A',
+    'fg-dim': '#786B4E', accent: '#F59E0B', 'accent-soft': '#9A6307', 'accent-hover': '#DD8E0A',
     'accent-fg': '#3B2A05', cursor: 'rgba(245,158,11,.2)', 'cursor-fg': '#291D04',
     'cursor-off': 'rgba(245,158,11,.08)', marked: '#BE400C', dir: '#865807', border: 'rgba(245,158,11,.25)',
     header: 'rgba(254,236,195,.85)', status: 'rgba(254,236,195,.85)', dialog: '#FFFDF6', danger: '#C8283E',
@@ -164,7 +168,7 @@ export const bloody: Skin = {
   dark: true,
   vars: {
     bg: '#0B0203', 'bg-alt': '#130A0B', panel: '#1A0709', 'panel-alt': '#221012', fg: '#F2DADA',
-    'fg-dim': '#978282', accent: '#C3001A', 'accent-soft': '#D54D5F', 'accent-hover': '#CC263C',
+    'fg-dim': '#978282', accent: '#C3001A', 'accent-soft': '#D65163', 'accent-hover': '#CC263C',
     'accent-fg': '#FFFFFF', cursor: 'rgba(195,0,26,.3)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(213,77,95,.1)', marked: '#FFD166', dir: '#E28C96', border: 'rgba(213,77,95,.18)',
     header: 'rgba(11,2,3,.55)', status: 'rgba(11,2,3,.55)', dialog: '#240A0E', danger: '#FF6B7A',

@@ -7,7 +7,7 @@ export const aquamarine: Skin = {
   vars: {
     bg: '#021A1C', 'bg-alt': '#0A2224', panel: '#0A2A2A', 'panel-alt': '#123232', fg: '#DDFBF5',
     'fg-dim': '#84A3A0', accent: '#2EE6C8', 'accent-soft': '#6DEED9', 'accent-hover': '#4DEAD0',
-    'accent-fg': '#010D0E', cursor: 'rgba(46,230,200,.3)', 'cursor-fg': '#FFFFFF',
+    'accent-fg': '#010D0E', cursor: 'rgba(46,230,200,.27)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(109,238,217,.1)', marked: '#FFD166', dir: '#9FF4E5', border: 'rgba(109,238,217,.18)',
     header: 'rgba(2,26,28,.55)', status: 'rgba(2,26,28,.55)', dialog: '#0F3534', danger: '#FF6B7A',
     ok: '#3DDC97', track: '#093B38', shadow: '0 24px 70px rgba(0,0,0,.6)', glow: 'rgba(46,230,200,.45)',
@@ -49,7 +49,7 @@ export const tropical: Skin = {
   dark: false,
   vars: {
     bg: '#E7FBF6', 'bg-alt': '#E0F5F0', panel: '#F5FDFB', 'panel-alt': '#E4F8F5', fg: '#0E2E2A',
-    'fg-dim': '#58706D', accent: '#00A99D', 'accent-soft': '#00877E', 'accent-hover': '#00988D',
+    'fg-dim': '#566D6A', accent: '#00A99D', 'accent-soft': '#007A72', 'accent-hover': '#00988D',
     'accent-fg': '#0E2E2A', cursor: 'rgba(0,169,157,.2)', 'cursor-fg': '#0A201D',
     'cursor-off': 'rgba(0,169,157,.08)', marked: '#BE400C', dir: '#065F58', border: 'rgba(0,169,157,.25)',
     header: 'rgba(203,241,235,.85)', status: 'rgba(203,241,235,.85)', dialog: '#F9FEFD', danger: '#C8283E',
@@ -64,6 +64,7 @@ export const tropical: Skin = {
     .brand { color: #C9246F; }
     .panel.active { box-shadow: 0 0 0 2px #00A99D, 0 0 18px rgba(0,169,157,.3); }
     .row.dir .nm { font-weight: 600; }
+    .menu-name { color: #0C2825; }
   `,
 };
 
@@ -92,7 +93,7 @@ export const france: Skin = {
   dark: false,
   vars: {
     bg: '#F3F5FA', 'bg-alt': '#ECEEF4', panel: '#FAFBFD', 'panel-alt': '#EBF1F7', fg: '#0B1A3A',
-    'fg-dim': '#5F697F', accent: '#0055A4', 'accent-soft': '#004483', 'accent-hover': '#004D94',
+    'fg-dim': '#5C657B', accent: '#0055A4', 'accent-soft': '#004483', 'accent-hover': '#004D94',
     'accent-fg': '#FFFFFF', cursor: 'rgba(0,85,164,.2)', 'cursor-fg': '#081229',
     'cursor-off': 'rgba(0,85,164,.08)', marked: '#C8102E', dir: '#053162', border: 'rgba(0,85,164,.25)',
     header: 'rgba(214,226,240,.85)', status: 'rgba(214,226,240,.85)', dialog: '#FCFDFE', danger: '#C8283E',
@@ -109,6 +110,7 @@ export const france: Skin = {
     .brand-mark { background: linear-gradient(90deg, #0055A4 0 33%, #FFFFFF 33% 66%, #EF4135 66%); box-shadow: 0 0 0 1px rgba(11,26,58,.25); }
     .bar-fill { background: linear-gradient(90deg, #0055A4, #FFFFFF, #EF4135); }
     .panel.active { border-color: #0055A4; box-shadow: 0 0 0 1px #0055A4, inset 0 3px 0 #0055A4; }
+    .menu-name { color: #071127; }
   `,
 };
 
@@ -140,7 +142,7 @@ export const iceland: Skin = {
   dark: false,
   vars: {
     bg: '#E4F1F7', 'bg-alt': '#DEEBF1', panel: '#F4F9FC', 'panel-alt': '#E4F1F7', fg: '#0E2A38',
-    'fg-dim': '#566A75', accent: '#1F86B5', 'accent-soft': '#196B91', 'accent-hover': '#1C79A3',
+    'fg-dim': '#546772', accent: '#1F86B5', 'accent-soft': '#196B91', 'accent-hover': '#1C79A3',
     'accent-fg': '#061116', cursor: 'rgba(31,134,181,.2)', 'cursor-fg': '#0A1D27',
     'cursor-off': 'rgba(31,134,181,.08)', marked: '#B63D0B', dir: '#144E69', border: 'rgba(31,134,181,.25)',
     header: 'rgba(204,228,239,.85)', status: 'rgba(204,228,239,.85)', dialog: '#F8FCFD', danger: '#C8283E',
@@ -153,6 +155,7 @@ export const iceland: Skin = {
   },
   css: `
     .bar-fill { background: linear-gradient(90deg, #1F86B5, #2FBF8F, #8E6CCF); }
+    .menu-name { color: #0A1E28; }
   `,
 };
 
@@ -226,7 +229,7 @@ export const lightblue: Skin = {
   dark: false,
   vars: {
     bg: '#EAF4FD', 'bg-alt': '#E4EEF8', panel: '#F7FBFE', 'panel-alt': '#E9F4FD', fg: '#12324F',
-    'fg-dim': '#556D83', accent: '#3D9BE9', 'accent-soft': '#317CBA', 'accent-hover': '#378CD2',
+    'fg-dim': '#536A80', accent: '#3D9BE9', 'accent-soft': '#2C70A8', 'accent-hover': '#378CD2',
     'accent-fg': '#071420', cursor: 'rgba(61,155,233,.2)', 'cursor-fg': '#0D2337',
     'cursor-off': 'rgba(61,155,233,.08)', marked: '#BA3E0C', dir: '#235B8A', border: 'rgba(61,155,233,.25)',
     header: 'rgba(213,233,251,.85)', status: 'rgba(213,233,251,.85)', dialog: '#FAFCFF', danger: '#C8283E',
@@ -237,4 +240,8 @@ export const lightblue: Skin = {
     'icon-arc': '#B8651A', 'icon-img': '#7C4DDB', 'icon-code': '#0F8A5F', 'icon-media': '#C8283E',
     'icon-file': '#556D83',
   },
+  // the menu names stand on the top bar under the menu's dark veil
+  css: `
+    .menu-name { color: #0D253A; }
+  `,
 };

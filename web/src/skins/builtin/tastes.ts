@@ -28,7 +28,7 @@ export const pizza: Skin = {
     'fg-dim': '#604331', accent: '#C7261C', 'accent-soft': '#9F1E16', 'accent-hover': '#B32219',
     'accent-fg': '#FFFFFF', cursor: 'rgba(199,38,28,.2)', 'cursor-fg': '#291308',
     'cursor-off': 'rgba(199,38,28,.08)', marked: '#244A0C', dir: '#721D12', border: 'rgba(199,38,28,.25)',
-    header: 'rgba(229,164,97,.85)', status: 'rgba(229,164,97,.85)', dialog: '#FAEDDA', danger: '#C8283E',
+    header: 'rgba(229,164,97,.85)', status: 'rgba(229,164,97,.85)', dialog: '#FAEDDA', danger: '#911D2D',
     ok: '#0E7F52', track: '#E2985A', shadow: '0 24px 60px rgba(41,19,8,.2)', glow: 'rgba(199,38,28,.3)',
     'glow-soft': 'rgba(159,30,22,.14)',
     'app-bg': 'radial-gradient(1200px 600px at 50% -10%, rgba(159,30,22,.3), transparent 60%), linear-gradient(180deg, #E6A762 0%, #E9B56A 100%)',
@@ -41,6 +41,7 @@ export const pizza: Skin = {
     .topbar .skin-label { color: #F6D9B5; }
     .panel { border-width: 2px; }
     .panel.active { border-color: #C7261C; box-shadow: 0 0 0 2px #C7261C; }
+    .menu-name { color: #FFF1DC; }
   `,
 };
 
@@ -50,10 +51,10 @@ export const nude: Skin = {
   dark: false,
   vars: {
     bg: '#F1E0D4', 'bg-alt': '#ECDBCF', panel: '#F9F3EE', 'panel-alt': '#F3E7DF', fg: '#4A3128',
-    'fg-dim': '#725D55', accent: '#B87A63', 'accent-soft': '#93624F', 'accent-hover': '#A66E59',
+    'fg-dim': '#725D55', accent: '#B87A63', 'accent-soft': '#8B5C4B', 'accent-hover': '#A66E59',
     'accent-fg': '#1E1410', cursor: 'rgba(184,122,99,.2)', 'cursor-fg': '#34221C',
     'cursor-off': 'rgba(184,122,99,.08)', marked: '#B23C0B', dir: '#724C3E', border: 'rgba(184,122,99,.25)',
-    header: 'rgba(234,212,198,.85)', status: 'rgba(234,212,198,.85)', dialog: '#FCF7F4', danger: '#C8283E',
+    header: 'rgba(234,212,198,.85)', status: 'rgba(234,212,198,.85)', dialog: '#FCF7F4', danger: '#BD263B',
     ok: '#0E7F52', track: '#E6CCBD', shadow: '0 24px 60px rgba(52,34,28,.2)', glow: 'rgba(184,122,99,.3)',
     'glow-soft': 'rgba(147,98,79,.14)',
     'app-bg': 'radial-gradient(1200px 600px at 50% -10%, rgba(147,98,79,.3), transparent 60%), linear-gradient(180deg, #EBD6C9 0%, #F1E0D4 100%)',
@@ -61,6 +62,10 @@ export const nude: Skin = {
     'icon-arc': '#B8651A', 'icon-img': '#7C4DDB', 'icon-code': '#0F8A5F', 'icon-media': '#C8283E',
     'icon-file': '#725D55', radius: '16px', 'radius-sm': '10px',
   },
+  // the menu names stand on the top bar under the menu's dark veil
+  css: `
+    .menu-name { color: #221713; }
+  `,
 };
 
 export const sugar: Skin = {
@@ -69,7 +74,7 @@ export const sugar: Skin = {
   dark: false,
   vars: {
     bg: '#FFE6F2', 'bg-alt': '#FAE0ED', panel: '#FFF5FA', 'panel-alt': '#FFE8F2', fg: '#4A1F3D',
-    'fg-dim': '#7E5C73', accent: '#FF4F9A', 'accent-soft': '#CC3F7B', 'accent-hover': '#E6478B',
+    'fg-dim': '#7B5A70', accent: '#FF4F9A', 'accent-soft': '#BE336E', 'accent-hover': '#E6478B',
     'accent-fg': '#1E0C18', cursor: 'rgba(255,79,154,.2)', 'cursor-fg': '#34162B',
     'cursor-off': 'rgba(255,79,154,.08)', marked: '#B63D0B', dir: '#92315F', border: 'rgba(255,79,154,.25)',
     header: 'rgba(255,212,231,.85)', status: 'rgba(255,212,231,.85)', dialog: '#FFF9FC', danger: '#C8283E',
@@ -83,6 +88,7 @@ export const sugar: Skin = {
   css: `
     .brand { color: #C8156A; }
     .panel.active { border-color: #FF4F9A; box-shadow: 0 0 0 2px #FF4F9A, 0 0 18px rgba(255,79,154,.3); }
+    .menu-name { color: #2F1427; }
   `,
 };
 
@@ -121,7 +127,7 @@ export const metallic: Skin = {
     'fg-dim': '#ACAFB2', accent: '#C3CDD7', 'accent-soft': '#D5DCE3', 'accent-hover': '#CCD5DD',
     'accent-fg': '#1A1C1F', cursor: 'rgba(195,205,215,.22)', 'cursor-fg': '#FFFFFF',
     'cursor-off': 'rgba(213,220,227,.1)', marked: '#FFD166', dir: '#E0E5EB', border: 'rgba(213,220,227,.18)',
-    header: 'rgba(37,40,44,.55)', status: 'rgba(37,40,44,.55)', dialog: '#3B3E43', danger: '#FF6B7A',
+    header: 'rgba(37,40,44,.55)', status: 'rgba(37,40,44,.55)', dialog: '#3B3E43', danger: '#FFABB3',
     ok: '#3DDC97', track: '#3E4247', shadow: '0 24px 70px rgba(0,0,0,.6)', glow: 'rgba(195,205,215,.45)',
     'glow-soft': 'rgba(213,220,227,.2)',
     'app-bg': 'radial-gradient(1200px 600px at 50% -10%, rgba(213,220,227,.14), transparent 60%), linear-gradient(180deg, #383C41 0%, #25282C 100%)',
