@@ -1,6 +1,7 @@
 // The user guide's pictures: for each language, 14 screenshots of the built program, taken in headless
 // Chromium by key presses and clicks, and written as WebP into web/public/guide/img/<language>/.
-//   npm run guide:pictures [-- [--out DIR] [language ...]]     (all ten languages when none is named)
+//   npm run guide:pictures [-- [--out DIR] [language ...] [picture ...]]
+// (all ten languages when none is named, all pictures when none is named, e.g. "guide" after a build)
 // Needs the built programs (bash scripts/build.sh) and unshare and mount (util-linux). The script runs on a
 // machine as a reader has it (reader_desktop.mjs). Every picture gets a fresh sample home folder, its own
 // quorvastile-serve on it and a fresh browser context whose storage already holds the language and skin.
@@ -28,12 +29,14 @@ const home = readerHome;
 function parseArgs(argv) {
   let out = join(repo, 'web', 'public', 'guide', 'img');
   const codes = [];
+  const names = [];
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--out') out = resolve(argv[++i] ?? '');
     else if (LANGUAGES.includes(argv[i])) codes.push(argv[i]);
-    else throw new Error(`unknown argument "${argv[i]}"; languages are ${LANGUAGES.join(' ')}`);
+    else if (Object.hasOwn(pictures, argv[i])) names.push(argv[i]);
+    else throw new Error(`unknown argument "${argv[i]}"; languages are ${LANGUAGES.join(' ')}, pictures ${Object.keys(pictures).join(' ')}`);
   }
-  return { out, codes: codes.length > 0 ? codes : LANGUAGES };
+  return { out, codes: codes.length > 0 ? codes : LANGUAGES, names: (names.length > 0 ? names : Object.keys(pictures)).sort() };
 }
 
 // --- the sample home folder -------------------------------------------------------------------------
@@ -82,7 +85,7 @@ function sized(size, seed) {
 const BASE_TIME = Date.UTC(2026, 10, 20, 9, 30) / 1000;
 // Files in Videos: the background copy needs so many that it still runs when its picture is taken.
 const CLIPS = 400;
-const CLIPS_TO_COPY = 8000;
+const CLIPS_TO_COPY = 20_000;
 
 function makeHome(clips) {
   rmSync(home, { recursive: true, force: true });
@@ -114,7 +117,7 @@ function makeHome(clips) {
   put('song.wav', sized(5_100_221, 10));
   // The background copy: a folder whose first file is already in Backup holds the copy on a question.
   // Last, so that the times of the other files do not depend on the number of clips.
-  for (let i = 0; i < clips; i++) put(`Videos/clip-${String(i).padStart(4, '0')}.mp4`, sized(12_000 + (i % 400) * 37, 100 + i));
+  for (let i = 0; i < clips; i++) put(`Videos/clip-${String(i).padStart(4, '0')}.mp4`, sized(4_000 + (i % 400) * 7, 100 + i));
   put('Backup/Videos/clip-0000.mp4', 'older clip\n');
   const folders = ['Backup/Videos', 'Backup', 'Documents', 'Music', 'Pictures', 'Projects/site', 'Projects', 'Videos', ''];
   for (const [index, folder] of folders.entries()) {
@@ -233,10 +236,11 @@ const pictures = {
       await page.keyboard.press('Enter');
       await page.waitForSelector('.job-overlay + .overlay');
       await page.keyboard.press('o');
-      // The copy takes only moments: the core holds still from about a quarter on until the picture is
+      // The copy takes only moments: the core holds still from its first figures on until the picture is
       // taken, so that the copy is still running in it.
-      await page.waitForFunction(() => Number.parseInt(document.querySelector('.jobwin .job-pct')?.textContent ?? '', 10) >= 25, null, { polling: 10 });
+      await page.waitForFunction(() => Number.parseInt(document.querySelector('.jobwin .job-pct')?.textContent ?? '', 10) > 0, null, { polling: 10 });
       core.kill('SIGSTOP');
+      if (!(await page.$('.jobwin'))) throw new Error('the copy ended before the core held still: copy more clips');
       await page.waitForFunction(() => document.activeElement?.closest('.jobwin') !== null);
       await page.keyboard.press('F2');
       await page.waitForSelector('.job-tray .jobwin.bg');
@@ -403,7 +407,7 @@ async function takePicture(browser, encoder, code, name, outDir) {
   }
 }
 
-const { out, codes } = parseArgs(process.argv.slice(2));
+const { out, codes, names } = parseArgs(process.argv.slice(2));
 if (!insideReaderDesktop()) process.exit(runInReaderDesktop());
 setUpReaderDesktop();
 const started = Date.now();
@@ -413,7 +417,7 @@ try {
   for (const code of codes) {
     const outDir = join(out, code);
     mkdirSync(outDir, { recursive: true });
-    for (const name of Object.keys(pictures).sort()) {
+    for (const name of names) {
       const start = Date.now();
       const { bytes, quality } = await takePicture(browser, encoder, code, name, outDir);
       console.log(`${code}/${name}.webp  ${(bytes / 1024).toFixed(1)} KB  quality ${quality}  ${((Date.now() - start) / 1000).toFixed(1)} s`);
@@ -423,4 +427,4 @@ try {
   await encoder.close();
   await browser.close();
 }
-console.log(`${codes.length * Object.keys(pictures).length} pictures in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+console.log(`${codes.length * names.length} pictures in ${((Date.now() - started) / 1000).toFixed(1)} s`);
