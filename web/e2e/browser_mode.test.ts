@@ -44,6 +44,17 @@ describe('the page in an ordinary browser', () => {
     expect(icon).toEqual([200, 'image/svg+xml']);
     expect(errors).toEqual([]);
   });
+
+  it('the drive picker offers a local folder and says that Delete forgets one', async () => {
+    const page = await browser.newPage();
+    await page.goto(`${origin}/app/`);
+    await page.waitForSelector('.panel.right .status .st-main');
+    await page.keyboard.press('Alt+F1');
+    await page.waitForSelector('.overlay .pick-row');
+    expect(await page.textContent('.overlay .pick-row:last-child')).toContain('Open local folder...');
+    expect(await page.textContent('.overlay .pick-help')).toContain('Delete');
+    await page.close();
+  });
 });
 
 describe('the installable web app', () => {

@@ -156,9 +156,10 @@ describe('two panels on a temporary tree', () => {
     expect(seen).toEqual({ startHidden: true, endShown: true });
   });
 
-  it('the drive picker takes the panel to the home folder', async () => {
+  it('the drive picker takes the panel to the home folder, and has no hint about forgetting local folders', async () => {
     await page.keyboard.press('Alt+F1');
     await page.waitForSelector('.overlay .pick-row');
+    expect(await page.$('.overlay .pick-help')).toBeNull();
     await page.keyboard.press('Control+End');
     await page.keyboard.press('Enter');
     await page.waitForFunction((h) => document.querySelector('.panel.left .hdr .path')?.textContent === h, home);

@@ -1,14 +1,16 @@
 // The user guide's pictures: for each language, 14 screenshots of the built program, taken in headless
 // Chromium by key presses and clicks, and written as WebP into web/public/guide/img/<language>/.
-//   npm run guide:pictures [-- [--out DIR] [language ...]]     (all ten languages when none is named)
-// Needs the built programs (bash scripts/build.sh). Every picture gets a fresh sample home folder, its own
+//   npm run guide:pictures [-- [--out DIR] [language ...] [picture ...]]
+// (all ten languages when none is named, all pictures when none is named, e.g. "guide" after a build)
+// Needs the built programs (bash scripts/build.sh) and unshare and mount (util-linux). The script runs on a
+// machine as a reader has it (reader_desktop.mjs). Every picture gets a fresh sample home folder, its own
 // quorvastile-serve on it and a fresh browser context whose storage already holds the language and skin.
 // The guide picture shows the pictures that the build carries: after new pictures, build and run again.
 
 import { mkdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
+import { insideReaderDesktop, readerHome, runInReaderDesktop, setUpReaderDesktop } from './reader_desktop.mjs';
 import { repo, startServer } from './serve.mjs';
 
 const LANGUAGES = ['en', 'zh', 'hi', 'es', 'fr', 'ar', 'bn', 'pt', 'ru', 'id'];
@@ -16,22 +18,25 @@ const VIEWPORT = { width: 1360, height: 860 };
 // The page's settings store: JSON values in local storage under this prefix.
 const SETTINGS_PREFIX = 'tolbrenix.';
 const DEFAULT_SKIN = 'talvern';
+// The skin highlighted in the skin list's picture, which the page shows at once.
+const SKIN_SHOWN = 'Dracula';
 // WebP quality: the first that brings a picture under the size limit wins.
 const QUALITIES = [0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2];
 const MAX_BYTES = 52 * 1024;
 
-// A fixed place, so that the panels show the same path in every run.
-const home = join(tmpdir(), 'quorvastile-guide', 'alex');
+const home = readerHome;
 
 function parseArgs(argv) {
   let out = join(repo, 'web', 'public', 'guide', 'img');
   const codes = [];
+  const names = [];
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--out') out = resolve(argv[++i] ?? '');
     else if (LANGUAGES.includes(argv[i])) codes.push(argv[i]);
-    else throw new Error(`unknown argument "${argv[i]}"; languages are ${LANGUAGES.join(' ')}`);
+    else if (Object.hasOwn(pictures, argv[i])) names.push(argv[i]);
+    else throw new Error(`unknown argument "${argv[i]}"; languages are ${LANGUAGES.join(' ')}, pictures ${Object.keys(pictures).join(' ')}`);
   }
-  return { out, codes: codes.length > 0 ? codes : LANGUAGES };
+  return { out, codes: codes.length > 0 ? codes : LANGUAGES, names: (names.length > 0 ? names : Object.keys(pictures)).sort() };
 }
 
 // --- the sample home folder -------------------------------------------------------------------------
@@ -78,9 +83,12 @@ function sized(size, seed) {
 }
 
 const BASE_TIME = Date.UTC(2026, 10, 20, 9, 30) / 1000;
+// Files in Videos: the background copy needs so many that it still runs when its picture is taken.
+const CLIPS = 400;
+const CLIPS_TO_COPY = 20_000;
 
-function makeHome() {
-  rmSync(join(tmpdir(), 'quorvastile-guide'), { recursive: true, force: true });
+function makeHome(clips) {
+  rmSync(home, { recursive: true, force: true });
   let stamp = 0;
   const put = (path, data) => {
     const full = join(home, path);
@@ -100,9 +108,6 @@ function makeHome() {
   put('Projects/site/style.css', 'body { margin: 0 }\n');
   put('Backup/report.pdf', sized(301_877, 6));
   put('Backup/notes.txt', 'old notes\n');
-  // The background copy: a folder whose first file is already in Backup holds the copy on a question.
-  for (let i = 0; i < 400; i++) put(`Videos/clip-${String(i).padStart(3, '0')}.mp4`, sized(12_000 + i * 37, 100 + i));
-  put('Backup/Videos/clip-000.mp4', 'older clip\n');
   put('archive.zip', sized(2_400_113, 7));
   put('budget.csv', csvText(900));
   put('holiday.png', sized(830_512, 8));
@@ -110,6 +115,10 @@ function makeHome() {
   put('report.pdf', sized(318_204, 9));
   put('setup.sh', '#!/bin/sh\necho "setting up"\n');
   put('song.wav', sized(5_100_221, 10));
+  // The background copy: a folder whose first file is already in Backup holds the copy on a question.
+  // Last, so that the times of the other files do not depend on the number of clips.
+  for (let i = 0; i < clips; i++) put(`Videos/clip-${String(i).padStart(4, '0')}.mp4`, sized(4_000 + (i % 400) * 7, 100 + i));
+  put('Backup/Videos/clip-0000.mp4', 'older clip\n');
   const folders = ['Backup/Videos', 'Backup', 'Documents', 'Music', 'Pictures', 'Projects/site', 'Projects', 'Videos', ''];
   for (const [index, folder] of folders.entries()) {
     const time = BASE_TIME - index * 86_400;
@@ -145,10 +154,13 @@ async function openProgram(browser, code, skin) {
   await page.waitForFunction(() => !document.querySelector('.toast.show'), null, { timeout: 15_000 });
   return {
     page,
+    core: child,
     errors,
     close: async () => {
       await context.close();
       child.kill();
+      // A core held still takes its end only when it goes on.
+      child.kill('SIGCONT');
     },
   };
 }
@@ -215,7 +227,8 @@ const pictures = {
   },
 
   background: {
-    run: async (page) => {
+    clips: CLIPS_TO_COPY,
+    run: async (page, core) => {
       await backupOnRight(page);
       await cursorTo(page, 'left', 'Videos');
       await page.keyboard.press('F5');
@@ -223,13 +236,24 @@ const pictures = {
       await page.keyboard.press('Enter');
       await page.waitForSelector('.job-overlay + .overlay');
       await page.keyboard.press('o');
+      // The copy takes only moments: the core holds still from its first figures on until the picture is
+      // taken, so that the copy is still running in it.
+      await page.waitForFunction(() => Number.parseInt(document.querySelector('.jobwin .job-pct')?.textContent ?? '', 10) > 0, null, { polling: 10 });
+      core.kill('SIGSTOP');
+      if (!(await page.$('.jobwin'))) throw new Error('the copy ended before the core held still: copy more clips');
       await page.waitForFunction(() => document.activeElement?.closest('.jobwin') !== null);
-      await page.keyboard.press('p');
       await page.keyboard.press('F2');
       await page.waitForSelector('.job-tray .jobwin.bg');
-      await page.waitForTimeout(900);
       await cursorTo(page, 'left', 'notes.txt');
+      // Pause and go on: the window shows the figures of now, the speed and the time left with them.
+      await page.click('.job-tray .job-pause');
+      await page.click('.job-tray .job-pause');
+      await page.waitForFunction(() => {
+        const info = document.querySelector('.job-tray .jobwin.bg:not(.paused) .prog-info')?.textContent ?? '';
+        return info.split('  -  ').length >= 3;
+      });
     },
+    taken: (core) => core.kill('SIGCONT'),
   },
 
   conflict: {
@@ -276,8 +300,12 @@ const pictures = {
       await page.keyboard.press('Control+a');
       await page.keyboard.press('Control+m');
       await page.waitForSelector('.mr-dlg');
-      await page.keyboard.type('holiday-[C:3]');
-      await page.waitForFunction(() => /\d/.test(document.querySelector('.mr-dlg .mr-status')?.textContent ?? ''));
+      await page.keyboard.type('holiday-[C]');
+      // The counter set to three digits.
+      await page.click('.mr-dlg .mr-num >> nth=2');
+      await page.keyboard.press('Control+a');
+      await page.keyboard.type('3');
+      await page.waitForFunction(() => [...document.querySelectorAll('.mr-dlg td')].some((td) => td.textContent === 'holiday-001.jpg'));
       await page.waitForTimeout(250);
     },
   },
@@ -286,6 +314,13 @@ const pictures = {
     run: async (page) => {
       await page.keyboard.press('F10');
       await waitForDialog(page, '.picker-dlg .pick-row.on');
+      const before = await page.evaluate(() => document.documentElement.style.cssText);
+      for (let steps = 0; (await page.textContent('.picker-dlg .pick-row.on .pick-label')) !== SKIN_SHOWN; steps++) {
+        if (steps > 60) throw new Error(`no skin "${SKIN_SHOWN}" in the skin list`);
+        await page.keyboard.press('ArrowDown');
+      }
+      await page.waitForFunction((old) => document.documentElement.style.cssText !== old, before);
+      await page.waitForTimeout(250);
     },
   },
 
@@ -355,13 +390,14 @@ async function webpEncoder(browser) {
 // --- the run ------------------------------------------------------------------------------------------
 
 async function takePicture(browser, encoder, code, name, outDir) {
-  const { skin = DEFAULT_SKIN, run } = pictures[name];
-  makeHome();
+  const { skin = DEFAULT_SKIN, clips = CLIPS, run, taken } = pictures[name];
+  makeHome(clips);
   const program = await openProgram(browser, code, skin);
   try {
-    await run(program.page);
+    await run(program.page, program.core);
     await program.page.evaluate(() => document.fonts.ready);
     const png = await program.page.screenshot({ animations: 'disabled' });
+    taken?.(program.core);
     const { webp, quality } = await encoder.encode(png);
     writeFileSync(join(outDir, `${name}.webp`), webp);
     if (program.errors.length > 0) throw new Error(`the page failed: ${program.errors.join('; ')}`);
@@ -371,7 +407,9 @@ async function takePicture(browser, encoder, code, name, outDir) {
   }
 }
 
-const { out, codes } = parseArgs(process.argv.slice(2));
+const { out, codes, names } = parseArgs(process.argv.slice(2));
+if (!insideReaderDesktop()) process.exit(runInReaderDesktop());
+setUpReaderDesktop();
 const started = Date.now();
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 const encoder = await webpEncoder(browser);
@@ -379,7 +417,7 @@ try {
   for (const code of codes) {
     const outDir = join(out, code);
     mkdirSync(outDir, { recursive: true });
-    for (const name of Object.keys(pictures).sort()) {
+    for (const name of names) {
       const start = Date.now();
       const { bytes, quality } = await takePicture(browser, encoder, code, name, outDir);
       console.log(`${code}/${name}.webp  ${(bytes / 1024).toFixed(1)} KB  quality ${quality}  ${((Date.now() - start) / 1000).toFixed(1)} s`);
@@ -388,6 +426,5 @@ try {
 } finally {
   await encoder.close();
   await browser.close();
-  rmSync(join(tmpdir(), 'quorvastile-guide'), { recursive: true, force: true });
 }
-console.log(`${codes.length * Object.keys(pictures).length} pictures in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+console.log(`${codes.length * names.length} pictures in ${((Date.now() - started) / 1000).toFixed(1)} s`);

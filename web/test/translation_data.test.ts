@@ -24,7 +24,7 @@ const SAME_AS_ENGLISH: Readonly<Record<string, readonly string[]>> = {
   'Latin-1': ['*'],
   Folder: ['id'],
   Date: ['fr'],
-  Menu: ['fr', 'pt'],
+  Menu: ['fr', 'pt', 'id'],
   drive: ['id'],
   '{verb}: {n} item': ['pt', 'id'],
 };

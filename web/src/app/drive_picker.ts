@@ -74,7 +74,8 @@ export class DrivePicker {
     const chosen = await pickList(translateText('Drives (Alt+F1 / Alt+F2)'), items, {
       noFilter: true,
       start: Math.max(0, items.findIndex((i) => i.value === firstId)),
-      help: translateText('Enter select   Delete forget a local folder'),
+      // Delete forgets a folder attached in this browser: where none can be attached, the hint means nothing.
+      ...(canAttachFolders() ? { help: translateText('Enter select   Delete forget a local folder') } : {}),
       onOpen: (picker) => void refreshed.then((fresh) => fresh && open && picker.setItems(driveItems(), true)),
       onKey: (event, picker) => {
         if (event.key !== 'Delete') return false;
