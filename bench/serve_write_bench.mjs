@@ -13,7 +13,7 @@ const MIB = 1024 * 1024;
 const PIECE = 8 * MIB;
 const mib = Number(process.argv[2] ?? 256);
 const size = mib * MIB;
-const ROUNDS = 3;
+const ROUNDS = 5;
 const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK']).toString());
 
 function post(port, path, headers, body) {
