@@ -32,7 +32,8 @@ class InvokeKey {
   std::array<std::uint8_t, 16> bytes_;
 };
 
-// JSON arguments as text, or a raw payload, which the command takes over as it is (no copy).
+// JSON arguments as text; a raw payload as bytes, which the command takes over without a copy (a raw payload
+// given as text is copied once).
 using CallBody = std::variant<std::string, Bytes>;
 
 struct IncomingCall {
