@@ -9,14 +9,15 @@ import { join, resolve } from 'node:path';
 export const root = resolve(import.meta.dirname, '..');
 const requireWeb = createRequire(join(root, 'web', 'package.json'));
 const { chromium } = requireWeb('playwright-core');
-const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
+export const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
 
 export function tempHome() {
   return mkdtempSync(join(tmpdir(), 'qv-bench-'));
 }
 
-export function startServer(home, build = buildDir) {
-  const child = spawn(join(build, 'tests', 'serve_test_host'), [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
+// `program` is the test build of the server unless a bench needs the program itself.
+export function startServer(home, build = buildDir, program = join('tests', 'serve_test_host')) {
+  const child = spawn(join(build, program), [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolveAddress, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {

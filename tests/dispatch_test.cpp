@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <latch>
 #include <thread>
 
@@ -139,6 +140,12 @@ Reply where_run(const CoreContext&, const CommandArgs& args) {
   return Reply::value({{"on_main", std::this_thread::get_id() == g_main_thread}, {"size", args.text("padding").size()}});
 }
 
+// Answers where the raw body it was given lives, and its bytes as numbers.
+Reply raw_body(const CoreContext&, const CommandArgs& args) {
+  const Bytes& body = std::get<Bytes>(args.call().body);
+  return Reply::value({{"at", reinterpret_cast<std::uintptr_t>(body.data())}, {"bytes", body}});
+}
+
 constexpr CommandRow kTestCommands[] = {
     {"t_slow", nullptr, slow_job},
     {"t_chatty", nullptr, chatty_job},
@@ -148,6 +155,7 @@ constexpr CommandRow kTestCommands[] = {
     {"t_quick_by_a_long_name", quick, nullptr},
     {"t_where", nullptr, where_parsed},
     {"t_where_direct", where_run, nullptr},
+    {"t_raw_body", raw_body, nullptr},
 };
 
 TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
@@ -230,6 +238,24 @@ TEST(DispatchRuntime, AFailedJobIsReportedAsAPanic) {
   EXPECT_TRUE(without_text.ends_with(" panicked")) << without_text;
   EXPECT_EQ(error_of(harness.call("t_chatty", {{"progress", "x"}})),
             "invalid args `progress` for command `t_chatty`: invalid type: string \"x\", expected a channel");
+}
+
+TEST(Bridge, ARawPayloadIsTakenOverAndTextIsCopiedByteExact) {
+  BridgeHarness harness(2, kTestCommands);
+  IncomingCall call;
+  call.call_id = 7;
+  call.name = "t_raw_body";
+  call.key = harness.bridge().key().text();
+  call.content_type = "application/octet-stream";
+  const Bytes bytes = {0, 1, 0x7f, 0x80, 0xff, 0};
+  Bytes payload = bytes;
+  const auto at = reinterpret_cast<std::uintptr_t>(payload.data());
+  call.body = std::move(payload);
+  ASSERT_TRUE(harness.bridge().receive(std::move(call)));
+  EXPECT_EQ(harness.wait_reply(7).json(), (Json{{"at", at}, {"bytes", bytes}}));
+  // A transport that holds the payload as text: the same bytes arrive.
+  const Json text = harness.wait_reply(harness.send("t_raw_body", std::string("\0\1\x7f\x80\xff\0", 6), "text/plain")).json();
+  EXPECT_EQ(text["bytes"], Json(bytes));
 }
 
 TEST(Bridge, WrongKeyIsDroppedAndBadJsonAnswered) {

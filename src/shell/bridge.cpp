@@ -48,6 +48,20 @@ class QueueOutbox final : public CallOutbox {
 
 bool is_json(std::string_view content_type) { return content_type.starts_with("application/json"); }
 
+std::string arguments_text(CallBody body) {
+  if (auto* text = std::get_if<std::string>(&body)) return std::move(*text);
+  const Bytes& bytes = std::get<Bytes>(body);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Bytes are taken over; a transport that gave text has it copied once, as a block.
+Bytes raw_payload(CallBody body) {
+  if (auto* bytes = std::get_if<Bytes>(&body)) return std::move(*bytes);
+  const std::string& text = std::get<std::string>(body);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  return Bytes(data, data + text.size());
+}
+
 }  // namespace
 
 InvokeKey InvokeKey::generate() {
@@ -84,9 +98,9 @@ bool Bridge::receive(IncomingCall incoming) {
   const Responder responder(std::make_shared<QueueOutbox>(queue_, incoming.call_id));
   CommandCall call{std::move(incoming.name), Json(), std::move(incoming.headers), responder, std::move(incoming.caller)};
   if (is_json(incoming.content_type)) {
-    dispatch_json_from_table(table_, core_, std::move(call), std::move(incoming.body));
+    dispatch_json_from_table(table_, core_, std::move(call), arguments_text(std::move(incoming.body)));
   } else {
-    call.body = Bytes(incoming.body.begin(), incoming.body.end());
+    call.body = raw_payload(std::move(incoming.body));
     dispatch_once_from_table(table_, core_, std::move(call));
   }
   return true;
@@ -107,7 +121,7 @@ std::vector<std::uint64_t> Bridge::receive_batch(std::vector<IncomingCall> calls
     const Responder responder(std::make_shared<QueueOutbox>(queue_, incoming.call_id));
     accepted.push_back({CommandCall{std::move(incoming.name), Json(), std::move(incoming.headers), responder,
                                     std::move(incoming.caller)},
-                        std::move(incoming.body)});
+                        arguments_text(std::move(incoming.body))});
   }
   dispatch_json_batch_from_table(table_, core_, std::move(accepted));
   return refused;

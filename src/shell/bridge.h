@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "lib/command_call.h"
@@ -31,12 +32,16 @@ class InvokeKey {
   std::array<std::uint8_t, 16> bytes_;
 };
 
+// JSON arguments as text; a raw payload as bytes, which the command takes over without a copy (a raw payload
+// given as text is copied once).
+using CallBody = std::variant<std::string, Bytes>;
+
 struct IncomingCall {
   std::uint64_t call_id = 0;  // the transport's handle of the request waiting for this reply
   std::string name;
   std::string key;           // the invoke key the request carried
   std::string content_type;  // "application/json" for JSON arguments; anything else is a raw payload
-  std::string body;
+  CallBody body;
   SharedHeaders headers;     // lower-case names
   std::shared_ptr<CallerWatch> caller;  // told when the page that made the call goes away; may be null
 };

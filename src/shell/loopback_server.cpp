@@ -5,6 +5,7 @@
 
 #include "shell/batch_frames.h"
 #include "shell/loopback_file_answer.h"
+#include "shell/loopback_request_body.h"
 #include "shell/reply_bytes.h"
 #include "shell/reply_frames.h"
 #include "shell/secret_compare.h"
@@ -83,15 +84,6 @@ bool is_json(std::string_view content_type) { return content_type.starts_with("a
 
 // A batch carries JSON arguments only, so it has their cap.
 bool has_json_cap(std::string_view content_type) { return is_json(content_type) || content_type == kBatchType; }
-
-std::string request_body(SoupServerMessage* message) {
-  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-  std::string text(data == nullptr ? "" : data, size);
-  g_bytes_unref(body);
-  return text;
-}
 
 void start_stream(SoupServerMessage* message) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
@@ -189,10 +181,13 @@ bool LoopbackServer::admit_command(SoupServerMessage* message) {
   }
   const auto length =
       encoding == SOUP_ENCODING_NONE ? 0 : static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
-  if (length > (has_json_cap(header(message, "Content-Type")) ? kLargestArguments : kLargestRawBody)) {
+  const bool json = has_json_cap(header(message, "Content-Type"));
+  if (length > (json ? kLargestArguments : kLargestRawBody)) {
     // The page's own request: its body is read and dropped, then the command answers why.
     soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
     g_object_set_data(G_OBJECT(message), kTooLarge, GINT_TO_POINTER(1));
+  } else {
+    collect_request_body(message, length, !json);
   }
   return true;
 }
@@ -295,7 +290,7 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   call.name = name;
   call.key = header(message, "x-qv-key");
   call.content_type = header(message, "Content-Type");
-  call.body = request_body(message);
+  call.body = take_request_body(message);
   call.headers = std::make_shared<const Headers>(lower_case_headers(soup_server_message_get_request_headers(message)));
   call.caller = std::make_shared<CallerWatch>();
   await_replies(message, 1);
@@ -305,14 +300,16 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
 
 // Each call of the batch is received as if it had come alone; their answers share the message's stream.
 void LoopbackServer::serve_batch(SoupServerMessage* message) {
-  const std::string body = request_body(message);
+  // Of its type only, the body was taken in as text.
+  if (header(message, "Content-Type") != kBatchType) {
+    return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
+  }
+  const std::string body = std::get<std::string>(take_request_body(message));
   if (has_too_many_calls(body)) {
     return answer_text(message, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, too_many_calls_text());
   }
   const auto calls = read_batch(body);
-  if (!calls || header(message, "Content-Type") != kBatchType) {
-    return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
-  }
+  if (!calls) return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
   start_stream(message);
   if (calls->empty()) return soup_message_body_complete(soup_server_message_get_response_body(message));
   // One copy of the request's headers for all its calls.

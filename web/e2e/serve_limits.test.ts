@@ -3,6 +3,7 @@
 // calls of those that end early stopped, descriptors run out and recovered, local files that never hold other
 // commands, and the part files a killed server leaves. Raw requests and sockets, as an attacker would send them.
 import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { request, type IncomingHttpHeaders } from 'node:http';
 import { connect, type Socket } from 'node:net';
@@ -293,6 +294,49 @@ describe('quorvastile-serve against local processes', () => {
     expectInfo(await command(session, 'fs_info'));
     await until(() => descriptorsOf(session.server) <= before + 4, 5000);
     expect(descriptorsOf(session.server)).toBeLessThanOrEqual(before + 4);
+  });
+
+  it('writes pieces byte-exact, and a piece cut off mid-way fails only its own call', async () => {
+    const session = await openSession();
+    const pieceHeaders = (name: string, tag: string, append: boolean, last: boolean) => {
+      const path = join(session.home, name).split('/').slice(1);
+      const piece = { drive: 'C', path, tag, append, last, mtime: 0 };
+      return { 'Content-Type': 'application/octet-stream', 'x-tbrx': encodeURIComponent(JSON.stringify(piece)) };
+    };
+    // Random bytes in a whole piece and a shorter one, each read by the server in many chunks.
+    const whole = randomBytes(16 * MiB - 3);
+    const [first, second] = [whole.subarray(0, 8 * MiB), whole.subarray(8 * MiB)];
+    expect((await command(session, 'fs_write', first, pieceHeaders('whole.bin', 'w1', false, false))).body).toBe('Jnull');
+    expect((await command(session, 'fs_write', second, pieceHeaders('whole.bin', 'w1', true, true))).body).toBe('Jnull');
+    expect(readFileSync(join(session.home, 'whole.bin')).equals(whole)).toBe(true);
+
+    // The second piece of another file stops after half its body: nothing of it is written.
+    expect((await command(session, 'fs_write', first, pieceHeaders('cut.bin', 'c1', false, false))).body).toBe('Jnull');
+    const before = descriptorsOf(session.server);
+    const socket = await openSocket(session.port);
+    const headers = { Cookie: session.cookie, 'x-qv-key': session.key, ...pieceHeaders('cut.bin', 'c1', true, true) };
+    const head =
+      `POST /__qv/ipc/fs_write HTTP/1.1\r\nHost: 127.0.0.1:${session.port}\r\n` +
+      Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`).join('') +
+      `Content-Length: ${8 * MiB}\r\n\r\n`;
+    socket.write(head);
+    await until(() => descriptorsOf(session.server) > before, 5000);
+    expect(descriptorsOf(session.server)).toBeGreaterThan(before);
+    socket.write(whole.subarray(0, 4 * MiB), () => socket.destroy());
+    await closed(socket);
+    await until(() => descriptorsOf(session.server) <= before, 5000);
+    expect(descriptorsOf(session.server)).toBeLessThanOrEqual(before);
+    const parts = readdirSync(session.home).filter((name) => name.startsWith('.cut.bin.tbrx-part-'));
+    expect(readdirSync(session.home).sort()).toEqual([...parts, 'whole.bin'].sort());
+    expect(parts).toHaveLength(1);
+    expect(readFileSync(join(session.home, parts[0]!)).equals(first)).toBe(true);
+
+    // The page gives that write up; the server writes on as before.
+    const abort = { drive: 'C', path: join(session.home, 'cut.bin').split('/').slice(1), tag: 'c1' };
+    expect((await command(session, 'fs_abort_write', JSON.stringify(abort))).body).toBe('Jnull');
+    expect((await command(session, 'fs_write', second, pieceHeaders('cut.bin', 'c2', false, true))).body).toBe('Jnull');
+    expect(readFileSync(join(session.home, 'cut.bin')).equals(second)).toBe(true);
+    expect(readdirSync(session.home).sort()).toEqual(['cut.bin', 'whole.bin']);
   });
 
   it('refuses a batch of more calls than the page ever sends, before reading any of them', async () => {
