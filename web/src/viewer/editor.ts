@@ -105,7 +105,7 @@ class EditorWindow {
     const lines = this.surface.doc.lines.slice();
     let written: TextForm;
     try {
-      const { bytes, form } = writeFileText(lines.join('\n'), this.reference.join('\n'), this.form);
+      const { bytes, form } = writeFileText(lines, this.reference, this.form);
       await this.vfs.write(this.path, new File([bytes as BlobPart], this.name, { lastModified: Date.now() }));
       await this.vfs.flush?.();
       written = form;
