@@ -48,6 +48,7 @@ beforeAll(async () => {
   }
   writeFileSync(join(home, 'zz.bin'), BINARY);
   writeFileSync(join(home, 'big.log'), BIG);
+  writeFileSync(join(home, 'keys.txt'), 'alpha beta\ngamma\n');
   ({ server, browser, page } = await openApp(home, pageErrors));
   page.on('response', (response) => {
     if (response.url().endsWith('/fs_list')) listings++;
@@ -160,5 +161,25 @@ describe('a text of several megabytes', () => {
     // compared as text: a byte-wise comparison of megabytes takes the test runner a minute
     expect(readFileSync(join(home, 'big.log'), 'utf8')).toBe(`${edited.join('\n')}\n${ADDED}\n`);
     expect(pageErrors).toEqual([]);
+  });
+});
+
+describe('editing keys', () => {
+  it('copy, cut and paste through the clipboard, undo and redo over caret moves, a double click selects a word', async () => {
+    await cursorTo('keys.txt');
+    await page.keyboard.press('F4');
+    await page.waitForSelector('.ed-line');
+    for (const key of ['Control+ArrowRight', 'Shift+Control+ArrowLeft', 'Control+c', 'Control+End', 'Control+v']) await page.keyboard.press(key);
+    for (const key of ['Control+Home', 'Shift+ArrowDown', 'Control+x', 'Control+End', 'Control+v']) await page.keyboard.press(key);
+    expect(await page.$$eval('.ed-line', (rows) => rows.map((row) => row.textContent))).toEqual(['gamma', 'alphaalpha beta', '']);
+    for (const key of ['Control+z', 'Control+z', 'Control+y']) await page.keyboard.press(key);
+    const first = (await (await page.$('.ed-line'))!.boundingBox())!;
+    await page.mouse.dblclick(first.x + 10, first.y + first.height / 2);
+    await page.keyboard.type('G');
+    expect(await page.textContent('.v-bar .v-info:last-child')).toBe('Ln 1, Col 2');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved');
+    await closeAfterSave();
+    expect(readFileSync(join(home, 'keys.txt'), 'utf8')).toBe('G\nalpha');
   });
 });
