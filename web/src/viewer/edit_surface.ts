@@ -39,6 +39,9 @@ export class EditSurface {
     });
     this.view.scroller.addEventListener('scroll', () => this.view.paint(this.anchor, this.head));
     this.view.scroller.addEventListener('mousedown', (event) => this.onMouseDown(event));
+    // A press on a scroll bar focuses the scrolling box; the keys belong to the unseen field.
+    this.view.scroller.tabIndex = -1;
+    this.view.scroller.addEventListener('focus', () => this.focus());
     if (typeof ResizeObserver === 'function') new ResizeObserver(() => this.layOut()).observe(this.view.scroller);
   }
 
