@@ -292,6 +292,23 @@ describe('opening', () => {
 });
 
 describe('editing', () => {
+  it('counts the column in characters: an emoji is one, and one arrow key steps over it', async () => {
+    const closed = openEditor(fs, ['docs'], 'new.txt', true);
+    await opened();
+    type('😀');
+    type('x');
+    const place = () => text('.v-bar .v-info:last-child');
+    const after: (string | null)[] = [place()];
+    press('ArrowLeft');
+    press('ArrowLeft');
+    after.push(place());
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    await closed;
+    expect(after).toEqual(['Ln 1, Col 3', 'Ln 1, Col 1']);
+  });
+
   it('shows the position, inserts a tab for Tab, and keeps every key from the page', async () => {
     const reached: string[] = [];
     const onPage = (event: KeyboardEvent) => reached.push(event.key);
