@@ -66,12 +66,11 @@ async function editByKeys(name, added) {
   await frame();
   await frame();
   const openMs = performance.now() - start;
-  const area = document.querySelector('.ed-ta');
-  // Ctrl+End, then what the browser does for it (a made key has no default action): the caret to the end
+  // Ctrl+End, then the line typed as the browser delivers text to the focused field: its value, then an input event
   press('End', { ctrlKey: true });
-  area.setSelectionRange(area.value.length, area.value.length);
-  area.setRangeText(added, area.value.length, area.value.length, 'end');
-  area.dispatchEvent(new Event('input'));
+  const field = document.activeElement;
+  field.value = added;
+  field.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: added }));
   const saveStart = performance.now();
   press('s', { ctrlKey: true });
   await until(() => text('.v-info') === 'saved' || text('.v-info').startsWith('save failed'));

@@ -71,7 +71,7 @@ describe('a zip opened as a folder', () => {
 
     await cursorTo('left', 'note.txt');
     await page.keyboard.press('F4');
-    await page.waitForSelector('.editor textarea');
+    await page.waitForSelector('.editor .ed-line');
     await page.keyboard.press('Control+End');
     await page.keyboard.type('edited inside the zip\n');
     await page.keyboard.press('Control+s');

@@ -4,16 +4,20 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { FsPath } from '../src/fs/vfs';
 import { modalOpen } from '../src/ui/modal';
-import { caretPlace, openEditor } from '../src/viewer/editor';
+import { openEditor } from '../src/viewer/editor';
 import { viewLimit } from '../src/viewer/text_bytes';
 import { viewerOpen } from '../src/viewer/viewer_flag';
+import { editorText, typeInEditor } from './support/editor_text';
 import { press, resetPage } from './support/keys';
 
 const ORIGINAL = 'one\ntwo\n';
 
 let fs: MemoryFs;
 
-const area = () => document.querySelector<HTMLTextAreaElement>('.ed-ta');
+const area = () => document.querySelector<HTMLElement>('.ed-ta');
+const field = () => document.querySelector<HTMLTextAreaElement>('.ed-input')!;
+const shown = editorText;
+const type = typeInEditor;
 const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
 const dialog = () => document.querySelector<HTMLElement>('.overlay:not(.viewer) .dialog');
 const opened = () => vi.waitFor(() => expect(area()).not.toBeNull());
@@ -26,11 +30,8 @@ async function bytesOf(path: FsPath): Promise<string | null> {
 
 const hexOf = (text: string) => Array.from(new TextEncoder().encode(text), (b) => b.toString(16).padStart(2, '0')).join(' ');
 
-// Types at the caret as the browser does: the text changes, then an input event.
-function type(typed: string): void {
-  const ta = area()!;
-  ta.setRangeText(typed, ta.selectionStart, ta.selectionEnd, 'end');
-  ta.dispatchEvent(new Event('input'));
+function pressTimes(times: number, key: string, mods: { shiftKey?: boolean; ctrlKey?: boolean } = {}): void {
+  for (let i = 0; i < times; i++) press(key, mods);
 }
 
 function choose(label: string): void {
@@ -79,7 +80,7 @@ describe('closing and saving', () => {
     press('Escape');
     await asked();
     choose('Back to editing');
-    expect([dialog(), document.activeElement, area()!.value, text('.v-title')]).toEqual([null, area(), 'x' + ORIGINAL, '* a.txt']);
+    expect([dialog(), document.activeElement, shown(), text('.v-title')]).toEqual([null, field(), 'x' + ORIGINAL, '* a.txt']);
     press('F4');
     await asked();
     press('d');
@@ -102,8 +103,7 @@ describe('closing and saving', () => {
     const closed = openEditor(fs, ['docs'], 'a.txt');
     await opened();
     type('x');
-    area()!.setSelectionRange(0, 1);
-    type('');
+    press('Backspace');
     expect(text('.v-title')).toBe('a.txt');
     press('Escape');
     expect(await closed).toBe(false);
@@ -120,7 +120,7 @@ describe('closing and saving', () => {
     await asked();
     choose('Save');
     await vi.waitFor(() => expect(dialog()).toBeNull());
-    expect([area()?.value, text('.v-title')]).toEqual(['x' + ORIGINAL, '* a.txt']);
+    expect([shown(), text('.v-title')]).toEqual(['x' + ORIGINAL, '* a.txt']);
     press('Escape');
     await asked();
     choose("Don't save");
@@ -131,8 +131,8 @@ describe('closing and saving', () => {
     await fs.write(['docs', 'w.txt'], new Blob(['\ufeffa\r\nb\r\n']));
     const unchanged = openEditor(fs, ['docs'], 'w.txt');
     await opened();
-    area()!.setSelectionRange(3, 3);
-    area()!.dispatchEvent(new Event('click'));
+    pressTimes(3, 'ArrowRight');
+    press('End', { ctrlKey: true });
     press('Escape');
     expect(await unchanged).toBe(false);
     const edited = openEditor(fs, ['docs'], 'w.txt');
@@ -186,7 +186,7 @@ describe('a new file', () => {
   it('closed without text closes at once and creates nothing', async () => {
     const closed = openEditor(fs, ['docs'], 'new.txt', true);
     await opened();
-    expect([text('.v-title'), text('.v-info'), area()!.value]).toEqual(['new.txt', 'new file', '']);
+    expect([text('.v-title'), text('.v-info'), shown()]).toEqual(['new.txt', 'new file', '']);
     press('Escape');
     expect(await closed).toBe(false);
     expect(await fs.stat(['docs', 'new.txt'])).toBeNull();
@@ -236,7 +236,7 @@ describe('opening', () => {
     await asked();
     choose('Edit anyway');
     await opened();
-    expect(area()!.value).toBe('A\0B');
+    expect(shown()).toBe('A\0B');
     press('Escape');
     expect(await accepted).toBe(false);
   });
@@ -255,8 +255,8 @@ describe('opening', () => {
     await asked();
     pressFocusedButton('Edit anyway');
     await opened();
-    expect([area()!.value, text('.v-info')]).toEqual(['café\n', 'Latin-1']);
-    area()!.setSelectionRange(5, 5);
+    expect([shown(), text('.v-info')]).toEqual(['café\n', 'Latin-1']);
+    press('End', { ctrlKey: true });
     type('crème\n');
     press('s', { ctrlKey: true });
     await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
@@ -274,8 +274,7 @@ describe('opening', () => {
     choose('Edit anyway');
     await opened();
     type('x');
-    area()!.setSelectionRange(0, 1);
-    type('');
+    press('Backspace');
     press('s', { ctrlKey: true });
     await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
     press('Escape');
@@ -293,13 +292,21 @@ describe('opening', () => {
 });
 
 describe('editing', () => {
-  it.each([
-    ['start of the text', 'ab\ncd\nef', 0, { line: 1, col: 1 }],
-    ['start of the third line', 'ab\ncd\nef', 6, { line: 3, col: 1 }],
-    ['end of the second line', 'ab\ncd\nef', 5, { line: 2, col: 3 }],
-    ['after an emoji', '😀x', 3, { line: 1, col: 3 }],
-  ])('caretPlace at the %s', (_, value, caret, place) => {
-    expect(caretPlace(value, caret)).toEqual(place);
+  it('counts the column in characters: an emoji is one, and one arrow key steps over it', async () => {
+    const closed = openEditor(fs, ['docs'], 'new.txt', true);
+    await opened();
+    type('😀');
+    type('x');
+    const place = () => text('.v-bar .v-info:last-child');
+    const after: (string | null)[] = [place()];
+    press('ArrowLeft');
+    press('ArrowLeft');
+    after.push(place());
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    await closed;
+    expect(after).toEqual(['Ln 1, Col 3', 'Ln 1, Col 1']);
   });
 
   it('shows the position, inserts a tab for Tab, and keeps every key from the page', async () => {
@@ -309,10 +316,11 @@ describe('editing', () => {
     const closed = openEditor(fs, ['docs'], 'a.txt');
     await opened();
     expect(text('.v-bar .v-info:last-child')).toBe('Ln 1, Col 1');
-    area()!.setSelectionRange(4, 7);
+    press('ArrowDown');
+    press('End', { shiftKey: true });
     const tab = press('Tab');
     const other = press('F7');
-    expect([tab.defaultPrevented, other.defaultPrevented, area()!.value, text('.v-bar .v-info:last-child')]).toEqual([true, true, 'one\n\t\n', 'Ln 2, Col 2']);
+    expect([tab.defaultPrevented, other.defaultPrevented, shown(), text('.v-bar .v-info:last-child')]).toEqual([true, true, 'one\n\t\n', 'Ln 2, Col 2']);
     press('Escape');
     await asked();
     choose("Don't save");

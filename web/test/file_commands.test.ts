@@ -5,6 +5,7 @@ import { MemoryFs } from '../src/fs/memory_fs';
 import type { Vfs } from '../src/fs/vfs';
 import { newResult } from '../src/ops/job_context';
 import { modalOpen } from '../src/ui/modal';
+import { editorText, typeInEditor } from './support/editor_text';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 import { SpyVfs } from './support/spy_vfs';
@@ -241,17 +242,13 @@ describe('new folder and rename', () => {
 });
 
 describe('new file', () => {
-  const editorArea = () => document.querySelector<HTMLTextAreaElement>('.ed-ta');
-
   it('Shift+F4 opens the editor on a new name; saving creates the file and the cursor lands on it', async () => {
     const running = ctx.run('newfile');
     await vi.waitFor(() => expect(document.querySelector('.dialog')).not.toBeNull());
     expect([dialogTitle(), document.querySelector('.lbl')?.textContent, document.querySelector('.dlg-btns .btn')?.textContent]).toEqual(['New file', 'File name:', 'Edit']);
     typeInto(' notes.txt ')(document.querySelector('.dialog')!);
-    await vi.waitFor(() => expect(editorArea()).not.toBeNull());
-    expect(editorArea()!.value).toBe('');
-    editorArea()!.value = 'hello';
-    editorArea()!.dispatchEvent(new Event('input'));
+    await vi.waitFor(() => expect(editorText()).toBe(''));
+    typeInEditor('hello');
     press('s', { ctrlKey: true });
     await vi.waitFor(async () => expect(await fs.stat(['src', 'notes.txt'])).not.toBeNull());
     press('Escape');
@@ -263,7 +260,7 @@ describe('new file', () => {
     const running = ctx.run('newfile');
     await vi.waitFor(() => expect(document.querySelector('.dialog')).not.toBeNull());
     typeInto('b.txt')(document.querySelector('.dialog')!);
-    await vi.waitFor(() => expect(editorArea()?.value).toBe('bb'));
+    await vi.waitFor(() => expect(editorText()).toBe('bb'));
     press('Escape');
     await running;
     await runAnswering('newfile', typeInto('a/b'));

@@ -10,7 +10,7 @@ const bytes = (...parts: (string | number[])[]) => Uint8Array.from(parts.flatMap
 // arrays come from another realm than the test's.
 function edited(file: Uint8Array, edit: (text: string) => string): number[] {
   const { text, form } = readFileText(file);
-  return [...writeFileText(edit(text), text, form).bytes];
+  return [...writeFileText(edit(text).split('\n'), text.split('\n'), form).bytes];
 }
 
 describe('reading a file as text', () => {
@@ -58,15 +58,15 @@ describe('writing it back', () => {
 
   it('refuses a character Latin-1 has no byte for, naming it', () => {
     const { text, form } = readFileText(bytes('caf', [0xe9]));
-    expect(() => writeFileText(text + '→😀', text, form)).toThrow(new UnwritableText('→'));
-    expect(() => writeFileText(text + '😀', text, form)).toThrow('Latin-1 has no "😀"');
+    expect(() => writeFileText([text + '→😀'], [text], form)).toThrow(new UnwritableText('→'));
+    expect(() => writeFileText([text + '😀'], [text], form)).toThrow('Latin-1 has no "😀"');
   });
 
   it('answers the form the written file has, so that the next save starts from it', () => {
     const first = readFileText(bytes('a\r\nb\nc'));
-    const once = writeFileText(first.text + '\nd', first.text, first.form);
+    const once = writeFileText(`${first.text}\nd`.split('\n'), first.text.split('\n'), first.form);
     expect([...once.bytes]).toEqual([...bytes('a\r\nb\nc\r\nd')]);
-    const twice = writeFileText('a\nb\nc\nd\ne', first.text + '\nd', once.form);
+    const twice = writeFileText(['a', 'b', 'c', 'd', 'e'], `${first.text}\nd`.split('\n'), once.form);
     expect([...twice.bytes]).toEqual([...bytes('a\r\nb\nc\r\nd\r\ne')]);
   });
 });

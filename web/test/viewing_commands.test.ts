@@ -9,6 +9,7 @@ import { resetSettings } from '../src/ui/settings';
 import { viewerOpen } from '../src/viewer/viewer_flag';
 import { FakeBridge, listingReply } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
+import { editorText, typeInEditor } from './support/editor_text';
 import { press, resetPage } from './support/keys';
 import { coreFailure } from '../src/shell/core_failure';
 
@@ -47,7 +48,7 @@ describe('the application', () => {
     await vi.waitFor(() => expect(content()).toBe('b.tx'));
     expect([app.active, app.left.rowAtCursor()?.name]).toEqual([app.left, 'a.txt']);
     press('F4');
-    await vi.waitFor(() => expect(document.querySelector<HTMLTextAreaElement>('.ed-ta')?.value).toBe('b.tx'));
+    await vi.waitFor(() => expect(editorText()).toBe('b.tx'));
     expect(app.left.rowAtCursor()?.name).toBe('b.txt');
     press('Escape');
     press('ArrowUp');
@@ -94,9 +95,9 @@ describe('rows', () => {
     expect(document.querySelector('.overlay')).toBeNull();
     ctx.left.focusName('a.txt');
     const editing = ctx.run('edit');
-    await vi.waitFor(() => expect(document.querySelector('.ed-ta')).not.toBeNull());
-    const area = document.querySelector<HTMLTextAreaElement>('.ed-ta')!;
-    area.value = 'longer text';
+    await vi.waitFor(() => expect(editorText()).toBe('a.txt'));
+    press('a', { ctrlKey: true });
+    typeInEditor('longer text');
     press('s', { ctrlKey: true });
     await vi.waitFor(() => expect(document.querySelector('.v-info')?.textContent).toBe('saved'));
     press('Escape');

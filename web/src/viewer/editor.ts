@@ -8,31 +8,33 @@ import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
+import { EditSurface } from './edit_surface';
 import { loadForEditing } from './editor_load';
+import type { Pos, TextLines } from './text_lines';
 import { newFileForm, writeFileText, type FileText, type TextForm } from './text_form';
 import { setViewerOpen } from './viewer_flag';
 
 type CloseChoice = 'save' | 'discard' | 'back';
 
-// Line and column of a caret, both from 1; the column counts characters, not UTF-16 units. Runs after every
-// key, so it walks the text without copying it.
-export function caretPlace(text: string, caret: number): { line: number; col: number } {
-  let line = 1;
-  let lineStart = 0;
-  for (let at = text.indexOf('\n'); at !== -1 && at < caret; at = text.indexOf('\n', at + 1)) {
-    line++;
-    lineStart = at + 1;
-  }
-  return { line, col: [...text.slice(lineStart, caret)].length + 1 };
+// Line and column of the caret, both from 1; the column counts characters, not UTF-16 units.
+function caretPlace(doc: TextLines, caret: Pos): { line: number; col: number } {
+  return { line: caret.line + 1, col: [...doc.lines[caret.line].slice(0, caret.ch)].length + 1 };
+}
+
+// Lines that no edit touched are the same strings, so this is one pass of reference checks.
+function sameLines(a: readonly string[], b: readonly string[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 class EditorWindow {
   private readonly title = createEl('span', { cls: 'v-title' });
   private readonly info = createEl('span', { cls: 'v-info muted' });
   private readonly place = createEl('span', { cls: 'v-info muted' });
-  private readonly area = createEl('textarea', { cls: 'ed-ta', attrs: { spellcheck: 'false', wrap: 'off' } });
+  private readonly surface: EditSurface;
   private readonly overlay: HTMLElement;
-  private reference: string;
+  private reference: string[];
   private form: TextForm;
   private savedOnce = false;
   private saving: Promise<boolean> | null = null;
@@ -46,6 +48,8 @@ class EditorWindow {
     private readonly done: (saved: boolean) => void,
   ) {
     this.form = file?.form ?? newFileForm;
+    this.surface = new EditSurface(file?.text ?? '', () => this.update());
+    this.reference = this.surface.doc.lines.slice();
     this.info.textContent = file ? (this.form.charset === 'latin-1' ? translateText('Latin-1') : '') : translateText('new file');
     this.overlay = createEl(
       'div',
@@ -54,30 +58,24 @@ class EditorWindow {
         'div',
         { cls: 'viewer-box' },
         createEl('div', { cls: 'v-bar' }, this.title, this.info, this.place),
-        this.area,
+        this.surface.element,
         createEl('div', { cls: 'v-help muted', text: translateText('Ctrl+S save   Esc close   Tab inserts a tab character') }),
       ),
     );
-    this.area.value = file?.text ?? '';
-    for (const type of ['input', 'keyup', 'click'] as const) this.area.addEventListener(type, () => this.update());
     this.overlay.addEventListener('keydown', (event) => this.onKey(event));
     for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());
     document.body.append(this.overlay);
-    this.area.setSelectionRange(0, 0);
-    this.area.focus();
-    // The text area keeps line breaks as single line feeds; the reference is its text, not the file's.
-    this.reference = this.area.value;
+    this.surface.start();
     this.update();
   }
 
   private get changed(): boolean {
-    return this.area.value !== this.reference;
+    return !sameLines(this.surface.doc.lines, this.reference);
   }
 
   private update(): void {
     this.title.textContent = shownText(this.changed ? `* ${this.name}` : this.name);
-    const caret = this.area.selectionDirection === 'backward' ? this.area.selectionStart : this.area.selectionEnd;
-    this.place.textContent = translateText('Ln {line}, Col {col}', caretPlace(this.area.value, caret));
+    this.place.textContent = translateText('Ln {line}, Col {col}', caretPlace(this.surface.doc, this.surface.caret));
   }
 
   private onKey(event: KeyboardEvent): void {
@@ -91,8 +89,7 @@ class EditorWindow {
       void this.requestClose();
     } else if (key === 'Tab' && !event.ctrlKey && !event.altKey) {
       event.preventDefault();
-      this.area.setRangeText('\t', this.area.selectionStart, this.area.selectionEnd, 'end');
-      this.update();
+      this.surface.insert('\t');
     } else if (/^F\d+$/.test(key)) {
       event.preventDefault();
     }
@@ -105,10 +102,10 @@ class EditorWindow {
   }
 
   private async write(): Promise<boolean> {
-    const text = this.area.value;
+    const lines = this.surface.doc.lines.slice();
     let written: TextForm;
     try {
-      const { bytes, form } = writeFileText(text, this.reference, this.form);
+      const { bytes, form } = writeFileText(lines, this.reference, this.form);
       await this.vfs.write(this.path, new File([bytes as BlobPart], this.name, { lastModified: Date.now() }));
       await this.vfs.flush?.();
       written = form;
@@ -116,7 +113,7 @@ class EditorWindow {
       this.info.textContent = translateText('save failed: {err}', { err: errorText(error) });
       return false;
     }
-    this.reference = text;
+    this.reference = lines;
     this.form = written;
     this.savedOnce = true;
     this.info.textContent = translateText('saved');
@@ -141,7 +138,7 @@ class EditorWindow {
     } else if (choice === 'discard') {
       this.close(this.savedOnce);
     } else {
-      this.area.focus();
+      this.surface.focus();
     }
   }
 

@@ -91,12 +91,10 @@ function latin1Encoded(text: string): Uint8Array {
   return bytes;
 }
 
-// The ends of the lines of `text` in a file that mixes them: lines before the first change and after the
-// last keep the ends they had in `reference`, and so do the changed lines when their number stayed;
-// other lines get the form's `lineEnd`.
-function mixedLineEnds(text: string, reference: string, form: TextForm): LineEnd[] {
-  const lines = text.split('\n');
-  const before = reference.split('\n');
+// The ends of `lines` in a file that mixes them: lines before the first change and after the last keep
+// the ends they had in `before`, and so do the changed lines when their number stayed; other lines get the
+// form's `lineEnd`.
+function mixedLineEnds(lines: readonly string[], before: readonly string[], form: TextForm): LineEnd[] {
   const shift = lines.length - before.length;
   let head = 0;
   while (head < Math.min(lines.length, before.length) && lines[head] === before[head]) head++;
@@ -110,22 +108,29 @@ function mixedLineEnds(text: string, reference: string, form: TextForm): LineEnd
   return ends;
 }
 
-function withLineEnds(text: string, ends: LineEnd[] | null, lineEnd: LineEnd): string {
-  if (!ends) return lineEnd === '\n' ? text : text.replaceAll('\n', lineEnd);
-  let i = 0;
-  return text.replace(/\n/g, () => ends[i++]);
+function withLineEnds(lines: readonly string[], ends: LineEnd[] | null, lineEnd: LineEnd): string {
+  if (!ends) return lines.join(lineEnd);
+  const parts = [lines[0]];
+  for (let i = 1; i < lines.length; i++) parts.push(ends[i - 1], lines[i]);
+  return parts.join('');
 }
 
-// The bytes of `text` in the file's form, and the form the file has once they are written. `reference`
-// is the text as the file held it (after loading or the last save). Throws UnwritableText.
-export function writeFileText(text: string, reference: string, form: TextForm): { bytes: Uint8Array; form: TextForm } {
-  const lineEnds = form.lineEnds && mixedLineEnds(text, reference, form);
-  const body = withLineEnds(text, lineEnds, form.lineEnd);
-  const encoded = form.charset === 'latin-1' ? latin1Encoded(body) : new TextEncoder().encode(body);
-  const bytes = form.bom ? new Uint8Array(BOM.length + encoded.length) : encoded;
-  if (form.bom) {
-    bytes.set(BOM);
-    bytes.set(encoded, BOM.length);
-  }
+// Encoded once into a buffer large enough for any text (three bytes at most per UTF-16 unit), after the
+// byte-order mark when there is one: far quicker than encoding and then copying behind the mark.
+function utf8Encoded(text: string, bom: boolean): Uint8Array {
+  const start = bom ? BOM.length : 0;
+  const buffer = new Uint8Array(start + text.length * 3);
+  buffer.set(bom ? BOM : []);
+  const { written } = new TextEncoder().encodeInto(text, buffer.subarray(start));
+  return buffer.subarray(0, start + written);
+}
+
+// The bytes of `lines` (the text without its line feeds) in the file's form, and the form the file has
+// once they are written. `reference` holds the lines as the file held them (after loading or the last
+// save). Throws UnwritableText.
+export function writeFileText(lines: readonly string[], reference: readonly string[], form: TextForm): { bytes: Uint8Array; form: TextForm } {
+  const lineEnds = form.lineEnds && mixedLineEnds(lines, reference, form);
+  const body = withLineEnds(lines, lineEnds, form.lineEnd);
+  const bytes = form.charset === 'latin-1' ? latin1Encoded(body) : utf8Encoded(body, form.bom);
   return { bytes, form: { ...form, lineEnds } };
 }
