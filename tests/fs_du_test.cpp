@@ -10,9 +10,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::uint32_t kChannel = 41;
+
 class FsDu : public testing::CommandTest {
  protected:
   Reply du(const fs::path& path, std::uint32_t op = 1) { return call_at("fs_du", path, {{"op", op}}); }
+  Reply du_with_progress(const fs::path& path) {
+    harness.received.clear();
+    return call_at("fs_du", path, {{"op", 1}, {"progress", {{kChannelKey, kChannel}}}});
+  }
 };
 
 void write_bytes(const fs::path& path, std::size_t count) { std::ofstream(path) << std::string(count, 'x'); }
@@ -46,6 +52,22 @@ TEST_F(FsDu, TotalsOfFilesFoldersAndLinks) {
   const Reply missing = du(dir.path() / "missing");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(testing::failure_text(missing.failure()), R"({"kind":"notFound"})");
+}
+
+TEST_F(FsDu, ProgressTellsTheTotalsAfterTheFirstFolderAndEverySixteenthAfterIt) {
+  // 21 folders to list: the top one and 20 below it, each holding one file of 10 bytes.
+  for (int i = 0; i < 20; ++i) {
+    fs::create_directories(dir.path() / "tree" / ("d" + std::to_string(i)));
+    write_bytes(dir.path() / "tree" / ("d" + std::to_string(i)) / "file", 10);
+  }
+  EXPECT_EQ(du_with_progress(dir.path() / "tree").body_text(), R"({"size":200,"files":20,"dirs":20})");
+  const std::vector<Json> expected{Json::parse(R"({"size":0,"files":0,"dirs":20})"),
+                                   Json::parse(R"({"size":160,"files":16,"dirs":20})")};
+  EXPECT_EQ(harness.channel_messages(kChannel), expected);
+
+  // A file is no walk: its answer alone.
+  EXPECT_EQ(du_with_progress(dir.path() / "tree" / "d0" / "file").body_text(), R"({"size":10,"files":1,"dirs":0})");
+  EXPECT_TRUE(harness.channel_messages(kChannel).empty());
 }
 
 TEST_F(FsDu, ACancelAnswersWhatWasCountedAndTheEntryIsRemoved) {

@@ -11,9 +11,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::uint32_t kChannel = 31;
+
 class FsHash : public testing::CommandTest {
  protected:
   Reply hash(const fs::path& path, std::uint32_t op = 1) { return call_at("fs_hash", path, {{"op", op}}); }
+  Reply hash_with_progress(const fs::path& path) {
+    harness.received.clear();
+    return call_at("fs_hash", path, {{"op", 1}, {"progress", {{kChannelKey, kChannel}}}});
+  }
 };
 
 TEST_F(FsHash, KnownDigests) {
@@ -34,6 +40,28 @@ TEST_F(FsHash, KnownDigests) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hash(dir.path() / c.name).body_text(), c.expected) << c.name;
+  }
+}
+
+TEST_F(FsHash, ProgressTellsTheBytesHashedSinceTheLastMessageEveryEightMiB) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  const struct {
+    std::uint64_t size;
+    std::vector<Json> messages;
+  } cases[] = {
+      {0, {}},
+      {8 * kMiB - 1, {}},
+      {8 * kMiB, {8 * kMiB}},
+      {20 * kMiB + 5, {8 * kMiB, 8 * kMiB}},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir.path() / ("sparse" + std::to_string(c.size));
+    std::ofstream{file};
+    fs::resize_file(file, c.size);
+    const Reply reply = hash_with_progress(file);
+    ASSERT_TRUE(reply.ok()) << testing::failure_text(reply.failure());
+    EXPECT_EQ(reply.json()["size"], c.size);
+    EXPECT_EQ(harness.channel_messages(kChannel), c.messages) << c.size;
   }
 }
 

@@ -36,13 +36,7 @@ class FsSearch : public testing::CommandTest {
     return found;
   }
 
-  std::vector<Json> progress_messages() {
-    std::vector<Json> messages;
-    for (const auto& item : harness.received) {
-      if (!item.reply && item.channel == kChannel) messages.push_back(Json::parse(item.message));
-    }
-    return messages;
-  }
+  std::vector<Json> progress_messages() { return harness.channel_messages(kChannel); }
 
   void touch(const fs::path& path, const std::string& content = "") {
     fs::create_directories(path.parent_path());

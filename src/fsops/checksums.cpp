@@ -94,12 +94,13 @@ std::size_t read_piece(int fd, std::span<unsigned char> buffer) {
 
 }  // namespace
 
-FileHashes hash_file(const std::string& path, const CancelFlag& cancel) {
+FileHashes hash_file(const std::string& path, const CancelFlag& cancel, const HashProgress& progress) {
   const OpenedFile file = open_regular_file(path);
   std::vector<unsigned char> buffer(kPieceSize);
   Digest sha256(EVP_sha256());
   SideDigest sha1(EVP_sha1());
   FileHashes hashes;
+  std::uint64_t unreported = 0;
   if (cancelled(cancel)) throw FsError(FsFault::cancelled);
   for (;;) {
     const std::size_t got = read_piece(file.fd.get(), buffer);
@@ -109,6 +110,11 @@ FileHashes hash_file(const std::string& path, const CancelFlag& cancel) {
     sha256.feed(piece);
     sha1.finish();
     hashes.size += got;
+    unreported += got;
+    if (progress && unreported >= kHashProgressBytes) {
+      progress(unreported);
+      unreported = 0;
+    }
     if (cancelled(cancel)) throw FsError(FsFault::cancelled);
   }
   hashes.sha256 = sha256.hex();

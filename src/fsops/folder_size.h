@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/cancel_flag.h"
@@ -14,9 +15,16 @@ struct FolderSize {
   std::uint64_t dirs = 0;   // folders below the given one
 };
 
-// A file or link answers its own size as one file. A folder is walked without recursion; folders and entries
-// below it that cannot be read are left out silently. A cancel (tested before each folder is listed) answers
-// what was counted so far. Throws FsError when the item itself cannot be read.
-FolderSize folder_size(const std::string& path, const CancelFlag& cancel);
+// Folders listed between two progress calls.
+inline constexpr std::uint64_t kFolderSizeProgressEvery = 16;
+
+// Called on the walking thread with the totals so far, after the first folder and every 16th after it is listed.
+using FolderSizeProgress = std::function<void(const FolderSize&)>;
+
+// A file or link answers its own size as one file and sends no progress. A folder is walked without recursion;
+// folders and entries below it that cannot be read are left out silently (and count as listed for progress). A
+// cancel (tested before each folder is listed) answers what was counted so far. Throws FsError when the item
+// itself cannot be read.
+FolderSize folder_size(const std::string& path, const CancelFlag& cancel, const FolderSizeProgress& progress = {});
 
 }  // namespace qv

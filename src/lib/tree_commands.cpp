@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "fsops/checksums.h"
 #include "fsops/folder_size.h"
@@ -81,6 +82,17 @@ Json file_hashes_json(const FileHashes& hashes) {
   return reply;
 }
 
+// The progress channels are optional: the page's folder sizes in the panels need no figures on the way.
+FolderSizeProgress folder_size_progress(const std::optional<ChannelSender>& channel) {
+  if (!channel) return {};
+  return [&channel](const FolderSize& totals) { channel->send(folder_size_json(totals)); };
+}
+
+HashProgress hash_progress(const std::optional<ChannelSender>& channel) {
+  if (!channel) return {};
+  return [&channel](std::uint64_t bytes) { channel->send(bytes); };
+}
+
 }  // namespace
 
 BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
@@ -94,17 +106,21 @@ BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
 BlockingJob fs_du(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
   const std::uint32_t op = args.op("op");
-  return cancellable_job(core, args, std::move(location), op, [](const std::string& path, const CancelFlag& cancel) {
-    return folder_size_json(folder_size(path, cancel));
-  });
+  std::optional<ChannelSender> channel = args.optional_channel("progress");
+  return cancellable_job(core, args, std::move(location), op,
+                         [channel = std::move(channel)](const std::string& path, const CancelFlag& cancel) {
+                           return folder_size_json(folder_size(path, cancel, folder_size_progress(channel)));
+                         });
 }
 
 BlockingJob fs_hash(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
   const std::uint32_t op = args.op("op");
-  return cancellable_job(core, args, std::move(location), op, [](const std::string& path, const CancelFlag& cancel) {
-    return file_hashes_json(hash_file(path, cancel));
-  });
+  std::optional<ChannelSender> channel = args.optional_channel("progress");
+  return cancellable_job(core, args, std::move(location), op,
+                         [channel = std::move(channel)](const std::string& path, const CancelFlag& cancel) {
+                           return file_hashes_json(hash_file(path, cancel, hash_progress(channel)));
+                         });
 }
 
 BlockingJob fs_search(const CoreContext& core, const CommandArgs& args) {

@@ -43,6 +43,14 @@ std::vector<std::uint64_t> BridgeHarness::send_batch(const std::vector<std::pair
   return ids;
 }
 
+std::vector<Json> BridgeHarness::channel_messages(std::uint32_t channel) const {
+  std::vector<Json> messages;
+  for (const Outgoing& item : received) {
+    if (!item.reply && item.channel == channel) messages.push_back(Json::parse(item.message));
+  }
+  return messages;
+}
+
 void BridgeHarness::drain() {
   auto items = bridge_->take_outgoing();
   if (!items.empty()) ++fruitful_drains_;

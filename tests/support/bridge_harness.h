@@ -43,6 +43,8 @@ class BridgeHarness {
   Reply call(const std::string& name, const Json& args) { return wait_reply(send_json(name, args)); }
   // Everything received so far, in order.
   std::vector<Outgoing> received;
+  // The messages received so far on one channel, in order.
+  std::vector<Json> channel_messages(std::uint32_t channel) const;
   // Replies already queued, without waiting.
   void drain();
   // How often the bridge woke this "main thread", and how many drains found something.

@@ -243,6 +243,49 @@ describe('properties', () => {
   });
 });
 
+describe('while the file system counts or hashes', () => {
+  const shown = (selector: string) => document.querySelector(`.overlay:last-child ${selector}`)?.textContent;
+
+  // The row runs until the test lets the file system answer.
+  function heldAnswer<T>(answer: T): { wait: () => Promise<T>; release: () => void } {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    return { wait: () => held.then(() => answer), release };
+  }
+
+  it('properties and checksums tell in their window what they measure and how far they got', async () => {
+    const count = heldAnswer({ size: 4096, files: 5, dirs: 2 });
+    (fs as Vfs).du = async (_path, _cancelled, counted) => {
+      counted?.({ size: 2048, files: 3, dirs: 1 });
+      return count.wait();
+    };
+    ctx.left.focusName('a');
+    const measuring = ctx.run('props');
+    await waitTitle('Measuring');
+    // The folder itself is among the folders, as in the box.
+    expect([shown('.prog-file'), shown('.prog-info')]).toEqual(['a', '3 files, 2 folders  -  2.00 KB']);
+    count.release();
+    await waitTitle('Properties');
+    expect(propsText()!.split('\n').slice(-1)).toEqual(['Contains:  5 files, 3 folders']);
+    closeBox();
+    await measuring;
+
+    const digests = heldAnswer({ sha256: 'ab'.repeat(32), sha1: 'cd'.repeat(20), size: 1 });
+    (fs as Vfs).hash = async (_path, _cancelled, hashed) => {
+      hashed?.(1);
+      return digests.wait();
+    };
+    ctx.left.focusName('c.txt');
+    const hashing = ctx.run('hash');
+    await waitTitle('Computing checksums');
+    expect([shown('.prog-file'), shown('.prog-info')]).toEqual(['c.txt', '0 / 1 items  -  1 / 1 bytes']);
+    digests.release();
+    await waitTitle('Checksums');
+    closeBox();
+    await hashing;
+  });
+});
+
 describe('checksums', () => {
   it('of a file in the browser: SHA-256 and SHA-1 in one column; nothing for a folder', async () => {
     ctx.left.focusName('a');

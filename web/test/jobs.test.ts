@@ -267,6 +267,36 @@ describe('the busy page', () => {
     expect(executed).toEqual(['copy']);
   });
 
+  it('a modal run that reports once shows its dialog at 250 ms with that report, never over its own question', async () => {
+    const ops = new OpRunner(() => {});
+    const held = heldBody();
+    const run = ops.runOp('Computing checksums', (ctx) => {
+      ctx.progress(progress(400, 800, 0, 1));
+      return held.body(ctx);
+    });
+    await vi.advanceTimersByTimeAsync(249);
+    expect(document.querySelector('.dialog')).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect([text('.dlg-title'), text('.prog-file'), text('.prog-info')]).toEqual(['Computing checksums', 'a/b.txt', '0 / 1 items  -  400 / 800 bytes']);
+    press('Escape');
+    expect([held.context().cancelled(), document.querySelector('.dialog')]).toEqual([true, null]);
+    held.finish('');
+    await run;
+
+    const asking = heldBody();
+    const question = ops.runOp('Renaming', async (ctx) => {
+      const choice = await ctx.conflict('a.txt', { name: 'a.txt', isDir: false, size: 1, mtime: 0 }, { name: 'a.txt', isDir: false, size: 2, mtime: 0 });
+      return choice + (await asking.body(ctx));
+    });
+    await vi.advanceTimersByTimeAsync(300);
+    expect([...document.querySelectorAll('.dlg-title')].map((title) => title.textContent)).toEqual(['File exists']);
+    press('s');
+    await vi.advanceTimersByTimeAsync(0);
+    expect([...document.querySelectorAll('.dlg-title')].map((title) => title.textContent)).toEqual(['Renaming']);
+    asking.finish(' then done');
+    expect(await question).toBe('skip then done');
+  });
+
   it('a modal run is busy, opens its progress dialog only after 250 ms, and Esc cancels it', async () => {
     const toasts: string[] = [];
     const ops = new OpRunner((t) => toasts.push(t));

@@ -100,6 +100,34 @@ describe('writing in pieces', { timeout: 20_000 }, () => {
   });
 });
 
+describe('folder sizes and checksums', () => {
+  it('ask the core for progress only with a listener, and pass its messages on', async () => {
+    const bridge = new FakeBridge({
+      fs_du: (args) => {
+        (args as { progress?: Channel<unknown> }).progress?.onmessage({ size: 10, files: 1, dirs: 0 });
+        return { size: 30, files: 2, dirs: 1 };
+      },
+      fs_hash: (args) => {
+        (args as { progress?: Channel<unknown> }).progress?.onmessage(8388608);
+        return { sha256: '', sha1: '', size: 8388609 };
+      },
+    });
+    setBridge(bridge);
+    const heard: unknown[] = [];
+    await drive.du(['a'], undefined, (totals) => heard.push(totals));
+    await drive.hash(['a', 'f'], undefined, (bytes) => heard.push(bytes));
+    await drive.du(['a']);
+    await drive.hash(['a', 'f']);
+    expect(heard).toEqual([{ size: 10, files: 1, dirs: 0 }, 8388608]);
+    expect(bridge.calls.map((call) => [call.command, 'progress' in (call.args as object)])).toEqual([
+      ['fs_du', true],
+      ['fs_hash', true],
+      ['fs_du', false],
+      ['fs_hash', false],
+    ]);
+  });
+});
+
 describe('copying within the desktop drives', () => {
   beforeEach(() => vi.useFakeTimers());
 

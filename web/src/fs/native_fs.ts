@@ -24,6 +24,11 @@ function keeping(options: { noReplace?: boolean }): { replace?: false } {
   return options.noReplace ? { replace: false } : {};
 }
 
+// The core sends progress only to a listener that asked for it.
+function progressArg<T>(listener: ((message: T) => void) | undefined): { progress?: Channel<T> } {
+  return listener ? { progress: new Channel<T>(listener) } : {};
+}
+
 function refuseTaken(reply: TakenReply | null, path: FsPath): void {
   if (reply?.exists === undefined) return;
   throw new TargetExistsError(reply.exists ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
@@ -123,14 +128,16 @@ export class NativeFs implements Vfs {
     return true;
   }
 
-  du(path: FsPath, cancelled?: () => boolean): Promise<FolderSize> {
+  du(path: FsPath, cancelled?: () => boolean, counted?: (totals: FolderSize) => void): Promise<FolderSize> {
     const op = nextOpId();
-    return withCancelPoll(op, cancelled, callFs<FolderSize>('fs_du', { ...this.at(path), op }));
+    const args = { ...this.at(path), op, ...progressArg(counted) };
+    return withCancelPoll(op, cancelled, callFs<FolderSize>('fs_du', args));
   }
 
-  hash(path: FsPath, cancelled?: () => boolean): Promise<FileHashes> {
+  hash(path: FsPath, cancelled?: () => boolean, hashed?: (bytes: number) => void): Promise<FileHashes> {
     const op = nextOpId();
-    return withCancelPoll(op, cancelled, callFs<FileHashes>('fs_hash', { ...this.at(path), op }));
+    const args = { ...this.at(path), op, ...progressArg(hashed) };
+    return withCancelPoll(op, cancelled, callFs<FileHashes>('fs_hash', args));
   }
 
   search(path: FsPath, pattern: string, needle: string, options: SearchOptions): Promise<SearchHit[]> {

@@ -83,8 +83,10 @@ export interface Vfs {
   rename?(from: FsPath, to: FsPath, options?: RenameOptions): Promise<boolean>;
   // false when it cannot serve that pair; the caller then reads and writes.
   copyWithin?(from: FsPath, target: Vfs, to: FsPath, options?: WriteOptions): Promise<boolean>;
-  du?(path: FsPath, cancelled?: () => boolean): Promise<FolderSize>;
-  hash?(path: FsPath, cancelled?: () => boolean): Promise<FileHashes>;
+  // `counted` hears the totals so far now and then while a folder is walked.
+  du?(path: FsPath, cancelled?: () => boolean, counted?: (totals: FolderSize) => void): Promise<FolderSize>;
+  // `hashed` hears the bytes hashed since it was last called, now and then.
+  hash?(path: FsPath, cancelled?: () => boolean, hashed?: (bytes: number) => void): Promise<FileHashes>;
   search?(path: FsPath, pattern: string, needle: string, options: SearchOptions): Promise<SearchHit[]>;
   absPath?(path: FsPath): Promise<string>;
   fileUrl?(path: FsPath, use?: FileUse): Promise<string>;

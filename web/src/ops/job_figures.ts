@@ -1,7 +1,8 @@
 // The figures a job window shows for one progress record: the filled fraction, the percentage, and
 // the information line with counts, bytes, speed and the time left.
 
-import { groupDigits, humanSize } from '../ui/format';
+import { humanSize } from '../ui/format';
+import { countsLine } from '../ui/progress';
 import { translateText } from '../ui/translate';
 import type { JobProgress } from './job_context';
 
@@ -39,11 +40,7 @@ export function percentText(fraction: number): string {
 }
 
 export function infoLine(p: JobProgress, elapsedSeconds: number): string {
-  let line = translateText('{done} / {total} items', { done: p.done, total: p.total });
-  if (p.bytesTotal !== 0) {
-    const bytes = { done: groupDigits(Math.round(p.bytesDone)), total: groupDigits(Math.round(p.bytesTotal)) };
-    line += SEPARATOR + translateText('{done} / {total} bytes', bytes);
-  }
+  let line = countsLine(p);
   const speed = elapsedSeconds > MIN_ELAPSED_S && p.bytesDone > 0 ? p.bytesDone / elapsedSeconds : 0;
   if (speed > 0) {
     line += SEPARATOR + humanSize(Math.round(speed)) + '/s';

@@ -1,4 +1,4 @@
-// How the application runs its long operations: modally behind a progress dialog that comes up only
+// How the application runs its long operations: modally behind a progress dialog that comes up
 // after 250 ms, or as a job window that may go to the background; how it tells the outcome; and its
 // busy state, during which the keyboard only cancels or sends a job to the background.
 
@@ -7,7 +7,7 @@ import { messageBox } from '../ui/boxes';
 import { fileExistsDialog } from '../ui/file_exists';
 import { progressDialog, type ProgressController } from '../ui/progress';
 import { pluralText, translateText } from '../ui/translate';
-import type { ConflictHandler, JobContext, OpResult } from './job_context';
+import type { ConflictHandler, JobContext, JobProgress, OpResult } from './job_context';
 import { foregroundJobs, runJob, type JobOutcome } from './jobs';
 
 export type ToastFn = (text: string, kind?: ToastKind) => void;
@@ -42,25 +42,47 @@ export class OpRunner {
     }
   }
 
-  // `verb` is English; it titles the window in the user's language.
+  // `verb` is English; it titles the window in the user's language. The progress dialog comes up once the
+  // run passes 250 ms, however seldom the body reports, with the latest report; never over a question of the run.
   async runOp<T>(verb: string, body: (ctx: JobContext) => Promise<T>, options: { bg?: boolean } = {}): Promise<T> {
     if (options.bg) return (await this.runBg(verb, body)).result;
     let cancelled = false;
     let dialog = null as ProgressController | null;
-    const started = Date.now();
+    let latest = null as JobProgress | null;
+    let due = false;
+    let questions = 0;
+    const showWhenDue = () => {
+      if (dialog || !due || questions > 0 || cancelled) return;
+      dialog = progressDialog(translateText(verb));
+      if (latest) dialog.update(latest);
+    };
+    const timer = setTimeout(() => {
+      due = true;
+      showWhenDue();
+    }, DIALOG_AFTER_MS);
     this.modalBusy = true;
     this.cancelOp = () => (cancelled = true);
     const ctx: JobContext = {
       cancelled: () => cancelled || dialog?.cancelled() === true,
       progress: (p) => {
-        if (!dialog && Date.now() - started > DIALOG_AFTER_MS) dialog = progressDialog(translateText(verb));
-        dialog?.update(p);
+        latest = p;
+        if (dialog) dialog.update(p);
+        else showWhenDue();
       },
-      conflict: askConflict,
+      conflict: async (...question) => {
+        questions++;
+        try {
+          return await askConflict(...question);
+        } finally {
+          questions--;
+          showWhenDue();
+        }
+      },
     };
     try {
       return await body(ctx);
     } finally {
+      clearTimeout(timer);
       dialog?.close();
       this.modalBusy = false;
       this.cancelOp = () => {};

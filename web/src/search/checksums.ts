@@ -38,8 +38,17 @@ export async function showChecksums(ctx: AppContext): Promise<void> {
   const hash = vfs.hash?.bind(vfs);
   const digests = hash
     ? await ctx.ops.runOp('Computing checksums', (job) => {
-        job.progress({ file: row.name, done: 0, total: 1, bytesDone: 0, bytesTotal: 0 });
-        return hash(filePath, () => job.cancelled());
+        let bytesDone = 0;
+        const report = () => job.progress({ file: row.name, done: 0, total: 1, bytesDone, bytesTotal: row.size });
+        report();
+        return hash(
+          filePath,
+          () => job.cancelled(),
+          (bytes) => {
+            bytesDone += bytes;
+            report();
+          },
+        );
       })
     : await browserDigests(ctx, vfs, filePath);
   if (!digests) return;

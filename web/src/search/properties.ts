@@ -1,8 +1,9 @@
 // Properties (Alt+Enter): the total size and counts of the marked items, or of the item under the
-// cursor, measured as a modal operation; a cancel shows what was counted so far.
+// cursor, measured as a modal operation that tells what it has counted on the way; a cancel shows what
+// was counted so far.
 
 import type { AppContext } from '../app/context';
-import type { FsPath, Vfs } from '../fs/vfs';
+import type { FolderSize, FsPath, Vfs } from '../fs/vfs';
 import type { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
 import { messageBox } from '../ui/boxes';
@@ -16,34 +17,46 @@ interface Totals {
   dirs: number;
 }
 
+// Tells how far the count got; `inside` is what the file system has counted so far of the folder it walks.
+type CountReport = (inside?: FolderSize) => void;
+
 // A folder's own listing, walked in the page where the file system cannot count.
-async function countListing(vfs: Vfs, path: FsPath, totals: Totals, cancelled: () => boolean): Promise<void> {
+async function countListing(vfs: Vfs, path: FsPath, totals: Totals, cancelled: () => boolean, report: CountReport): Promise<void> {
   for (const entry of await vfs.list(path)) {
     if (cancelled()) return;
     if (entry.isDir) {
       totals.dirs++;
-      await countListing(vfs, [...path, entry.name], totals, cancelled);
+      await countListing(vfs, [...path, entry.name], totals, cancelled, report);
     } else {
       totals.files++;
       totals.bytes += entry.size;
     }
   }
+  report();
 }
 
-async function countItem(vfs: Vfs, folder: FsPath, row: Row, totals: Totals, cancelled: () => boolean): Promise<void> {
+async function countItem(vfs: Vfs, folder: FsPath, row: Row, totals: Totals, cancelled: () => boolean, report: CountReport): Promise<void> {
   const path = [...folder, row.name];
   if (!row.isDir) {
     totals.files++;
     totals.bytes += row.size;
   } else if (vfs.du) {
-    const size = await vfs.du(path, cancelled);
+    const size = await vfs.du(path, cancelled, report);
     totals.dirs += 1 + size.dirs;
     totals.files += size.files;
     totals.bytes += size.size;
   } else {
     totals.dirs++;
-    await countListing(vfs, path, totals, cancelled);
+    await countListing(vfs, path, totals, cancelled, report);
   }
+}
+
+// "{files} files, {dirs} folders  -  {size}" as counted so far; a folder the file system walks counts itself too.
+function tallyText(totals: Totals, inside: FolderSize | undefined): string {
+  const files = totals.files + (inside?.files ?? 0);
+  const dirs = totals.dirs + (inside ? 1 + inside.dirs : 0);
+  const bytes = totals.bytes + (inside?.size ?? 0);
+  return `${translateText('{files} files, {dirs} folders', { files, dirs })}  -  ${humanSize(bytes)}`;
 }
 
 function labelled(label: string, value: string): string {
@@ -74,9 +87,12 @@ export async function showProperties(ctx: AppContext): Promise<void> {
   const folder = [...path];
   const totals: Totals = { bytes: 0, files: 0, dirs: 0 };
   await ctx.ops.runOp('Measuring', async (job) => {
-    for (const row of rows) {
+    for (const [index, row] of rows.entries()) {
       if (job.cancelled()) return;
-      await countItem(vfs, folder, row, totals, () => job.cancelled());
+      const report: CountReport = (inside) =>
+        job.progress({ file: row.name, done: index, total: rows.length, bytesDone: 0, bytesTotal: 0, tally: tallyText(totals, inside) });
+      report();
+      await countItem(vfs, folder, row, totals, () => job.cancelled(), report);
     }
   });
   const head =

@@ -13,6 +13,8 @@ export interface JobProgress {
   total: number;
   bytesDone: number;
   bytesTotal: number;
+  // What has been counted so far, for work whose whole is not known; shown in place of the counts.
+  tally?: string;
 }
 
 export interface ProgressController {
@@ -23,6 +25,17 @@ export interface ProgressController {
 }
 
 const PAINT_INTERVAL_MS = 40;
+
+// "{done} / {total} items", with the bytes when the work counts them.
+export function countsLine(p: JobProgress): string {
+  if (p.tally !== undefined) return p.tally;
+  let line = translateText('{done} / {total} items', { done: p.done, total: p.total });
+  if (p.bytesTotal !== 0) {
+    const bytes = { done: groupDigits(Math.round(p.bytesDone)), total: groupDigits(Math.round(p.bytesTotal)) };
+    line += '  -  ' + translateText('{done} / {total} bytes', bytes);
+  }
+  return line;
+}
 
 function percent(part: number, whole: number): string {
   return whole === 0 ? '0%' : `${(part / whole) * 100}%`;
@@ -49,12 +62,7 @@ export function progressDialog(title: string, cancellable = true): ProgressContr
     fileLine.textContent = shownText(p.file);
     mainFill.style.width = p.bytesTotal !== 0 ? percent(p.bytesDone, p.bytesTotal) : percent(p.done, p.total);
     thinFill.style.width = percent(p.done, p.total);
-    let line = translateText('{done} / {total} items', { done: p.done, total: p.total });
-    if (p.bytesTotal !== 0) {
-      const bytes = { done: groupDigits(p.bytesDone), total: groupDigits(p.bytesTotal) };
-      line += '  -  ' + translateText('{done} / {total} bytes', bytes);
-    }
-    info.textContent = line;
+    info.textContent = countsLine(p);
   };
 
   return {
