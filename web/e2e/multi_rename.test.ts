@@ -43,7 +43,9 @@ describe('Ctrl+M', () => {
     // the mask field has the focus with its text selected: typing replaces it
     await page.keyboard.type('pic_[C:3]');
     await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status')?.textContent?.startsWith('200 files will be renamed'));
-    expect(await page.$$eval('.mr-dlg tbody tr', (rows) => rows.length)).toBe(COUNT);
+    // the preview draws the rows in view: scrolled to its end, its last row is the 200th file's
+    await page.$eval('.mr-dlg .mr-preview', (preview) => preview.scrollTo(0, preview.scrollHeight));
+    await expect.poll(() => page.$$eval('.mr-dlg tbody .mr-new', (cells) => cells.at(-1)?.textContent)).toBe('pic_200.jpg');
     await page.keyboard.press('Enter');
     // 400 moves through the core: give a busy machine its time
     await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.good') !== null, undefined, { timeout: RUN_MS });
