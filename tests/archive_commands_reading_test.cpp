@@ -29,6 +29,15 @@ class ArchiveReading : public testing::ArchiveCommandTest {
     ::utimes(at("src/a.txt").c_str(), times);
   }
 
+  // The last figures the call sent on `channel`.
+  Json last_figures(std::uint32_t channel) const {
+    Json last;
+    for (const Outgoing& item : harness.received) {
+      if (!item.reply && item.channel == channel) last = Json::parse(item.message);
+    }
+    return last;
+  }
+
   // More than one 256 KiB piece.
   static std::string big_text() {
     std::string text;
@@ -53,10 +62,7 @@ TEST_F(ArchiveReading, IndexListsEveryRecordInArchiveOrder) {
   // A listing's last figures count every byte of the archive file.
   constexpr std::uint32_t kChannel = 31;
   ASSERT_TRUE(index(at("x.dvx"), nullptr, {{"progress", {{kChannelKey, kChannel}}}}).ok());
-  Json last;
-  for (const Outgoing& item : harness.received) {
-    if (!item.reply && item.channel == kChannel) last = Json::parse(item.message);
-  }
+  const Json last = last_figures(kChannel);
   const auto size = fs::file_size(at("x.dvx"));
   EXPECT_EQ(json_text(last), R"({"done":)" + std::to_string(size) + R"(,"total":)" + std::to_string(size) +
                                  R"(,"phase":0,"filesDone":0,"filesTotal":0})");
@@ -108,6 +114,23 @@ TEST_F(ArchiveReading, ExtractAllOrASelectionWithEachOverwriteMode) {
   EXPECT_EQ(outcome(extract(at("x.dvx"), at("none"), Json::array(), "")), "null");
   EXPECT_EQ(outcome(extract(at("none.dvx"), at("none"), nullptr)),
             "Cannot open '" + at("none.dvx").string() + "': file not found.");
+}
+
+TEST_F(ArchiveReading, AnExtractionsLastFiguresCountTheFilesItWrote) {
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src")}, 3)), "null");
+  ASSERT_EQ(outcome(extract(at("x.dvx"), at("out"), nullptr, "", "rename", nullptr, {{"progress", {{kChannelKey, 41}}}})),
+            "null");
+  EXPECT_EQ(last_figures(41)["filesDone"], 2);
+
+  // Folders and skipped files are not counted.
+  const Reply skipped = extract(at("x.dvx"), at("out"), nullptr, "", "skip", nullptr, {{"progress", {{kChannelKey, 42}}}});
+  ASSERT_TRUE(skipped.ok()) << outcome(skipped);
+  EXPECT_EQ(last_figures(42)["filesDone"], 0);
+  write_file(at("out/src/a.txt"), "mine");
+  fs::remove(at("out/src/sub/b.txt"));
+  ASSERT_TRUE(extract(at("x.dvx"), at("out"), nullptr, "", "skip", nullptr, {{"progress", {{kChannelKey, 43}}}}).ok());
+  EXPECT_EQ(last_figures(43)["filesDone"], 1);
+  EXPECT_EQ(read_file(at("out/src/a.txt")), "mine");
 }
 
 TEST_F(ArchiveReading, DamageIsFoundEvenBeyondTheCut) {

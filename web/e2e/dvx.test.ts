@@ -232,8 +232,8 @@ describe('.dvx archives in the page', () => {
     await page.keyboard.press('Enter');
     await dialogTitled('Existing files');
     await page.keyboard.press('Enter');
-    await answerPrompt('Password', PASSWORD);
-    await toastIs('Unpacked: 1 item.');
+    // the right panel's history still holds the archive, opened with its password
+    await toastIs('Unpacked: 4 items.');
     execFileSync('diff', ['-r', join(home, 'src'), join(home, 'unpacked', 'bundle')]);
   });
 

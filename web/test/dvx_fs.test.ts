@@ -3,10 +3,11 @@
 // follow the job's cancel and pause, creation's progress messages, and the one-at-a-time queue of
 // archive jobs.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { isPasswordError } from '../src/archive/dvx_calls';
+import { isPasswordError, type DvxProgress } from '../src/archive/dvx_calls';
 import { DvxFs, type PasswordPrompt } from '../src/archive/dvx_fs';
-import { dvxCreate, dvxExtractAll, type DvxProgress } from '../src/archive/dvx_jobs';
+import { dvxCreate, dvxExtractAll } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
+import { openArchivePassword } from '../src/archive/open_archives';
 import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
@@ -122,7 +123,7 @@ describe('the folder tree of an index', () => {
     expect(await fs.list(['d'])).toEqual([entry('x', false, 1, 2000)]);
     expect(await fs.list(['e'])).toEqual([]);
     expect([await fs.stat([]), await fs.stat(['a', 'nope']), await fs.stat(['f', 'under-a-file'])]).toEqual([entry('', true), null, null]);
-    expect([fs.id, fs.label, fs.totals()]).toEqual(['dvx:C:home/a.dvx', 'a.dvx', { files: 4, bytes: 9 }]);
+    expect([fs.id, fs.label]).toEqual(['dvx:C:home/a.dvx', 'a.dvx']);
   });
 
   it('a file record after its implied folder makes a file that still lists its children', async () => {
@@ -209,17 +210,26 @@ describe('extracting', () => {
     [[], null, null, ''],
   ])('in the folder %j the items %j extract as the names %j with the prefix "%s"', async (folder, items, names, strip) => {
     const { fs, bridge } = await opened(tree, { dvx_extract: () => null });
-    expect(await fs.extractTo(folder, items, { native: true, drive: 'D' }, ['out'], 'skip')).toEqual([]);
+    expect(await fs.extractTo(folder, items, { native: true, drive: 'D' }, ['out'], 'skip')).toEqual({ warnings: [], files: 0 });
     expect(bridge.calls.at(-1)).toEqual({
       command: 'dvx_extract',
-      args: { drive: 'C', path: ['home', 'a.dvx'], password: null, dd: 'D', dp: ['out'], names, strip, overwrite: 'skip', op: expect.any(Number) },
+      args: {
+        drive: 'C', path: ['home', 'a.dvx'], password: null, dd: 'D', dp: ['out'], names, strip, overwrite: 'skip',
+        op: expect.any(Number), progress: expect.anything(),
+      },
     });
   });
 
-  it('answers the texts of the items the core skipped', async () => {
+  it('answers the texts of the items the core skipped and the files its last figures count', async () => {
     const warnings = ["Skipped 'a/b/c': it exists."];
-    const { fs } = await opened(tree, { dvx_extract: () => ({ warnings }) });
-    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual(warnings);
+    const { fs } = await opened(tree, {
+      dvx_extract: (args) => {
+        const channel = (args as { progress: { onmessage(message: DvxProgress): void } }).progress;
+        for (const filesDone of [1, 3]) channel.onmessage({ done: 0, total: 9, phase: 0, filesDone, filesTotal: 0 });
+        return { warnings };
+      },
+    });
+    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual({ warnings, files: 3 });
   });
 
   it('runs as an operation of its own: pause and resume go to it, and its cancel once, at the moment it comes', async () => {
@@ -259,9 +269,42 @@ describe('extracting', () => {
   it('dvxExtractAll asks the password of an encrypted archive again until it is right', async () => {
     const bridge = archiveCore([], true, {});
     const prompt = prompts('wrong', 'right one');
-    const warnings = await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out', 'a'], 'overwrite', prompt);
-    expect([warnings, prompt.flags]).toEqual([[], [false, true]]);
-    expect(bridge.calls.at(-1)?.args).toEqual({ drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite', op: expect.any(Number) });
+    const extracted = await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out', 'a'], 'overwrite', { known: null, ask: prompt });
+    expect([extracted, prompt.flags]).toEqual([{ warnings: [], files: 0 }, [false, true]]);
+    expect(bridge.calls.at(-1)?.args).toEqual({
+      drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite',
+      op: expect.any(Number), progress: expect.anything(),
+    });
+  });
+
+  // The known password is the one an open archive was opened with; the archive may have been packed
+  // again since, and then the user is asked as if for the first time.
+  it.each([
+    ['right one', [], ['dvx_extract']],
+    ['an old one', [false, true], ['dvx_extract', 'dvx_extract', 'dvx_extract']],
+  ])('dvxExtractAll tries the known password %j first; the questions asked: %j', async (known, flags, calls) => {
+    const bridge = archiveCore([], true, {});
+    const prompt = prompts('wrong', 'right one');
+    await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out'], 'rename', { known, ask: prompt });
+    expect([prompt.flags, commands(bridge)]).toEqual([flags, calls]);
+  });
+});
+
+describe('the password of an archive a panel holds open', () => {
+  const index = { entries: [], encrypted: true, method: 'zstd 3' };
+  const locked = (path: string[], password: string | null, host = drive) => new DvxFs(path.at(-1)!, host, path, password, index);
+  const plainFolder = { vfs: drive as Vfs };
+  const tab = (frames: { vfs: Vfs }[], ...hist: { vfs: Vfs }[][]) => ({ frames, hist });
+
+  it.each([
+    ['shown in a tab', [tab([plainFolder, { vfs: locked(['home', 'a.dvx'], 'pass one') }])], 'pass one'],
+    ['in the history of the other panel', [tab([plainFolder]), tab([plainFolder], [plainFolder], [plainFolder, { vfs: locked(['home', 'a.dvx'], 'pass two') }])], 'pass two'],
+    ['of another archive', [tab([plainFolder, { vfs: locked(['home', 'b.dvx'], 'pass one') }])], null],
+    ['on another drive', [tab([plainFolder, { vfs: locked(['home', 'a.dvx'], 'pass one', new NativeFs('drv-D', 'D:', 'D')) }])], null],
+    ['opened without a password', [tab([plainFolder, { vfs: locked(['home', 'a.dvx'], null) }])], null],
+    ['no longer held', [tab([plainFolder])], null],
+  ])('%s: %j', (_case, tabs, password) => {
+    expect(openArchivePassword([{ tabs }], 'C', ['home', 'a.dvx'])).toBe(password);
   });
 });
 

@@ -250,6 +250,7 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
     return false;
   }
   ++files_written_;
+  ++reader_->progress().files_done;
   bytes_written_ += entry.size;
   if (!options_.quiet) console_.write_output("Extracting  " + target.string() + "   OK\n");
   return true;

@@ -5,6 +5,7 @@
 // complete copy that passed its CRC check (written beside it and renamed over it).
 // Runs on the calling thread; passes the job's checkpoint (pause and cancel of the options' progress) once per
 // record and after every 256 KiB of entry data, and a cancelled file is removed like any other that failed.
+// The progress's files_done counts the files written (not those skipped).
 #pragma once
 
 #include <optional>

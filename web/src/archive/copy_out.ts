@@ -14,7 +14,7 @@ import { driveFolder, type DriveFolder } from './panel_drive';
 async function extractItems(job: JobContext, dvx: DvxFs, folder: string[], names: readonly string[], to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
   const result = newResult();
   job.progress({ file: names.join(', '), done: 0, total: names.length, bytesDone: 0, bytesTotal: 0 });
-  const extract = () => dvx.extractTo(folder, names, to.drive, to.path, overwrite, job);
+  const extract = async () => (await dvx.extractTo(folder, names, to.drive, to.path, overwrite, job)).warnings;
   if (await runQueuedInto(result, job, extract)) result.done = names.length;
   return result;
 }

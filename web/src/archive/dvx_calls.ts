@@ -1,5 +1,9 @@
-// The page's side of the dvx_ commands: the password test and the items a job skipped.
+// The page's side of the dvx_ commands: the password test, the figures of a running archive job, and
+// what an extraction answers.
 
+import { callFs } from '../fs/core_calls';
+import { withCoreOp, type OpSteering } from '../fs/core_op';
+import { Channel } from '../shell/bridge';
 import { CoreFailure } from '../shell/core_failure';
 
 // A desktop drive that can hold an archive: the core names it by its drive id.
@@ -23,4 +27,29 @@ export function warningsOf(outcome: DvxOutcome): string[] {
 // A password that is missing or does not open the archive: the page asks for it (again).
 export function isPasswordError(error: unknown): boolean {
   return error instanceof CoreFailure && (error.kind === 'passwordNeeded' || error.kind === 'wrongPassword');
+}
+
+// The figures of a running archive job: bytes, phase (1 scanning, 2 compressing, 3 finishing) and files
+// (while extracting: the files written so far).
+export interface DvxProgress {
+  done: number;
+  total: number;
+  phase: number;
+  filesDone: number;
+  filesTotal: number;
+}
+
+// What an extraction answers: the texts of the items the core skipped, and how many files it wrote.
+export interface Extracted {
+  warnings: string[];
+  files: number;
+}
+
+// Runs dvx_extract as a core operation that follows the job's cancel and pause. The core sends its
+// last figures before it answers, so the count is complete when the call settles.
+export async function extractInCore(args: object, steering: OpSteering): Promise<Extracted> {
+  let files = 0;
+  const progress = new Channel<DvxProgress>((figures) => (files = figures.filesDone));
+  const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }));
+  return { warnings: warningsOf(outcome), files };
 }

@@ -3,12 +3,12 @@
 // password that opened the archive lives only in this object and goes with every later command.
 
 import { callFs } from '../fs/core_calls';
-import { withCoreOp, type OpSteering } from '../fs/core_op';
+import type { OpSteering } from '../fs/core_op';
 import { lastName, type FsEntry, type FsPath, type Vfs } from '../fs/vfs';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
-import { isPasswordError, warningsOf, type DesktopDrive, type DvxOutcome } from './dvx_calls';
-import { buildTree, fileTotals, findNode, pickNames, type ArchiveIndex, type DvxNode } from './dvx_tree';
+import { extractInCore, isPasswordError, type DesktopDrive, type Extracted } from './dvx_calls';
+import { buildTree, findNode, pickNames, type ArchiveIndex, type DvxNode } from './dvx_tree';
 
 // Answers the typed password, or null when the user closed the question. `retry` is true once a
 // password was refused.
@@ -19,27 +19,38 @@ export type OverwriteAnswer = 'rename' | 'overwrite' | 'skip';
 
 export const READ_ONLY_TEXT = '.dvx archives are read-only here: extract with F5 or Alt+F9, create new ones with Alt+F5.';
 
+// Where an archive's password comes from: first the one it was opened with, while a panel holds it
+// open (null: none), then the user.
+export interface PasswordSource {
+  known: string | null;
+  ask: PasswordPrompt;
+}
+
 export async function askForPassword(prompt: PasswordPrompt, retry: boolean): Promise<string> {
   const password = await prompt(retry);
   if (password === null) throw new CancelError();
   return password;
 }
 
-// The first password is asked only of an encrypted archive; a refused one is asked again, as often as
-// the user tries. The prompt's cancel ends the call.
+// A known password is tried first. Otherwise the first password is asked only of an encrypted archive;
+// a refused one is asked again, as often as the user tries. The prompt's cancel ends the call.
 export async function withPassword<T>(
   location: { drive: string; path: FsPath },
   prompt: PasswordPrompt,
   call: (password: string | null) => Promise<T>,
+  known: string | null = null,
 ): Promise<{ password: string | null; answer: T }> {
-  let password: string | null = null;
-  if (await callFs<boolean>('dvx_encrypted', location)) password = await askForPassword(prompt, false);
+  let password = known;
+  if (password === null && (await callFs<boolean>('dvx_encrypted', location))) password = await askForPassword(prompt, false);
+  // a known password that no longer opens the archive (it was packed again) is no mistake of the user's
+  let typed = known === null;
   for (;;) {
     try {
       return { password, answer: await call(password) };
     } catch (error) {
       if (!isPasswordError(error)) throw error;
-      password = await askForPassword(prompt, true);
+      password = await askForPassword(prompt, typed);
+      typed = true;
     }
   }
 }
@@ -123,22 +134,22 @@ export class DvxFs implements Vfs {
   }
 
   // Extracts the items of a folder of the archive (null: the whole archive) into a folder of a desktop
-  // drive, following the job's cancel and pause; answers the texts of the items the core skipped.
-  async extractTo(
+  // drive, following the job's cancel and pause.
+  extractTo(
     folder: FsPath,
     items: readonly string[] | null,
     target: DesktopDrive,
     targetPath: FsPath,
     overwrite: OverwriteAnswer,
     steering: OpSteering = {},
-  ): Promise<string[]> {
+  ): Promise<Extracted> {
     const names = items === null ? null : this.pick(folder, items);
     const strip = items !== null && folder.length > 0 ? folder.join('/') + '/' : '';
-    const args = { ...this.q(), dd: target.drive, dp: [...targetPath], names, strip, overwrite };
-    return warningsOf(await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op })));
+    return extractInCore({ ...this.q(), dd: target.drive, dp: [...targetPath], names, strip, overwrite }, steering);
   }
 
-  totals(): { files: number; bytes: number } {
-    return fileTotals(this.index.entries);
+  // Whether this is the archive at that place of a desktop drive.
+  isAt(drive: string, arcPath: FsPath): boolean {
+    return this.host.drive === drive && this.arcPath.length === arcPath.length && this.arcPath.every((name, i) => name === arcPath[i]);
   }
 }

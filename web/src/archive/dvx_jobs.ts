@@ -1,27 +1,18 @@
 // Whole-archive work that needs no open archive: extracting every entry of a .dvx file, and creating a
 // new one while the core reports its progress. Both run as core operations that follow the job's cancel
-// and pause, and answer the texts of the items the core skipped.
+// and pause, and answer the texts of the items the core skipped (an extraction also the files it wrote).
 
 import { callFs } from '../fs/core_calls';
 import { withCoreOp, type OpSteering } from '../fs/core_op';
 import type { FsPath } from '../fs/vfs';
 import { Channel } from '../shell/bridge';
-import { warningsOf, type DesktopDrive, type DvxOutcome } from './dvx_calls';
-import { withPassword, type OverwriteAnswer, type PasswordPrompt } from './dvx_fs';
+import { extractInCore, warningsOf, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from './dvx_calls';
+import { withPassword, type OverwriteAnswer, type PasswordSource } from './dvx_fs';
 
 // One source of a new archive: a file or folder of a desktop drive.
 export interface Src {
   drive: string;
   path: string[];
-}
-
-// The figures of a running archive job: bytes, phase (1 scanning, 2 compressing, 3 finishing) and files.
-export interface DvxProgress {
-  done: number;
-  total: number;
-  phase: number;
-  filesDone: number;
-  filesTotal: number;
 }
 
 export async function dvxExtractAll(
@@ -30,15 +21,13 @@ export async function dvxExtractAll(
   target: DesktopDrive,
   targetPath: FsPath,
   overwrite: OverwriteAnswer,
-  prompt: PasswordPrompt,
+  password: PasswordSource,
   steering: OpSteering = {},
-): Promise<string[]> {
+): Promise<Extracted> {
   const location = { drive: host.drive, path: [...arcPath] };
-  const extract = (password: string | null) => {
-    const args = { ...location, password, dd: target.drive, dp: [...targetPath], names: null, strip: '', overwrite };
-    return withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op }));
-  };
-  return warningsOf((await withPassword(location, prompt, extract)).answer);
+  const extract = (tried: string | null) =>
+    extractInCore({ ...location, password: tried, dd: target.drive, dp: [...targetPath], names: null, strip: '', overwrite }, steering);
+  return (await withPassword(location, password.ask, extract, password.known)).answer;
 }
 
 // The core sends the job's figures while it writes the archive, and its last ones before it answers.

@@ -82,8 +82,3 @@ export function pickNames(root: DvxNode, folder: FsPath, items: readonly string[
   }
   return names;
 }
-
-export function fileTotals(entries: readonly ArchiveIndexEntry[]): { files: number; bytes: number } {
-  const files = entries.filter((entry) => !entry.isDir);
-  return { files: files.length, bytes: files.reduce((sum, entry) => sum + entry.size, 0) };
-}

@@ -13,9 +13,11 @@ import { extOf } from '../ui/format';
 import { formDialog, type FormField, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
 import { askOverwrite, askPassword } from './archive_questions';
+import type { Extracted } from './dvx_calls';
 import { DvxFs, type OverwriteAnswer } from './dvx_fs';
 import { dvxExtractAll } from './dvx_jobs';
 import { runQueuedInto } from './dvx_queue';
+import { openArchivePassword } from './open_archives';
 import { driveFolder, type DriveFolder } from './panel_drive';
 
 const DESKTOP_ONLY_TEXT = '.dvx archives can only be unpacked by the desktop app, onto a real drive.';
@@ -42,11 +44,19 @@ function dvxDestination(to: DriveFolder, name: string, subFolders: boolean): str
   return subFolders ? [...to.path, name.replace(/\.dvx$/i, '') || name] : to.path;
 }
 
+// Done counts the files the core wrote, as a zip's unpack counts the files it copied.
+function countFiles(result: OpResult, work: () => Promise<Extracted>): () => Promise<string[]> {
+  return async () => {
+    const { warnings, files } = await work();
+    result.done += files;
+    return warnings;
+  };
+}
+
 async function unpackOpenDvx(job: JobContext, dvx: DvxFs, title: string, to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
   const result = newResult();
   job.progress({ file: title, done: 0, total: 1, bytesDone: 0, bytesTotal: 0 });
-  const extract = () => dvx.extractTo([], null, to.drive, to.path, overwrite, job);
-  if (await runQueuedInto(result, job, extract)) result.done = dvx.totals().files;
+  await runQueuedInto(result, job, countFiles(result, () => dvx.extractTo([], null, to.drive, to.path, overwrite, job)));
   return result;
 }
 
@@ -56,7 +66,8 @@ async function unpackOpenZip(job: JobContext, zip: Vfs, to: FolderLoc): Promise<
 }
 
 // Zip files first, then each .dvx file in turn; one that fails does not stop the others, a cancel does.
-async function unpackMarked(job: JobContext, marked: MarkedArchives): Promise<OpResult> {
+// An archive a panel holds open is unpacked with the password it was opened with.
+async function unpackMarked(ctx: AppContext, job: JobContext, marked: MarkedArchives): Promise<OpResult> {
   const { zips, dvxs, dvxFrom: from, dvxTo: to } = marked;
   const result = zips.length > 0 ? await unpackZips(marked.from, zips, marked.to, marked.subFolders, job) : newResult();
   if (!from || !to) return result;
@@ -67,9 +78,12 @@ async function unpackMarked(job: JobContext, marked: MarkedArchives): Promise<Op
     }
     job.progress({ file: name, done: index, total: dvxs.length, bytesDone: 0, bytesTotal: 0 });
     const destination = dvxDestination(to, name, marked.subFolders);
-    const extract = () =>
-      dvxExtractAll(from.drive, [...from.path, name], to.drive, destination, marked.overwrite, (retry) => askPassword(name, retry), job);
-    if (await runQueuedInto(result, job, extract, `${name}: `)) result.done += 1;
+    const arcPath = [...from.path, name];
+    const extract = () => {
+      const known = openArchivePassword([ctx.active, ctx.other()], from.drive.drive, arcPath);
+      return dvxExtractAll(from.drive, arcPath, to.drive, destination, marked.overwrite, { known, ask: (retry) => askPassword(name, retry) }, job);
+    };
+    await runQueuedInto(result, job, countFiles(result, extract), `${name}: `);
   }
   return result;
 }
@@ -137,5 +151,5 @@ export async function unpack(ctx: AppContext): Promise<void> {
     dvxTo,
   };
   source.unmark(archives);
-  await runAndReport(ctx, (job) => unpackMarked(job, marked));
+  await runAndReport(ctx, (job) => unpackMarked(ctx, job, marked));
 }

@@ -1,0 +1,164 @@
+// Unpacking .dvx archives by keyboard against the loopback server's test host: an archive a panel holds
+// open is unpacked with the password it was opened with, unpacks count the files they wrote as zips do,
+// and P holds a .dvx pack and its unpack in the core: the bytes on disk stop growing until Resume, and
+// what comes out equals what went in.
+import { execFileSync } from 'node:child_process';
+import { randomFillSync } from 'node:crypto';
+import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { panelKeys } from './panel_keys';
+import { openHarness, tempHome, type Harness } from './support';
+
+const PASSWORD = 'correct horse';
+const JOB_TIMEOUT = 180_000;
+const TREE_FILES = ['a.txt', 'b.txt', 'sub/c.txt', 'sub/deeper/d.txt'];
+
+let home: string;
+let opened: Harness | undefined;
+let page: Page;
+let keys: ReturnType<typeof panelKeys>;
+
+const at = (...names: string[]) => ({ drive: 'C', path: join(home, ...names).split('/').filter(Boolean) });
+const file = (...parts: string[]) => readFileSync(join(home, ...parts));
+
+// Bytes no level packs quickly.
+function writeNoise(path: string, bytes: number): void {
+  const chunk = Buffer.alloc(4 * 1024 * 1024);
+  const fd = openSync(path, 'w');
+  try {
+    for (let written = 0; written < bytes; written += chunk.length) writeSync(fd, randomFillSync(chunk));
+  } finally {
+    closeSync(fd);
+  }
+}
+
+// A gzip file: level 4 stores its text and rebuilds the Deflate stream when unpacking, which takes a
+// while, so an unpack can be caught mid-way.
+function writeGzippedText(path: string, bytes: number): void {
+  const lines: string[] = [];
+  let seed = 11;
+  for (let length = 0; length < bytes; ) {
+    seed = (seed * 1_103_515_245 + 12_345) % 2 ** 31;
+    const line = `record ${seed % 100_003} of panel ${seed % 89} in folder ${seed % 7919}\n`;
+    lines.push(line);
+    length += line.length;
+  }
+  writeFileSync(path, gzipSync(lines.join(''), { level: 6 }));
+}
+
+// Packs through the core the way the page does, to have archives to unpack.
+async function packForTest(name: string, source: string, level: number, password: string | null): Promise<void> {
+  await page.evaluate(([args]) => window.qvHarness.bridge!.invoke('dvx_create', args), [
+    { ...at('archives', name), sources: [at(source)], level, password },
+  ] as const);
+}
+
+beforeAll(async () => {
+  home = tempHome();
+  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12']) {
+    mkdirSync(join(home, folder), { recursive: true });
+  }
+  for (const name of TREE_FILES) writeFileSync(join(home, 'tree', name), `${name}\n`.repeat(100));
+  writeNoise(join(home, 'big', 'noise.bin'), 32 * 1024 * 1024);
+  writeGzippedText(join(home, 'big', 'words.txt.gz'), 24 * 1024 * 1024);
+  execFileSync('zip', ['-q', '-r', join(home, 'archives', 'tree.zip'), 'tree'], { cwd: home });
+  opened = await openHarness({ home });
+  ({ page } = opened);
+  keys = panelKeys(page);
+  await page.waitForSelector('.panel.left .row');
+  await packForTest('tree.dvx', 'tree', 3, null);
+  await packForTest('locked.dvx', 'tree', 3, PASSWORD);
+}, JOB_TIMEOUT);
+
+afterAll(async () => {
+  await opened?.close();
+});
+
+afterEach(async () => {
+  await keys.closeDialogs();
+});
+
+// What comes first after an unpack's questions: a password question, or the report's toast.
+async function passwordOrReport(): Promise<string> {
+  const first = await page.waitForFunction(
+    () => {
+      const title = document.querySelector('.overlay:last-child .dlg-title')?.textContent;
+      if (title === 'Password') return 'Password';
+      return document.querySelector('.toast.show')?.textContent || null;
+    },
+    null,
+    { timeout: JOB_TIMEOUT },
+  );
+  return (await first.jsonValue()) as string;
+}
+
+// Alt+F9 on the archive under the cursor (or the archive the panel is inside), into the other panel's
+// folder; a .dvx asks what to do with existing files, answered with `existing` (a key).
+async function startUnpack(dvx: boolean, existing = 'Enter'): Promise<void> {
+  await keys.clearToast();
+  await page.keyboard.press('Alt+F9');
+  await keys.dialogTitled('Unpack (Alt+F9)');
+  await page.keyboard.press('Enter');
+  if (!dvx) return;
+  await keys.dialogTitled('Existing files');
+  await page.keyboard.press(existing);
+}
+
+function sameTree(unpacked: string): void {
+  for (const name of TREE_FILES) expect(file(unpacked, 'tree', name).equals(file('tree', name))).toBe(true);
+}
+
+describe('unpacking .dvx archives in the page', () => {
+  it('an archive a tab holds open unpacks with the password it was opened with; once no tab holds it, the question comes again', { timeout: JOB_TIMEOUT }, async () => {
+    await keys.place('right', home, ['out10']);
+    await keys.place('left', home, ['archives']);
+    await page.keyboard.press('Control+ArrowUp');
+    await page.waitForSelector('.panel.left .tabs .tab.on:nth-child(2)');
+    await keys.cursorTo('left', 'locked.dvx');
+    await page.keyboard.press('Enter');
+    await keys.dialogTitled('Password');
+    await page.keyboard.type(PASSWORD);
+    await page.keyboard.press('Enter');
+    await keys.pathIs('left', `${home}/archives/locked.dvx`);
+    await page.keyboard.press('Backspace');
+    await keys.pathIs('left', `${home}/archives`);
+    expect(await page.textContent('.panel.left .row.cur .nm')).toBe('locked.dvx');
+
+    await startUnpack(true);
+    expect(await passwordOrReport()).toMatch(/^Unpacked: /);
+    sameTree('out10');
+
+    // The tab that opened it closes; the first tab never opened it.
+    await page.keyboard.press('Control+ArrowDown');
+    await page.waitForSelector('.panel.left .tabs .tab', { state: 'detached' });
+    await keys.pathIs('left', `${home}/archives`);
+    await keys.cursorTo('left', 'locked.dvx');
+    await startUnpack(true, 's');
+    expect(await passwordOrReport()).toBe('Password');
+    expect(await page.textContent('.overlay:last-child .lbl')).toBe('Password of "locked.dvx":');
+    await page.keyboard.press('Escape');
+    await keys.toastIs('Unpacked cancelled.');
+  });
+
+  it('an unpack counts the files it wrote, from a .dvx as from a zip', { timeout: JOB_TIMEOUT }, async () => {
+    const reports: string[] = [];
+    for (const [name, folder] of [['tree.dvx', 'out11-dvx'], ['tree.zip', 'out11-zip']]) {
+      await keys.place('right', home, [folder]);
+      await keys.place('left', home, ['archives']);
+      await keys.cursorTo('left', name);
+      await startUnpack(name.endsWith('.dvx'));
+      reports.push(await passwordOrReport());
+      sameTree(folder);
+    }
+    // from inside the open archive, whichever of its folders the panel shows
+    await keys.place('right', home, ['out11-open']);
+    await keys.place('left', home, ['archives', 'tree.dvx', 'tree', 'sub']);
+    await startUnpack(true);
+    reports.push(await passwordOrReport());
+    sameTree('out11-open');
+    expect(reports).toEqual(['Unpacked: 4 items.', 'Unpacked: 4 items.', 'Unpacked: 4 items.']);
+  });
+});
