@@ -3,11 +3,11 @@
 // memory of the window's core process and its web process), the page's write of those bytes to a desktop drive
 // in its 8 MiB pieces, and opening a 300 MB zip as a folder (the page reads the whole zip and lists it).
 // Run from the repository root after a build: node bench/window_bulk_bench.mjs [MiB] [zip MB]
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { harnessScript, launchChromium, removeHome, root, seconds, startServer, tempHome } from './page_bench_support.mjs';
+import { harnessScript, launchChromium, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
 const MIB = 1024 * 1024;
 const mib = Number(process.argv[2] ?? 256);
@@ -78,42 +78,23 @@ function webProcessOf(host) {
   return children.find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'));
 }
 
-// The window test host with the steps in its page; after the read the page waits for a marker file, which is
-// made once the peak memory of both processes has been read.
+// The steps in the window; after the read the page waits for a marker file, made once the peak memory of its
+// core and web process has been read.
 async function windowRun() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  try {
-    const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (data) => resolve(':' + data.toString().trim())));
-    const state = mkdtempSync(join(home, '.window-'));
-    const marker = join(state, 'measured');
-    const script = join(state, 'bench.js');
-    const report = (what) => `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify(${what}) })`;
-    const mark = `async () => {
-      await ${report('{ read: true }')};
-      while (!(await window.qvBench.bridge().invoke('fs_stat', { drive: 'C', path: ${JSON.stringify(marker.split('/').filter(Boolean))} }))) await new Promise((r) => setTimeout(r, 20));
-    }`;
-    const call = `(${steps})(${JSON.stringify(drivePath('big.bin'))}, ${size}, ${JSON.stringify(drivePath('window.bin'))}, ${JSON.stringify(drivePath('big.zip'))}, ${mark})`;
-    writeFileSync(script, `${await harnessScript('page_bench_harness.ts')}\n(${call}).then((r) => r, (e) => ({ error: String(e) })).then((r) => ${report('r')}).then(() => window.qvBench.bridge().closeWindow());\n`);
-    const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
-      env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(state, 'config'), XDG_DATA_HOME: join(state, 'data'), XDG_CACHE_HOME: join(state, 'cache') },
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
-    let out = '';
-    let memory = null;
-    host.stdout.on('data', (data) => {
-      out += data;
-      if (!memory && /^REPORT \{"read":true\}$/m.test(out)) {
-        memory = { core: peakMiB(host.pid), web: peakMiB(webProcessOf(host.pid)) };
-        writeFileSync(marker, '');
-      }
-    });
-    await new Promise((resolve) => host.on('exit', resolve));
-    const reported = JSON.parse(/^REPORT (\{"readMs".*|\{"error".*)$/m.exec(out)?.[1] ?? '{"error":"no report"}');
-    if (reported.error) throw new Error(reported.error);
-    return { ...reported, memory };
-  } finally {
-    xvfb.kill();
-  }
+  const marker = join(home, '.measured');
+  const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify({ read: true }) })`;
+  const mark = `async () => {
+    await ${report};
+    while (!(await window.qvBench.bridge().invoke('fs_stat', { drive: 'C', path: ${JSON.stringify(marker.split('/').filter(Boolean))} }))) await new Promise((r) => setTimeout(r, 20));
+  }`;
+  const call = `(${steps})(${JSON.stringify(drivePath('big.bin'))}, ${size}, ${JSON.stringify(drivePath('window.bin'))}, ${JSON.stringify(drivePath('big.zip'))}, ${mark})`;
+  let memory = null;
+  const reported = await runInWindow(buildDir, home, call, (out, host) => {
+    if (memory || !/^REPORT \{"read":true\}$/m.test(out)) return;
+    memory = { core: peakMiB(host), web: peakMiB(webProcessOf(host)) };
+    writeFileSync(marker, '');
+  });
+  return { ...reported, memory };
 }
 
 try {

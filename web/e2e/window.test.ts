@@ -186,6 +186,26 @@ async function applicationInTheWindow(lastFolder: string): Promise<void> {
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page: reads a file of several pieces through the command scheme and a stream that
+// fails after its first pieces, and reports what arrived.
+async function streamedReadsInTheWindow(path: string[], size: number): Promise<void> {
+  const { bridge } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  try {
+    const bytes = await bridge!.invoke<Uint8Array>('fs_read', { drive: 'C', path });
+    let exact = bytes.length === size;
+    for (let i = 0; exact && i < size; i++) exact = bytes[i] === ((i * 31 + 7) & 255);
+    const failed = await bridge!.invoke('test_failing_stream', { pieces: 2 }).then(
+      (got) => `answered ${(got as Uint8Array).length} bytes`,
+      (error: unknown) => (error as Error).message,
+    );
+    await report({ length: bytes.length, exact, failed });
+  } catch (error) {
+    await report({ error: String(error) });
+  }
+  await bridge!.closeWindow();
+}
+
 // Runs inside the window's page: reads a file of many pieces and writes it back as the panels do (NativeFs),
 // next to a read that fails after its first pieces, and reports what arrived and which way the calls took.
 async function largeFilesInTheWindow(path: string[], size: number, copy: string[]): Promise<void> {
@@ -386,6 +406,16 @@ describe('the page in the desktop window', () => {
     const { reports, code } = await runWindow(display, callsOfALeftPage, [], { HOME: tempHome() }, () => {});
     expect(reports).toContainEqual({ cancelled: 41 });
     expect(reports).toContainEqual({ reloaded: true });
+    expect(code).toBe(0);
+  });
+
+  it('reads a file of several pieces byte-exact, and a read that fails after its first pieces as an error', async () => {
+    const home = tempHome();
+    const size = 9 * 1024 * 1024 + 5;
+    const file = join(home, 'pieces.bin');
+    writeFileSync(file, Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255)));
+    const { reports, code } = await runWindow(display, streamedReadsInTheWindow, [file.split('/').filter(Boolean), size], { HOME: home }, () => {});
+    expect(reports).toEqual([{ length: size, exact: true, failed: 'Input/output error' }]);
     expect(code).toBe(0);
   });
 
