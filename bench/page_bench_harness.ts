@@ -2,6 +2,7 @@
 import { BrowserFs } from '../web/src/fs/browser_fs';
 import { loadFsInfo } from '../web/src/fs/core_calls';
 import { NativeFs } from '../web/src/fs/native_fs';
+import { openZipFile } from '../web/src/fs/zip_open';
 import { copyItems } from '../web/src/ops/copy_items';
 import { shellBridge } from '../web/src/shell/bridge';
 
@@ -10,6 +11,7 @@ declare global {
     qvBench: {
       BrowserFs: typeof BrowserFs;
       NativeFs: typeof NativeFs;
+      openZipFile: typeof openZipFile;
       copyItems: typeof copyItems;
       loadFsInfo: typeof loadFsInfo;
       bridge: typeof shellBridge;
@@ -17,4 +19,4 @@ declare global {
   }
 }
 
-window.qvBench = { BrowserFs, NativeFs, copyItems, loadFsInfo, bridge: shellBridge };
+window.qvBench = { BrowserFs, NativeFs, openZipFile, copyItems, loadFsInfo, bridge: shellBridge };

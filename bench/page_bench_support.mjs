@@ -47,8 +47,9 @@ export async function harnessScript(entry) {
 
 // Runs `call` (the source text of an expression that gives a promise) in the desktop window of `build` under
 // its own Xvfb, with the harness of bench/page_bench_harness.ts added to the page and `home` as the home
-// folder; answers what the promise gave, or throws what it threw.
-export async function runInWindow(build, home, call) {
+// folder; answers what the promise gave, or throws what it threw. `onOutput`, when given, sees the host's
+// standard output so far, and its process id, whenever more arrives.
+export async function runInWindow(build, home, call, onOutput = () => {}) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   try {
     const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
@@ -62,9 +63,13 @@ export async function runInWindow(build, home, call) {
       stdio: ['ignore', 'pipe', 'inherit'],
     });
     let out = '';
-    host.stdout.on('data', (chunk) => (out += chunk));
+    host.stdout.on('data', (chunk) => {
+      out += chunk;
+      onOutput(out, host.pid);
+    });
     await new Promise((resolve) => host.on('exit', resolve));
-    const reported = JSON.parse(/^REPORT (.*)$/m.exec(out)?.[1] ?? '{"error":"no report"}');
+    // the last report is the call's result
+    const reported = JSON.parse(/^REPORT (.*)$/m.exec(out.split('\n').filter((line) => line.startsWith('REPORT ')).at(-1) ?? '')?.[1] ?? '{"error":"no report"}');
     if (reported.error) throw new Error(reported.error);
     return reported;
   } finally {

@@ -11,6 +11,7 @@
 #include "shell/gl_renderer.h"
 #include "shell/gzip_text.h"
 #include "shell/local_file.h"
+#include "shell/page_extension_folder.h"
 #include "shell/reply_bytes.h"
 #include "shell/reply_frames.h"
 #include "shell/reply_input_stream.h"
@@ -146,6 +147,7 @@ WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateK
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  use_page_extension(web_context_, kPageOrigin);
   webkit_web_context_register_uri_scheme(web_context_, kPageScheme, &WindowShell::on_page_request, this, nullptr);
   webkit_web_context_register_uri_scheme(web_context_, kCommandScheme, &WindowShell::on_command_request, this,
                                          nullptr);
@@ -216,6 +218,7 @@ void WindowShell::configure_window() {
                                                         WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(&WindowShell::on_load_changed), this);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(&WindowShell::on_user_message), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WindowShell::on_web_process_ended), this);
 }
 
@@ -271,6 +274,7 @@ void WindowShell::stop_page_calls() {
 void WindowShell::forget_pending() {
   for (auto& [id, call] : pending_) {
     if (call.request != nullptr) g_object_unref(call.request);
+    if (call.message != nullptr) g_object_unref(call.message);
   }
   pending_.clear();
 }
@@ -414,6 +418,7 @@ void WindowShell::deliver(Outgoing item) {
     return;
   }
   g_debug("answered %s", item.reply->ok() ? "ok" : "error");
+  if (call.message != nullptr) return answer_bulk(item.call_id, std::move(*item.reply));
   answer_reply(call.request, std::move(*item.reply), call.messages);
   g_object_unref(call.request);
   pending_.erase(found);

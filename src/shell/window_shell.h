@@ -2,7 +2,8 @@
 // Commands arrive as POSTs on a second scheme and go to the bridge (or, for the "shell:" names the
 // configuration permits, to the window itself); channel messages and drop events reach the page as
 // script calls, except a batch's messages, which travel in its answer stream; local files come from a third
-// scheme, sound and video at their own file address. When the page goes away (it is left, reloaded or its process
+// scheme, sound and video at their own file address. Calls with a large body or reply take the bulk way through the
+// web process extension instead of the command scheme (bulk_messages.h). When the page goes away (it is left, reloaded or its process
 // ends), the calls it made stop as if it had cancelled them. Nothing listens on a port. A web process that ends is
 // started again with the page (web_process_recovery.h). Main thread only.
 #pragma once
@@ -38,12 +39,13 @@ class WindowShell {
  private:
   // A call waiting for its reply: alone on its request, or one of a batch that answers in a shared stream.
   struct PendingCall {
-    WebKitURISchemeRequest* request;  // referenced until answered; null in a batch
+    WebKitURISchemeRequest* request;  // referenced until answered; null in a batch or on the bulk way
     std::uint64_t page_call;
     std::uint64_t messages = 0;  // channel messages sent before the reply
     std::shared_ptr<BatchStream> batch;
     std::uint32_t batch_index = 0;
     std::shared_ptr<CallerWatch> caller;
+    WebKitUserMessage* message = nullptr;  // on the bulk way: referenced until answered
   };
   enum class DropPhase { none, enter, drop };
 
@@ -69,6 +71,10 @@ class WindowShell {
                  const std::string& body);
   void receive(IncomingCall call, PendingCall pending);
   void deliver(Outgoing item);
+  // The bulk way (window_bulk.cpp).
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
+  void receive_bulk(WebKitUserMessage* message);
+  void answer_bulk(std::uint64_t id, Reply reply);
   void run_script(const std::string& script);
   void emit_drop(std::string_view type, const std::vector<std::string>& paths);
 

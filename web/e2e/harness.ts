@@ -1,10 +1,16 @@
 // Bundled by the end-to-end tests and added to the served page, so they can call the core through the
 // page's own bridge module.
+import { NativeFs } from '../src/fs/native_fs';
 import { Channel, shellBridge } from '../src/shell/bridge';
 
 declare global {
   interface Window {
-    qvHarness: { bridge: ReturnType<typeof shellBridge>; Channel: typeof Channel; batchChecks: typeof batchChecks };
+    qvHarness: {
+      bridge: ReturnType<typeof shellBridge>;
+      Channel: typeof Channel;
+      batchChecks: typeof batchChecks;
+      NativeFs: typeof NativeFs;
+    };
   }
 }
 
@@ -42,4 +48,4 @@ async function batchChecks(): Promise<{ requests: string[]; last: string; early:
   }
 }
 
-window.qvHarness = { bridge: shellBridge(), Channel, batchChecks };
+window.qvHarness = { bridge: shellBridge(), Channel, batchChecks, NativeFs };

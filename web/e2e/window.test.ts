@@ -206,6 +206,62 @@ async function streamedReadsInTheWindow(path: string[], size: number): Promise<v
   await bridge!.closeWindow();
 }
 
+// Runs inside the window's page: reads a file of many pieces and writes it back as the panels do (NativeFs),
+// next to a read that fails after its first pieces, and reports what arrived and which way the calls took.
+async function largeFilesInTheWindow(path: string[], size: number, copy: string[]): Promise<void> {
+  const { bridge, NativeFs } = window.qvHarness;
+  const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
+  const pattern = (i: number) => (i * 31 + 7) & 255;
+  try {
+    const bulk = window.__QUORVASTILE_BULK__!;
+    const bulkCalls: string[] = [];
+    const call = bulk.call.bind(bulk);
+    bulk.call = (command, headers, body, done) => {
+      bulkCalls.push(command);
+      call(command, headers, body, done);
+    };
+    const schemeCalls: string[] = [];
+    const sent = window.fetch;
+    window.fetch = (url, init) => {
+      schemeCalls.push(String(url).split('/').pop()!);
+      return sent(url, init);
+    };
+    const drive = new NativeFs('drv-C', 'C:', 'C');
+    const [file, failed] = await Promise.all([
+      drive.read(path),
+      bridge!.invoke('test_failing_stream', { pieces: 2 }, { bulk: true }).then(
+        (got) => `answered ${(got as Uint8Array).length} bytes`,
+        (error: unknown) => (error as Error).message,
+      ),
+    ]);
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let exact = bytes.length === size;
+    for (let i = 0; exact && i < size; i++) exact = bytes[i] === pattern(i);
+    await drive.write(copy, file);
+    // A body at an offset in its buffer goes as its own bytes.
+    const inner = new Uint8Array([9, 9, 1, 2, 3, 9]).subarray(2, 5);
+    const header = { drive: 'C', path: [...copy.slice(0, -1), 'inner.bin'], tag: 'inner', append: false, last: true, mtime: Date.now() };
+    await bridge!.invoke('fs_write', inner, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } });
+    const wrongKey = await new Promise<string>((resolve) =>
+      call('fs_info', JSON.stringify({ 'Content-Type': 'application/json', 'x-qv-key': '0'.repeat(32), 'x-qv-call': '0' }), '{}', (reply, _messages, error) =>
+        resolve(reply ? new TextDecoder().decode(reply) : String(error)),
+      ),
+    );
+    window.fetch = sent;
+    await report({
+      length: bytes.length,
+      exact,
+      failed,
+      bulkCalls: [...new Set(bulkCalls)].sort(),
+      schemeCalls: schemeCalls.filter((name) => name.startsWith('fs_read') || name.startsWith('fs_write')),
+      wrongKey,
+    });
+  } catch (error) {
+    await report({ error: String(error) });
+  }
+  await bridge!.closeWindow();
+}
+
 // Runs inside the window's page on each load. The first time it starts a call that waits for its operation's cancel
 // and, once the call says that it waits, leaves the page by reloading it; the second time it reports and closes.
 async function callsOfALeftPage(): Promise<void> {
@@ -362,6 +418,29 @@ describe('the page in the desktop window', () => {
     expect(reports).toEqual([{ length: size, exact: true, failed: 'Input/output error' }]);
     expect(code).toBe(0);
   });
+
+  it('reads and writes a 64 MiB file byte-exact past the command scheme, and a read that fails part-way fails its own call only', async () => {
+    const home = tempHome();
+    const size = 64 * 1024 * 1024 + 5;
+    const file = join(home, 'large.bin');
+    const content = Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255));
+    writeFileSync(file, content);
+    const copy = join(home, 'copy.bin');
+    const { reports, code } = await runWindow(display, largeFilesInTheWindow, [file.split('/').filter(Boolean), size, copy.split('/').filter(Boolean)], { HOME: home }, () => {}, 'harness.ts', 90_000);
+    expect(reports).toEqual([
+      {
+        length: size,
+        exact: true,
+        failed: 'Input/output error',
+        bulkCalls: ['fs_read', 'fs_write', 'test_failing_stream'],
+        schemeCalls: [],
+        wrongKey: expect.stringMatching(/^E.*Wrong invoke key/),
+      },
+    ]);
+    expect(readFileSync(copy).equals(content)).toBe(true);
+    expect([...readFileSync(join(home, 'inner.bin'))]).toEqual([1, 2, 3]);
+    expect(code).toBe(0);
+  }, 120_000);
 
   it('the pack form: Tab cycles the enabled controls once .zip is chosen, and Enter on the drop-down packs', async () => {
     const home = tempHome();

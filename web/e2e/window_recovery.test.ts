@@ -30,7 +30,7 @@ function webProcessOf(host: number): number {
 // Runs inside the window's page, on every load of it: the first page reports the presses that reach it, then
 // goes into the folder "sub" by the test's keys; the page loaded after its web process was killed reports where
 // its left panel is and closes the window.
-async function recoveryInTheWindow(): Promise<void> {
+async function recoveryInTheWindow(inside: string[]): Promise<void> {
   const { report, close, count } = window.qvWindow;
   const until = async (test: () => boolean) => {
     while (!test()) await new Promise((resolve) => setTimeout(resolve, 50));
@@ -39,7 +39,16 @@ async function recoveryInTheWindow(): Promise<void> {
   const path = () => document.querySelector('.panel.left .hdr .path')?.textContent ?? '';
   await until(() => document.querySelectorAll('.panel.left .row').length > 1);
   if (load > 0) {
-    await report({ load, path: path().slice(path().lastIndexOf('/')) });
+    // The new web process has the extension too: a call on the bulk way reads a file.
+    const shell = window.__QUORVASTILE__!;
+    const headers = JSON.stringify({ 'Content-Type': 'application/json', 'x-qv-key': shell.key, 'x-qv-call': '0' });
+    const bulkRead = await new Promise<string>((resolve) => {
+      if (!window.__QUORVASTILE_BULK__) return resolve('no bulk way');
+      window.__QUORVASTILE_BULK__.call('fs_read', headers, JSON.stringify({ drive: 'C', path: inside, limit: null }), (reply, _messages, error) =>
+        resolve(reply ? new TextDecoder().decode(reply) : String(error)),
+      );
+    });
+    await report({ load, path: path().slice(path().lastIndexOf('/')), bulkRead });
     await close();
     return;
   }
@@ -55,16 +64,16 @@ async function recoveryInTheWindow(): Promise<void> {
 }
 
 describe('the desktop window', () => {
-  it('shows no menu of its own on a right-click, and loads the page again with its panels when its web process ends', async () => {
+  it('shows no menu of its own on a right-click, and loads the page again with its panels and its bulk way when its web process ends', async () => {
     const home = tempHome();
     mkdirSync(join(home, 'sub'));
-    writeFileSync(join(home, 'sub', 'inside.txt'), '');
+    writeFileSync(join(home, 'sub', 'inside.txt'), 'inside');
     let steps: Promise<unknown> = Promise.resolve();
     let killed = 0;
     const { reports, code } = await runWindow(
       display,
       recoveryInTheWindow,
-      [],
+      [join(home, 'sub', 'inside.txt').split('/').filter(Boolean)],
       { HOME: home },
       (report, host) => {
         const step = async () => {
@@ -89,7 +98,7 @@ describe('the desktop window', () => {
       { load: 0, at: expect.any(Array) },
       { presses: [2, 0] },
       { entered: true },
-      { load: 1, path: '/sub' },
+      { load: 1, path: '/sub', bulkRead: 'Binside' },
     ]);
     expect(killed).toBeGreaterThan(0);
     expect(code).toBe(0);

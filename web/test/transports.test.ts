@@ -101,6 +101,40 @@ describe('window transport', () => {
     await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
   });
 
+  it('sends raw bodies and calls hinted bulk on the bulk way, holding a reply until its messages arrived; other calls keep to the scheme', async () => {
+    const global = shell('window');
+    const encode = (kind: string, body: Uint8Array | string) => {
+      const bytes = typeof body === 'string' ? new TextEncoder().encode(body) : body;
+      return new Uint8Array([kind.charCodeAt(0), ...bytes]);
+    };
+    const calls: { command: string; headers: Record<string, string>; body: string | Uint8Array | null }[] = [];
+    const seen: number[] = [];
+    const progress = new Channel<number>((n) => seen.push(n));
+    const bulk = {
+      call: vi.fn((command: string, headersJson: string, body: string | Uint8Array | null, done: (reply: Uint8Array<ArrayBuffer> | null, messages: number, error: string | null) => void) => {
+        const headers = JSON.parse(headersJson) as Record<string, string>;
+        calls.push({ command, headers, body });
+        if (command === 'fs_write') return done(encode('J', 'null'), 0, null);
+        if (command === 'fs_missing') return done(null, 0, 'the page went away');
+        if (command === 'fs_bad') return done(encode('E', '{"kind":"other","text":"Input/output error"}'), 0, null);
+        setTimeout(() => [1, 2].forEach((n) => global.deliver!(Number(headers['x-qv-call']), progress.id, n)), 5);
+        done(encode('B', new Uint8Array([7, 8, 9])), 2, null);
+      }),
+    };
+    const bridge = createWindowBridge(global, bulk);
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('{"small":1}', { headers: { 'x-qv-status': 'ok', 'content-type': 'application/json' } })));
+    await expect(bridge.invoke('fs_write', new Blob([new Uint8Array([1, 2])]), { headers: { 'x-tbrx': 'h' } })).resolves.toBeNull();
+    await expect(bridge.invoke('fs_read', { progress }, { bulk: true })).resolves.toEqual(new Uint8Array([7, 8, 9]));
+    expect(seen).toEqual([1, 2]);
+    await expect(bridge.invoke('fs_bad', {}, { bulk: true })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
+    await expect(bridge.invoke('fs_missing', {}, { bulk: true })).rejects.toThrow('the page went away');
+    await expect(bridge.invoke('fs_stat', {})).resolves.toEqual({ small: 1 });
+    expect(calls.map((c) => c.command)).toEqual(['fs_write', 'fs_read', 'fs_bad', 'fs_missing']);
+    expect(calls[0]!.body).toEqual(new Uint8Array([1, 2]));
+    expect(calls[0]!.headers).toMatchObject({ 'x-tbrx': 'h', 'x-qv-key': 'k'.repeat(32), 'Content-Type': 'application/octet-stream' });
+    expect(calls[1]!.body).toBe(`{"progress":{"__channel__":${progress.id}}}`);
+  });
+
   it('gives players a file:// address with the name bytes that are not UTF-8 as they are on disk', () => {
     const bridge = createWindowBridge(shell('window'));
     const cases: [string, string][] = [

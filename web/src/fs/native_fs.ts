@@ -60,13 +60,13 @@ export class NativeFs implements Vfs {
   async read(path: FsPath): Promise<File> {
     const [entry, bytes] = await Promise.all([
       this.stat(path),
-      callFs<Uint8Array>('fs_read', { ...this.at(path), limit: null }),
+      callFs<Uint8Array>('fs_read', { ...this.at(path), limit: null }, { bulk: true }),
     ]);
     return new File([bytes as BlobPart], lastName(path), { lastModified: entry?.mtime || Date.now() });
   }
 
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {
-    return callFs<Uint8Array>('fs_read', { ...this.at(path), limit });
+    return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
   }
 
   // Pieces of 8 MiB, strictly one after another; any failure removes the part file before rethrowing.

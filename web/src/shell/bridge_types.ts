@@ -5,6 +5,8 @@ export interface InvokeOptions {
   headers?: Record<string, string>;
   // The call may share one request with other calls made at the same time.
   batch?: boolean;
+  // The reply may be large bytes (a file's contents): the window carries it past its command scheme.
+  bulk?: boolean;
 }
 
 export interface DragDropEvent {
@@ -38,8 +40,21 @@ export interface ShellGlobal {
   emit?: (event: string, payload: unknown) => void;
 }
 
+// What the window's web process extension defines for calls whose body or reply is large: `done` gets the
+// reply (the frames of stream_frames.ts) and the number of channel messages sent before it, or null and why
+// the call got no reply.
+export interface BulkWay {
+  call(
+    command: string,
+    headersJson: string,
+    body: string | Uint8Array | null,
+    done: (reply: Uint8Array<ArrayBuffer> | null, messages: number, error: string | null) => void,
+  ): void;
+}
+
 declare global {
   interface Window {
     __QUORVASTILE__?: ShellGlobal;
+    __QUORVASTILE_BULK__?: BulkWay;
   }
 }

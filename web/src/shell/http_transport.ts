@@ -4,7 +4,7 @@
 import { CallBatcher } from './batch';
 import type { Bridge, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
-import { commandRequest, errorValue, replyValue } from './request';
+import { commandRequest, streamedValue } from './request';
 import { readFrames } from './stream_frames';
 
 const NOT_HERE = 'not available in a browser tab';
@@ -27,9 +27,7 @@ export function createHttpBridge(shell: ShellGlobal): Bridge {
         ...request,
       });
       if (!response.ok || !response.body) throw new Error(`the core refused the call (${response.status})`);
-      const reply = await readFrames(response.body, deliverToChannel);
-      if (reply.kind === 'E') throw errorValue(reply.body);
-      return (reply.kind === 'B' ? reply.body : replyValue('application/json', reply.body)) as T;
+      return streamedValue(await readFrames(response.body, deliverToChannel)) as T;
     } finally {
       for (const channel of channelsOf(args)) channel.close();
     }

@@ -3,6 +3,7 @@
 import { isRawBody } from './channel';
 import { failureFrom } from './core_failure';
 import type { InvokeOptions } from './bridge_types';
+import type { StreamedReply } from './stream_frames';
 
 export interface CommandRequest {
   body: BodyInit;
@@ -35,4 +36,10 @@ export function replyValue(contentType: string | null, body: Uint8Array): unknow
 // The error of a call that failed: the core's failure, or the text of a body it did not make.
 export function errorValue(body: Uint8Array): Error {
   return failureFrom(decoder.decode(body));
+}
+
+// What a call of a reply stream settles with: raw bytes or the JSON value; a failure is thrown.
+export function streamedValue(reply: StreamedReply): unknown {
+  if (reply.kind === 'E') throw errorValue(reply.body);
+  return reply.kind === 'B' ? reply.body : replyValue('application/json', reply.body);
 }

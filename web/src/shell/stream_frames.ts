@@ -106,7 +106,8 @@ export class FrameReader {
       }
       const type = this.buffer[at]!;
       if (this.pieces ? type === BYTES || type === ERROR : REPLY_KINDS.has(type)) {
-        this.reply = { kind: String.fromCharCode(type) as ReplyKind, parts: [this.buffer.slice(at + 1)] };
+        // A view, not a copy: a large reply that came whole stays where it arrived.
+        this.reply = { kind: String.fromCharCode(type) as ReplyKind, parts: [this.buffer.subarray(at + 1)] };
         this.buffer = new Uint8Array(0);
         return;
       }

@@ -1,13 +1,15 @@
 // The desktop window's transport: commands are POSTs on the shell's command scheme; the shell delivers
 // channel messages and events by calling `deliver` and `emit` on its bootstrap object. A reply names
-// how many channel messages of its call came before it, and waits for them, so order holds.
+// how many channel messages of its call came before it, and waits for them, so order holds. A call with
+// a raw body or a possibly large reply takes the bulk way of the window's web process extension instead,
+// which hands the reply over whole, in the frames of the loopback server's answers.
 
 import { CallBatcher } from './batch';
-import type { Bridge, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
-import { channelsOf, deliverToChannel } from './channel';
+import type { Bridge, BulkWay, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
+import { channelsOf, deliverToChannel, isRawBody } from './channel';
 import { fileAddress } from './file_address';
-import { commandRequest, errorValue, replyValue } from './request';
-import { readFrames } from './stream_frames';
+import { commandRequest, errorValue, replyValue, streamedValue, type CommandRequest } from './request';
+import { FrameReader, readFrames } from './stream_frames';
 
 const STREAM_TYPE = 'application/x-quorvastile-stream';
 
@@ -22,7 +24,18 @@ async function inflated(response: Response): Promise<Uint8Array> {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
-export function createWindowBridge(shell: ShellGlobal): Bridge {
+// The reply of a call on the bulk way, and the number of channel messages sent before it.
+async function bulkCall(bulk: BulkWay, command: string, request: CommandRequest): Promise<{ reply: Uint8Array; messages: number }> {
+  const body = request.body instanceof Blob ? new Uint8Array(await request.body.arrayBuffer()) : (request.body as string | Uint8Array);
+  return new Promise((resolve, reject) => {
+    bulk.call(command, JSON.stringify(request.headers), body, (reply, messages, error) => {
+      if (reply) resolve({ reply, messages });
+      else reject(new Error(`the window did not answer ${command}: ${error}`));
+    });
+  });
+}
+
+export function createWindowBridge(shell: ShellGlobal, bulk = window.__QUORVASTILE_BULK__): Bridge {
   let nextCall = 1;
   const pending = new Map<number, PendingCall>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
@@ -57,6 +70,13 @@ export function createWindowBridge(shell: ShellGlobal): Bridge {
     pending.set(id, call);
     try {
       const request = commandRequest(shell.key, id, args, options);
+      if (bulk && (options.bulk || isRawBody(args))) {
+        const { reply, messages } = await bulkCall(bulk, command, request);
+        const frames = new FrameReader(deliverToChannel);
+        frames.push(reply);
+        await untilReceived(call, messages);
+        return streamedValue(frames.finish()) as T;
+      }
       const response = await fetch(shell.ipc + encodeURIComponent(command), {
         method: 'POST',
         ...request,

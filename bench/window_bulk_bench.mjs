@@ -1,0 +1,118 @@
+// Large files between page and core in the desktop window (WebKitGTK under Xvfb) beside headless Chromium
+// through quorvastile-serve, side by side in one run: fs_read of a 256 MiB file into the page (with the peak
+// memory of the window's core process and its web process), the page's write of those bytes to a desktop drive
+// in its 8 MiB pieces, and opening a 300 MB zip as a folder (the page reads the whole zip and lists it).
+// Run from the repository root after a build: node bench/window_bulk_bench.mjs [MiB] [zip MB]
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join } from 'node:path';
+import { harnessScript, launchChromium, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
+
+const MIB = 1024 * 1024;
+const mib = Number(process.argv[2] ?? 256);
+const zipMb = Number(process.argv[3] ?? 300);
+const size = mib * MIB;
+const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
+
+const home = tempHome();
+const source = join(home, 'big.bin');
+const chunk = Buffer.alloc(MIB);
+for (let i = 0; i < chunk.length; i++) chunk[i] = (Math.imul(i, 2654435761) >>> 24) & 255;
+writeFileSync(source, Buffer.concat(Array.from({ length: mib }, (_, n) => Buffer.from(chunk.map((b) => b ^ n)))));
+// Stored entries of random bytes: the zip's size is its contents'.
+const zip = join(home, 'big.zip');
+execFileSync('python3', ['-c', `
+import os, zipfile, sys
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
+    for n in range(int(sys.argv[2]) // 10):
+        z.writestr(f'part-{n:03}.bin', os.urandom(10_000_000))
+`, zip, String(zipMb)]);
+const drivePath = (name) => [...home.split('/').filter(Boolean), name];
+
+// The page's steps; `mark` is called between them so that the window's peak memory can be read after the read.
+const steps = `async (source, size, target, zip, mark) => {
+  const { NativeFs, openZipFile, loadFsInfo, bridge } = window.qvBench;
+  await loadFsInfo();
+  const drive = new NativeFs('drv-C', 'C:', 'C');
+  let start = performance.now();
+  const bytes = await bridge().invoke('fs_read', { drive: 'C', path: source, limit: null }, { bulk: true });
+  const readMs = performance.now() - start;
+  if (bytes.length !== size) throw new Error('fs_read gave ' + bytes.length + ' bytes');
+  await mark();
+  const blob = new Blob([bytes]);
+  start = performance.now();
+  await drive.write(target, blob);
+  const writeMs = performance.now() - start;
+  start = performance.now();
+  const folder = await openZipFile(drive, zip);
+  const entries = await folder.list([]);
+  const zipMs = performance.now() - start;
+  return { readMs, writeMs, zipMs, entries: entries.length };
+}`;
+
+async function chromiumRun() {
+  const { child, address } = await startServer(home, buildDir);
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage();
+    await page.goto(address);
+    await page.waitForSelector('.panel.left .row');
+    await page.evaluate(await harnessScript('page_bench_harness.ts'));
+    return await page.evaluate(`(${steps})(${JSON.stringify(drivePath('big.bin'))}, ${size}, ${JSON.stringify(drivePath('chromium.bin'))}, ${JSON.stringify(drivePath('big.zip'))}, async () => {})`);
+  } finally {
+    await browser.close();
+    child.kill();
+  }
+}
+
+function peakMiB(pid) {
+  const found = /^VmHWM:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return found ? Number(found[1]) / 1024 : NaN;
+}
+
+function webProcessOf(host) {
+  const children = readdirSync(`/proc/${host}/task`).flatMap((task) =>
+    readFileSync(`/proc/${host}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
+  );
+  return children.find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'));
+}
+
+// The steps in the window; after the read the page waits for a marker file, made once the peak memory of its
+// core and web process has been read.
+async function windowRun() {
+  const marker = join(home, '.measured');
+  const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify({ read: true }) })`;
+  const mark = `async () => {
+    await ${report};
+    while (!(await window.qvBench.bridge().invoke('fs_stat', { drive: 'C', path: ${JSON.stringify(marker.split('/').filter(Boolean))} }))) await new Promise((r) => setTimeout(r, 20));
+  }`;
+  const call = `(${steps})(${JSON.stringify(drivePath('big.bin'))}, ${size}, ${JSON.stringify(drivePath('window.bin'))}, ${JSON.stringify(drivePath('big.zip'))}, ${mark})`;
+  let memory = null;
+  const reported = await runInWindow(buildDir, home, call, (out, host) => {
+    if (memory || !/^REPORT \{"read":true\}$/m.test(out)) return;
+    memory = { core: peakMiB(host), web: peakMiB(webProcessOf(host)) };
+    writeFileSync(marker, '');
+  });
+  return { ...reported, memory };
+}
+
+try {
+  const original = readFileSync(source);
+  const chromium = await chromiumRun();
+  const desktop = await windowRun();
+  for (const name of ['chromium.bin', 'window.bin']) {
+    if (!existsSync(join(home, name)) || !readFileSync(join(home, name)).equals(original)) throw new Error(`${name} differs from the file read`);
+  }
+  const zipSize = (statSync(zip).size / 1e6).toFixed(0);
+  const row = (label, ms) => `${label}: ${seconds(ms)} s`;
+  console.log(`${mib} MiB file, ${zipSize} MB zip of ${desktop.entries} entries; Chromium headless through quorvastile-serve, the window under Xvfb`);
+  console.log(`fs_read into the page      ${row('Chromium', chromium.readMs)}, ${row('window', desktop.readMs)}, window / Chromium ${(desktop.readMs / chromium.readMs).toFixed(2)} (goal <= 2)`);
+  console.log(`write to a desktop drive   ${row('Chromium', chromium.writeMs)}, ${row('window', desktop.writeMs)}, window / Chromium ${(desktop.writeMs / chromium.writeMs).toFixed(2)} (goal <= 2)`);
+  console.log(`open the zip as a folder   ${row('Chromium', chromium.zipMs)}, ${row('window', desktop.zipMs)}, window / Chromium ${(desktop.zipMs / chromium.zipMs).toFixed(2)} (goal <= 2)`);
+  const { core, web } = desktop.memory;
+  console.log(`window peak memory after the read: core ${core.toFixed(0)} MiB (${(core / mib).toFixed(2)} of the file), web process ${web.toFixed(0)} MiB (${(web / mib).toFixed(2)} of the file), together ${((core + web) / mib).toFixed(2)} (goal <= 2)`);
+  console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+} finally {
+  removeHome(home);
+}
