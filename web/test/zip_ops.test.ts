@@ -141,3 +141,22 @@ describe('moves inside one zip', () => {
     expect(Object.keys(unzipSync(await bytesOf(await drive.read(['z.zip']))))).toEqual(['keep.txt', 'new.txt']);
   });
 });
+
+describe('opening a zip', () => {
+  it('takes the bytes of a file system that has them, without a File between, at an offset in their buffer', async () => {
+    const drive = await tree({ 'z.zip': makeZip({ 'a.txt': 'alpha' }) });
+    const stored = new Uint8Array(await bytesOf(await drive.read(['z.zip'])));
+    // The window's replies are views one byte into their buffer.
+    const framed = new Uint8Array(stored.length + 1);
+    framed.set(stored, 1);
+    let files = 0;
+    const host = Object.assign(Object.create(drive) as MemoryFs, {
+      read: (path: string[]) => (files++, drive.read(path)),
+      readBytes: async () => framed.subarray(1),
+    });
+    const zip = await openZipFile(host, ['z.zip']);
+    expect((await zip.list([])).map((entry) => entry.name)).toEqual(['a.txt']);
+    expect(await text(zip, 'a.txt')).toBe('alpha');
+    expect(files).toBe(0);
+  });
+});

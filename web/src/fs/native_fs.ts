@@ -58,11 +58,12 @@ export class NativeFs implements Vfs {
   }
 
   async read(path: FsPath): Promise<File> {
-    const [entry, bytes] = await Promise.all([
-      this.stat(path),
-      callFs<Uint8Array>('fs_read', { ...this.at(path), limit: null }, { bulk: true }),
-    ]);
+    const [entry, bytes] = await Promise.all([this.stat(path), this.readBytes(path)]);
     return new File([bytes as BlobPart], lastName(path), { lastModified: entry?.mtime || Date.now() });
+  }
+
+  readBytes(path: FsPath): Promise<Uint8Array<ArrayBuffer>> {
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, { bulk: true });
   }
 
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {

@@ -75,6 +75,9 @@ export interface Vfs {
   stat(path: FsPath): Promise<FsEntry | null>;
   read(path: FsPath): Promise<File>;
   readHead?(path: FsPath, limit: number): Promise<Uint8Array>;
+  // The whole file as bytes, where they come without a File in between (a File's bytes pass through the
+  // browser's blob store, which WebKit fills and reads back slowly).
+  readBytes?(path: FsPath): Promise<Uint8Array<ArrayBuffer>>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
   write(path: FsPath, data: Blob, options?: WriteOptions): Promise<void>;
   mkdir(path: FsPath): Promise<void>;

@@ -34,6 +34,8 @@ interface ZipNode {
 export interface ZipHome {
   stat(): Promise<{ size: number; mtime: number } | null>;
   read(): Promise<Blob>;
+  // The same as bytes, where its file system has them without a Blob in between.
+  readBytes?(): Promise<Uint8Array<ArrayBuffer>>;
   write(zip: Blob): Promise<void>;
 }
 
@@ -107,9 +109,9 @@ export class ZipFs implements Vfs {
   private async load(): Promise<void> {
     const state = await this.home.stat();
     if (state) checkHeld(this.label, state.size);
-    const file = await this.home.read();
-    checkHeld(this.label, file.size);
-    this.orig = new Uint8Array(await file.arrayBuffer());
+    const bytes = this.home.readBytes ? await this.home.readBytes() : new Uint8Array(await (await this.home.read()).arrayBuffer());
+    checkHeld(this.label, bytes.length);
+    this.orig = bytes;
     this.stamp = stampOf(state);
     this.index();
   }

@@ -25,6 +25,7 @@ function homeOf(host: Vfs, path: FsPath): ZipHome {
       return entry && !entry.isDir ? entry : null;
     },
     read: () => host.read([...path]),
+    ...(host.readBytes && { readBytes: () => host.readBytes!([...path]) }),
     write: async (zip) => {
       await host.write([...path], new File([zip], name, { type: zip.type, lastModified: Date.now() }));
       await host.flush?.();
