@@ -15,7 +15,7 @@ type Motion = (pos: Pos, ctrl: boolean) => Pos;
 export class EditSurface {
   readonly doc: TextLines;
   private readonly view: LineView;
-  private readonly input = createEl('textarea', { cls: 'ed-input', attrs: { spellcheck: 'false', autocomplete: 'off', wrap: 'off', 'aria-label': 'text' } });
+  private readonly input = createEl('textarea', { cls: 'ed-input', attrs: { spellcheck: 'false', autocomplete: 'off', wrap: 'off' } });
   private readonly history = new EditHistory();
   private anchor: Pos = { line: 0, ch: 0 };
   private head: Pos = { line: 0, ch: 0 };
@@ -88,7 +88,7 @@ export class EditSurface {
   private keyAction(key: string, ctrl: boolean, shift: boolean, alt: boolean): (() => void) | null {
     if (alt) return null;
     const motion = this.motions[key];
-    if (motion) return () => this.moveBy(motion, ctrl, shift, key === 'ArrowUp' || key === 'ArrowDown' || key.startsWith('Page'));
+    if (motion) return () => this.moveBy(key, motion, ctrl, shift);
     if (key === 'Backspace' || key === 'Delete') return () => this.deleteBy(key === 'Delete' ? 1 : -1, ctrl);
     if (key === 'Enter' && !ctrl) return () => this.replaceSelection('\n', 'other');
     if (!ctrl) return null;
@@ -117,12 +117,14 @@ export class EditSurface {
     return this.doc.clip({ line, ch: this.goalCh });
   }
 
-  // Without Shift an arrow left or right over a selection lands on its edge, as in a text box.
-  private moveBy(motion: Motion, ctrl: boolean, shift: boolean, keepsGoal: boolean): void {
+  // Up, down and the page keys keep the column they started from. Without Shift an arrow left or right over
+  // a selection lands on its edge, as in a text box.
+  private moveBy(key: string, motion: Motion, ctrl: boolean, shift: boolean): void {
+    const keepsGoal = key === 'ArrowUp' || key === 'ArrowDown' || key.startsWith('Page');
     if (!keepsGoal) this.goalCh = null;
-    const collapsing = !shift && comparePos(this.anchor, this.head) !== 0 && !keepsGoal;
     const [from, to] = ordered(this.anchor, this.head);
-    const target = collapsing && motion === this.motions.ArrowLeft ? from : collapsing && motion === this.motions.ArrowRight ? to : motion(this.head, ctrl);
+    const onEdge = !shift && !ctrl && comparePos(from, to) !== 0 ? { ArrowLeft: from, ArrowRight: to }[key] : undefined;
+    const target = onEdge ?? motion(this.head, ctrl);
     this.select(shift ? this.anchor : target, target, keepsGoal);
   }
 
@@ -186,8 +188,7 @@ export class EditSurface {
 
   // After every change of text or selection: the caret in sight, the drawing, the unseen field, the status.
   private show(): void {
-    this.view.reveal(this.head);
-    this.view.paint(this.anchor, this.head);
+    this.view.reveal(this.anchor, this.head);
     this.placeInput();
     this.changed();
   }

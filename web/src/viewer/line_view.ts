@@ -56,14 +56,14 @@ export class LineView {
     this.caret.hidden = anchor.line !== head.line || anchor.ch !== head.ch;
   }
 
-  // Scrolls so that the line of `pos` is in sight, then its column.
-  reveal(pos: Pos): void {
-    const top = this.sizer.offsetTop + pos.line * this.lineHeight;
+  // Scrolls so that the line of the caret (`head`) is in sight, draws, then scrolls to the caret's column.
+  reveal(anchor: Pos, head: Pos): void {
+    const top = this.sizer.offsetTop + head.line * this.lineHeight;
     const box = this.scroller;
     if (top < box.scrollTop) box.scrollTop = top;
     else if (top + this.lineHeight > box.scrollTop + box.clientHeight) box.scrollTop = top + this.lineHeight - box.clientHeight;
-    this.paint(pos, pos);
-    const x = this.sizer.offsetLeft + this.pointOf(pos).x;
+    this.paint(anchor, head);
+    const x = this.sizer.offsetLeft + this.pointOf(head).x;
     if (x < box.scrollLeft + this.sizer.offsetLeft) box.scrollLeft = Math.max(0, x - this.sizer.offsetLeft);
     else if (x + 2 > box.scrollLeft + box.clientWidth) box.scrollLeft = x + 2 - box.clientWidth + this.sizer.offsetLeft;
   }
