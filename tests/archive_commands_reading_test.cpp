@@ -162,8 +162,7 @@ TEST_F(ArchiveReading, EncryptedFromTheHeaderAlone) {
   EXPECT_EQ(answer("future.dvx"), "true");
   EXPECT_EQ(answer("plain.dvx"), "false");
   EXPECT_EQ(answer("text.dvx"), "'" + at("text.dvx").string() + "' is not a .dvx archive.");
-  EXPECT_EQ(answer("missing.dvx"),
-            "Cannot open '" + at("missing.dvx").string() + "': No such file or directory (os error 2).");
+  EXPECT_EQ(answer("missing.dvx"), R"({"kind":"notFound"})");
   ASSERT_EQ(::mkfifo(at("fifo.dvx").c_str(), 0600), 0);
   EXPECT_EQ(answer("fifo.dvx"), "'" + at("fifo.dvx").string() + "' is not a valid .dvx archive (file too short).");
 }

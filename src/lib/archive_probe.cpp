@@ -6,10 +6,11 @@
 #include <cerrno>
 
 #include "archive/container.h"
+#include "fsops/io_failure.h"
+#include "lib/command_error.h"
 #include "util/archive_error.h"
 #include "util/byte_stream.h"
 #include "util/file_io.h"
-#include "util/os_error_text.h"
 
 namespace qv {
 namespace {
@@ -17,12 +18,11 @@ namespace {
 using dorvex::ArchiveError;
 using dorvex::ArchiveErrorKind;
 
-// Non-blocking, so that a FIFO gives an empty read instead of holding a pool thread.
+// Non-blocking, so that a FIFO gives an empty read instead of holding a pool thread. A file that cannot be
+// opened fails as any file command's would (not found, access denied, ...), never by the system's sentence.
 dorvex::UniqueFd open_archive_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    throw ArchiveError(ArchiveErrorKind::general, "Cannot open '" + path + "': " + dorvex::os_error_text(errno));
-  }
+  if (fd < 0) throw CommandError(io_failure(errno));
   return dorvex::UniqueFd(fd);
 }
 

@@ -160,10 +160,7 @@ describe('search, properties and checksums', () => {
   it('Alt+F7 finds files by name and by content; Enter puts the cursor on the hit', async () => {
     await cursorTo('proj');
     const byName = await search('*.md', '');
-    expect([...byName].sort()).toEqual([
-      `${work('proj', 'readme.md').slice(1)}`,
-      `${work('proj', 'src', 'deep', 'notes.md').slice(1)}`,
-    ]);
+    expect([...byName].sort()).toEqual([work('proj', 'readme.md'), work('proj', 'src', 'deep', 'notes.md')]);
     await page.keyboard.type('notes');
     await page.keyboard.press('Enter');
     await inFolder(work('proj', 'src', 'deep'));
@@ -172,7 +169,7 @@ describe('search, properties and checksums', () => {
     await run(`cd ${work()}`);
     await inFolder(work());
     const byText = await search('*', 'unique needle');
-    expect(byText).toEqual([work('proj', 'src', 'main.c').slice(1)]);
+    expect(byText).toEqual([work('proj', 'src', 'main.c')]);
     await page.keyboard.press('Enter');
     await inFolder(work('proj', 'src'));
     expect(await cursor()).toBe('main.c');

@@ -92,7 +92,11 @@ describe('names that are not UTF-8 in Chromium', () => {
     expect(readFileSync(inHome('target', FF), 'utf8')).toBe('ff');
 
     await cursorTo('left', 'c\uFFFD\uFFFD');
-    await answer('Shift+F6', 'End', 'x', 'Enter');
+    await page.keyboard.press('Shift+F6');
+    // the field shows the name as the panel does, and what is kept of it keeps its bytes
+    expect(await page.inputValue('.overlay .dialog input')).toBe('c\uFFFD\uFFFD');
+    for (const key of ['End', 'x', 'Enter']) await page.keyboard.press(key);
+    await page.waitForFunction(() => document.querySelector('.overlay') === null);
     await expect.poll(() => names('left')).toContain('c\uFFFD\uFFFDx');
     expect(readFileSync(inHome('odd', bytes('c', [0xe2, 0x82], 'x')), 'utf8')).toBe('cut');
 

@@ -80,7 +80,7 @@ describe('two panels on a temporary tree', () => {
     await page.keyboard.press('Insert');
     expect(await page.$$eval('.panel.left .row.sel .nm', (els) => els.map((e) => e.textContent))).toEqual(['sub']);
     expect(await cursor('left')).toBe('zdeep');
-    expect(await page.textContent('.panel.left .st-main')).toBe('0 B marked in 0 files, 1 folders');
+    expect(await page.textContent('.panel.left .st-main')).toBe('0 B marked in 0 files, 1 folder');
     await page.keyboard.press('Escape');
     expect(await page.$$eval('.panel.left .row.sel', (els) => els.length)).toBe(0);
   });

@@ -139,7 +139,7 @@ describe('the search command', () => {
     const { running } = await search('*.txt; *.MD', '');
     await waitTitle('4 results - Enter jumps to it');
     const labels = Array.from(document.querySelectorAll('.pick-label'), (e) => e.textContent);
-    expect([...labels].sort()).toEqual(['top/a/plain.txt', 'top/b/deep/Note.TXT', 'top/b/other.md', 'top/c.txt']);
+    expect([...labels].sort()).toEqual(['/top/a/plain.txt', '/top/b/deep/Note.TXT', '/top/b/other.md', '/top/c.txt']);
     document.querySelector<HTMLInputElement>('.pick-in')!.value = 'note';
     document.querySelector('.pick-in')!.dispatchEvent(new Event('input', { bubbles: true }));
     document.querySelector<HTMLElement>('.pick-row')!.click();
@@ -157,7 +157,7 @@ describe('the search command', () => {
   it('shows a folder hit in its parent, and says how many folders it searched when nothing is found', async () => {
     const { running } = await search('deep', '');
     await waitTitle('1 result - Enter jumps to it');
-    expect(document.querySelector('.pick-label')?.textContent).toBe('top/b/deep/');
+    expect(document.querySelector('.pick-label')?.textContent).toBe('/top/b/deep/');
     document.querySelector<HTMLElement>('.pick-row')!.click();
     await running;
     expect([ctx.left.loc.path, ctx.left.rowAtCursor()?.name]).toEqual([['top', 'b'], 'deep']);
@@ -213,7 +213,7 @@ describe('properties', () => {
     expect(lines[0]).toBe('Name:  c.txt');
     expect(lines[1]).toBe('Location:  C:/top');
     expect(lines[2]).toBe('Type:  TXT file');
-    expect(lines.slice(-2)).toEqual(['Size:  1 B (1 bytes)', 'Contains:  1 files, 0 folders']);
+    expect(lines.slice(-2)).toEqual(['Size:  1 B (1 byte)', 'Contains:  1 file, 0 folders']);
     closeBox();
     await running;
   });

@@ -134,13 +134,13 @@ describe('navigation', () => {
 describe('marks, status and texts', () => {
   it('marks by extension and inversion, counts in the status, and drops marks of vanished names', async () => {
     await panel.goInCurrent(['docs']);
-    expect(panel.statusMain.textContent).toBe('2 files (5 B), 1 folders');
+    expect(panel.statusMain.textContent).toBe('2 files (5 B), 1 folder');
     panel.focusName('b.jpg');
     panel.selectSameExt(true);
     expect(panel.targets()).toEqual(['b.jpg']);
     panel.invert();
     expect(panel.targets()).toEqual(['docs', 'a.txt']);
-    expect(panel.statusMain.textContent).toBe('2 B marked in 1 files, 1 folders');
+    expect(panel.statusMain.textContent).toBe('2 B marked in 1 file, 1 folder');
     expect(panel.statusMain.classList.contains('marked')).toBe(true);
     await fs.remove(['docs', 'a.txt']);
     await panel.reload();
@@ -227,9 +227,9 @@ describe('a big folder', { timeout: 30_000 }, () => {
     panel.tab.dirSizes.set('sub', 2048);
     panel.setCursor(50_000);
     expect(reads()).toBeLessThan(1000);
-    expect(panel.statusMain.textContent).toBe('4.00 KB marked in 2 files, 1 folders');
+    expect(panel.statusMain.textContent).toBe('4.00 KB marked in 2 files, 1 folder');
     panel.selectNone();
-    expect(panel.statusMain.textContent).toBe(`${COUNT} files (2.00 KB), 1 folders`);
+    expect(panel.statusMain.textContent).toBe(`${COUNT} files (2.00 KB), 1 folder`);
   });
 
   it('keeps the row elements in view across a press, so a double-click reaches the row it began on', async () => {

@@ -27,17 +27,26 @@ const SAME_AS_ENGLISH: Readonly<Record<string, readonly string[]>> = {
   Menu: ['fr', 'pt', 'id'],
   drive: ['id'],
   '{verb}: {n} item': ['pt', 'id'],
+  '{n} folder': ['id'],
+  '{n} byte': ['id'],
+  // the sentences of two counts, where a language writes them as English does
+  '{files} ({size}), {dirs}': ['hi', 'es', 'fr', 'bn', 'pt', 'ru', 'id'],
+  '{files}, {dirs}': ['hi', 'es', 'fr', 'bn', 'pt', 'ru', 'id'],
 };
 
 // Texts chosen by the count: the singular is shown for 1, the plural for every other count.
 const PLURAL_PAIRS: readonly (readonly [string, string])[] = [
   ['Delete {n} item from {loc}?', 'Delete {n} items from {loc}?'],
+  ['Nothing found ({n} folder searched).', 'Nothing found ({n} folders searched).'],
   ['Pack {n} item from {from}\ninto {to}', 'Pack {n} items from {from}\ninto {to}'],
   ['Renamed {done}; {n} problem (see Result list).', 'Renamed {done}; {n} problems (see Result list).'],
   ['Renaming {n} file...', 'Renaming {n} files...'],
   ['Undo: {n} file has its old name again.', 'Undo: {n} files have their old names again.'],
   ['Unpack {n} archive\ninto {to}', 'Unpack {n} archives\ninto {to}'],
+  ['{n} byte', '{n} bytes'],
+  ['{n} file', '{n} files'],
   ['{n} file renamed. Undo puts the old names back.', '{n} files renamed. Undo puts the old names back.'],
+  ['{n} folder', '{n} folders'],
   ["{n} file will be renamed. Press 'Start!' to rename.", "{n} files will be renamed. Press 'Start!' to rename."],
   ['{n} item copied to clipboard.', '{n} items copied to clipboard.'],
   ['{n} item cut.', '{n} items cut.'],

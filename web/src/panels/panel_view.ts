@@ -6,6 +6,7 @@
 import type { Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
 import { humanSize } from '../ui/format';
+import { fileAndFolderCounts } from '../ui/item_counts';
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import type { PanelHost } from './panel_host';
@@ -351,17 +352,15 @@ export class PanelView {
     const marked = tab.sel.size > 0;
     if (marked) {
       const counts = markedCounts(tab);
-      this.statusMain.textContent = translateText('{size} marked in {files} files, {dirs} folders', {
+      this.statusMain.textContent = translateText('{size} marked in {files}, {dirs}', {
         size: humanSize(counts.bytes),
-        files: counts.files,
-        dirs: counts.dirs,
+        ...fileAndFolderCounts(counts.files, counts.dirs),
       });
     } else {
       const counts = folderCounts(tab);
-      this.statusMain.textContent = translateText('{files} files ({size}), {dirs} folders', {
-        files: counts.files,
+      this.statusMain.textContent = translateText('{files} ({size}), {dirs}', {
         size: humanSize(counts.bytes),
-        dirs: counts.dirs,
+        ...fileAndFolderCounts(counts.files, counts.dirs),
       });
     }
     this.statusMain.classList.toggle('marked', marked);

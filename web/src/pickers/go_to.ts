@@ -13,7 +13,9 @@ function pathNames(text: string): string[] {
 export async function goTo(ctx: AppContext): Promise<void> {
   const panel = ctx.active;
   const first = panel.tab.frames[0];
-  const typed = await promptBox(translateText('Go to path'), translateText('Path inside {drive}:', { drive: first.vfs.label }), '/' + first.path.join('/'), {
+  // the label's own colon follows the drive: "C:" is shown as "C"
+  const drive = first.vfs.label.replace(/:$/, '');
+  const typed = await promptBox(translateText('Go to path'), translateText('Path inside {drive}:', { drive }), '/' + first.path.join('/'), {
     ok: translateText('Go'),
   });
   if (typed === null) return;

@@ -7,7 +7,8 @@ import type { FolderSize, FsPath, Vfs } from '../fs/vfs';
 import type { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
 import { messageBox } from '../ui/boxes';
-import { extOf, formatDate, groupDigits, humanSize } from '../ui/format';
+import { extOf, formatDate, humanSize } from '../ui/format';
+import { byteCount, fileAndFolderCounts } from '../ui/item_counts';
 import { translateText } from '../ui/translate';
 import { propsBlock } from './props_block';
 
@@ -99,7 +100,7 @@ export async function showProperties(ctx: AppContext): Promise<void> {
     rows.length === 1
       ? await itemLines(panel, vfs, folder, rows[0])
       : [translateText('{n} items selected in {loc}', { n: rows.length, loc: panel.describeLoc() })];
-  const size = `${humanSize(totals.bytes)} (${translateText('{n} bytes', { n: groupDigits(totals.bytes) })})`;
-  const contains = translateText('{files} files, {dirs} folders', { files: totals.files, dirs: totals.dirs });
+  const size = `${humanSize(totals.bytes)} (${byteCount(totals.bytes)})`;
+  const contains = translateText('{files}, {dirs}', fileAndFolderCounts(totals.files, totals.dirs));
   await messageBox(translateText('Properties'), propsBlock([...head, labelled('Size:', size), labelled('Contains:', contains)]));
 }

@@ -51,10 +51,11 @@ export async function searchFiles(ctx: AppContext, hitLimit = SEARCH_HIT_LIMIT):
     ),
   );
   if (hits.length === 0) {
-    await messageBox(translateText('Search'), translateText('Nothing found ({n} folders searched).', { n: folders }));
+    await messageBox(translateText('Search'), pluralText('Nothing found ({n} folder searched).', 'Nothing found ({n} folders searched).', folders));
     return;
   }
-  const items = hits.map((hit) => ({ label: hit.path.join('/') + (hit.isDir ? '/' : ''), value: hit }));
+  // paths from the file system's root, as the progress line shows them
+  const items = hits.map((hit) => ({ label: '/' + hit.path.join('/') + (hit.isDir ? '/' : ''), value: hit }));
   const title = pluralText('{n} result - Enter jumps to it', '{n} results - Enter jumps to it', hits.length);
   const chosen = await pickList(title, items, { placeholder: translateText('Filter results...') });
   // A folder is shown in its parent, not entered.

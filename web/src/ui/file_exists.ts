@@ -3,7 +3,8 @@
 import { buttonBox } from './boxes';
 import { createEl } from './dom';
 import type { DialogButton } from './dialog';
-import { formatDate, groupDigits } from './format';
+import { formatDate } from './format';
+import { byteCount } from './item_counts';
 import { translateText } from './translate';
 
 export type ConflictChoice =
@@ -37,7 +38,7 @@ function compareRow(title: string, entry: ConflictEntry): HTMLElement {
     'tr',
     {},
     createEl('th', { text: translateText(title), attrs: { scope: 'row' } }),
-    createEl('td', { text: translateText('{n} bytes', { n: groupDigits(entry.size) }) }),
+    createEl('td', { text: byteCount(entry.size) }),
     createEl('td', { text: formatDate(entry.mtime) }),
   );
 }

@@ -2,6 +2,7 @@
 
 import { createEl } from './dom';
 import { showDialog, type DialogButton } from './dialog';
+import { editedText, shownText } from './shown_text';
 import { translateText } from './translate';
 
 export interface FormField {
@@ -72,13 +73,14 @@ export async function promptBox(
   options: PromptOptions = {},
 ): Promise<string | null> {
   const input = inputEl(options.password ? 'password' : 'text', 'input');
-  input.value = initial;
+  // a name's undecodable bytes show as U+FFFD, and come back as they were
+  input.value = options.password ? initial : shownText(initial);
   const dialog = showDialog(title, fieldRow(label, input, options.hint), {
     buttons: confirmButtons(options.ok),
     focus: () => input,
   });
   if (options.select === 'base') selectBaseName(input);
-  const answer = (await dialog) === CONFIRMED ? input.value : null;
+  const answer = (await dialog) === CONFIRMED ? (options.password ? input.value : editedText(initial, input.value)) : null;
   forgetPasswords([input]);
   return answer;
 }
@@ -95,6 +97,7 @@ function controlFor(field: FormField): FormControl {
   }
   const input = inputEl(field.type, field.type === 'checkbox' ? 'chk' : 'input');
   if (field.type === 'checkbox') input.checked = field.value === true;
+  else if (field.type === 'text') input.value = shownText(String(field.value));
   else input.value = String(field.value);
   return input;
 }
@@ -102,6 +105,7 @@ function controlFor(field: FormField): FormControl {
 function valueOf(field: FormField, control: FormControl): string | number | boolean {
   if (field.type === 'checkbox') return (control as HTMLInputElement).checked;
   if (field.type === 'number') return control.value === '' ? 0 : Number(control.value);
+  if (field.type === 'text') return editedText(String(field.value), control.value);
   return control.value;
 }
 

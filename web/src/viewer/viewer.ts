@@ -4,8 +4,8 @@
 import { type FsPath, type Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
-import { groupDigits } from '../ui/format';
 import { shownText } from '../ui/shown_text';
+import { byteCount } from '../ui/item_counts';
 import { translateText } from '../ui/translate';
 import { mediaElement, textBlock } from './viewer_content';
 import { loadViewed, type ViewedFile } from './viewer_file';
@@ -115,7 +115,7 @@ class ViewerWindow {
 
   private present(file: ViewedFile): void {
     this.shown = file;
-    this.info.textContent = translateText('{n} bytes', { n: groupDigits(file.size) });
+    this.info.textContent = byteCount(file.size);
     if (file.kind === 'text') {
       this.renderText();
       return;
