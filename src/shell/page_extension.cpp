@@ -2,7 +2,6 @@
 // for large bodies and replies. A call's body goes to the window in a memory file; the reply comes back in a
 // sealed memory file, read at once into one array of the page (bulk_messages.h). The window checks the call as
 // it checks one on the command scheme.
-#include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
 #include <sys/mman.h>
@@ -12,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "shell/bulk_messages.h"
@@ -20,8 +18,11 @@
 
 namespace {
 
-// The page's origin, from the window; the way is offered to no other document.
-std::string page_origin;  // NOLINT: one per web process, set once when the extension is loaded
+// The extension and the page's origin, from the window; the way is offered to no other document.
+struct Setting {
+  WebKitWebExtension* extension;
+  std::string origin;
+};
 
 struct PageRef {
   WebKitWebExtension* extension;
@@ -151,10 +152,11 @@ void bulk_call(const char* name, const char* headers, JSCValue* body, JSCValue* 
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer raw) {
+  const auto& setting = *static_cast<Setting*>(raw);
   const char* uri = webkit_frame_get_uri(frame);
-  if (!webkit_frame_is_main_frame(frame) || uri == nullptr || !g_str_has_prefix(uri, (page_origin + "/").c_str())) return;
+  if (!webkit_frame_is_main_frame(frame) || uri == nullptr || !g_str_has_prefix(uri, (setting.origin + "/").c_str())) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* ref = new PageRef{static_cast<WebKitWebExtension*>(raw), webkit_web_page_get_id(page)};
+  auto* ref = new PageRef{setting.extension, webkit_web_page_get_id(page)};
   JSCValue* call = jsc_value_new_function(context, "call", G_CALLBACK(bulk_call), ref,
                                           [](gpointer owned) { delete static_cast<PageRef*>(owned); }, G_TYPE_NONE, 4,
                                           G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
@@ -173,7 +175,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                                                                              const GVariant* data) {
   auto* origin = const_cast<GVariant*>(data);
   if (origin == nullptr || !g_variant_is_of_type(origin, G_VARIANT_TYPE_STRING)) return;
-  page_origin = g_variant_get_string(origin, nullptr);
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
-                   extension);
+  auto* setting = new Setting{extension, g_variant_get_string(origin, nullptr)};
+  g_signal_connect_data(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                        setting, [](gpointer owned, GClosure*) { delete static_cast<Setting*>(owned); },
+                        GConnectFlags{});
 }
