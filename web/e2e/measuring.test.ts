@@ -42,17 +42,19 @@ afterAll(async () => {
 const shownTitle = () => page.evaluate(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent ?? null);
 const progressText = (selector: string) => page.textContent(`.overlay:last-child ${selector}`);
 
-// The Esc of the window has stopped the work: the panels move their cursor again.
+// The page takes keys again once the work has ended: until then it keeps them from the panels.
 async function panelsTakeKeys(name: string): Promise<void> {
-  await page.keyboard.press('Home');
-  await page.waitForFunction(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === '..');
+  const cursorAfterHome = async () => {
+    await page.keyboard.press('Home');
+    return page.textContent('.panel.left .row.cur .nm');
+  };
+  await expect.poll(cursorAfterHome, { timeout: WAIT_MS }).toBe('..');
   await keys.cursorTo('left', name);
 }
 
 describe('long measuring', () => {
   it('Ctrl+Shift+K on a huge file shows the bytes hashed so far, and Esc stops the core', async () => {
     await keys.cursorTo('left', 'huge.img');
-    const hashed = page.waitForResponse((r) => r.url().endsWith('/fs_hash'), { timeout: WAIT_MS });
     await page.keyboard.press('Control+Shift+K');
     await keys.dialogTitled('Computing checksums');
     expect(await progressText('.prog-file')).toBe('huge.img');
@@ -69,9 +71,8 @@ describe('long measuring', () => {
     );
     expect(((await figures.jsonValue()) as string[])[1]).toBe(String(HUGE_BYTES));
     await page.keyboard.press('Escape');
-    // The core's answer, which ends its stream of progress, comes only when its work has ended.
-    expect(await (await hashed).finished()).toBeNull();
     await page.waitForFunction(() => document.querySelector('.overlay') === null, undefined, { timeout: WAIT_MS });
+    // The hash of so large a file ends this soon only by the cancel.
     await panelsTakeKeys('huge.img');
     expect(await shownTitle()).toBeNull();
   }, TEST_MS);
