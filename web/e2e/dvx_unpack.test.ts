@@ -3,14 +3,13 @@
 // and P holds a .dvx pack and its unpack in the core: the bytes on disk stop growing until Resume, and
 // what comes out equals what went in.
 import { execFileSync } from 'node:child_process';
-import { randomFillSync } from 'node:crypto';
-import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, statSync, writeFileSync, writeSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
-import { openHarness, tempHome, type Harness } from './support';
+import { openHarness, tempHome, writeNoise, type Harness } from './support';
 
 const PASSWORD = 'correct horse';
 const JOB_TIMEOUT = 180_000;
@@ -23,17 +22,6 @@ let keys: ReturnType<typeof panelKeys>;
 
 const at = (...names: string[]) => ({ drive: 'C', path: join(home, ...names).split('/').filter(Boolean) });
 const file = (...parts: string[]) => readFileSync(join(home, ...parts));
-
-// Bytes no level packs quickly.
-function writeNoise(path: string, bytes: number): void {
-  const chunk = Buffer.alloc(4 * 1024 * 1024);
-  const fd = openSync(path, 'w');
-  try {
-    for (let written = 0; written < bytes; written += chunk.length) writeSync(fd, randomFillSync(chunk));
-  } finally {
-    closeSync(fd);
-  }
-}
 
 // A gzip file: level 4 stores its text and rebuilds the Deflate stream when unpacking, which takes a
 // while, so an unpack can be caught mid-way.
