@@ -2,10 +2,15 @@
 // also when the cancel comes while it holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
 #include <future>
 #include <thread>
 
 #include "archive/archive_progress.h"
+#include "archive/progress_file_reader.h"
 #include "util/archive_error.h"
 
 namespace dorvex {
@@ -64,6 +69,28 @@ TEST(ArchiveProgress, ACancelWakesAPausedJob) {
   until_holding(*control);
   control->cancel();
   EXPECT_THROW(job.get(), ArchiveError);
+}
+
+// Reading an archive file is a checkpoint too, so work that reads long without writing holds.
+TEST(ArchiveProgress, APausedJobReadsNothingMoreOfItsArchiveUntilResumed) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::pipe(ends.data()), 0);
+  const UniqueFd write_end(ends[1]);
+  ASSERT_EQ(::write(write_end.get(), "abc", 3), 3);
+  auto control = std::make_shared<JobControl>();
+  ArchiveProgress progress(control);
+  ProgressFileReader reader(UniqueFd{ends[0]}, progress);
+  control->set_paused(true);
+  std::array<std::uint8_t, 8> got{};
+  auto job = std::async(std::launch::async, [&] { return reader.read(got); });
+  while (!control->holding() && job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(control->holding());
+  EXPECT_EQ(progress.done.load(), 0u);
+  control->set_paused(false);
+  EXPECT_EQ(job.get(), 3u);
+  EXPECT_EQ(progress.done.load(), 3u);
 }
 
 }  // namespace

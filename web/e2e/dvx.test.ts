@@ -4,12 +4,11 @@
 // a skipped link reported as a problem, and a pack of 200 MiB that holds in the core while it is paused
 // and, cancelled once, leaves nothing behind.
 import { execFileSync } from 'node:child_process';
-import { randomFillSync } from 'node:crypto';
-import { closeSync, mkdirSync, openSync, readdirSync, readFileSync, symlinkSync, writeFileSync, writeSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page, Request } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { openApp, tempHome, type Server } from './support';
+import { openApp, tempHome, writeNoise, type Server } from './support';
 
 type Side = 'left' | 'right';
 
@@ -45,17 +44,6 @@ function randomBytes(n: number): Buffer {
     buffer[i] = seed >>> 16;
   }
   return buffer;
-}
-
-// Bytes no level packs quickly, so the pack is surely still running when it is cancelled.
-function writeNoise(path: string, bytes: number): void {
-  const chunk = Buffer.alloc(8 * 1024 * 1024);
-  const fd = openSync(path, 'w');
-  try {
-    for (let written = 0; written < bytes; written += chunk.length) writeSync(fd, randomFillSync(chunk));
-  } finally {
-    closeSync(fd);
-  }
 }
 
 beforeAll(async () => {

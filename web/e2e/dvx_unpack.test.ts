@@ -3,14 +3,13 @@
 // and P holds a .dvx pack and its unpack in the core: the bytes on disk stop growing until Resume, and
 // what comes out equals what went in.
 import { execFileSync } from 'node:child_process';
-import { randomFillSync } from 'node:crypto';
-import { closeSync, mkdirSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
-import { openHarness, tempHome, type Harness } from './support';
+import { openHarness, tempHome, writeNoise, type Harness } from './support';
 
 const PASSWORD = 'correct horse';
 const JOB_TIMEOUT = 180_000;
@@ -23,17 +22,6 @@ let keys: ReturnType<typeof panelKeys>;
 
 const at = (...names: string[]) => ({ drive: 'C', path: join(home, ...names).split('/').filter(Boolean) });
 const file = (...parts: string[]) => readFileSync(join(home, ...parts));
-
-// Bytes no level packs quickly.
-function writeNoise(path: string, bytes: number): void {
-  const chunk = Buffer.alloc(4 * 1024 * 1024);
-  const fd = openSync(path, 'w');
-  try {
-    for (let written = 0; written < bytes; written += chunk.length) writeSync(fd, randomFillSync(chunk));
-  } finally {
-    closeSync(fd);
-  }
-}
 
 // A gzip file: level 4 stores its text and rebuilds the Deflate stream when unpacking, which takes a
 // while, so an unpack can be caught mid-way.
@@ -55,6 +43,15 @@ async function packForTest(name: string, source: string, level: number, password
     { ...at('archives', name), sources: [at(source)], level, password },
   ] as const);
 }
+
+// Every byte in a folder's files, part files among them.
+function bytesIn(folder: string): number {
+  const walk = (dir: string): number =>
+    readdirSync(dir, { withFileTypes: true }).reduce((sum, e) => sum + (e.isDirectory() ? walk(join(dir, e.name)) : statSync(join(dir, e.name)).size), 0);
+  return walk(join(home, folder));
+}
+
+const partFiles = (folder: string) => readdirSync(join(home, folder)).filter((name) => name.includes('.tbrx-part-'));
 
 beforeAll(async () => {
   home = tempHome();
@@ -111,6 +108,38 @@ function sameTree(unpacked: string): void {
   for (const name of TREE_FILES) expect(file(unpacked, 'tree', name).equals(file('tree', name))).toBe(true);
 }
 
+// Work that is paused may still land what was on its way; after that the bytes must stand still. That
+// nothing happens can only be watched for a while: a few seconds, sampled often.
+async function bytesStandStill(folder: string): Promise<number> {
+  let last = -1;
+  await expect
+    .poll(() => {
+      const [before, now] = [last, bytesIn(folder)];
+      last = now;
+      return now === before;
+    }, { interval: 300, timeout: 30_000 })
+    .toBe(true);
+  const held = bytesIn(folder);
+  for (let i = 0; i < 10; i++) {
+    await page.waitForTimeout(200);
+    expect(bytesIn(folder)).toBe(held);
+  }
+  return held;
+}
+
+// Presses P once the job window shows, and waits until it says so.
+async function pauseJob(): Promise<void> {
+  await page.waitForSelector('.jobwin', { timeout: JOB_TIMEOUT });
+  await page.keyboard.press('p');
+  await page.waitForSelector('.jobwin.paused');
+  expect(await page.textContent('.jobwin .prog-file')).toMatch(/^Paused {2}- {2}/);
+}
+
+async function resumeJob(): Promise<void> {
+  await page.keyboard.press('p');
+  await page.waitForSelector('.jobwin.paused', { state: 'detached' });
+}
+
 describe('unpacking .dvx archives in the page', () => {
   it('an archive a tab holds open unpacks with the password it was opened with; once no tab holds it, the question comes again', { timeout: JOB_TIMEOUT }, async () => {
     await keys.place('right', home, ['out10']);
@@ -160,5 +189,43 @@ describe('unpacking .dvx archives in the page', () => {
     reports.push(await passwordOrReport());
     sameTree('out11-open');
     expect(reports).toEqual(['Unpacked: 4 items.', 'Unpacked: 4 items.', 'Unpacked: 4 items.']);
+  });
+
+  it('P holds a .dvx pack and then its unpack in the core until Resume; what is unpacked equals the source', { timeout: JOB_TIMEOUT }, async () => {
+    const sourceBytes = bytesIn('big');
+    await keys.place('right', home, ['packed']);
+    await keys.place('left', home, ['big']);
+    await keys.cursorTo('left', 'noise.bin');
+    await page.keyboard.press('Insert');
+    await page.keyboard.press('Insert');
+    await keys.clearToast();
+    await page.keyboard.press('Alt+F5');
+    await keys.dialogTitled('Pack (Alt+F5)');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('ArrowDown');
+    expect(await page.$$eval('.overlay:last-child select', (els) => els.map((e) => (e as HTMLSelectElement).value))).toEqual(['dvx', '4']);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => bytesIn('packed'), { timeout: JOB_TIMEOUT }).toBeGreaterThan(0);
+    await pauseJob();
+    await bytesStandStill('packed');
+    // caught mid-way: the archive is still its part file
+    expect([readdirSync(join(home, 'packed')).length, partFiles('packed').length]).toEqual([1, 1]);
+    await resumeJob();
+    await keys.toastIs('Packed: 2 items.');
+    expect(readdirSync(join(home, 'packed'))).toEqual(['big.dvx']);
+
+    await keys.place('left', home, ['out12']);
+    await keys.cursorTo('right', 'big.dvx');
+    await startUnpack(true);
+    await expect.poll(() => bytesIn('out12'), { timeout: JOB_TIMEOUT }).toBeGreaterThan(0);
+    await pauseJob();
+    const held = await bytesStandStill('out12');
+    expect(held).toBeLessThan(sourceBytes);
+    await resumeJob();
+    expect(await passwordOrReport()).toMatch(/^Unpacked: /);
+    for (const name of ['noise.bin', 'words.txt.gz']) expect(file('out12', name).equals(file('big', name))).toBe(true);
   });
 });

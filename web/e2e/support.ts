@@ -1,7 +1,8 @@
 // Starts the loopback server (with its test command) and Debian's Chromium for the end-to-end tests, and opens
 // the page with a test harness in it.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { randomFillSync } from 'node:crypto';
+import { closeSync, mkdtempSync, openSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
@@ -23,6 +24,17 @@ export const BATCH_RESULT = {
 
 export function tempHome(): string {
   return mkdtempSync(join(tmpdir(), 'qv-e2e-'));
+}
+
+// Random bytes, which no archive level packs quickly, in pieces of 8 MiB.
+export function writeNoise(path: string, bytes: number): void {
+  const chunk = Buffer.alloc(8 * 1024 * 1024);
+  const fd = openSync(path, 'w');
+  try {
+    for (let written = 0; written < bytes; written += chunk.length) writeSync(fd, randomFillSync(chunk));
+  } finally {
+    closeSync(fd);
+  }
 }
 
 // How the test host runs: its own options (such as "--idle-ms 300"), limits on its open descriptors as

@@ -37,12 +37,18 @@ function useCore(handlers: Record<string, FakeHandler>): void {
 const argsOf = (command: string) => bridge.calls.filter((c) => c.command === command).map((c) => c.args);
 
 // An archive whose index is `entries`; encrypted ones take only SECRET.
+// The fake core's extraction writes every file of the archive and says so in its last figures.
 function archiveHandlers(entries: ArchiveIndexEntry[], encrypted = false): Record<string, FakeHandler> {
   const refused = (args: unknown) => encrypted && (args as { password: string | null }).password !== SECRET;
+  const filesDone = entries.filter((entry) => !entry.isDir).length;
   return {
     dvx_encrypted: () => encrypted,
     dvx_index: (args) => (refused(args) ? Promise.reject(WRONG) : { entries, encrypted, method: 'store' }),
-    dvx_extract: (args) => (refused(args) ? Promise.reject(WRONG) : null),
+    dvx_extract: (args) => {
+      if (refused(args)) return Promise.reject(WRONG);
+      (args as { progress: { onmessage(figures: object): void } }).progress.onmessage({ done: 0, total: 0, phase: 0, filesDone, filesTotal: 0 });
+      return null;
+    },
   };
 }
 
@@ -248,8 +254,9 @@ describe('unpack', () => {
   it('two .dvx files into sub-folders: one question about existing files, progress 0 of 2 then 1 of 2, a wrong password asked again', async () => {
     await put('src/one.DVX');
     await put('src/two.dvx');
-    const encrypted = archiveHandlers([], true);
-    const plain = archiveHandlers([]);
+    const file = (name: string): ArchiveIndexEntry => ({ name, isDir: false, size: 1, mtime: 0 });
+    const encrypted = archiveHandlers([file('a.txt')], true);
+    const plain = archiveHandlers([file('b.txt'), file('c.txt')]);
     const byArchive = (command: string) => (args: unknown) =>
       ((args as { path: string[] }).path[1] === 'one.DVX' ? encrypted : plain)[command](args);
     useCore({ dvx_encrypted: byArchive('dvx_encrypted'), dvx_extract: byArchive('dvx_extract') });
@@ -273,7 +280,7 @@ describe('unpack', () => {
       expect.objectContaining({ dp: ['dst', 'two'], overwrite: 'overwrite', password: null }),
     ]);
     expect(seen.map((p) => [p.file, p.done, p.total])).toEqual([['one.DVX', 0, 2], ['two.dvx', 1, 2]]);
-    expect([ctx.toasts.at(-1), ctx.left.tab.sel.size]).toEqual([['Unpacked: 2 items.', 'info'], 0]);
+    expect([ctx.toasts.at(-1), ctx.left.tab.sel.size]).toEqual([['Unpacked: 3 items.', 'info'], 0]);
   });
 
   it('closing the password question counts as a cancel, not as a problem', async () => {
@@ -323,7 +330,7 @@ describe('an open .dvx archive', () => {
   });
 
   it('unpack with nothing marked extracts the whole archive, whichever folder is shown, and counts its files', async () => {
-    useCore({ ...archiveHandlers(entries), dvx_extract: () => ({ warnings: [] }) });
+    useCore(archiveHandlers(entries));
     await openArchive();
     await ctx.left.enter(row('docs'));
     const running = ctx.run('unpack');
@@ -332,7 +339,7 @@ describe('an open .dvx archive', () => {
     clickPrimary(form);
     clickPrimary(await dialogTitled('Existing files'));
     await running;
-    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: null, strip: '', overwrite: 'rename', op: expect.any(Number) }]);
+    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: null, strip: '', overwrite: 'rename', op: expect.any(Number), progress: expect.anything() }]);
     expect(ctx.toasts.at(-1)).toEqual(['Unpacked: 3 items.', 'info']);
   });
 
@@ -345,7 +352,7 @@ describe('an open .dvx archive', () => {
     clickPrimary(await dialogTitled('Copy 2 items'));
     await copying;
     expect(argsOf('dvx_extract').at(-1)).toEqual({
-      drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: ['docs/deep', 'docs/deep/b.txt', 'docs/a.txt'], strip: 'docs/', overwrite: 'rename', op: expect.any(Number),
+      drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: ['docs/deep', 'docs/deep/b.txt', 'docs/a.txt'], strip: 'docs/', overwrite: 'rename', op: expect.any(Number), progress: expect.anything(),
     });
     expect([ctx.toasts.at(-1), ctx.left.tab.sel.size]).toEqual([['Copy: 2 items.', 'info'], 0]);
 

@@ -33,7 +33,8 @@ class ArchiveProgress {
   void set_phase(std::uint8_t value);
 
   // Waits while the job is paused, then throws ArchiveError "Cancelled." once it is cancelled. Jobs pass it
-  // between records and after every 256 KiB of entry data they read or write.
+  // between records, after every 256 KiB of entry data they read or write, and before every read of an
+  // archive file.
   void checkpoint();
 
  private:

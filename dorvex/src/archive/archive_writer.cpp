@@ -109,6 +109,24 @@ std::unique_ptr<EncryptWriter> encryption_layer(std::unique_ptr<BufferedFileWrit
   return std::make_unique<EncryptWriter>(std::move(file), key, encryption.nonce_prefix, header);
 }
 
+// The body's output on its way to the archive file passes the job's checkpoint every 256 KiB, so an entry
+// that is written without reading its source on the way (a recompressed or media-filtered file) holds too.
+class CheckpointWriter final : public ByteWriter {
+ public:
+  CheckpointWriter(ByteWriter& out, ArchiveProgress& progress) : out_(out), progress_(progress) {}
+  void write(std::span<const std::uint8_t> bytes) override {
+    out_.write(bytes);
+    const std::uint64_t before = written_;
+    written_ += bytes.size();
+    if (before / kCancelStep != written_ / kCancelStep) progress_.checkpoint();
+  }
+
+ private:
+  ByteWriter& out_;
+  ArchiveProgress& progress_;
+  std::uint64_t written_ = 0;
+};
+
 std::unique_ptr<BodyWriter> body_layer(ByteWriter& out, const ArchiveOptions& options, std::uint32_t threads) {
   std::unique_ptr<BodyWriter> body;
   try {
@@ -164,7 +182,8 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
   const std::unique_ptr<EncryptWriter> encrypt =
       encryption_layer(std::move(file), password, encryption, header, options.quiet, console);
   const std::uint32_t threads = thread_count(options.threads);
-  const std::unique_ptr<BodyWriter> body = body_layer(*encrypt, options, threads);
+  CheckpointWriter paced(*encrypt, progress);
+  const std::unique_ptr<BodyWriter> body = body_layer(paced, options, threads);
 
   const bool in_blocks = options.method == BodyMethod::engine_blocks;
   const bool recompress = options.media_filters != MediaFilters::off && options.method != BodyMethod::stored &&

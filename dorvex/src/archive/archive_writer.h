@@ -2,7 +2,7 @@
 // a temporary file beside the target and moved into place by one atomic rename once it is complete, so a failed
 // or cancelled run leaves no temporary file and an older archive of that name untouched.
 // Runs on the calling thread; reports through the progress cells of its options and passes their checkpoint
-// (pause and cancel) between entries and every 256 KiB of data.
+// (pause and cancel) between entries, every 256 KiB of data read and every 256 KiB of body written.
 // Audio and image files go through a media filter when it pays; the Deflate streams of ZIP, gzip and PDF files
 // are recompressed at zstd level 15 and with engine blocks, unless media filters are off.
 #pragma once

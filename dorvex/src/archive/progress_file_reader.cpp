@@ -10,6 +10,8 @@ ProgressFileReader::ProgressFileReader(UniqueFd fd, ArchiveProgress& progress)
     : fd_(std::move(fd)), progress_(progress), buffer_(kCapacity) {}
 
 std::size_t ProgressFileReader::read_file(std::span<std::uint8_t> buffer) {
+  // Work that reads long without writing (a recompressed file's plain text) holds here too.
+  progress_.checkpoint();
   const std::size_t got = read_some(fd_.get(), buffer);
   progress_.done.fetch_add(got, std::memory_order_relaxed);
   return got;

@@ -1,6 +1,7 @@
-// The archive file behind a 256 KiB read buffer; every read that reaches the file adds its byte count to the
-// job's done cell. A request of at least the buffer's size made while the buffer is empty goes
-// straight to the file.
+// The archive file behind a 256 KiB read buffer; every read that reaches the file first passes the job's
+// checkpoint (it holds while the job is paused, throws "Cancelled." once it is cancelled) and then adds its
+// byte count to the job's done cell. A request of at least the buffer's size made while the buffer is empty
+// goes straight to the file.
 #pragma once
 
 #include <vector>
