@@ -98,7 +98,7 @@ describe('long measuring', () => {
       release();
       // A cancelled count is no error: the box shows what was counted, here nothing below the folder.
       await keys.dialogTitled('Properties');
-      expect((await progressText('.props'))?.split('\n').slice(-1)).toEqual(['Contains:  0 files, 1 folders']);
+      expect((await progressText('.props'))?.split('\n').slice(-1)).toEqual(['Contains:  0 files, 1 folder']);
       await page.keyboard.press('Escape');
       await panelsTakeKeys('many');
     } finally {

@@ -173,7 +173,7 @@ function unreadable(elements: Element[], places: Set<string>): string[] {
 // read here fails the test until it is opened above or named here.
 const notShownHere = [
   '.tb-zoom.zoomed .zoom-pct', '.panel.in-archive .hdr .drive', '.tab', '.tab.on', '.lnk-mark', '.i-arc', '.i-img', '.i-media',
-  '.i-file', '.viewer-box', '.mr-table tr.same .mr-new', '.mr-status.good',
+  '.i-file', '.viewer-box', '.ed-input', '.mr-table tr.same .mr-new', '.mr-status.good',
 ];
 
 function coloursNotShown(): string[] {

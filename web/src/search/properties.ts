@@ -52,12 +52,12 @@ async function countItem(vfs: Vfs, folder: FsPath, row: Row, totals: Totals, can
   }
 }
 
-// "{files} files, {dirs} folders  -  {size}" as counted so far; a folder the file system walks counts itself too.
+// "{files}, {dirs}  -  {size}" as counted so far; a folder the file system walks counts itself too.
 function tallyText(totals: Totals, inside: FolderSize | undefined): string {
   const files = totals.files + (inside?.files ?? 0);
   const dirs = totals.dirs + (inside ? 1 + inside.dirs : 0);
   const bytes = totals.bytes + (inside?.size ?? 0);
-  return `${translateText('{files} files, {dirs} folders', { files, dirs })}  -  ${humanSize(bytes)}`;
+  return `${translateText('{files}, {dirs}', fileAndFolderCounts(files, dirs))}  -  ${humanSize(bytes)}`;
 }
 
 function labelled(label: string, value: string): string {
