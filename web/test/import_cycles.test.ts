@@ -1,5 +1,5 @@
-// No two modules of the page import each other, directly or through others: type-only imports,
-// re-exports and dynamic imports count like any other import.
+// No two modules of the page import each other, directly or through others, and no folder of the page
+// imports a folder above it: type-only imports, re-exports and dynamic imports count like any other import.
 // @vitest-environment node
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
@@ -79,5 +79,95 @@ describe('imports of web/src', () => {
     const graph = importGraph(sourceFiles(SRC));
     expect(graph.get(join(SRC, 'main.ts'))?.length).toBeGreaterThan(0);
     expect(findCircle(graph).map((file) => relative(SRC, file)).join(' -> ')).toBe('');
+  });
+});
+
+// The folders of web/src from the bottom up; a module may import its own folder and the folders below.
+const FOLDER_ORDER = [
+  'shell', 'ui', 'fs', 'viewer', 'panels', 'ops', 'archive', 'tools', 'skins', 'pickers', 'rename', 'search',
+  'menus', 'help', 'cmdline', 'transfers', 'commands', 'app', '.',
+];
+
+// Imports that still go up, each written as "importer -> imported" and to be undone; a new one or one
+// that is gone fails the test, so the list only shrinks.
+const BACK_IMPORTS_LEFT: readonly string[] = [
+  'archive/copy_out.ts -> app/context.ts',
+  'archive/pack.ts -> app/context.ts',
+  'archive/unpack.ts -> app/context.ts',
+  'cmdline/file_words.ts -> app/context.ts',
+  'cmdline/paste.ts -> app/context.ts',
+  'cmdline/places.ts -> app/context.ts',
+  'cmdline/run_line.ts -> app/context.ts',
+  'commands/clipboard.ts -> app/context.ts',
+  'commands/command.ts -> app/context.ts',
+  'commands/drives.ts -> app/context.ts',
+  'commands/help.ts -> app/about.ts',
+  'commands/help.ts -> app/open_url.ts',
+  'commands/help.ts -> app/site.ts',
+  'commands/marking.ts -> app/context.ts',
+  'commands/table.ts -> app/site.ts',
+  'commands/viewing.ts -> app/context.ts',
+  'help/help_view.ts -> app/key_bindings.ts',
+  'help/help_view.ts -> commands/menu_names.ts',
+  'menus/keymap_editor.ts -> app/context.ts',
+  'menus/keymap_editor.ts -> app/key_bindings.ts',
+  'menus/keymap_editor.ts -> app/keys.ts',
+  'menus/menu_bar.ts -> app/context.ts',
+  'menus/menu_bar.ts -> app/key_bindings.ts',
+  'menus/menu_bar.ts -> commands/menu_names.ts',
+  'menus/palette.ts -> app/context.ts',
+  'ops/copy_move.ts -> app/context.ts',
+  'ops/copy_move.ts -> archive/copy_out.ts',
+  'ops/copy_move.ts -> archive/dvx_fs.ts',
+  'ops/new_file.ts -> app/context.ts',
+  'ops/new_folder.ts -> app/context.ts',
+  'ops/remove_items.ts -> app/context.ts',
+  'ops/rename_item.ts -> app/context.ts',
+  'panels/panel_navigation.ts -> archive/dvx_calls.ts',
+  'panels/panel_navigation.ts -> archive/dvx_fs.ts',
+  'panels/tab_marks.ts -> ops/names.ts',
+  'pickers/go_to.ts -> app/context.ts',
+  'pickers/history_picker.ts -> app/context.ts',
+  'pickers/hotlist_picker.ts -> app/context.ts',
+  'rename/multi_rename.ts -> app/context.ts',
+  'search/checksums.ts -> app/context.ts',
+  'search/properties.ts -> app/context.ts',
+  'search/search_files.ts -> app/context.ts',
+  'skins/skin_picker.ts -> app/context.ts',
+  'transfers/import_files.ts -> app/context.ts',
+  'transfers/native_drops.ts -> app/context.ts',
+  'transfers/page_drops.ts -> app/context.ts',
+  'transfers/upload_download.ts -> app/context.ts',
+];
+
+function folderOf(file: string): string {
+  const parts = relative(SRC, file).split('/');
+  return parts.length > 1 ? parts[0] : '.';
+}
+
+// Every import from a folder to one above it, as "importer -> imported" relative to web/src.
+function backImports(graph: ReadonlyMap<string, readonly string[]>): string[] {
+  const rank = (file: string) => {
+    const at = FOLDER_ORDER.indexOf(folderOf(file));
+    if (at < 0) throw new Error(`the folder of ${relative(SRC, file)} has no place in the folder order`);
+    return at;
+  };
+  return [...graph].flatMap(([file, targets]) =>
+    targets.filter((target) => rank(target) > rank(file)).map((target) => `${relative(SRC, file)} -> ${relative(SRC, target)}`),
+  );
+}
+
+describe('folders of web/src', () => {
+  it('import only their own folder and the folders below', () => {
+    const found = [...new Set(backImports(importGraph(sourceFiles(SRC))))].sort();
+    expect(found).toEqual([...BACK_IMPORTS_LEFT].sort());
+  });
+
+  it('a folder that imports one above it is found', () => {
+    const graph = new Map([
+      [join(SRC, 'panels/a.ts'), [join(SRC, 'fs/b.ts')]],
+      [join(SRC, 'fs/b.ts'), [join(SRC, 'panels/c.ts'), join(SRC, 'fs/d.ts')]],
+    ]);
+    expect(backImports(graph)).toEqual(['fs/b.ts -> panels/c.ts']);
   });
 });
