@@ -4,8 +4,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { normalizeCombo } from '../src/app/keys';
-import { menuNames } from '../src/commands/menu_names';
+import { normalizeCombo } from '../src/menus/keys';
+import { menuNames } from '../src/menus/menu_names';
 import { commandTable } from '../src/commands/table';
 import { openApp, tempHome, type Server } from './support';
 

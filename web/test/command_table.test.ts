@@ -4,9 +4,9 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { normalizeCombo } from '../src/app/keys';
+import { normalizeCombo } from '../src/menus/keys';
 import { siteUrl } from '../src/app/site';
-import { menuNames } from '../src/commands/menu_names';
+import { menuNames } from '../src/menus/menu_names';
 import { commandTable } from '../src/commands/table';
 
 const keys: string[] = JSON.parse(readFileSync(join(__dirname, '..', 'src', 'ui', 'lang', 'keys.json'), 'utf8'));

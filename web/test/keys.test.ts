@@ -1,6 +1,6 @@
 // Combos from key events, written combos, and the key map with user overrides.
 import { describe, expect, it } from 'vitest';
-import { comboFromEvent, Keymap, normalizeCombo } from '../src/app/keys';
+import { comboFromEvent, Keymap, normalizeCombo } from '../src/menus/keys';
 
 type Init = KeyboardEventInit & { modifierAltGraph?: boolean };
 

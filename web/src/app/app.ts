@@ -34,7 +34,7 @@ import { storedSettings } from '../ui/settings';
 import { translateText } from '../ui/translate';
 import type { AppContext } from './context';
 import { DrivePicker } from './drive_picker';
-import { KeyBindings } from './key_bindings';
+import { KeyBindings } from '../menus/key_bindings';
 import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
 import { PanelPlaces } from './panel_places';

@@ -8,7 +8,7 @@
 
 import type { CommandLine } from '../cmdline/command_line';
 import type { DrivePicker } from './drive_picker';
-import type { KeyBindings } from './key_bindings';
+import type { KeyBindings } from '../menus/key_bindings';
 import type { PanelPlaces } from './panel_places';
 import type { Zoom } from './zoom';
 import type { FileClip } from '../ops/file_clip';

@@ -4,7 +4,7 @@
 
 import type { AppContext } from '../app/context';
 import { translateText } from '../ui/translate';
-import type { MenuName } from './menu_names';
+import type { MenuName } from '../menus/menu_names';
 
 // What a feature module exports: the English title, the default combos, and a body that receives the
 // application's context.

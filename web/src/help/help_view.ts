@@ -1,8 +1,8 @@
 // The F1 help, built when it is opened from the live command table and key map, so it shows the
 // user's own shortcuts; and the welcome text, the plain readme a fresh browser sandbox receives.
 
-import type { KeyBindings } from '../app/key_bindings';
-import { menuNames } from '../commands/menu_names';
+import type { KeyBindings } from '../menus/key_bindings';
+import { menuNames } from '../menus/menu_names';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
 

@@ -3,8 +3,8 @@
 // normalized only when the key map is built. A failed save stores nothing.
 
 import type { AppContext } from '../app/context';
-import type { KeyBindings } from '../app/key_bindings';
-import { Keymap, type ComboLists } from '../app/keys';
+import type { KeyBindings } from './key_bindings';
+import { Keymap, type ComboLists } from './keys';
 import { showDialog } from '../ui/dialog';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';

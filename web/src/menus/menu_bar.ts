@@ -2,8 +2,8 @@
 // menu name, holding that menu's rows in table order with their current keys.
 
 import type { AppContext } from '../app/context';
-import type { KeyBindings } from '../app/key_bindings';
-import { menuNames } from '../commands/menu_names';
+import type { KeyBindings } from './key_bindings';
+import { menuNames } from './menu_names';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
 import { menuOverlay, type MenuDef } from './menu_overlay';

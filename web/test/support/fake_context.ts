@@ -5,7 +5,7 @@ import type { AppContext } from '../../src/app/context';
 import { askPassword } from '../../src/archive/archive_questions';
 import { CommandLine } from '../../src/cmdline/command_line';
 import { DrivePicker } from '../../src/app/drive_picker';
-import { KeyBindings } from '../../src/app/key_bindings';
+import { KeyBindings } from '../../src/menus/key_bindings';
 import { PanelPlaces } from '../../src/app/panel_places';
 import { Zoom } from '../../src/app/zoom';
 import type { CommandRow } from '../../src/commands/command';

@@ -2,7 +2,7 @@
 // key map in use: the rows' default combos with the user's stored overrides (setting `keymap`) laid
 // over them. A change of the overrides builds a new key map as a whole.
 
-import type { MenuName } from '../commands/menu_names';
+import type { MenuName } from './menu_names';
 import type { Settings } from '../ui/settings';
 import { Keymap, type ComboLists, type StoredOverrides } from './keys';
 
