@@ -3,8 +3,8 @@
 // pack form and its questions, unpacking, Enter on an archive, copying out of an open archive, and the
 // formats box.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DvxFs } from '../src/archive/dvx_fs';
-import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
+import { DvxFs } from '../src/fs/dvx_fs';
+import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { JobProgress } from '../src/ops/job_context';
 import { setBridge } from '../src/shell/bridge';

@@ -3,12 +3,12 @@
 // follow the job's cancel and pause, creation's progress messages, and the one-at-a-time queue of
 // archive jobs.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { isPasswordError, type DvxProgress } from '../src/archive/dvx_calls';
-import { DvxFs, type PasswordPrompt } from '../src/archive/dvx_fs';
+import { isPasswordError, type DvxProgress } from '../src/fs/dvx_calls';
+import { DvxFs, type PasswordPrompt } from '../src/fs/dvx_fs';
 import { dvxCreate, dvxExtractAll } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
 import { openArchivePassword } from '../src/archive/open_archives';
-import type { ArchiveIndexEntry } from '../src/archive/dvx_tree';
+import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
 import { setBridge } from '../src/shell/bridge';

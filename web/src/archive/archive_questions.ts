@@ -4,7 +4,7 @@
 import { buttonBox } from '../ui/boxes';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
-import type { OverwriteAnswer } from './dvx_fs';
+import type { OverwriteAnswer } from '../fs/dvx_fs';
 
 export function askOverwrite(): Promise<OverwriteAnswer | null> {
   return buttonBox<OverwriteAnswer | null>(

@@ -7,7 +7,7 @@ import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import type { PanelView } from '../panels/panel_view';
 import { translateText } from '../ui/translate';
 import { askOverwrite } from './archive_questions';
-import { READ_ONLY_TEXT, type DvxFs, type OverwriteAnswer } from './dvx_fs';
+import { DvxFs, READ_ONLY_TEXT, type OverwriteAnswer } from '../fs/dvx_fs';
 import { runQueuedInto } from './dvx_queue';
 import { driveFolder, type DriveFolder } from './panel_drive';
 
@@ -26,7 +26,9 @@ async function overwriteAnswer(to: DriveFolder, names: readonly string[]): Promi
 }
 
 // True when the command was handled here; false leaves it to the file engine.
-export async function copyOutOfDvx(ctx: AppContext, source: PanelView, dvx: DvxFs, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined): Promise<boolean> {
+export async function copyOutOfDvx(ctx: AppContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined): Promise<boolean> {
+  const dvx = source.loc.vfs;
+  if (!(dvx instanceof DvxFs)) return false;
   if (move) {
     ctx.toast(translateText(READ_ONLY_TEXT), 'error');
     return true;

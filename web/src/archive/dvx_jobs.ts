@@ -6,8 +6,8 @@ import { callFs } from '../fs/core_calls';
 import { withCoreOp, type OpSteering } from '../fs/core_op';
 import type { FsPath } from '../fs/vfs';
 import { Channel } from '../shell/bridge';
-import { extractInCore, warningsOf, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from './dvx_calls';
-import { withPassword, type OverwriteAnswer, type PasswordSource } from './dvx_fs';
+import { extractInCore, warningsOf, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
+import { withPassword, type OverwriteAnswer, type PasswordSource } from '../fs/dvx_fs';
 
 // One source of a new archive: a file or folder of a desktop drive.
 export interface Src {

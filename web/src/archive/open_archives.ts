@@ -3,7 +3,7 @@
 // as a panel holds the archive, and keeps it nowhere else.
 
 import type { FsPath, Vfs } from '../fs/vfs';
-import { DvxFs } from './dvx_fs';
+import { DvxFs } from '../fs/dvx_fs';
 
 // What is read of a panel: the places of its tabs, current and in their histories.
 export interface HeldPlaces {

@@ -12,7 +12,7 @@ import type { PanelView } from '../panels/panel_view';
 import { buttonBox } from '../ui/boxes';
 import { formDialog, promptBox, type FormControl, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
-import type { DvxProgress } from './dvx_calls';
+import type { DvxProgress } from '../fs/dvx_calls';
 import { dvxCreate, type Src } from './dvx_jobs';
 import { runQueuedInto } from './dvx_queue';
 import { driveFolder, type DriveFolder } from './panel_drive';

@@ -2,7 +2,7 @@
 
 import type { Vfs } from '../fs/vfs';
 import type { PanelView } from '../panels/panel_view';
-import { isDesktopDrive, type DesktopDrive } from './dvx_calls';
+import { isDesktopDrive, type DesktopDrive } from '../fs/dvx_calls';
 
 export interface DriveFolder {
   drive: Vfs & DesktopDrive;

@@ -1,5 +1,6 @@
 // Rows of the file commands: new file, copy, move, rename, new folder, delete, and the folder sizes.
 
+import { copyOutOfDvx } from '../archive/copy_out';
 import { copyMove } from '../ops/copy_move';
 import { calcSizes } from '../ops/folder_sizes';
 import { editNewFile } from '../ops/new_file';
@@ -15,7 +16,7 @@ export const newFile: CommandRow = {
 
 export const copy: CommandRow = {
   id: 'copy', title: 'Copy to other panel', menu: 'Files', keys: ['F5'],
-  run: (ctx) => copyMove(ctx, false),
+  run: (ctx) => copyMove(ctx, false, false, copyOutOfDvx),
 };
 
 export const copySame: CommandRow = {
@@ -25,7 +26,7 @@ export const copySame: CommandRow = {
 
 export const move: CommandRow = {
   id: 'move', title: 'Move to other panel', menu: 'Files', keys: ['F6'],
-  run: (ctx) => copyMove(ctx, true),
+  run: (ctx) => copyMove(ctx, true, false, copyOutOfDvx),
 };
 
 export const rename: CommandRow = {

@@ -1,10 +1,8 @@
 // Copy and move to the other panel (F5, F6), copy within the same folder under a new name (Shift+F5),
 // and pasting the page's file clipboard: the question, then the engine as a job, then the report. Out of
-// an open .dvx archive the core extracts instead.
+// an archive the core reads, the core extracts instead.
 
 import type { AppContext } from '../app/context';
-import { copyOutOfDvx } from '../archive/copy_out';
-import { DvxFs } from '../archive/dvx_fs';
 import type { PanelView } from '../panels/panel_view';
 import { confirmBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
@@ -36,7 +34,10 @@ async function askName(ctx: AppContext, verb: string, key: string, name: string,
   return answer;
 }
 
-export async function copyMove(ctx: AppContext, move: boolean, sameFolder = false): Promise<void> {
+// Takes the items after the question where it can (out of an archive the core extracts); true when it did.
+export type CopyOut = (ctx: AppContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined) => Promise<boolean>;
+
+export async function copyMove(ctx: AppContext, move: boolean, sameFolder = false, copyOut?: CopyOut): Promise<void> {
   const source = ctx.active;
   const target = sameFolder ? source : ctx.other();
   const names = source.targets();
@@ -56,8 +57,7 @@ export async function copyMove(ctx: AppContext, move: boolean, sameFolder = fals
     const lines = [translateText('From: {loc}', { loc: source.describeLoc() }), translateText('To: {loc}', { loc: target.describeLoc() })];
     if (!(await confirmBox(translateText('{verb} {n} items', { verb: shownVerb, n: names.length }), lines, shownVerb))) return;
   }
-  const archive = source.loc.vfs;
-  if (archive instanceof DvxFs && (await copyOutOfDvx(ctx, source, archive, target, names, move, rename))) return;
+  if (copyOut && (await copyOut(ctx, source, target, names, move, rename))) return;
   const from = fixedLoc(source);
   const to = fixedLoc(target);
   source.unmark(names);

@@ -2,8 +2,8 @@
 // back where it was and the reason shown; only the newest re-listing of a panel is applied. No drawing
 // here: the panel that holds the navigation draws when a listing has been applied.
 
-import { isDesktopDrive } from '../archive/dvx_calls';
-import { DvxFs } from '../archive/dvx_fs';
+import { isDesktopDrive } from '../fs/dvx_calls';
+import { DvxFs } from '../fs/dvx_fs';
 import type { Vfs } from '../fs/vfs';
 import { isArchiveName } from '../fs/zip_names';
 import { openZipFile } from '../fs/zip_open';

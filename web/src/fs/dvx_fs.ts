@@ -2,9 +2,9 @@
 // archive is opened; every read asks the core again, which reads the archive from its start. The
 // password that opened the archive lives only in this object and goes with every later command.
 
-import { callFs } from '../fs/core_calls';
-import type { OpSteering } from '../fs/core_op';
-import { lastName, type FsEntry, type FsPath, type Vfs } from '../fs/vfs';
+import { callFs } from './core_calls';
+import type { OpSteering } from './core_op';
+import { lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { extractInCore, isPasswordError, type DesktopDrive, type Extracted } from './dvx_calls';

@@ -1,8 +1,8 @@
 // The page's side of the dvx_ commands: the password test, the figures of a running archive job, and
 // what an extraction answers.
 
-import { callFs } from '../fs/core_calls';
-import { withCoreOp, type OpSteering } from '../fs/core_op';
+import { callFs } from './core_calls';
+import { withCoreOp, type OpSteering } from './core_op';
 import { Channel } from '../shell/bridge';
 import { CoreFailure } from '../shell/core_failure';
 

@@ -2,7 +2,7 @@
 // order and may name a folder only inside the names of the entries below it: such a folder is implied,
 // with size 0 and time 0, until a record of its own gives its values.
 
-import type { FsEntry, FsPath } from '../fs/vfs';
+import type { FsEntry, FsPath } from './vfs';
 
 export interface ArchiveIndexEntry {
   name: string;
