@@ -15,7 +15,7 @@ async function pageModules(site: string) {
   vi.stubEnv('QV_SITE_URL', site);
   vi.resetModules();
   const [about, table, bridge, context] = await Promise.all([
-    import('../src/app/about'),
+    import('../src/help/about'),
     import('../src/commands/table'),
     import('../src/shell/bridge'),
     import('./support/fake_context'),

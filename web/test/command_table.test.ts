@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { normalizeCombo } from '../src/menus/keys';
-import { siteUrl } from '../src/app/site';
+import { siteUrl } from '../src/help/site';
 import { menuNames } from '../src/menus/menu_names';
 import { commandTable } from '../src/commands/table';
 

@@ -2,7 +2,7 @@
 // opener in a browser), the guide's links through the guide row, and the service worker, registered
 // in browser mode only.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { openUrl } from '../src/app/open_url';
+import { openUrl } from '../src/help/open_url';
 import { registerServiceWorker } from '../src/app/service_worker';
 import { setBridge } from '../src/shell/bridge';
 import { FakeBridge } from './support/fake_bridge';

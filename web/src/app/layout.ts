@@ -7,7 +7,7 @@ import { languageFlags } from '../ui/flags';
 import { currentLanguage, findLanguage } from '../ui/languages';
 import { translateText } from '../ui/translate';
 import { skinLabel, themeButton, zoomBox } from './look_controls';
-import { topBarIcons } from './top_icons';
+import { topBarIcons } from '../ui/top_icons';
 import type { Zoom } from './zoom';
 
 export interface LayoutParts {

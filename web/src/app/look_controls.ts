@@ -5,7 +5,7 @@ import { isDesktop } from '../fs/core_calls';
 import type { Skins } from '../skins/skins';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
-import { topBarIcons } from './top_icons';
+import { topBarIcons } from '../ui/top_icons';
 import { zoomLabel, type Zoom } from './zoom';
 
 export type TopButton = (cls: string, title: string, run: () => void, ...content: (Node | string)[]) => HTMLButtonElement;

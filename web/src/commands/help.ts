@@ -1,8 +1,8 @@
 // Rows of the menu "Help" that exist so far.
 
-import { infoBox } from '../app/about';
-import { openUrl } from '../app/open_url';
-import { siteUrl } from '../app/site';
+import { infoBox } from '../help/about';
+import { openUrl } from '../help/open_url';
+import { siteUrl } from '../help/site';
 import { openGuide } from '../help/guide_window';
 import { helpView } from '../help/help_view';
 import { messageBox } from '../ui/boxes';

@@ -2,7 +2,7 @@
 // the help view and the key map editor). A row comes only with the feature it runs; a new feature
 // adds its module here and puts each of its rows at its place in the list.
 
-import { siteUrl } from '../app/site';
+import { siteUrl } from '../help/site';
 import type { CommandRow } from './command';
 import * as archive from './archive';
 import * as clipboard from './clipboard';

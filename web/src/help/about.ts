@@ -10,7 +10,7 @@ import { aboutLines } from '../ui/lang/about_lines';
 import { translateText } from '../ui/translate';
 import { openUrl } from './open_url';
 import { siteHost, siteUrl } from './site';
-import { topBarIcons } from './top_icons';
+import { topBarIcons } from '../ui/top_icons';
 
 // Browser mode has no core to ask.
 const PAGE_VERSION = '2.1';
