@@ -70,6 +70,8 @@ export interface Vfs {
   readonly native?: true;
   // "\" is refused in names here, besides "/" and NUL (ops/valid_name.ts)
   readonly noBackslash?: true;
+  // new names here must also be valid on Windows, where a zip may be opened (rename/plan.ts)
+  readonly windowsNames?: true;
   list(path: FsPath): Promise<FsEntry[]>;
   // null when nothing exists there; the root answers a folder entry with an empty name.
   stat(path: FsPath): Promise<FsEntry | null>;

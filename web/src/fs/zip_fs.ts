@@ -75,6 +75,7 @@ function foldersOf(key: string): string[] {
 export class ZipFs implements Vfs {
   // unzip tools read "\" as a separator
   readonly noBackslash = true as const;
+  readonly windowsNames = true as const;
   private directory: ZipDirEntry[] = [];
   // the key of each directory entry; null for one the tree does not show
   private keys: (string | null)[] = [];

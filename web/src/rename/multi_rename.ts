@@ -3,7 +3,6 @@
 
 import type { AppContext } from '../app/context';
 import { fixedLoc } from '../ops/place';
-import { ZipFs } from '../fs/zip_fs';
 import { nameOrder } from '../panels/name_order';
 import { openMultiRename, type RenameContext } from './multi_rename_dialog';
 import { renameInFolder } from './run_renames';
@@ -20,7 +19,7 @@ export async function multiRename(ctx: AppContext): Promise<void> {
       .sort((a, b) => nameOrder().compare(a.name, b.name));
   const tool: RenameContext = {
     entries: await listing(),
-    rules: loc.vfs instanceof ZipFs ? 'zip' : 'linux',
+    rules: loc.vfs.windowsNames ? 'zip' : 'linux',
     initial: panel.targets(),
     folder: loc.path.at(-1) ?? '',
     location: panel.describeLoc(),
