@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 namespace qv {
 namespace {
 
@@ -53,6 +56,19 @@ TEST(NamePatterns, NamesMatchInAnyCase) {
   }
   EXPECT_TRUE(NamePatterns("ÉTÉ*").matches("été.doc"));
   EXPECT_TRUE(NamePatterns("?").matches("\xff"));  // a bad byte is one character, U+FFFD
+}
+
+// The page's own name patterns read the same rows (web/test/wildcard_names.test.ts), so the two match alike.
+TEST(NamePatterns, TheTableThePageMatchesToo) {
+  std::ifstream file(QV_SOURCE_DIR "/tests/data/wildcard_names.json");
+  ASSERT_TRUE(file) << "the shared table of patterns and names";
+  const auto rows = nlohmann::json::parse(file);
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) {
+    const auto typed = row.at(0).get<std::string>();
+    const auto name = row.at(1).get<std::string>();
+    EXPECT_EQ(NamePatterns(typed).matches(name), row.at(2).get<bool>()) << typed << " / " << name;
+  }
 }
 
 }  // namespace

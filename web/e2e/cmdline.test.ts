@@ -10,6 +10,9 @@ import { openApp, tempHome, type Server } from './support';
 
 // A name that runs a command when a shell reads it unquoted.
 const HOSTILE = '$(touch pwned) x.txt';
+// Names whose letter case is not simple: a capital dotted I lower-cases to two characters; a long s and a
+// capital sigma at the end do not lower-case to s and to the middle sigma.
+const CASED = ['\u0130x', '\u017f', '\u039f\u0394\u039f\u03a3', 'plain.txt'];
 
 let home: string;
 let server: Server;
@@ -26,6 +29,8 @@ beforeAll(async () => {
   writeFileSync(work('proj', 'src', 'deep', 'notes.md'), 'x'.repeat(12_345));
   writeFileSync(work('proj', 'data.bin'), Buffer.from(Array.from({ length: 70_000 }, (_, i) => (i * 7) % 256)));
   writeFileSync(work(HOSTILE), 'hostile content\n');
+  mkdirSync(join(home, 'cased'));
+  for (const name of CASED) writeFileSync(join(home, 'cased', name), name);
   ({ server, browser, page } = await openApp(home, pageErrors));
 });
 
@@ -173,6 +178,25 @@ describe('search, properties and checksums', () => {
     await page.keyboard.press('Enter');
     await inFolder(work('proj', 'src'));
     expect(await cursor()).toBe('main.c');
+    await run(`cd ${work()}`);
+    await inFolder(work());
+  });
+
+  // Marking a group is matched by the page, a search on a desktop drive by the core.
+  it('marking a group by a pattern takes the names a search finds with it', async () => {
+    const pattern = 'i?x s *\u03c3';
+    await run(`cd ${join(home, 'cased')}`);
+    await inFolder(join(home, 'cased'));
+    await page.keyboard.press('NumpadAdd');
+    await page.waitForFunction(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent === 'Select group');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(pattern);
+    await page.keyboard.press('Enter');
+    const marked = () => page.$$eval('.panel.left .row.sel .nm', (els) => els.map((e) => e.textContent));
+    await expect.poll(marked).toEqual(['\u0130x']);
+    expect(await search(pattern, '')).toEqual([join(home, 'cased', '\u0130x')]);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
     await run(`cd ${work()}`);
     await inFolder(work());
   });

@@ -12,6 +12,7 @@ import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
 import { CopyPool } from './copy_pool';
 import { QuestionQueue } from './copy_questions';
+import { ExistsAnswers } from './exists_decision';
 import { keepBothName, pathStartsWith, samePath } from './names';
 import { intoOwnArchive } from './into_itself';
 import { flushInto, recordFailure } from './op_steps';
@@ -20,36 +21,6 @@ import { linkLeftOut, walkTree, type TreeItem } from './walk';
 export interface CopyOptions {
   move?: boolean;
   rename?: string; // new name of the single item copied
-}
-
-// A choice that answers every later question of the same call.
-type StickyChoice = 'overwrite' | 'skip' | 'older' | 'rename';
-
-const STICKY: Partial<Record<ConflictChoice, StickyChoice>> = {
-  overwriteAll: 'overwrite',
-  skipAll: 'skip',
-  older: 'older',
-  renameAll: 'rename',
-};
-
-// What happens to one file whose target name is taken.
-type FileAction = 'copy' | 'skip' | 'keepBoth';
-
-function actionFor(choice: ConflictChoice | StickyChoice, source: TreeItem, existing: FsEntry): FileAction {
-  switch (choice) {
-    case 'overwrite':
-    case 'overwriteAll':
-      return 'copy';
-    case 'older':
-      return source.mtime > existing.mtime ? 'copy' : 'skip';
-    case 'rename':
-    case 'renameAll':
-      return 'keepBoth';
-    case 'cancel':
-      throw new CancelError();
-    default:
-      return 'skip';
-  }
 }
 
 // How one copy of a file treats a taken name: `first` hands it to the questions, `replace` writes over it,
@@ -87,7 +58,7 @@ class CopyRun {
   readonly result = newResult();
   // top-level names whose tree had a failed or skipped item: a move keeps their sources
   readonly failed = new Set<string>();
-  private sticky: StickyChoice | null = null;
+  private readonly answers = new ExistsAnswers();
   private items: TreeItem[] = [];
   private questions = new QuestionQueue<TakenName>(0);
   private handled = 0;
@@ -227,15 +198,15 @@ class CopyRun {
 
   private async decideTaken(taken: TakenName): Promise<void> {
     const { index, item, existing } = taken;
-    const choice = this.sticky ?? (await this.ask(item, existing));
-    const action = actionFor(choice, item, existing);
+    const action = await this.answers.decide(() => this.ask(item, existing), item.mtime > existing.mtime);
+    if (action === 'cancel') throw new CancelError();
     if (action === 'skip') {
       this.skip(item);
       this.bytesDone += item.size;
       this.handled++;
       return;
     }
-    if (action === 'copy') await this.start(index, item, taken.target, 'replace');
+    if (action === 'write') await this.start(index, item, taken.target, 'replace');
     else await this.start(index, item, await this.keepBothTarget(taken.target), 'keepBoth');
   }
 
@@ -245,11 +216,9 @@ class CopyRun {
     this.failed.add(item.rel[0]);
   }
 
-  private async ask(item: TreeItem, existing: FsEntry): Promise<ConflictChoice> {
+  private ask(item: TreeItem, existing: FsEntry): Promise<ConflictChoice> {
     const source = { name: lastName(item.rel), isDir: false, size: item.size, mtime: item.mtime };
-    const choice = await this.ctx.conflict(this.targetRel(item.rel), source, existing);
-    this.sticky = STICKY[choice] ?? null;
-    return choice;
+    return this.ctx.conflict(this.targetRel(item.rel), source, existing);
   }
 
   // The first free numbered name, once no file of this call is written under a candidate.
@@ -298,18 +267,19 @@ class CopyRun {
         } catch (error) {
           if (!(error instanceof TargetExistsError)) throw error;
           if (error.existing.isDir) throw new Error(translateText('"{name}" exists and is a folder', { name: this.targetRel(item.rel) }));
-          if (mode === 'first' && this.sticky === null) {
+          const held = this.answers.held(item.mtime > error.existing.mtime);
+          if (mode === 'first' && held === null) {
             taken = { index, item, target, existing: error.existing };
             break;
           }
           // a sticky answer, or a keep-both name taken meanwhile
-          const action = mode === 'keepBoth' ? 'keepBoth' : actionFor(this.sticky!, item, error.existing);
+          const action = mode === 'keepBoth' ? 'keepBoth' : (held ?? 'skip');
           if (action === 'skip') {
             skipped = true;
             break;
           }
           if (action === 'keepBoth') target = await this.keepBothTarget(target);
-          mode = action === 'copy' ? 'replace' : 'keepBoth';
+          mode = action === 'write' ? 'replace' : 'keepBoth';
           options.noReplace = mode !== 'replace';
         }
       }

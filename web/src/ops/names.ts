@@ -43,18 +43,29 @@ export function baseName(name: string): string {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-// "*.txt; *.md" as one case-insensitive pattern over whole names; every other character is literal.
-export function wildcardRegex(text: string): RegExp {
-  return wildcardListRegex(text.split(/[;,\s]+/));
+// Whole names against wildcard patterns.
+export interface NamePattern {
+  test(name: string): boolean;
 }
 
-// Patterns already separated, so a pattern may hold blanks; none, or only empty ones, means "*".
-export function wildcardListRegex(patterns: readonly string[]): RegExp {
+// ";", "," and white space, the same white space as the core's search takes.
+const PATTERN_SEPARATORS = /[;,\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+/u;
+
+// "*.txt; *.md" as patterns over whole names; every other character is literal.
+export function wildcardRegex(text: string): NamePattern {
+  return wildcardListRegex(text.split(PATTERN_SEPARATORS));
+}
+
+// Patterns already separated, so a pattern may hold blanks; none, or only empty ones, means "*". Letter
+// case is ignored by full Unicode lower-casing of pattern and name, as the core's search does, so a name
+// pattern finds the same names on every file system.
+export function wildcardListRegex(patterns: readonly string[]): NamePattern {
   const parts = patterns.filter((part) => part !== '');
   const alternatives = (parts.length > 0 ? parts : ['*']).map((part) =>
-    part.replace(REGEX_SYNTAX, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.'),
+    part.toLowerCase().replace(REGEX_SYNTAX, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.'),
   );
-  return new RegExp(`^(?:${alternatives.join('|')})$`, 'isu');
+  const regex = new RegExp(`^(?:${alternatives.join('|')})$`, 'su');
+  return { test: (name) => regex.test(name.toLowerCase()) };
 }
 
 export function pathKey(path: readonly string[]): string {

@@ -3,8 +3,8 @@
 import type { FolderLoc } from '../fs/vfs';
 import { buildZip, type ZipEntry } from '../fs/zip_build';
 import { errorText } from '../ui/errors';
+import { existsAction, keepBothIn } from './exists_decision';
 import { newResult, type JobContext, type OpResult } from './job_context';
-import { keepBothName } from './names';
 import { flushInto, recordFailure } from './op_steps';
 import { linkLeftOut, walkTree, type TreeItem } from './walk';
 
@@ -16,16 +16,15 @@ export interface PackOptions {
 async function chooseZipName(target: FolderLoc, zipName: string, ctx: JobContext, result: OpResult): Promise<string | null> {
   const existing = await target.vfs.stat([...target.path, zipName]);
   if (!existing) return zipName;
-  const choice = await ctx.conflict(zipName, { name: zipName, isDir: false, size: 0, mtime: Date.now() }, existing);
-  if (choice === 'skip' || choice === 'skipAll' || choice === 'cancel') {
+  const answer = await ctx.conflict(zipName, { name: zipName, isDir: false, size: 0, mtime: Date.now() }, existing);
+  // the zip is made now: newer than what it replaces
+  const action = existsAction(answer, true);
+  if (action === 'skip' || action === 'cancel') {
     result.skipped = 1;
-    result.cancelled = choice === 'cancel';
+    result.cancelled = action === 'cancel';
     return null;
   }
-  if (choice === 'rename' || choice === 'renameAll') {
-    return keepBothName(zipName, async (candidate) => (await target.vfs.stat([...target.path, candidate])) !== null);
-  }
-  return zipName;
+  return action === 'keepBoth' ? keepBothIn(target.vfs, target.path, zipName) : zipName;
 }
 
 // What a zip can hold of the walk: a link to a file as the file's content, while a link to a folder, and

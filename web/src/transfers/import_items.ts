@@ -2,10 +2,10 @@
 // relative to that folder. Taken names are decided by the job's question; a cancel ends the import
 // after the file being written, which is then not written at all.
 
-import { lastName, type FolderLoc, type FsEntry } from '../fs/vfs';
-import type { ConflictChoice, JobContext, OpResult } from '../ops/job_context';
+import { lastName, type FolderLoc } from '../fs/vfs';
+import { ExistsAnswers, keepBothIn } from '../ops/exists_decision';
+import type { JobContext, OpResult } from '../ops/job_context';
 import { newResult } from '../ops/job_context';
-import { keepBothName } from '../ops/names';
 import { flushInto } from '../ops/op_steps';
 import { errorText, isCancel } from '../ui/errors';
 
@@ -15,23 +15,11 @@ export interface ImportItem {
   file: File;
 }
 
-type Sticky = 'overwrite' | 'skip' | 'older' | 'rename';
-type Decision = 'write' | 'skip' | 'keepBoth' | 'cancel';
-
-const STICKY_OF: Partial<Record<ConflictChoice, Sticky>> = { overwriteAll: 'overwrite', skipAll: 'skip', older: 'older', renameAll: 'rename' };
-
-function decide(choice: ConflictChoice | Sticky, file: File, existing: FsEntry): Decision {
-  if (choice === 'overwrite' || choice === 'overwriteAll') return 'write';
-  if (choice === 'older') return file.lastModified > existing.mtime ? 'write' : 'skip';
-  if (choice === 'rename' || choice === 'renameAll') return 'keepBoth';
-  return choice === 'cancel' ? 'cancel' : 'skip';
-}
-
 export async function importItems(to: FolderLoc, items: readonly ImportItem[], job: JobContext): Promise<OpResult> {
   const result = newResult();
   const bytesTotal = items.reduce((sum, item) => sum + item.file.size, 0);
   let bytesDone = 0;
-  let sticky: Sticky | null = null;
+  const answers = new ExistsAnswers();
   try {
     for (const [index, { path, file }] of items.entries()) {
       await job.wait?.();
@@ -45,13 +33,8 @@ export async function importItems(to: FolderLoc, items: readonly ImportItem[], j
         let target = [...to.path, ...path];
         const existing = await to.vfs.stat(target);
         if (existing) {
-          let choice: ConflictChoice | Sticky | null = sticky;
-          if (choice === null) {
-            const asked = await job.conflict(shown, { name: file.name, isDir: false, size: file.size, mtime: file.lastModified }, existing);
-            sticky = STICKY_OF[asked] ?? null;
-            choice = asked;
-          }
-          const decision = decide(choice, file, existing);
+          const source = { name: file.name, isDir: false, size: file.size, mtime: file.lastModified };
+          const decision = await answers.decide(() => job.conflict(shown, source, existing), file.lastModified > existing.mtime);
           if (decision === 'cancel') {
             result.cancelled = true;
             break;
@@ -62,7 +45,7 @@ export async function importItems(to: FolderLoc, items: readonly ImportItem[], j
           }
           if (decision === 'keepBoth') {
             const folder = target.slice(0, -1);
-            target = [...folder, await keepBothName(lastName(target), async (name) => (await to.vfs.stat([...folder, name])) !== null)];
+            target = [...folder, await keepBothIn(to.vfs, folder, lastName(target))];
           }
         }
         await to.vfs.write(target, file, { cancelled: () => job.cancelled() });
