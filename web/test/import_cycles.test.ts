@@ -111,7 +111,6 @@ const BACK_IMPORTS_LEFT: readonly string[] = [
   'ops/new_folder.ts -> app/context.ts',
   'ops/remove_items.ts -> app/context.ts',
   'ops/rename_item.ts -> app/context.ts',
-  'panels/tab_marks.ts -> ops/names.ts',
   'pickers/go_to.ts -> app/context.ts',
   'pickers/history_picker.ts -> app/context.ts',
   'pickers/hotlist_picker.ts -> app/context.ts',

@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { wildcardListRegex, wildcardRegex } from '../src/ops/names';
+import { wildcardListRegex, wildcardRegex } from '../src/fs/names';
 
 // pattern as typed, name, whether it matches
 const ROWS = JSON.parse(readFileSync(join(__dirname, '..', '..', 'tests', 'data', 'wildcard_names.json'), 'utf8')) as [string, string, boolean][];

@@ -4,7 +4,7 @@
 import type { AppContext } from '../app/context';
 import { lastName } from '../fs/vfs';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
-import { keepBothName, baseName } from '../ops/names';
+import { keepBothName, baseName } from '../fs/names';
 import { validName } from '../ops/valid_name';
 import { packZip } from '../ops/pack_zip';
 import { fixedLoc } from '../ops/place';

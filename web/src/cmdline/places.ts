@@ -6,7 +6,7 @@ import { isDesktop } from '../fs/core_calls';
 import { startAtHome } from '../fs/home_folder';
 import { allMounts, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import type { Vfs } from '../fs/vfs';
-import { wildcardListRegex } from '../ops/names';
+import { wildcardListRegex } from '../fs/names';
 import { cloneFrames, type PanelFrame } from '../panels/panel_tab';
 import type { PanelView } from '../panels/panel_view';
 import { translateText } from '../ui/translate';

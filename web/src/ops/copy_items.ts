@@ -13,7 +13,7 @@ import { newResult, type ConflictChoice, type JobContext, type OpResult } from '
 import { CopyPool } from './copy_pool';
 import { QuestionQueue } from './copy_questions';
 import { ExistsAnswers } from './exists_decision';
-import { keepBothName, pathStartsWith, samePath } from './names';
+import { keepBothName, pathStartsWith, samePath } from '../fs/names';
 import { intoOwnArchive } from './into_itself';
 import { flushInto, recordFailure } from './op_steps';
 import { linkLeftOut, walkTree, type TreeItem } from './walk';

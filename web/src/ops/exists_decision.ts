@@ -3,7 +3,7 @@
 
 import type { FsPath, Vfs } from '../fs/vfs';
 import type { ConflictChoice } from '../ui/file_exists';
-import { keepBothName } from './names';
+import { keepBothName } from '../fs/names';
 
 // What happens to one file whose target name is taken.
 export type ExistsAction = 'write' | 'skip' | 'keepBoth' | 'cancel';

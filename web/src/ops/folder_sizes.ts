@@ -4,7 +4,7 @@
 import type { ToastKind } from '../panels/panel_host';
 import type { PanelView } from '../panels/panel_view';
 import { errorText } from '../ui/errors';
-import { samePath } from './names';
+import { samePath } from '../fs/names';
 import { folderBytes } from './walk';
 
 export async function calcSizes(panel: PanelView, names: readonly string[], toast: (text: string, kind: ToastKind) => void): Promise<void> {

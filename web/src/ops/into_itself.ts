@@ -3,7 +3,7 @@
 
 import type { FolderLoc } from '../fs/vfs';
 import { translateText } from '../ui/translate';
-import { pathStartsWith } from './names';
+import { pathStartsWith } from '../fs/names';
 
 export function intoOwnArchive(from: FolderLoc, names: readonly string[], to: FolderLoc): string | null {
   for (let held = to.vfs.container; held; held = held.vfs.container) {

@@ -6,7 +6,7 @@ import { detachedHome, ZipFs } from '../fs/zip_fs';
 import { errorText, isCancel } from '../ui/errors';
 import { copyItems } from './copy_items';
 import { newResult, type JobContext, type OpResult } from './job_context';
-import { baseName } from './names';
+import { baseName } from '../fs/names';
 
 async function destination(target: FolderLoc, zipName: string, subFolder: boolean): Promise<FolderLoc> {
   if (!subFolder) return target;

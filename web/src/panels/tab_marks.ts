@@ -1,7 +1,7 @@
 // The marks of a panel tab, kept by name, and the names a command acts on: plain changes of a PanelTab.
 // The ".." row is never marked.
 
-import { wildcardRegex } from '../ops/names';
+import { wildcardRegex } from '../fs/names';
 import { extOf } from '../ui/format';
 import type { PanelTab } from './panel_tab';
 import type { Row } from './rows';

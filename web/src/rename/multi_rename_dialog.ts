@@ -1,7 +1,7 @@
 // The multi-rename dialog: the fields, the files to rename, a live preview that flags every name that
 // cannot be used, the run through the context's `rename`, its result list and the undo of the last run.
 
-import { wildcardRegex } from '../ops/names';
+import { wildcardRegex } from '../fs/names';
 import { messageBox } from '../ui/boxes';
 import { showDialog } from '../ui/dialog';
 import { createEl } from '../ui/dom';

@@ -4,7 +4,7 @@
 import type { AppContext } from '../app/context';
 import type { SearchHit } from '../fs/vfs';
 import { SEARCH_HIT_LIMIT } from '../shell/core_limits';
-import { wildcardRegex } from '../ops/names';
+import { wildcardRegex } from '../fs/names';
 import { messageBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
 import { pickList } from '../ui/picker';
