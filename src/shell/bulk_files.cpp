@@ -87,7 +87,7 @@ std::variant<BulkRequest, std::string> read_bulk_request(std::string_view name, 
   if (body_fd < 0) return request;
   const bool json = request.content_type.starts_with("application/json");
   std::string error;
-  auto body = read_body_file(body_fd, json ? kLargestBulkArguments : kLargestBulkRawBody, error);
+  auto body = read_body_file(body_fd, json ? kLargestArguments : kLargestRawBody, error);
   if (!body) return error;
   request.body = std::move(*body);
   return request;

@@ -9,20 +9,14 @@
 #include <string_view>
 #include <variant>
 
-#include <qv_contract/core_limits.h>
-
 #include "common/cancel_flag.h"
 #include "lib/command_call.h"
 #include "lib/reply.h"
 #include "lib/reply_stream.h"
+#include "shell/call_limits.h"
 #include "util/unique_fd.h"
 
 namespace qv {
-
-// The largest bodies a bulk call may carry, as on the loopback server: JSON arguments, and a raw write piece
-// of the size the page sends.
-inline constexpr std::uint64_t kLargestBulkArguments = 4u << 20;
-inline constexpr std::uint64_t kLargestBulkRawBody = kWritePieceBytes;
 
 struct BulkRequest {
   std::string name;

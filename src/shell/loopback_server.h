@@ -17,18 +17,13 @@
 #include <optional>
 #include <string>
 
-#include <qv_contract/core_limits.h>
-
 #include "shell/app_context.h"
+#include "shell/call_limits.h"
 #include "shell/core_host.h"
 #include "shell/loopback_listener.h"
 #include "shell/loopback_streams.h"
 
 namespace qv {
-
-// The largest bodies a command may carry: JSON arguments, and a raw write piece of the size the page sends.
-inline constexpr std::uint64_t kLargestArguments = 4u << 20;
-inline constexpr std::uint64_t kLargestRawBody = kWritePieceBytes;
 
 class LoopbackServer {
  public:

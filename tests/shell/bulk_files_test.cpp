@@ -61,16 +61,16 @@ TEST(BulkFiles, MalformedOrTooLargeCallsAreRefused) {
   };
   for (const Case& c : {Case{"[]", 0, "Malformed call."}, Case{R"({"a":1})", 0, "Malformed call."},
                         Case{"{", 0, "Malformed call."},
-                        Case{R"({"Content-Type":"application/octet-stream"})", kLargestBulkRawBody + 1,
+                        Case{R"({"Content-Type":"application/octet-stream"})", kLargestRawBody + 1,
                              "The call's body is too large."},
-                        Case{R"({"Content-Type":"application/json"})", kLargestBulkArguments + 1,
+                        Case{R"({"Content-Type":"application/json"})", kLargestArguments + 1,
                              "The call's body is too large."}}) {
     const auto body = memory_file(std::string(c.body, 'x'));
     const auto read = read_bulk_request("fs_write", c.headers, body.get());
     ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.headers;
     EXPECT_EQ(std::get<std::string>(read), c.refusal) << c.headers;
   }
-  const auto body = memory_file(std::string(kLargestBulkRawBody, 'x'));
+  const auto body = memory_file(std::string(kLargestRawBody, 'x'));
   EXPECT_TRUE(std::holds_alternative<BulkRequest>(
       read_bulk_request("fs_write", R"({"Content-Type":"application/octet-stream"})", body.get())));
 }
