@@ -1,6 +1,6 @@
 // The page zoom: steps and limits, what is stored and applied, who hears it, and Ctrl with the wheel.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { limitZoom, nextZoomStep, Zoom, zoomLabel } from '../src/app/zoom';
+import { limitZoom, nextZoomStep, Zoom, zoomLabel } from '../src/ui/zoom';
 import type { Bridge } from '../src/shell/bridge';
 import { FakeBridge } from './support/fake_bridge';
 import { MemorySettings } from './support/fake_context';

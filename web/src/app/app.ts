@@ -33,14 +33,14 @@ import { errorText, isCancel } from '../ui/errors';
 import { storedSettings } from '../ui/settings';
 import { translateText } from '../ui/translate';
 import type { AppContext } from './context';
-import { DrivePicker } from './drive_picker';
+import { DrivePicker } from '../panels/drive_picker';
 import { KeyBindings } from '../menus/key_bindings';
 import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
-import { PanelPlaces } from './panel_places';
+import { PanelPlaces } from '../panels/panel_places';
 import { registerServiceWorker } from './service_worker';
 import { Toast } from './toast';
-import { Zoom } from './zoom';
+import { Zoom } from '../ui/zoom';
 
 export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly left: PanelView;

@@ -7,10 +7,10 @@
 // the feature's code that needs the whole context (its command rows, its dialogs) imports this module.
 
 import type { CommandLine } from '../cmdline/command_line';
-import type { DrivePicker } from './drive_picker';
+import type { DrivePicker } from '../panels/drive_picker';
 import type { KeyBindings } from '../menus/key_bindings';
-import type { PanelPlaces } from './panel_places';
-import type { Zoom } from './zoom';
+import type { PanelPlaces } from '../panels/panel_places';
+import type { Zoom } from '../ui/zoom';
 import type { FileClip } from '../ops/file_clip';
 import type { OpRunner } from '../ops/op_runner';
 import type { HiddenFiles } from '../panels/hidden_files';

@@ -8,7 +8,7 @@ import { currentLanguage, findLanguage } from '../ui/languages';
 import { translateText } from '../ui/translate';
 import { skinLabel, themeButton, zoomBox } from './look_controls';
 import { topBarIcons } from '../ui/top_icons';
-import type { Zoom } from './zoom';
+import type { Zoom } from '../ui/zoom';
 
 export interface LayoutParts {
   root: HTMLElement;

@@ -6,7 +6,7 @@ import type { Skins } from '../skins/skins';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
 import { topBarIcons } from '../ui/top_icons';
-import { zoomLabel, type Zoom } from './zoom';
+import { zoomLabel, type Zoom } from '../ui/zoom';
 
 export type TopButton = (cls: string, title: string, run: () => void, ...content: (Node | string)[]) => HTMLButtonElement;
 

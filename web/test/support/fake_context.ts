@@ -4,10 +4,10 @@
 import type { AppContext } from '../../src/app/context';
 import { askPassword } from '../../src/archive/archive_questions';
 import { CommandLine } from '../../src/cmdline/command_line';
-import { DrivePicker } from '../../src/app/drive_picker';
+import { DrivePicker } from '../../src/panels/drive_picker';
 import { KeyBindings } from '../../src/menus/key_bindings';
-import { PanelPlaces } from '../../src/app/panel_places';
-import { Zoom } from '../../src/app/zoom';
+import { PanelPlaces } from '../../src/panels/panel_places';
+import { Zoom } from '../../src/ui/zoom';
 import type { CommandRow } from '../../src/commands/command';
 import { commandTable } from '../../src/commands/table';
 import { openFile } from '../../src/commands/viewing';

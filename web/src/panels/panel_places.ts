@@ -3,7 +3,7 @@
 
 import { openMountById } from '../fs/mounts';
 import type { Vfs } from '../fs/vfs';
-import type { PanelView } from '../panels/panel_view';
+import type { PanelView } from './panel_view';
 import type { Settings } from '../ui/settings';
 
 interface StoredPanel {

@@ -6,8 +6,8 @@ import {
   type Mount,
 } from '../fs/mounts';
 import { isDesktop } from '../fs/core_calls';
-import type { PanelView } from '../panels/panel_view';
-import { drivePlaceText } from '../panels/place_text';
+import type { PanelView } from './panel_view';
+import { drivePlaceText } from './place_text';
 import { pickList, type PickItem } from '../ui/picker';
 import { translateText } from '../ui/translate';
 

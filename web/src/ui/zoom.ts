@@ -2,7 +2,7 @@
 // the page runs in the desktop window, else by scaling the root element. Listeners hear every change.
 
 import type { Bridge } from '../shell/bridge_types';
-import type { Settings } from '../ui/settings';
+import type { Settings } from './settings';
 
 export const zoomSteps: readonly number[] = [0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3];
 
