@@ -32,7 +32,7 @@ import { createEl } from '../ui/dom';
 import { errorText, isCancel } from '../ui/errors';
 import { storedSettings } from '../ui/settings';
 import { translateText } from '../ui/translate';
-import type { AppContext } from './context';
+import type { AppContext } from '../commands/context';
 import { DrivePicker } from '../panels/drive_picker';
 import { KeyBindings } from '../menus/key_bindings';
 import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';

@@ -2,7 +2,7 @@
 // desktop drive. A move is refused; every other copy out (to a zip or a browser drive, or under a new
 // name) is the file engine's, which reads the archive's files one by one.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import type { PanelView } from '../panels/panel_view';
 import { translateText } from '../ui/translate';

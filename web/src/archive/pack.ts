@@ -1,7 +1,7 @@
 // Alt+F5: packs the active panel's items into a new .dvx or zip file in the other panel's folder. A
 // .dvx archive needs desktop drives on both sides; everywhere else the form offers only a zip.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { lastName } from '../fs/vfs';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import { keepBothName, baseName } from '../fs/names';

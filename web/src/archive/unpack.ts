@@ -1,7 +1,7 @@
 // Alt+F9: unpacks the marked archives of the active panel (zip files and .dvx files), or the archive
 // the panel is inside, into the other panel's folder.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import type { FolderLoc, Vfs } from '../fs/vfs';
 import { isArchiveName } from '../fs/zip_names';
 import { copyItems } from '../ops/copy_items';

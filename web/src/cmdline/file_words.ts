@@ -2,7 +2,7 @@
 // copy and move, edit. They work through the page's file systems, so they work on every drive, in
 // zip files and in browser mode.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { startAtHome } from '../fs/home_folder';
 import { copyItems } from '../ops/copy_items';
 import { deleteItems } from '../ops/delete_items';

@@ -1,7 +1,7 @@
 // Pasting into the command line: the first line of the pasted text is appended, from the document's
 // paste event or, with Shift+Insert, from the system clipboard.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { translateText } from '../ui/translate';

@@ -1,7 +1,7 @@
 // Typed paths and patterns turned into the panels' terms: a drive letter into its file system, a path
 // into the frame list of an existing folder, a pattern into names of the panel's rows.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { isDesktop } from '../fs/core_calls';
 import { startAtHome } from '../fs/home_folder';
 import { allMounts, mountByLetter, openMount, refreshMounts } from '../fs/mounts';

@@ -1,7 +1,7 @@
 // Running the command line: the line is stored in the history, then either one of the built-in
 // commands works on the active panel, or the core runs it as a program in the panel's folder.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { isDesktop } from '../fs/core_calls';
 import type { PanelView } from '../panels/panel_view';
 import { errorText, isCancel } from '../ui/errors';

@@ -1,6 +1,6 @@
 // Rows of the page's file clipboard: copy, cut and paste of the active panel's targets.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from './context';
 import { pasteClip } from '../ops/copy_move';
 import { fixedLoc } from '../ops/place';
 import { pluralText } from '../ui/translate';

@@ -2,7 +2,7 @@
 // the main window is one row: keys, menu entries, palette choices and top-bar buttons all run one
 // through `exec`.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from './context';
 import { translateText } from '../ui/translate';
 import type { MenuName } from '../menus/menu_names';
 

@@ -1,6 +1,6 @@
 // Rows that open the drive picker for one panel.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from './context';
 import type { PanelView } from '../panels/panel_view';
 import type { CommandRow } from './command';
 

@@ -1,6 +1,6 @@
 // Rows that mark and unmark entries of the active panel.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from './context';
 import { calcSizes } from '../ops/folder_sizes';
 import type { PanelView } from '../panels/panel_view';
 import { promptBox } from '../ui/form';

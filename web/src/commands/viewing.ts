@@ -1,7 +1,7 @@
 // Rows that show and edit files: F3 views the file under the cursor, F4 edits it; and what Enter
 // does with a file: its program on a real drive, else the viewer.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from './context';
 import { calcSizes } from '../ops/folder_sizes';
 import type { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';

@@ -2,7 +2,7 @@
 // commands whose lists, as written, differ from their defaults; combos are typed as text and
 // normalized only when the key map is built. A failed save stores nothing.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import type { KeyBindings } from './key_bindings';
 import { Keymap, type ComboLists } from './keys';
 import { showDialog } from '../ui/dialog';

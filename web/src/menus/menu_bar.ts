@@ -1,7 +1,7 @@
 // The top bar's menu bar and the menus opened from it (F9, or a press on a menu name): one menu per
 // menu name, holding that menu's rows in table order with their current keys.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import type { KeyBindings } from './key_bindings';
 import { menuNames } from './menu_names';
 import { createEl } from '../ui/dom';

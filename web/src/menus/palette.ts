@@ -1,7 +1,7 @@
 // The command palette: every row of the table in a filterable list. A row without keys shows its id
 // where the keys would be, so it can be found by its id too.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';
 import { shownKeys } from './menu_bar';

@@ -2,7 +2,7 @@
 // and pasting the page's file clipboard: the question, then the engine as a job, then the report. Out of
 // an archive the core reads, the core extracts instead.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import type { PanelView } from '../panels/panel_view';
 import { confirmBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';

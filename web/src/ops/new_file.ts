@@ -1,6 +1,6 @@
 // New text file (Shift+F4): a name, then the editor on it, as a new file when nothing has that name.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';

@@ -1,6 +1,6 @@
 // New folder (F7): one input, split at "/" into a chain of folders made in one call.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { validName } from './valid_name';

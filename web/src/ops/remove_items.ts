@@ -1,7 +1,7 @@
 // Delete (F8, Delete) to the recycle bin on desktop drives, and permanently (Shift+F8, Shift+Delete)
 // or wherever there is no recycle bin: a confirmation naming what goes, then the job and the report.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
 import { deleteItems } from './delete_items';

@@ -1,7 +1,7 @@
 // Rename (Shift+F6) of the entry under the cursor: a case-only change is one direct rename where the
 // file system can do it; anything else is a move within the folder, run modally.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { copyItems } from './copy_items';

@@ -1,7 +1,7 @@
 // Go to path (Ctrl+G): a path typed on the active panel's drive, which leaves any open archive; "~"
 // starts it at the home folder. Only "/" separates; blanks around each name go.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { startAtHome } from '../fs/home_folder';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';

@@ -1,7 +1,7 @@
 // The folder history of the active tab (Alt+Down), newest first. Going to a place from it is a new
 // step of the history, so the chosen place becomes the newest entry.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { cloneFrames } from '../panels/panel_tab';
 import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';

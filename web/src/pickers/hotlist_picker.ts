@@ -1,7 +1,7 @@
 // The hotlist picker (Ctrl+D): Enter goes to a folder, Insert adds the active panel's folder, Delete
 // removes the highlighted one.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { openMountById } from '../fs/mounts';
 import { pickList, type PickItem } from '../ui/picker';
 import { translateText } from '../ui/translate';

@@ -1,7 +1,7 @@
 // Ctrl+M: the multi-rename tool over the active panel's folder. Its renames run modally, as "Renaming";
 // when the tool closes, the panel's marks are cleared and both panels listed again.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { fixedLoc } from '../ops/place';
 import { nameOrder } from '../panels/name_order';
 import { openMultiRename, type RenameContext } from './multi_rename_dialog';

@@ -1,7 +1,7 @@
 // Checksums (Ctrl+Shift+K) of the file under the cursor: SHA-256 and SHA-1, by the core on desktop
 // drives (cancellable), by the browser's cryptography elsewhere, up to 1 GiB.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import type { FsPath, Vfs } from '../fs/vfs';
 import { messageBox } from '../ui/boxes';
 import { toHex } from '../ui/format';

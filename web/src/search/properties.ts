@@ -2,7 +2,7 @@
 // cursor, measured as a modal operation that tells what it has counted on the way; a cancel shows what
 // was counted so far.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import type { FolderSize, FsPath, Vfs } from '../fs/vfs';
 import type { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';

@@ -1,7 +1,7 @@
 // The skin picker: each highlighted row is painted at once; choosing keeps it, cancelling paints the
 // current skin again and stores nothing. Delete removes a highlighted imported skin.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { pickList, type PickItem } from '../ui/picker';
 import { translateText } from '../ui/translate';
 import { applySkin } from './paint';

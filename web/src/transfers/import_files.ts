@@ -1,7 +1,7 @@
 // Imports from outside the page as one background job titled "Importing": the target is the panel's
 // folder when the import starts, wherever the panel goes afterwards.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { fixedLoc } from '../ops/place';
 import type { PanelView } from '../panels/panel_view';
 import { importItems, type ImportItem } from './import_items';

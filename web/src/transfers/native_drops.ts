@@ -3,7 +3,7 @@
 // items into that panel's folder (or the active one's), one background job per drive and parent folder.
 // A drop always copies, whatever keys are held.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { callFs } from '../fs/core_calls';
 import { mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import { copyItems } from '../ops/copy_items';

@@ -2,7 +2,7 @@
 // the entries API, batch after batch) into import items and written into the panel's folder. Empty
 // folders of a dropped tree are not made: only files are collected.
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import type { PanelView } from '../panels/panel_view';
 import { errorText } from '../ui/errors';
 import { modalOpen } from '../ui/modal';

@@ -1,7 +1,7 @@
 // Browser mode's way in and out: upload files or a folder from the computer into the active panel,
 // and download the marked items (one file as itself, anything else as one zip built in memory).
 
-import type { AppContext } from '../app/context';
+import type { AppContext } from '../commands/context';
 import { MemoryFs } from '../fs/memory_fs';
 import { packZip } from '../ops/pack_zip';
 import { fixedLoc } from '../ops/place';

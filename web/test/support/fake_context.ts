@@ -1,7 +1,7 @@
 // An application context for unit tests of command rows and features: two real panels, settings in a
 // plain map, toasts and executed command ids recorded, and the rows of the command table run by id.
 
-import type { AppContext } from '../../src/app/context';
+import type { AppContext } from '../../src/commands/context';
 import { askPassword } from '../../src/archive/archive_questions';
 import { CommandLine } from '../../src/cmdline/command_line';
 import { DrivePicker } from '../../src/panels/drive_picker';
