@@ -88,38 +88,6 @@ const FOLDER_ORDER = [
   'menus', 'help', 'cmdline', 'transfers', 'commands', 'app', '.',
 ];
 
-// Imports that still go up, each written as "importer -> imported" and to be undone; a new one or one
-// that is gone fails the test, so the list only shrinks.
-const BACK_IMPORTS_LEFT: readonly string[] = [
-  'archive/copy_out.ts -> commands/context.ts',
-  'archive/pack.ts -> commands/context.ts',
-  'archive/unpack.ts -> commands/context.ts',
-  'cmdline/file_words.ts -> commands/context.ts',
-  'cmdline/paste.ts -> commands/context.ts',
-  'cmdline/places.ts -> commands/context.ts',
-  'cmdline/run_line.ts -> commands/context.ts',
-  'menus/keymap_editor.ts -> commands/context.ts',
-  'menus/menu_bar.ts -> commands/context.ts',
-  'menus/palette.ts -> commands/context.ts',
-  'ops/copy_move.ts -> commands/context.ts',
-  'ops/new_file.ts -> commands/context.ts',
-  'ops/new_folder.ts -> commands/context.ts',
-  'ops/remove_items.ts -> commands/context.ts',
-  'ops/rename_item.ts -> commands/context.ts',
-  'pickers/go_to.ts -> commands/context.ts',
-  'pickers/history_picker.ts -> commands/context.ts',
-  'pickers/hotlist_picker.ts -> commands/context.ts',
-  'rename/multi_rename.ts -> commands/context.ts',
-  'search/checksums.ts -> commands/context.ts',
-  'search/properties.ts -> commands/context.ts',
-  'search/search_files.ts -> commands/context.ts',
-  'skins/skin_picker.ts -> commands/context.ts',
-  'transfers/import_files.ts -> commands/context.ts',
-  'transfers/native_drops.ts -> commands/context.ts',
-  'transfers/page_drops.ts -> commands/context.ts',
-  'transfers/upload_download.ts -> commands/context.ts',
-];
-
 function folderOf(file: string): string {
   const parts = relative(SRC, file).split('/');
   return parts.length > 1 ? parts[0] : '.';
@@ -139,8 +107,7 @@ function backImports(graph: ReadonlyMap<string, readonly string[]>): string[] {
 
 describe('folders of web/src', () => {
   it('import only their own folder and the folders below', () => {
-    const found = [...new Set(backImports(importGraph(sourceFiles(SRC))))].sort();
-    expect(found).toEqual([...BACK_IMPORTS_LEFT].sort());
+    expect(backImports(importGraph(sourceFiles(SRC)))).toEqual([]);
   });
 
   it('a folder that imports one above it is found', () => {

@@ -2,7 +2,7 @@
 // desktop drive. A move is refused; every other copy out (to a zip or a browser drive, or under a new
 // name) is the file engine's, which reads the archive's files one by one.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import type { PanelView } from '../panels/panel_view';
 import { translateText } from '../ui/translate';
@@ -26,7 +26,7 @@ async function overwriteAnswer(to: DriveFolder, names: readonly string[]): Promi
 }
 
 // True when the command was handled here; false leaves it to the file engine.
-export async function copyOutOfDvx(ctx: AppContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined): Promise<boolean> {
+export async function copyOutOfDvx(ctx: WorkContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined): Promise<boolean> {
   const dvx = source.loc.vfs;
   if (!(dvx instanceof DvxFs)) return false;
   if (move) {

@@ -1,7 +1,7 @@
 // Alt+F5: packs the active panel's items into a new .dvx or zip file in the other panel's folder. A
 // .dvx archive needs desktop drives on both sides; everywhere else the form offers only a zip.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { lastName } from '../fs/vfs';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import { keepBothName, baseName } from '../fs/names';
@@ -38,7 +38,7 @@ interface PackChoice {
   password: string;
 }
 
-function storedLevel(ctx: AppContext): string {
+function storedLevel(ctx: WorkContext): string {
   const stored = ctx.settings.get<unknown>('dvxLevel', DEFAULT_LEVEL);
   return LEVELS.some((level) => level.value === stored) ? (stored as string) : DEFAULT_LEVEL;
 }
@@ -74,7 +74,7 @@ function formatFollower(): (values: FormValues, controls: Record<string, FormCon
   };
 }
 
-async function packForm(ctx: AppContext, items: readonly string[], dvxPossible: boolean): Promise<PackChoice | null> {
+async function packForm(ctx: WorkContext, items: readonly string[], dvxPossible: boolean): Promise<PackChoice | null> {
   const source = ctx.active;
   const proposed = proposedName(source, items);
   const intro = pluralText('Pack {n} item from {from}\ninto {to}', 'Pack {n} items from {from}\ninto {to}', items.length, {
@@ -122,7 +122,7 @@ async function settleName(folder: PanelView, name: string): Promise<{ name: stri
 }
 
 // The password to use ("" for none), or null when it is refused or the second typing is closed.
-async function confirmPassword(ctx: AppContext, password: string): Promise<string | null> {
+async function confirmPassword(ctx: WorkContext, password: string): Promise<string | null> {
   if (password === '') return password;
   if (password.length < MIN_PASSWORD_LENGTH) {
     ctx.toast(translateText('The password needs at least 8 characters.'), 'error');
@@ -154,7 +154,7 @@ async function packDvx(job: JobContext, from: DriveFolder, items: readonly strin
   return result;
 }
 
-export async function pack(ctx: AppContext): Promise<void> {
+export async function pack(ctx: WorkContext): Promise<void> {
   const source = ctx.active;
   const target = ctx.other();
   const items = source.targets();

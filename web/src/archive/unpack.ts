@@ -1,7 +1,7 @@
 // Alt+F9: unpacks the marked archives of the active panel (zip files and .dvx files), or the archive
 // the panel is inside, into the other panel's folder.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import type { FolderLoc, Vfs } from '../fs/vfs';
 import { isArchiveName } from '../fs/zip_names';
 import { copyItems } from '../ops/copy_items';
@@ -67,7 +67,7 @@ async function unpackOpenZip(job: JobContext, zip: Vfs, to: FolderLoc): Promise<
 
 // Zip files first, then each .dvx file in turn; one that fails does not stop the others, a cancel does.
 // An archive a panel holds open is unpacked with the password it was opened with.
-async function unpackMarked(ctx: AppContext, job: JobContext, marked: MarkedArchives): Promise<OpResult> {
+async function unpackMarked(ctx: WorkContext, job: JobContext, marked: MarkedArchives): Promise<OpResult> {
   const { zips, dvxs, dvxFrom: from, dvxTo: to } = marked;
   const result = zips.length > 0 ? await unpackZips(marked.from, zips, marked.to, marked.subFolders, job) : newResult();
   if (!from || !to) return result;
@@ -95,14 +95,14 @@ function unpackForm(intro: string, subFolders: boolean | null): Promise<FormValu
   return formDialog(translateText('Unpack (Alt+F9)'), intro, fields, { ok: translateText('Unpack') });
 }
 
-async function runAndReport(ctx: AppContext, body: (job: JobContext) => Promise<OpResult>): Promise<void> {
+async function runAndReport(ctx: WorkContext, body: (job: JobContext) => Promise<OpResult>): Promise<void> {
   const result = await ctx.ops.runOp('Unpacking', body, { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report('Unpacked', result);
 }
 
 // With no archive marked: the archive the panel is inside, whichever of its folders the panel shows.
-async function unpackOpen(ctx: AppContext, source: PanelView, target: PanelView): Promise<void> {
+async function unpackOpen(ctx: WorkContext, source: PanelView, target: PanelView): Promise<void> {
   if (source.tab.frames.length < 2) {
     ctx.toast(translateText('Select one or more archives first (zip, .dvx).'), 'error');
     return;
@@ -124,7 +124,7 @@ async function unpackOpen(ctx: AppContext, source: PanelView, target: PanelView)
   }
 }
 
-export async function unpack(ctx: AppContext): Promise<void> {
+export async function unpack(ctx: WorkContext): Promise<void> {
   const source = ctx.active;
   const target = ctx.other();
   const archives = source.targets().filter(isArchiveName);

@@ -2,7 +2,7 @@
 // copy and move, edit. They work through the page's file systems, so they work on every drive, in
 // zip files and in browser mode.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { startAtHome } from '../fs/home_folder';
 import { copyItems } from '../ops/copy_items';
 import { deleteItems } from '../ops/delete_items';
@@ -25,14 +25,14 @@ function namesMatching(panel: PanelView, patterns: readonly string[], kind: Name
   return [...names];
 }
 
-async function settle(ctx: AppContext, panel: PanelView, vfs: { flush?(): Promise<void> }, focus: string): Promise<void> {
+async function settle(ctx: WorkContext, panel: PanelView, vfs: { flush?(): Promise<void> }, focus: string): Promise<void> {
   await vfs.flush?.();
   await ctx.refreshBoth();
   panel.focusName(focus);
 }
 
 // "md ~/x" makes x in the home folder; any other path is taken in the panel's folder.
-export async function makeFolders(ctx: AppContext, panel: PanelView, arg: string): Promise<void> {
+export async function makeFolders(ctx: WorkContext, panel: PanelView, arg: string): Promise<void> {
   const typed = unquoteWhole(arg);
   const atHome = await startAtHome(typed);
   const parts = splitPath(atHome?.rest ?? typed);
@@ -44,7 +44,7 @@ export async function makeFolders(ctx: AppContext, panel: PanelView, arg: string
 }
 
 // An existing item is left as it is, time included.
-export async function touchFile(ctx: AppContext, panel: PanelView, args: readonly string[]): Promise<void> {
+export async function touchFile(ctx: WorkContext, panel: PanelView, args: readonly string[]): Promise<void> {
   if (args.length === 0) throw usageError('touch <file>');
   const name = args[0];
   const loc = fixedLoc(panel);
@@ -57,7 +57,7 @@ export async function touchFile(ctx: AppContext, panel: PanelView, args: readonl
 const DELETE_KINDS: Readonly<Record<string, NameKind>> = { rd: 'dir', rmdir: 'dir', rm: 'any', del: 'file', erase: 'file' };
 
 // Nothing goes to the recycle bin.
-export async function deleteMatching(ctx: AppContext, panel: PanelView, word: string, args: readonly string[]): Promise<void> {
+export async function deleteMatching(ctx: WorkContext, panel: PanelView, word: string, args: readonly string[]): Promise<void> {
   if (args.length === 0) throw usageError(`${word} <name or pattern>`);
   const names = namesMatching(panel, args, DELETE_KINDS[word]);
   const title = translateText('Delete');
@@ -69,7 +69,7 @@ export async function deleteMatching(ctx: AppContext, panel: PanelView, word: st
   ctx.ops.report('Deleted', result);
 }
 
-async function renameOne(ctx: AppContext, panel: PanelView, sources: readonly string[], target: string): Promise<void> {
+async function renameOne(ctx: WorkContext, panel: PanelView, sources: readonly string[], target: string): Promise<void> {
   if (sources.length > 1 || /[/\\]/.test(target)) throw usageError('ren <name> <new name>');
   const loc = fixedLoc(panel);
   checkName(validName(target, loc.vfs));
@@ -81,7 +81,7 @@ async function renameOne(ctx: AppContext, panel: PanelView, sources: readonly st
 }
 
 // Into a folder when the destination names one; else, for one source, under a new name beside it.
-async function copyOrMove(ctx: AppContext, panel: PanelView, move: boolean, sources: readonly string[], target: string): Promise<void> {
+async function copyOrMove(ctx: WorkContext, panel: PanelView, move: boolean, sources: readonly string[], target: string): Promise<void> {
   const frames = await resolveDir(ctx, target, panel).catch(() => null);
   const from = fixedLoc(panel);
   let rename: string | undefined;
@@ -100,7 +100,7 @@ async function copyOrMove(ctx: AppContext, panel: PanelView, move: boolean, sour
   ctx.ops.report(move ? 'Move' : 'Copy', result);
 }
 
-export async function copyMoveRename(ctx: AppContext, panel: PanelView, word: string, args: readonly string[]): Promise<void> {
+export async function copyMoveRename(ctx: WorkContext, panel: PanelView, word: string, args: readonly string[]): Promise<void> {
   if (args.length < 2) throw usageError(`${word} <source> <destination>`);
   const target = args[args.length - 1];
   const sources = namesMatching(panel, args.slice(0, -1), 'any');
@@ -109,7 +109,7 @@ export async function copyMoveRename(ctx: AppContext, panel: PanelView, word: st
 }
 
 // The whole argument is one name, blanks included; a name not there yet opens as a new file.
-export async function editFile(ctx: AppContext, panel: PanelView, arg: string): Promise<void> {
+export async function editFile(ctx: WorkContext, panel: PanelView, arg: string): Promise<void> {
   const name = unquoteWhole(arg);
   if (name === '') throw usageError('edit <file>');
   const loc = fixedLoc(panel);

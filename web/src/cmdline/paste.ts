@@ -1,7 +1,7 @@
 // Pasting into the command line: the first line of the pasted text is appended, from the document's
 // paste event or, with Shift+Insert, from the system clipboard.
 
-import type { AppContext } from '../commands/context';
+import type { CmdlineContext } from './cmdline_context';
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { translateText } from '../ui/translate';
@@ -9,7 +9,7 @@ import { viewerOpen } from '../viewer/viewer_flag';
 import { firstLine } from './command_line';
 
 // Dialogs, the viewer, the editor and the menu keep their own paste; so does a busy page.
-export function onPaste(ctx: AppContext, event: ClipboardEvent): void {
+export function onPaste(ctx: CmdlineContext, event: ClipboardEvent): void {
   if (modalOpen() || viewerOpen() || menuOpen() || ctx.ops.busy) return;
   const text = event.clipboardData?.getData('text') ?? '';
   if (text === '') return;
@@ -17,7 +17,7 @@ export function onPaste(ctx: AppContext, event: ClipboardEvent): void {
   event.preventDefault();
 }
 
-export async function pasteClipboard(ctx: AppContext): Promise<void> {
+export async function pasteClipboard(ctx: CmdlineContext): Promise<void> {
   let text: string;
   try {
     text = await navigator.clipboard.readText();

@@ -1,7 +1,7 @@
 // Typed paths and patterns turned into the panels' terms: a drive letter into its file system, a path
 // into the frame list of an existing folder, a pattern into names of the panel's rows.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { isDesktop } from '../fs/core_calls';
 import { startAtHome } from '../fs/home_folder';
 import { allMounts, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
@@ -40,7 +40,7 @@ export async function driveVfs(letter: string): Promise<Vfs> {
 
 // Where a typed path starts: a drive named by its letter, the root of the panel's drive, or the
 // panel's own place (the home folder comes before).
-async function startFrames(ctx: AppContext, letter: string | undefined, rest: string, panel: PanelView): Promise<PanelFrame[]> {
+async function startFrames(ctx: WorkContext, letter: string | undefined, rest: string, panel: PanelView): Promise<PanelFrame[]> {
   const current = panel.tab.frames;
   if (letter !== undefined) {
     const vfs = await driveVfs(letter);
@@ -67,14 +67,14 @@ async function folderNamed(frame: PanelFrame, name: string): Promise<string> {
 }
 
 // The frames a typed path starts from, and the rest of it to walk.
-async function pathStart(ctx: AppContext, text: string, panel: PanelView): Promise<{ frames: PanelFrame[]; rest: string }> {
+async function pathStart(ctx: WorkContext, text: string, panel: PanelView): Promise<{ frames: PanelFrame[]; rest: string }> {
   const atHome = await startAtHome(text);
   if (atHome) return { frames: [{ ...atHome.home, title: '' }], rest: atHome.rest };
   const { letter, rest } = splitDrive(text);
   return { frames: await startFrames(ctx, letter, rest, panel), rest };
 }
 
-export async function resolveDir(ctx: AppContext, text: string, panel: PanelView): Promise<PanelFrame[]> {
+export async function resolveDir(ctx: WorkContext, text: string, panel: PanelView): Promise<PanelFrame[]> {
   const { frames, rest } = await pathStart(ctx, text.trim(), panel);
   for (const name of splitPath(rest)) {
     const frame = frames[frames.length - 1];
@@ -92,7 +92,7 @@ export async function resolveDir(ctx: AppContext, text: string, panel: PanelView
 }
 
 // Moves the panel, remembering its folder on the drive it leaves.
-export async function goFramesRemembering(ctx: AppContext, panel: PanelView, frames: readonly PanelFrame[]): Promise<void> {
+export async function goFramesRemembering(ctx: WorkContext, panel: PanelView, frames: readonly PanelFrame[]): Promise<void> {
   const first = panel.tab.frames[0];
   if (frames[0].vfs !== first.vfs) ctx.drivePicker.remember(first.vfs.id, first.path);
   await panel.goFrames(frames);

@@ -1,7 +1,7 @@
 // Running the command line: the line is stored in the history, then either one of the built-in
 // commands works on the active panel, or the core runs it as a program in the panel's folder.
 
-import type { AppContext } from '../commands/context';
+import type { CmdlineContext } from './cmdline_context';
 import { isDesktop } from '../fs/core_calls';
 import type { PanelView } from '../panels/panel_view';
 import { errorText, isCancel } from '../ui/errors';
@@ -12,9 +12,9 @@ import { goFramesRemembering, matchNames, resolveDir } from './places';
 import { parseCommand, unquotePair, type ParsedCommand } from './tokens';
 import { fileNotFound } from './usage';
 
-type Builtin = (ctx: AppContext, panel: PanelView, command: ParsedCommand, line: string) => Promise<void>;
+type Builtin = (ctx: CmdlineContext, panel: PanelView, command: ParsedCommand, line: string) => Promise<void>;
 
-async function changeDir(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
+async function changeDir(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
   const target = arg.replace(/^\/d\s+/i, '');
   if (target === '') {
     ctx.toast(panel.promptPath());
@@ -24,12 +24,12 @@ async function changeDir(ctx: AppContext, panel: PanelView, { arg }: ParsedComma
 }
 
 // With a path it moves the panel without remembering the folder left on the old drive.
-async function listDir(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
+async function listDir(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
   if (arg === '') return ctx.refreshBoth();
   await panel.goFrames(await resolveDir(ctx, arg, panel));
 }
 
-async function viewFile(ctx: AppContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
+async function viewFile(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
   const [name] = matchNames(panel, unquotePair(arg), 'file');
   if (name === undefined) throw fileNotFound();
   panel.focusName(name);
@@ -37,7 +37,7 @@ async function viewFile(ctx: AppContext, panel: PanelView, { arg }: ParsedComman
 }
 
 // "notepad" and "code" are the desktop's own programs; the other words open the page's editor.
-async function edit(ctx: AppContext, panel: PanelView, command: ParsedCommand, line: string): Promise<void> {
+async function edit(ctx: CmdlineContext, panel: PanelView, command: ParsedCommand, line: string): Promise<void> {
   if (isDesktop() && (command.cmd === 'notepad' || command.cmd === 'code')) return runProgram(ctx, panel, line);
   await editFile(ctx, panel, command.arg);
 }
@@ -61,7 +61,7 @@ const BUILTINS = new Map<string, Builtin>(BUILTIN_WORDS.flatMap(([words, run]) =
 
 // Only a folder of a desktop drive, outside archives, can run a program; the line goes to the core
 // exactly as typed.
-export async function runProgram(ctx: AppContext, panel: PanelView, line: string, word = ''): Promise<void> {
+export async function runProgram(ctx: CmdlineContext, panel: PanelView, line: string, word = ''): Promise<void> {
   const { vfs, path } = panel.loc;
   if (vfs.run && panel.tab.frames.length === 1) {
     await vfs.run([...path], line);
@@ -72,7 +72,7 @@ export async function runProgram(ctx: AppContext, panel: PanelView, line: string
   throw new Error(`${translateText("'{cmd}' is not recognized as a command. Type help for the list.", { cmd: word || line })} ${reason}`);
 }
 
-export async function runCommandLine(ctx: AppContext, line: string): Promise<void> {
+export async function runCommandLine(ctx: CmdlineContext, line: string): Promise<void> {
   const panel = ctx.active;
   const command = parseCommand(line);
   if (/^[a-z]:$/.test(command.cmd) && command.arg === '') {
@@ -85,7 +85,7 @@ export async function runCommandLine(ctx: AppContext, line: string): Promise<voi
 }
 
 // Empties the line first; the line goes into the history whether it works or not.
-export async function submitCmd(ctx: AppContext): Promise<void> {
+export async function submitCmd(ctx: CmdlineContext): Promise<void> {
   const line = ctx.cmdline.text.trim();
   ctx.cmdline.set('');
   if (line === '') return;

@@ -2,7 +2,7 @@
 // commands whose lists, as written, differ from their defaults; combos are typed as text and
 // normalized only when the key map is built. A failed save stores nothing.
 
-import type { AppContext } from '../commands/context';
+import type { MenusContext } from './menus_context';
 import type { KeyBindings } from './key_bindings';
 import { Keymap, type ComboLists } from './keys';
 import { showDialog } from '../ui/dialog';
@@ -27,7 +27,7 @@ export function overridesFromText(text: string, bindings: KeyBindings): ComboLis
   return Object.fromEntries(overrides);
 }
 
-export async function keymapEditor(ctx: AppContext): Promise<void> {
+export async function keymapEditor(ctx: MenusContext): Promise<void> {
   const bindings = ctx.keyBindings;
   const area = createEl('textarea', { cls: 'ed-ta keymap-ta', attrs: { spellcheck: 'false', rows: '20' } });
   area.value = JSON.stringify(bindings.all(), null, 2);

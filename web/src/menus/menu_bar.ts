@@ -1,7 +1,7 @@
 // The top bar's menu bar and the menus opened from it (F9, or a press on a menu name): one menu per
 // menu name, holding that menu's rows in table order with their current keys.
 
-import type { AppContext } from '../commands/context';
+import type { MenusContext } from './menus_context';
 import type { KeyBindings } from './key_bindings';
 import { menuNames } from './menu_names';
 import { createEl } from '../ui/dom';
@@ -31,7 +31,7 @@ export function buildMenuBar(bar: HTMLElement, open: (index: number) => void): v
   );
 }
 
-export function menuDefs(ctx: AppContext): MenuDef[] {
+export function menuDefs(ctx: MenusContext): MenuDef[] {
   const bindings = ctx.keyBindings;
   return menuNames.map((name) => ({
     name: translateText(name),
@@ -42,7 +42,7 @@ export function menuDefs(ctx: AppContext): MenuDef[] {
 }
 
 // Runs the chosen entry's command without waiting for it; closing without a choice runs nothing.
-export async function openMenu(ctx: AppContext, start = 0): Promise<void> {
+export async function openMenu(ctx: MenusContext, start = 0): Promise<void> {
   const chosen = await menuOverlay(menuDefs(ctx), start);
   chosen?.run();
 }

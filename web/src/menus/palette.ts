@@ -1,12 +1,12 @@
 // The command palette: every row of the table in a filterable list. A row without keys shows its id
 // where the keys would be, so it can be found by its id too.
 
-import type { AppContext } from '../commands/context';
+import type { MenusContext } from './menus_context';
 import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';
 import { shownKeys } from './menu_bar';
 
-export async function palette(ctx: AppContext): Promise<void> {
+export async function palette(ctx: MenusContext): Promise<void> {
   const bindings = ctx.keyBindings;
   const items = bindings.commands.map((c) => ({ label: c.title, hint: shownKeys(bindings, c.id) || c.id, value: c.id }));
   const id = await pickList(translateText('Command palette'), items, { placeholder: translateText('Type a command...') });

@@ -2,7 +2,7 @@
 // and pasting the page's file clipboard: the question, then the engine as a job, then the report. Out of
 // an archive the core reads, the core extracts instead.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from './work_context';
 import type { PanelView } from '../panels/panel_view';
 import { confirmBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
@@ -12,7 +12,7 @@ import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
 // The new name for one item, or null when the user closed the question or the name is refused.
-async function askName(ctx: AppContext, verb: string, key: string, name: string, target: PanelView, sameFolder: boolean): Promise<string | null> {
+async function askName(ctx: WorkContext, verb: string, key: string, name: string, target: PanelView, sameFolder: boolean): Promise<string | null> {
   const shownVerb = translateText(verb);
   const values = await formDialog(
     `${shownVerb} (${key})`,
@@ -35,9 +35,9 @@ async function askName(ctx: AppContext, verb: string, key: string, name: string,
 }
 
 // Takes the items after the question where it can (out of an archive the core extracts); true when it did.
-export type CopyOut = (ctx: AppContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined) => Promise<boolean>;
+export type CopyOut = (ctx: WorkContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined) => Promise<boolean>;
 
-export async function copyMove(ctx: AppContext, move: boolean, sameFolder = false, copyOut?: CopyOut): Promise<void> {
+export async function copyMove(ctx: WorkContext, move: boolean, sameFolder = false, copyOut?: CopyOut): Promise<void> {
   const source = ctx.active;
   const target = sameFolder ? source : ctx.other();
   const names = source.targets();
@@ -67,7 +67,7 @@ export async function copyMove(ctx: AppContext, move: boolean, sameFolder = fals
 }
 
 // A cut clip moves once and is gone; a copied one pastes again and again.
-export async function pasteClip(ctx: AppContext): Promise<void> {
+export async function pasteClip(ctx: WorkContext): Promise<void> {
   const clip = ctx.clip.current;
   if (!clip) {
     ctx.toast(translateText('Clipboard is empty.'));

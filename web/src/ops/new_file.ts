@@ -1,13 +1,13 @@
 // New text file (Shift+F4): a name, then the editor on it, as a new file when nothing has that name.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from './work_context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
-export async function editNewFile(ctx: AppContext): Promise<void> {
+export async function editNewFile(ctx: WorkContext): Promise<void> {
   const typed = await promptBox(translateText('New file'), translateText('File name:'), '', { ok: translateText('Edit') });
   const name = typed?.trim() ?? '';
   if (name === '') return;

@@ -1,12 +1,12 @@
 // New folder (F7): one input, split at "/" into a chain of folders made in one call.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from './work_context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
-export async function makeFolder(ctx: AppContext): Promise<void> {
+export async function makeFolder(ctx: WorkContext): Promise<void> {
   const typed = await promptBox(translateText('New folder'), translateText('Folder name (use / to create nested folders):'), '', {
     ok: translateText('Create'),
   });

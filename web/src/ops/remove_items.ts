@@ -1,7 +1,7 @@
 // Delete (F8, Delete) to the recycle bin on desktop drives, and permanently (Shift+F8, Shift+Delete)
 // or wherever there is no recycle bin: a confirmation naming what goes, then the job and the report.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from './work_context';
 import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
 import { deleteItems } from './delete_items';
@@ -16,7 +16,7 @@ export function listedNames(names: readonly string[]): string[] {
   return listed;
 }
 
-export async function removeTargets(ctx: AppContext, permanent = false): Promise<void> {
+export async function removeTargets(ctx: WorkContext, permanent = false): Promise<void> {
   const panel = ctx.active;
   const names = panel.targets();
   if (names.length === 0) return;

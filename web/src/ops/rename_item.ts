@@ -1,14 +1,14 @@
 // Rename (Shift+F6) of the entry under the cursor: a case-only change is one direct rename where the
 // file system can do it; anything else is a move within the folder, run modally.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from './work_context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { copyItems } from './copy_items';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
-export async function renameCurrent(ctx: AppContext): Promise<void> {
+export async function renameCurrent(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const row = panel.current();
   if (!row) return;

@@ -1,7 +1,7 @@
 // Go to path (Ctrl+G): a path typed on the active panel's drive, which leaves any open archive; "~"
 // starts it at the home folder. Only "/" separates; blanks around each name go.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { startAtHome } from '../fs/home_folder';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
@@ -10,7 +10,7 @@ function pathNames(text: string): string[] {
   return text.split('/').map((part) => part.trim()).filter((part) => part !== '');
 }
 
-export async function goTo(ctx: AppContext): Promise<void> {
+export async function goTo(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const first = panel.tab.frames[0];
   // the label's own colon follows the drive: "C:" is shown as "C"

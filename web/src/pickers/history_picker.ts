@@ -1,13 +1,13 @@
 // The folder history of the active tab (Alt+Down), newest first. Going to a place from it is a new
 // step of the history, so the chosen place becomes the newest entry.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { cloneFrames } from '../panels/panel_tab';
 import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';
 import { frameLabel } from './frame_label';
 
-export async function historyPicker(ctx: AppContext): Promise<void> {
+export async function historyPicker(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const places = panel.history();
   if (places.length === 0) {

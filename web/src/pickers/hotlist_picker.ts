@@ -1,23 +1,27 @@
 // The hotlist picker (Ctrl+D): Enter goes to a folder, Insert adds the active panel's folder, Delete
 // removes the highlighted one.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { openMountById } from '../fs/mounts';
 import { pickList, type PickItem } from '../ui/picker';
 import { translateText } from '../ui/translate';
-import type { HotlistEntry } from './hotlist';
+import type { Hotlist, HotlistEntry } from './hotlist';
 
-function items(ctx: AppContext): PickItem<HotlistEntry>[] {
+export interface HotlistPickerContext extends WorkContext {
+  readonly hotlist: Hotlist;
+}
+
+function items(ctx: HotlistPickerContext): PickItem<HotlistEntry>[] {
   return ctx.hotlist.entries.map((entry) => ({ label: entry.label, hint: entry.mount, value: entry }));
 }
 
 // Inside an archive the folder that holds it is added.
-function addCurrentFolder(ctx: AppContext): void {
+function addCurrentFolder(ctx: HotlistPickerContext): void {
   const first = ctx.active.tab.frames[0];
   ctx.hotlist.add(first.vfs.id, first.vfs.label, first.path);
 }
 
-export async function hotlistPicker(ctx: AppContext): Promise<void> {
+export async function hotlistPicker(ctx: HotlistPickerContext): Promise<void> {
   const panel = ctx.active;
   const chosen = await pickList(translateText('Directory hotlist (Ctrl+D)'), items(ctx), {
     placeholder: translateText('Filter...'),

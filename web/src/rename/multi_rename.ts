@@ -1,14 +1,20 @@
 // Ctrl+M: the multi-rename tool over the active panel's folder. Its renames run modally, as "Renaming";
 // when the tool closes, the panel's marks are cleared and both panels listed again.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { fixedLoc } from '../ops/place';
 import { nameOrder } from '../panels/name_order';
 import { openMultiRename, type RenameContext } from './multi_rename_dialog';
 import { renameInFolder } from './run_renames';
+import type { RenameMemory } from './rename_memory';
 import type { RenameEntry } from './settings';
 
-export async function multiRename(ctx: AppContext): Promise<void> {
+export interface MultiRenameContext extends WorkContext {
+  // the tool's last settings, presets and undo record
+  readonly renames: RenameMemory;
+}
+
+export async function multiRename(ctx: MultiRenameContext): Promise<void> {
   const panel = ctx.active;
   const loc = fixedLoc(panel);
   // A desktop folder lists in the file system's own order (hash order on most Linux file systems);

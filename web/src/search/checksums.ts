@@ -1,7 +1,7 @@
 // Checksums (Ctrl+Shift+K) of the file under the cursor: SHA-256 and SHA-1, by the core on desktop
 // drives (cancellable), by the browser's cryptography elsewhere, up to 1 GiB.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import type { FsPath, Vfs } from '../fs/vfs';
 import { messageBox } from '../ui/boxes';
 import { toHex } from '../ui/format';
@@ -16,7 +16,7 @@ interface Digests {
 }
 
 // null when the file is too large to hash in the browser.
-async function browserDigests(ctx: AppContext, vfs: Vfs, path: FsPath): Promise<Digests | null> {
+async function browserDigests(ctx: WorkContext, vfs: Vfs, path: FsPath): Promise<Digests | null> {
   const file = await vfs.read(path);
   if (file.size > BROWSER_HASH_LIMIT) {
     ctx.toast(translateText('File is too large to hash in the browser.'), 'error');
@@ -29,7 +29,7 @@ async function browserDigests(ctx: AppContext, vfs: Vfs, path: FsPath): Promise<
 }
 
 // A cancel of the core's hashing ends the command without a box.
-export async function showChecksums(ctx: AppContext): Promise<void> {
+export async function showChecksums(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const row = panel.current();
   if (!row || row.isDir) return;

@@ -2,7 +2,7 @@
 // cursor, measured as a modal operation that tells what it has counted on the way; a cancel shows what
 // was counted so far.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import type { FolderSize, FsPath, Vfs } from '../fs/vfs';
 import type { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
@@ -80,7 +80,7 @@ async function itemLines(panel: PanelView, vfs: Vfs, folder: FsPath, row: Row): 
   return lines;
 }
 
-export async function showProperties(ctx: AppContext): Promise<void> {
+export async function showProperties(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const rows = panel.rowsOf(panel.targets());
   if (rows.length === 0) return;

@@ -1,7 +1,7 @@
 // Search (Alt+F7): a name pattern and an optional text, searched below the active tab's folder as a
 // modal operation; the hits, as many as the core's search answers at most, in a picker whose choice puts the cursor on the hit.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import type { SearchHit } from '../fs/vfs';
 import { SEARCH_HIT_LIMIT } from '../shell/core_limits';
 import { wildcardRegex } from '../fs/names';
@@ -11,7 +11,7 @@ import { pickList } from '../ui/picker';
 import { pluralText, translateText } from '../ui/translate';
 import { searchTree } from './search_tree';
 
-export async function searchFiles(ctx: AppContext, hitLimit = SEARCH_HIT_LIMIT): Promise<void> {
+export async function searchFiles(ctx: WorkContext, hitLimit = SEARCH_HIT_LIMIT): Promise<void> {
   const panel = ctx.active;
   const values = await formDialog(
     translateText('Search (Alt+F7)'),

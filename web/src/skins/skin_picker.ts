@@ -1,19 +1,24 @@
 // The skin picker: each highlighted row is painted at once; choosing keeps it, cancelling paints the
 // current skin again and stores nothing. Delete removes a highlighted imported skin.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { pickList, type PickItem } from '../ui/picker';
 import { translateText } from '../ui/translate';
 import { applySkin } from './paint';
 import type { Skin } from './skin';
+import type { Skins } from './skins';
 
-function relayoutPanels(ctx: AppContext): void {
+export interface SkinPickerContext extends WorkContext {
+  readonly skins: Skins;
+}
+
+function relayoutPanels(ctx: SkinPickerContext): void {
   ctx.left.relayout();
   ctx.right.relayout();
 }
 
 // Rows carry the skin itself, so an imported skin that shares a built-in's id still previews as itself.
-function skinItems(ctx: AppContext): PickItem<Skin>[] {
+function skinItems(ctx: SkinPickerContext): PickItem<Skin>[] {
   const darkText = translateText('dark');
   const lightText = translateText('light');
   const customText = translateText(' - custom (Del removes)');
@@ -24,7 +29,7 @@ function skinItems(ctx: AppContext): PickItem<Skin>[] {
   }));
 }
 
-export async function skinPicker(ctx: AppContext): Promise<void> {
+export async function skinPicker(ctx: SkinPickerContext): Promise<void> {
   const skins = ctx.skins;
   const items = skinItems(ctx);
   const current = skins.currentSkin();

@@ -3,7 +3,7 @@
 // items into that panel's folder (or the active one's), one background job per drive and parent folder.
 // A drop always copies, whatever keys are held.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { callFs } from '../fs/core_calls';
 import { mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import { copyItems } from '../ops/copy_items';
@@ -30,7 +30,7 @@ interface DropGroup {
 }
 
 // The panel at a position in physical pixels of the web view, or null over neither.
-export function panelAt(ctx: AppContext, x: number, y: number): PanelView | null {
+export function panelAt(ctx: WorkContext, x: number, y: number): PanelView | null {
   const ratio = window.devicePixelRatio || 1;
   const hit = document.elementFromPoint(x / ratio, y / ratio);
   if (!hit) return null;
@@ -53,7 +53,7 @@ function groupByFolder(located: readonly (Located | null)[]): DropGroup[] {
   return [...groups.values()];
 }
 
-export async function dropNative(ctx: AppContext, target: PanelView, paths: readonly string[]): Promise<void> {
+export async function dropNative(ctx: WorkContext, target: PanelView, paths: readonly string[]): Promise<void> {
   if (paths.length === 0) return;
   const groups = groupByFolder(await callFs<(Located | null)[]>('fs_locate', { paths }));
   if (groups.length === 0) {
@@ -87,11 +87,11 @@ export async function dropNative(ctx: AppContext, target: PanelView, paths: read
   ctx.ops.report('Copied', totals);
 }
 
-function highlight(ctx: AppContext, panel: PanelView | null): void {
+function highlight(ctx: WorkContext, panel: PanelView | null): void {
   for (const each of [ctx.left, ctx.right]) each.el.classList.toggle(HIGHLIGHT, each === panel);
 }
 
-function onDragDrop(ctx: AppContext, event: DragDropEvent): void {
+function onDragDrop(ctx: WorkContext, event: DragDropEvent): void {
   const { x, y } = event.position;
   if (event.type === 'enter' || event.type === 'over') {
     highlight(ctx, panelAt(ctx, x, y));
@@ -105,7 +105,7 @@ function onDragDrop(ctx: AppContext, event: DragDropEvent): void {
 }
 
 // Started once by the page start on the desktop; a shell without drops only leaves a console line.
-export async function listenNativeDrops(ctx: AppContext): Promise<void> {
+export async function listenNativeDrops(ctx: WorkContext): Promise<void> {
   try {
     const bridge = shellBridge();
     if (!bridge) throw new Error('no shell');

@@ -2,7 +2,7 @@
 // the entries API, batch after batch) into import items and written into the panel's folder. Empty
 // folders of a dropped tree are not made: only files are collected.
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import type { PanelView } from '../panels/panel_view';
 import { errorText } from '../ui/errors';
 import { modalOpen } from '../ui/modal';
@@ -39,7 +39,7 @@ export function droppedEntries(data: DataTransfer): FileSystemEntry[] {
     .filter((entry): entry is FileSystemEntry => entry !== null);
 }
 
-export async function dropFiles(ctx: AppContext, panel: PanelView, entries: readonly FileSystemEntry[], files: readonly File[]): Promise<void> {
+export async function dropFiles(ctx: WorkContext, panel: PanelView, entries: readonly FileSystemEntry[], files: readonly File[]): Promise<void> {
   const items: ImportItem[] = [];
   if (entries.length > 0) for (const entry of entries) await collect(entry, [], items);
   else items.push(...files.map((file) => ({ path: [file.name], file })));
@@ -51,7 +51,7 @@ function carriesFiles(event: DragEvent): boolean {
 }
 
 // Browser mode: each panel takes drags of files and shows the highlight while one is over it.
-export function acceptPageDrops(ctx: AppContext): void {
+export function acceptPageDrops(ctx: WorkContext): void {
   for (const panel of [ctx.left, ctx.right]) {
     const el = panel.el;
     el.addEventListener('dragover', (event) => {

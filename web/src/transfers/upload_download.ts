@@ -1,7 +1,7 @@
 // Browser mode's way in and out: upload files or a folder from the computer into the active panel,
 // and download the marked items (one file as itself, anything else as one zip built in memory).
 
-import type { AppContext } from '../commands/context';
+import type { WorkContext } from '../ops/work_context';
 import { MemoryFs } from '../fs/memory_fs';
 import { packZip } from '../ops/pack_zip';
 import { fixedLoc } from '../ops/place';
@@ -10,7 +10,7 @@ import { download, pickFile } from '../ui/file_transfer';
 import { translateText } from '../ui/translate';
 import { importFiles } from './import_files';
 
-export async function uploadCmd(ctx: AppContext): Promise<void> {
+export async function uploadCmd(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const choice = await buttonBox(translateText('Upload from your computer'), translateText('Add files into {loc}', { loc: panel.describeLoc() }), [
     { label: translateText('Files'), value: 'files', primary: true, key: 'f' },
@@ -24,7 +24,7 @@ export async function uploadCmd(ctx: AppContext): Promise<void> {
   await importFiles(ctx, panel, items);
 }
 
-export async function downloadCmd(ctx: AppContext): Promise<void> {
+export async function downloadCmd(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const names = panel.targets();
   if (names.length === 0) return;
