@@ -1,11 +1,11 @@
 // Pasting into the command line: the first line of the pasted text is appended, from the document's
 // paste event or, with Shift+Insert, from the system clipboard.
 
-import type { CmdlineContext } from './cmdline_context';
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { translateText } from '../ui/translate';
 import { viewerOpen } from '../viewer/viewer_flag';
+import type { CmdlineContext } from './cmdline_context';
 import { firstLine } from './command_line';
 
 // Dialogs, the viewer, the editor and the menu keep their own paste; so does a busy page.

@@ -1,11 +1,11 @@
 // Running the command line: the line is stored in the history, then either one of the built-in
 // commands works on the active panel, or the core runs it as a program in the panel's folder.
 
-import type { CmdlineContext } from './cmdline_context';
 import { isDesktop } from '../fs/core_calls';
 import type { PanelView } from '../panels/panel_view';
 import { errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
+import type { CmdlineContext } from './cmdline_context';
 import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFile } from './file_words';
 import { showCommandHelp } from './help_box';
 import { goFramesRemembering, matchNames, resolveDir } from './places';

@@ -2,13 +2,13 @@
 // commands whose lists, as written, differ from their defaults; combos are typed as text and
 // normalized only when the key map is built. A failed save stores nothing.
 
-import type { MenusContext } from './menus_context';
 import type { KeyBindings } from './key_bindings';
 import { Keymap, type ComboLists } from './keys';
 import { showDialog } from '../ui/dialog';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { translateText } from '../ui/translate';
+import type { MenusContext } from './menus_context';
 
 // The overrides that the edited text asks for; throws with the text the user sees on the first fault.
 export function overridesFromText(text: string, bindings: KeyBindings): ComboLists {

@@ -1,11 +1,11 @@
 // The top bar's menu bar and the menus opened from it (F9, or a press on a menu name): one menu per
 // menu name, holding that menu's rows in table order with their current keys.
 
-import type { MenusContext } from './menus_context';
 import type { KeyBindings } from './key_bindings';
 import { menuNames } from './menu_names';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
+import type { MenusContext } from './menus_context';
 import { menuOverlay, type MenuDef } from './menu_overlay';
 
 // A row's current keys as menus and the palette show them: at most the first two.

@@ -1,9 +1,9 @@
 // The command palette: every row of the table in a filterable list. A row without keys shows its id
 // where the keys would be, so it can be found by its id too.
 
-import type { MenusContext } from './menus_context';
 import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';
+import type { MenusContext } from './menus_context';
 import { shownKeys } from './menu_bar';
 
 export async function palette(ctx: MenusContext): Promise<void> {

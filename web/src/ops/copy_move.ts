@@ -2,11 +2,11 @@
 // and pasting the page's file clipboard: the question, then the engine as a job, then the report. Out of
 // an archive the core reads, the core extracts instead.
 
-import type { WorkContext } from './work_context';
 import type { PanelView } from '../panels/panel_view';
 import { confirmBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
 import { translateText } from '../ui/translate';
+import type { WorkContext } from './work_context';
 import { copyItems } from './copy_items';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';

@@ -1,9 +1,9 @@
 // New text file (Shift+F4): a name, then the editor on it, as a new file when nothing has that name.
 
-import type { WorkContext } from './work_context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
+import type { WorkContext } from './work_context';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
 

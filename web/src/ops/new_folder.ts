@@ -1,8 +1,8 @@
 // New folder (F7): one input, split at "/" into a chain of folders made in one call.
 
-import type { WorkContext } from './work_context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
+import type { WorkContext } from './work_context';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
 

@@ -1,9 +1,9 @@
 // Delete (F8, Delete) to the recycle bin on desktop drives, and permanently (Shift+F8, Shift+Delete)
 // or wherever there is no recycle bin: a confirmation naming what goes, then the job and the report.
 
-import type { WorkContext } from './work_context';
 import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
+import type { WorkContext } from './work_context';
 import { deleteItems } from './delete_items';
 import { fixedLoc } from './place';
 

@@ -1,9 +1,9 @@
 // Rename (Shift+F6) of the entry under the cursor: a case-only change is one direct rename where the
 // file system can do it; anything else is a move within the folder, run modally.
 
-import type { WorkContext } from './work_context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
+import type { WorkContext } from './work_context';
 import { copyItems } from './copy_items';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';

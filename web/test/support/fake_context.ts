@@ -1,20 +1,19 @@
 // An application context for unit tests of command rows and features: two real panels, settings in a
 // plain map, toasts and executed command ids recorded, and the rows of the command table run by id.
 
-import type { AppContext } from '../../src/commands/context';
 import { askPassword } from '../../src/archive/archive_questions';
 import { CommandLine } from '../../src/cmdline/command_line';
-import { DrivePicker } from '../../src/panels/drive_picker';
 import { KeyBindings } from '../../src/menus/key_bindings';
-import { PanelPlaces } from '../../src/panels/panel_places';
-import { Zoom } from '../../src/ui/zoom';
 import type { CommandRow } from '../../src/commands/command';
+import type { AppContext } from '../../src/commands/context';
 import { commandTable } from '../../src/commands/table';
 import { openFile } from '../../src/commands/viewing';
 import { FileClip } from '../../src/ops/file_clip';
 import { OpRunner } from '../../src/ops/op_runner';
+import { DrivePicker } from '../../src/panels/drive_picker';
 import { HiddenFiles } from '../../src/panels/hidden_files';
 import type { PanelHost, ToastKind } from '../../src/panels/panel_host';
+import { PanelPlaces } from '../../src/panels/panel_places';
 import { PanelView } from '../../src/panels/panel_view';
 import type { Row } from '../../src/panels/rows';
 import { Hotlist } from '../../src/pickers/hotlist';
@@ -23,6 +22,7 @@ import { shellBridge } from '../../src/shell/bridge';
 import { Skins } from '../../src/skins/skins';
 import { TypeAhead } from '../../src/tools/type_ahead';
 import type { SettingKey, Settings } from '../../src/ui/settings';
+import { Zoom } from '../../src/ui/zoom';
 
 export class MemorySettings implements Settings {
   readonly values = new Map<SettingKey, unknown>();
