@@ -1,8 +1,8 @@
 // What feature code below the command table may use of the application: the two panels and which
 // one is active, toasts, running a command row, the settings, long operations, the page's clipboard of
-// files and the folder each drive last showed. `AppContext` (commands/context.ts) adds the state of
-// the features above this folder; a feature whose code needs its own state takes this context with
-// that one member added, and `AppContext` extends it.
+// files and the drive picker. `AppContext` (commands/context.ts) adds the state of the other features;
+// a feature whose own code needs its state takes this context with that member added, and
+// `AppContext` extends that.
 
 import type { FileClip } from './file_clip';
 import type { OpRunner } from './op_runner';
@@ -28,5 +28,6 @@ export interface WorkContext {
   readonly ops: OpRunner;
   // the page's own clipboard of files
   readonly clip: FileClip;
+  // the drive picker, which remembers the folder each drive last showed
   readonly drivePicker: DrivePicker;
 }
