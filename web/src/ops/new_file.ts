@@ -4,6 +4,7 @@ import type { AppContext } from '../app/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
+import { focusName } from '../panels/tab_cursor';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
@@ -21,5 +22,5 @@ export async function editNewFile(ctx: AppContext): Promise<void> {
   const isNew = (await vfs.stat([...path, name])) === null;
   await openEditor(vfs, path, name, isNew);
   await ctx.refreshBoth();
-  panel.focusName(name);
+  panel.change((tab) => focusName(tab, name));
 }

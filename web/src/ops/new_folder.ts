@@ -3,6 +3,7 @@
 import type { AppContext } from '../app/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
+import { focusName } from '../panels/tab_cursor';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
 
@@ -25,5 +26,5 @@ export async function makeFolder(ctx: AppContext): Promise<void> {
   await loc.vfs.mkdir([...loc.path, ...parts]);
   await loc.vfs.flush?.();
   await ctx.refreshBoth();
-  panel.focusName(parts[0]);
+  panel.change((tab) => focusName(tab, parts[0]));
 }

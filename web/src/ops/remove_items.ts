@@ -4,6 +4,7 @@
 import type { AppContext } from '../app/context';
 import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
+import { unmarkNames } from '../panels/tab_marks';
 import { deleteItems } from './delete_items';
 import { fixedLoc } from './place';
 
@@ -28,7 +29,7 @@ export async function removeTargets(ctx: AppContext, permanent = false): Promise
   const question = pluralText('Delete {n} item from {loc}?', 'Delete {n} items from {loc}?', names.length, { loc: panel.describeLoc() });
   if (!(await confirmBox(title, [question, ...listed, lastLine], title, true))) return;
   const loc = fixedLoc(panel);
-  panel.unmark(names);
+  panel.change((tab) => unmarkNames(tab, names));
   const result = await ctx.ops.runOp('Deleting', (job) => deleteItems(loc, names, job, { trash }), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report(trash ? 'Moved to recycle bin' : 'Deleted', result);

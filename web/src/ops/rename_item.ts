@@ -4,6 +4,7 @@
 import type { AppContext } from '../app/context';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
+import { focusName } from '../panels/tab_cursor';
 import { copyItems } from './copy_items';
 import { validName } from './valid_name';
 import { fixedLoc } from './place';
@@ -33,13 +34,13 @@ export async function renameCurrent(ctx: AppContext): Promise<void> {
     if ((await loc.vfs.list(loc.path)).some((entry) => entry.name === newName)) return taken();
     if (await loc.vfs.rename([...loc.path, oldName], [...loc.path, newName])) {
       await ctx.refreshBoth();
-      panel.focusName(newName);
+      panel.change((tab) => focusName(tab, newName));
       return;
     }
   }
   if ((await loc.vfs.stat([...loc.path, newName])) !== null) return taken();
   const result = await ctx.ops.runOp('Renaming', (job) => copyItems(loc, [oldName], loc, job, { move: true, rename: newName }));
   await ctx.refreshBoth();
-  panel.focusName(newName);
+  panel.change((tab) => focusName(tab, newName));
   if (result.errors.length > 0) ctx.ops.report('Rename', result);
 }

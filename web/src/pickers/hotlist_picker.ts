@@ -37,5 +37,5 @@ export async function hotlistPicker(ctx: AppContext): Promise<void> {
     ctx.toast(translateText('That drive is not available any more.'), 'error');
     return;
   }
-  await panel.goMount(vfs, chosen.path);
+  await panel.navigation.goMount(vfs, chosen.path);
 }

@@ -4,6 +4,7 @@
 import type { AppContext } from '../app/context';
 import { fixedLoc } from '../ops/place';
 import { nameOrder } from '../panels/name_order';
+import { selectNone } from '../panels/tab_marks';
 import { openMultiRename, type RenameContext } from './multi_rename_dialog';
 import { renameInFolder } from './run_renames';
 import type { RenameEntry } from './settings';
@@ -27,6 +28,6 @@ export async function multiRename(ctx: AppContext): Promise<void> {
     rename: (pairs) => ctx.ops.runOp('Renaming', (job) => renameInFolder(loc, pairs, job)),
   };
   await openMultiRename(tool, ctx.renames);
-  panel.selectNone();
+  panel.change(selectNone);
   await ctx.refreshBoth();
 }
