@@ -271,6 +271,44 @@ describe('new file', () => {
 });
 
 describe('marks and sizes', () => {
+  // What the left panel draws, as the user sees it: the cursor's row, the marked rows, the folder's
+  // size cell and the status line.
+  function drawn() {
+    const rows = [...ctx.left.rowsEl.querySelectorAll('.row')];
+    const named = (cls: string) => rows.filter((row) => row.classList.contains(cls)).map((row) => row.querySelector('.nm')?.textContent);
+    const dir = rows.find((row) => row.querySelector('.nm')?.textContent === 'dir');
+    return {
+      cursor: named('cur'),
+      marked: named('sel'),
+      dirSize: dir?.querySelector('.c-size')?.textContent,
+      status: [ctx.left.statusMain.textContent, ctx.left.statusQuick.textContent],
+    };
+  }
+
+  const unmarked = ['2 files (5 B), 1 folder', ''];
+
+  it.each([
+    ['select.toggle', { cursor: ['a.txt'], marked: ['dir'], dirSize: '‹dir›', status: ['0 B marked in 0 files, 1 folder', ''] }],
+    ['select.all', { cursor: ['dir'], marked: ['dir', 'a.txt', 'b.txt'], dirSize: '‹dir›', status: ['5 B marked in 2 files, 1 folder', ''] }],
+    ['select.files', { cursor: ['dir'], marked: ['a.txt', 'b.txt'], dirSize: '‹dir›', status: ['5 B marked in 2 files, 0 folders', ''] }],
+    ['cursor.end', { cursor: ['b.txt'], marked: [], dirSize: '‹dir›', status: unmarked }],
+    ['view', { cursor: ['dir'], marked: [], dirSize: '1 B', status: unmarked }],
+  ])('what %s changes in the tab is drawn without the row drawing it', async (id, expected) => {
+    await ctx.run(id);
+    await vi.waitFor(() => expect(drawn()).toEqual(expected));
+  });
+
+  it('a mark, the type-ahead text and a folder size computed after a move show in the drawn rows', async () => {
+    await ctx.run('select.space');
+    await vi.waitFor(() => expect(drawn()).toEqual({ cursor: ['a.txt'], marked: ['dir'], dirSize: '1 B', status: ['1 B marked in 0 files, 1 folder', ''] }));
+    await ctx.run('quick.toggle');
+    ctx.typeAhead.type(ctx.left, 'b');
+    expect(drawn()).toEqual({ cursor: ['b.txt'], marked: ['dir'], dirSize: '1 B', status: ['1 B marked in 0 files, 1 folder', 'search: b'] });
+    await ctx.run('esc');
+    await ctx.run('esc');
+    expect(drawn()).toEqual({ cursor: ['b.txt'], marked: [], dirSize: '1 B', status: unmarked });
+  });
+
   it('Num+ and Num- mark and unmark by wildcard; Space marks a folder and computes its size', async () => {
     await runAnswering('select.group', (dialog) => {
       expect([dialogTitle(), dialog.querySelector('input')?.value]).toEqual(['Select group', '*']);
