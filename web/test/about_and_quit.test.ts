@@ -87,8 +87,8 @@ describe('quitting (Alt+X)', FRESH_MODULES, () => {
     const { MemoryFs } = await import('../src/fs/memory_fs');
     const fs = new MemoryFs('drv-C', 'C:');
     await fs.mkdir(['docs']);
-    await ctx.left.init(fs, ['docs']);
-    await ctx.right.init(fs, []);
+    await ctx.left.navigation.init(fs, ['docs']);
+    await ctx.right.navigation.init(fs, []);
     await ctx.run('app.quit');
     expect([core.closed, ctx.toasts, ctx.settings.get('panels', null)]).toEqual([closed, toasts, { left: { mount: 'drv-C', path: ['docs'] }, right: { mount: 'drv-C', path: [] } }]);
   });

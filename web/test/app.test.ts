@@ -28,7 +28,7 @@ describe('start-up', () => {
     expect([app.left.loc.path, app.right.loc.path]).toEqual([['home', 'ann'], ['home', 'ann']]);
     expect(root.querySelector('.toast')?.textContent).toMatch(/^Welcome to Quorvastile!/);
     expect(app.left.el.classList.contains('active')).toBe(true);
-    await app.left.goInCurrent(['home', 'ann', 'docs']);
+    await app.left.navigation.goInCurrent(['home', 'ann', 'docs']);
     expect(getSetting('panels', null)).toEqual({ left: { mount: 'drv-C', path: ['home', 'ann', 'docs'] }, right: { mount: 'drv-C', path: ['home', 'ann'] } });
 
     const again = new App(resetPage());

@@ -13,6 +13,8 @@ import { modalOpen } from '../src/ui/modal';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
+import { focusName } from '../src/panels/tab_cursor';
+import { selectAll, selectPattern } from '../src/panels/tab_marks';
 
 const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
 const SECRET = 'right one';
@@ -107,8 +109,8 @@ beforeEach(async () => {
   await put('src/notes.md', 'notes');
   await drive.mkdir(['dst']);
   ctx = new FakeContext();
-  await ctx.left.init(drive, ['src']);
-  await ctx.right.init(drive, ['dst']);
+  await ctx.left.navigation.init(drive, ['src']);
+  await ctx.right.navigation.init(drive, ['dst']);
 });
 
 afterEach(() => {
@@ -125,7 +127,7 @@ describe('pack', () => {
         return { warnings: [`Cannot open '/src/report.txt': Access denied`] };
       },
     });
-    ctx.left.focusName('report.txt');
+    ctx.left.change((tab) => focusName(tab, 'report.txt'));
     const running = ctx.run('pack');
     const form = await dialogTitled('Pack (Alt+F5)');
     expect(form.querySelector('.intro')?.textContent).toBe('Pack 1 item from C:/src\ninto C:/dst');
@@ -160,7 +162,7 @@ describe('pack', () => {
       },
     });
     const seen = recordProgress();
-    ctx.left.selectAll();
+    ctx.left.change((tab) => selectAll(tab, false));
     const running = ctx.run('pack');
     clickPrimary(await dialogTitled('Pack (Alt+F5)'));
     await vi.waitFor(() => expect(argsOf('dvx_create')).toHaveLength(1));
@@ -179,7 +181,7 @@ describe('pack', () => {
   it('switching to zip renames the proposal and disables level and password; the zip engine packs it', async () => {
     ctx.settings.set('dvxLevel', 'fast please');
     useCore({});
-    ctx.left.selectAll();
+    ctx.left.change((tab) => selectAll(tab, false));
     const running = ctx.run('pack');
     const form = await dialogTitled('Pack (Alt+F5)');
     expect(controls(form).map((c) => [c.value, c.disabled])).toEqual([['src.dvx', false], ['dvx', false], ['5', false], ['', false]]);
@@ -193,8 +195,8 @@ describe('pack', () => {
 
   it('towards a folder that is no desktop drive only the name is asked, and a typed name gets .zip', async () => {
     const other = new MemoryFs('mem', 'M:');
-    await ctx.right.init(other);
-    ctx.left.focusName('report.txt');
+    await ctx.right.navigation.init(other);
+    ctx.left.change((tab) => focusName(tab, 'report.txt'));
     const running = ctx.run('pack');
     const form = await dialogTitled('Pack (Alt+F5)');
     expect(controls(form).map((c) => c.value)).toEqual(['report.zip']);
@@ -208,7 +210,7 @@ describe('pack', () => {
     await put('dst/report.dvx');
     await put('dst/report (1).dvx');
     useCore({ dvx_create: async (args) => void (await put(`dst/${(args as { path: string[] }).path[1]}`)) });
-    ctx.left.focusName('report.txt');
+    ctx.left.change((tab) => focusName(tab, 'report.txt'));
     const running = ctx.run('pack');
     clickPrimary(await dialogTitled('Pack (Alt+F5)'));
     const question = await dialogTitled('File exists');
@@ -227,7 +229,7 @@ describe('pack', () => {
     ['long enough', 'not the same', 'The passwords do not match.'],
   ])('refuses the password "%s" confirmed as %j before packing', async (password, again, problem) => {
     useCore({});
-    ctx.left.focusName('report.txt');
+    ctx.left.change((tab) => focusName(tab, 'report.txt'));
     const running = ctx.run('pack');
     const form = await dialogTitled('Pack (Alt+F5)');
     fill(form, 'Password', password);
@@ -244,9 +246,9 @@ describe('unpack', () => {
     ['a .dvx is marked and the other panel is no desktop drive', 'a.dvx', '.dvx archives can only be unpacked by the desktop app, onto a real drive.'],
   ])('refuses when %s', async (_, name, problem) => {
     await put('src/a.dvx');
-    await ctx.left.reload();
-    await ctx.right.init(new MemoryFs('mem', 'M:'));
-    ctx.left.focusName(name);
+    await ctx.left.navigation.reload();
+    await ctx.right.navigation.init(new MemoryFs('mem', 'M:'));
+    ctx.left.change((tab) => focusName(tab, name));
     await ctx.run('unpack');
     expect(ctx.toasts).toEqual([[problem, 'error']]);
   });
@@ -260,8 +262,8 @@ describe('unpack', () => {
     const byArchive = (command: string) => (args: unknown) =>
       ((args as { path: string[] }).path[1] === 'one.DVX' ? encrypted : plain)[command](args);
     useCore({ dvx_encrypted: byArchive('dvx_encrypted'), dvx_extract: byArchive('dvx_extract') });
-    await ctx.left.reload();
-    ctx.left.selectPattern('*.dvx', true);
+    await ctx.left.navigation.reload();
+    ctx.left.change((tab) => selectPattern(tab, '*.dvx', true));
     const seen = recordProgress();
     const running = ctx.run('unpack');
     const form = await dialogTitled('Unpack (Alt+F9)');
@@ -286,8 +288,8 @@ describe('unpack', () => {
   it('closing the password question counts as a cancel, not as a problem', async () => {
     await put('src/one.dvx');
     useCore(archiveHandlers([], true));
-    await ctx.left.reload();
-    ctx.left.focusName('one.dvx');
+    await ctx.left.navigation.reload();
+    ctx.left.change((tab) => focusName(tab, 'one.dvx'));
     const running = ctx.run('unpack');
     clickPrimary(await dialogTitled('Unpack (Alt+F9)'));
     press('k', {}, (await dialogTitled('Existing files')).querySelector('.btn'));
@@ -308,8 +310,8 @@ describe('an open .dvx archive', () => {
 
   async function openArchive(encrypted = false): Promise<DvxFs> {
     await put('src/pack.dvx');
-    await ctx.left.reload();
-    const entering = ctx.left.enter(row('pack.dvx'));
+    await ctx.left.navigation.reload();
+    const entering = ctx.left.navigation.enter(row('pack.dvx'));
     if (encrypted) await typeIntoPrompt('Password', SECRET, 'Password of "pack.dvx":');
     await entering;
     expect(ctx.left.tab.frames.map((f) => f.title)).toEqual(['', 'pack.dvx']);
@@ -319,8 +321,8 @@ describe('an open .dvx archive', () => {
   it('Enter asks the password and opens the archive as a folder; closing the question leaves the panel where it was', async () => {
     useCore(archiveHandlers(entries, true));
     await put('src/pack.dvx');
-    await ctx.left.reload();
-    const entering = ctx.left.enter(row('pack.dvx'));
+    await ctx.left.navigation.reload();
+    const entering = ctx.left.navigation.enter(row('pack.dvx'));
     await dialogTitled('Password');
     press('Escape');
     await entering;
@@ -332,7 +334,7 @@ describe('an open .dvx archive', () => {
   it('unpack with nothing marked extracts the whole archive, whichever folder is shown, and counts its files', async () => {
     useCore(archiveHandlers(entries));
     await openArchive();
-    await ctx.left.enter(row('docs'));
+    await ctx.left.navigation.enter(row('docs'));
     const running = ctx.run('unpack');
     const form = await dialogTitled('Unpack (Alt+F9)');
     expect([form.querySelector('.intro')?.textContent, controls(form).length]).toEqual(['Unpack the open archive "pack.dvx"\ninto C:/dst', 1]);
@@ -346,8 +348,8 @@ describe('an open .dvx archive', () => {
   it('F5 extracts marked items without a question when none is in the way, and asks once when one is', async () => {
     useCore(archiveHandlers(entries));
     await openArchive();
-    await ctx.left.enter(row('docs'));
-    ctx.left.selectAll();
+    await ctx.left.navigation.enter(row('docs'));
+    ctx.left.change((tab) => selectAll(tab, false));
     const copying = ctx.run('copy');
     clickPrimary(await dialogTitled('Copy 2 items'));
     await copying;
@@ -357,7 +359,7 @@ describe('an open .dvx archive', () => {
     expect([ctx.toasts.at(-1), ctx.left.tab.sel.size]).toEqual([['Copy: 2 items.', 'info'], 0]);
 
     await put('dst/a.txt');
-    ctx.left.selectAll();
+    ctx.left.change((tab) => selectAll(tab, false));
     const again = ctx.run('copy');
     clickPrimary(await dialogTitled('Copy 2 items'));
     press('s', {}, (await dialogTitled('Existing files')).querySelector('.btn'));
@@ -369,7 +371,7 @@ describe('an open .dvx archive', () => {
   it('F6 is refused; a copy under a new name reads the entry through the archive', async () => {
     useCore({ ...archiveHandlers(entries), dvx_read: () => new TextEncoder().encode('top') });
     await openArchive();
-    ctx.left.focusName('top.txt');
+    ctx.left.change((tab) => focusName(tab, 'top.txt'));
     const moving = ctx.run('move');
     clickPrimary(await dialogTitled('Move (F6)'));
     await moving;

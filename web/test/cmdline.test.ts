@@ -10,6 +10,7 @@ import { modalOpen } from '../src/ui/modal';
 import { FakeBridge } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
+import { focusName } from '../src/panels/tab_cursor';
 
 let ctx: FakeContext;
 let fs: MemoryFs;
@@ -54,8 +55,8 @@ beforeEach(async () => {
   await put('src/my file.txt', 'blank');
   await fs.mkdir(['dst']);
   ctx = new FakeContext();
-  await ctx.left.init(fs, ['src']);
-  await ctx.right.init(fs, ['dst']);
+  await ctx.left.navigation.init(fs, ['src']);
+  await ctx.right.navigation.init(fs, ['dst']);
 });
 
 afterEach(() => {
@@ -110,9 +111,9 @@ describe('the line', () => {
   });
 
   it('inserts the name under the cursor quoted for the shell, and pastes only a first line', async () => {
-    ctx.left.focusName('my file.txt');
+    ctx.left.change((tab) => focusName(tab, 'my file.txt'));
     await ctx.run('cmd.insertName');
-    ctx.left.focusName('a.txt');
+    ctx.left.change((tab) => focusName(tab, 'a.txt'));
     await ctx.run('cmd.insertName');
     expect(ctx.cmdline.text).toBe("'my file.txt' a.txt ");
     ctx.cmdline.set('echo ');
@@ -245,7 +246,7 @@ describe('built-in commands', () => {
     (fs as Vfs).run = async () => {
       throw new Error('no program may start here');
     };
-    await ctx.left.goFrames([
+    await ctx.left.navigation.goFrames([
       { vfs: fs, path: ['src'], title: '' },
       { vfs: inner, path: [], title: 'z.zip' },
     ]);

@@ -3,6 +3,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { FakeContext } from './support/fake_context';
+import { focusName } from '../src/panels/tab_cursor';
 
 let ctx: FakeContext;
 let fs: MemoryFs;
@@ -15,8 +16,8 @@ beforeEach(async () => {
   await fs.write(['docs', '.profile'], new Blob(['p']));
   await fs.mkdir(['music']);
   ctx = new FakeContext();
-  await ctx.left.init(fs, ['docs']);
-  await ctx.right.init(fs, []);
+  await ctx.left.navigation.init(fs, ['docs']);
+  await ctx.right.navigation.init(fs, []);
 });
 
 describe('command rows', () => {
@@ -28,22 +29,22 @@ describe('command rows', () => {
   });
 
   it('panel.swap exchanges the tabs of the panels and stores where they are now', async () => {
-    ctx.left.newTab();
-    await ctx.left.reload();
+    ctx.left.navigation.newTab();
+    await ctx.left.navigation.reload();
     await ctx.run('panel.swap');
-    expect([ctx.left.tabs.length, ctx.left.ti, ctx.left.loc.path, ctx.right.tabs.length, ctx.right.ti, ctx.right.loc.path]).toEqual([1, 0, [], 2, 1, ['docs']]);
+    expect([ctx.left.navigation.tabs.length, ctx.left.navigation.ti, ctx.left.loc.path, ctx.right.navigation.tabs.length, ctx.right.navigation.ti, ctx.right.loc.path]).toEqual([1, 0, [], 2, 1, ['docs']]);
     expect(ctx.settings.get('panels', null)).toEqual({ left: { mount: 'drv-C', path: [] }, right: { mount: 'drv-C', path: ['docs'] } });
   });
 
   it('panel.mirror sends the other panel into the folder under the cursor, or to the same folder from a file', async () => {
     ctx.activate(ctx.right);
-    ctx.right.focusName('music');
+    ctx.right.change((tab) => focusName(tab, 'music'));
     await ctx.run('panel.mirror');
     expect(ctx.left.loc.path).toEqual(['music']);
     ctx.activate(ctx.left);
-    ctx.left.focusName('..');
+    ctx.left.change((tab) => focusName(tab, '..'));
     await ctx.run('nav.open');
-    ctx.left.focusName('docs');
+    ctx.left.change((tab) => focusName(tab, 'docs'));
     await ctx.run('panel.mirror');
     expect(ctx.right.loc.path).toEqual(['docs']);
   });

@@ -25,7 +25,7 @@ describe('the drive picker', () => {
     );
     await initMounts();
     const ctx = new FakeContext();
-    await ctx.left.init(await openMount(allMounts()[0]), ['home']);
+    await ctx.left.navigation.init(await openMount(allMounts()[0]), ['home']);
     const picking = ctx.run('drive.left');
     const labels = () => [...document.querySelectorAll('.overlay .pick-row')].map((row) => row.querySelector('.pick-label')!.textContent);
     const cursor = () => document.querySelector('.overlay .pick-row.on .pick-label')?.textContent;

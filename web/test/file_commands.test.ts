@@ -9,6 +9,8 @@ import { editorText, typeInEditor } from './support/editor_text';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 import { SpyVfs } from './support/spy_vfs';
+import { focusName } from '../src/panels/tab_cursor';
+import { selectAll, selectNone, selectPattern } from '../src/panels/tab_marks';
 
 let ctx: FakeContext;
 let fs: MemoryFs;
@@ -50,8 +52,8 @@ beforeEach(async () => {
   await put(fs, 'src/dir/inner.txt', 'i');
   await fs.mkdir(['dst']);
   ctx = new FakeContext();
-  await ctx.left.init(fs, ['src']);
-  await ctx.right.init(fs, ['dst']);
+  await ctx.left.navigation.init(fs, ['src']);
+  await ctx.right.navigation.init(fs, ['dst']);
 });
 
 afterEach(() => {
@@ -61,7 +63,7 @@ afterEach(() => {
 describe('copy and move', () => {
   it('F5 of one item asks for its name with the base selected and copies it as a job titled "Copying"', async () => {
     const runOp = vi.spyOn(ctx.ops, 'runOp');
-    ctx.left.focusName('a.txt');
+    ctx.left.change((tab) => focusName(tab, 'a.txt'));
     await runAnswering('copy', (dialog) => {
       const input = dialog.querySelector('input')!;
       expect([dialogTitle(), dialog.querySelector('.lbl')?.textContent]).toEqual(['Copy (F5)', 'Copy "a.txt" to C:/dst as:']);
@@ -76,7 +78,7 @@ describe('copy and move', () => {
 
   it('F6 of marked items confirms "Move 2 items" from and to, unmarks them and moves as "Moving"', async () => {
     const runOp = vi.spyOn(ctx.ops, 'runOp');
-    ctx.left.selectPattern('*.txt', true);
+    ctx.left.change((tab) => selectPattern(tab, '*.txt', true));
     await runAnswering('move', () => {
       expect([dialogTitle(), dialogLines()]).toEqual(['Move 2 items', ['From: C:/src', 'To: C:/dst']]);
       confirm();
@@ -87,14 +89,14 @@ describe('copy and move', () => {
   });
 
   it('says there is nothing to copy or move on the ".." row', async () => {
-    ctx.left.focusName('..');
+    ctx.left.change((tab) => focusName(tab, '..'));
     await ctx.run('copy');
     await ctx.run('move');
     expect(ctx.toasts).toEqual([['Nothing to copy.', 'info'], ['Nothing to move.', 'info']]);
   });
 
   it('Shift+F5 refuses the same name and bad names, and copies under a new one', async () => {
-    ctx.left.focusName('b.txt');
+    ctx.left.change((tab) => focusName(tab, 'b.txt'));
     await runAnswering('copySame', (dialog) => {
       expect(dialogTitle()).toBe('Copy (same folder)');
       typeInto(' b.txt ')(dialog);
@@ -107,7 +109,7 @@ describe('copy and move', () => {
 
   it('marked items copied within their own folder end in the identical-folders problem', async () => {
     ctx.activate(ctx.left);
-    ctx.left.selectAll();
+    ctx.left.change((tab) => selectAll(tab, false));
     await runAnswering('copySame', confirm);
     await vi.waitFor(() => expect(dialogTitle()).toBe('Copy: 1 problem'));
     expect(dialogLines()).toEqual(['Source and destination folders are identical.']);
@@ -115,7 +117,7 @@ describe('copy and move', () => {
   });
 
   it('the clipboard: a copied clip pastes again and again, a cut one once', async () => {
-    ctx.left.focusName('a.txt');
+    ctx.left.change((tab) => focusName(tab, 'a.txt'));
     await ctx.run('clip.copy');
     ctx.activate(ctx.right);
     await ctx.run('clip.paste');
@@ -125,9 +127,9 @@ describe('copy and move', () => {
     });
     expect(ctx.toasts.slice(0, 3)).toEqual([['1 item copied to clipboard.', 'info'], ['Copied: 1 item.', 'info'], ['Copied: 0 items, 1 skipped.', 'info']]);
     ctx.activate(ctx.left);
-    ctx.left.selectPattern('*', true);
+    ctx.left.change((tab) => selectPattern(tab, '*', true));
     await ctx.run('clip.cut');
-    await ctx.right.init(new MemoryFs('other', 'O:'));
+    await ctx.right.navigation.init(new MemoryFs('other', 'O:'));
     ctx.activate(ctx.right);
     await ctx.run('clip.paste');
     await ctx.run('clip.paste');
@@ -139,8 +141,8 @@ describe('copy and move', () => {
 describe('delete', () => {
   it('seven marked items list six names and one more; without a recycle bin it is permanent', async () => {
     for (let i = 1; i <= 5; i++) await put(fs, `src/n${i}`);
-    await ctx.left.reload();
-    ctx.left.selectAll();
+    await ctx.left.navigation.reload();
+    ctx.left.change((tab) => selectAll(tab, false));
     await runAnswering('delete', () => {
       expect(dialogTitle()).toBe('Delete permanently');
       expect(dialogLines()).toEqual([
@@ -158,7 +160,7 @@ describe('delete', () => {
     const removed: unknown[] = [];
     Object.assign(drive, { native: true, remove: async (_path: string[], options: unknown) => void removed.push(options) });
     await put(drive.inner, 'f');
-    await ctx.left.init(drive);
+    await ctx.left.navigation.init(drive);
     await runAnswering('delete', () => {
       expect([dialogTitle(), dialogLines()]).toEqual(['Delete', ['Delete 1 item from D:/?', '  f', 'Items go to the recycle bin (Shift+Delete deletes permanently).']]);
       confirm();
@@ -171,7 +173,7 @@ describe('delete', () => {
   it('inside an archive the last line is empty; declining deletes nothing', async () => {
     const inner = new MemoryFs('zip', 'z.zip');
     await put(inner, 'e');
-    await ctx.left.goFrames([{ vfs: fs, path: ['src'], title: '' }, { vfs: inner, path: [], title: 'z.zip' }]);
+    await ctx.left.navigation.goFrames([{ vfs: fs, path: ['src'], title: '' }, { vfs: inner, path: [], title: 'z.zip' }]);
     await runAnswering('delete', () => {
       expect(dialogLines()).toEqual(['Delete 1 item from C:/src/z.zip?', '  e', '']);
       press('Escape');
@@ -211,7 +213,7 @@ describe('new folder and rename', () => {
   it('a case-only rename is one direct rename', async () => {
     const drive = new SpyVfs('drv-D', 'D:');
     await put(drive.inner, 'Readme.txt');
-    await ctx.left.init(drive);
+    await ctx.left.navigation.init(drive);
     drive.calls.length = 0;
     await runAnswering('rename', (dialog) => {
       expect(dialog.querySelector('.lbl')?.textContent).toBe('Rename "Readme.txt" to:');
@@ -223,8 +225,8 @@ describe('new folder and rename', () => {
 
   it('a case-only rename onto another entry of exactly that name is refused', async () => {
     await put(fs, 'src/A.TXT', 'other');
-    await ctx.left.reload();
-    ctx.left.focusName('a.txt');
+    await ctx.left.navigation.reload();
+    ctx.left.change((tab) => focusName(tab, 'a.txt'));
     await runAnswering('rename', typeInto('A.TXT'));
     expect(ctx.toasts).toEqual([['"A.TXT" already exists.', 'error']]);
     expect(await fs.read(['src', 'A.TXT']).then((f) => f.text())).toBe('other');
@@ -232,7 +234,7 @@ describe('new folder and rename', () => {
 
   it('a rename onto a taken name is refused; to a free one it is a modal "Renaming" move', async () => {
     const runOp = vi.spyOn(ctx.ops, 'runOp');
-    ctx.left.focusName('a.txt');
+    ctx.left.change((tab) => focusName(tab, 'a.txt'));
     await runAnswering('rename', typeInto('b.txt'));
     expect(ctx.toasts).toEqual([['"b.txt" already exists.', 'error']]);
     await runAnswering('rename', typeInto('z.txt'));
@@ -269,6 +271,44 @@ describe('new file', () => {
 });
 
 describe('marks and sizes', () => {
+  // What the left panel draws, as the user sees it: the cursor's row, the marked rows, the folder's
+  // size cell and the status line.
+  function drawn() {
+    const rows = [...ctx.left.rowsEl.querySelectorAll('.row')];
+    const named = (cls: string) => rows.filter((row) => row.classList.contains(cls)).map((row) => row.querySelector('.nm')?.textContent);
+    const dir = rows.find((row) => row.querySelector('.nm')?.textContent === 'dir');
+    return {
+      cursor: named('cur'),
+      marked: named('sel'),
+      dirSize: dir?.querySelector('.c-size')?.textContent,
+      status: [ctx.left.statusMain.textContent, ctx.left.statusQuick.textContent],
+    };
+  }
+
+  const unmarked = ['2 files (5 B), 1 folder', ''];
+
+  it.each([
+    ['select.toggle', { cursor: ['a.txt'], marked: ['dir'], dirSize: '‹dir›', status: ['0 B marked in 0 files, 1 folder', ''] }],
+    ['select.all', { cursor: ['dir'], marked: ['dir', 'a.txt', 'b.txt'], dirSize: '‹dir›', status: ['5 B marked in 2 files, 1 folder', ''] }],
+    ['select.files', { cursor: ['dir'], marked: ['a.txt', 'b.txt'], dirSize: '‹dir›', status: ['5 B marked in 2 files, 0 folders', ''] }],
+    ['cursor.end', { cursor: ['b.txt'], marked: [], dirSize: '‹dir›', status: unmarked }],
+    ['view', { cursor: ['dir'], marked: [], dirSize: '1 B', status: unmarked }],
+  ])('what %s changes in the tab is drawn without the row drawing it', async (id, expected) => {
+    await ctx.run(id);
+    await vi.waitFor(() => expect(drawn()).toEqual(expected));
+  });
+
+  it('a mark, the type-ahead text and a folder size computed after a move show in the drawn rows', async () => {
+    await ctx.run('select.space');
+    await vi.waitFor(() => expect(drawn()).toEqual({ cursor: ['a.txt'], marked: ['dir'], dirSize: '1 B', status: ['1 B marked in 0 files, 1 folder', ''] }));
+    await ctx.run('quick.toggle');
+    ctx.typeAhead.type(ctx.left, 'b');
+    expect(drawn()).toEqual({ cursor: ['b.txt'], marked: ['dir'], dirSize: '1 B', status: ['1 B marked in 0 files, 1 folder', 'search: b'] });
+    await ctx.run('esc');
+    await ctx.run('esc');
+    expect(drawn()).toEqual({ cursor: ['b.txt'], marked: [], dirSize: '1 B', status: unmarked });
+  });
+
   it('Num+ and Num- mark and unmark by wildcard; Space marks a folder and computes its size', async () => {
     await runAnswering('select.group', (dialog) => {
       expect([dialogTitle(), dialog.querySelector('input')?.value]).toEqual(['Select group', '*']);
@@ -277,22 +317,22 @@ describe('marks and sizes', () => {
     expect([...ctx.left.tab.sel].sort()).toEqual(['a.txt', 'b.txt', 'dir']);
     await runAnswering('select.ungroup', typeInto('a?txt'));
     expect([...ctx.left.tab.sel].sort()).toEqual(['b.txt', 'dir']);
-    ctx.left.selectNone();
-    ctx.left.focusName('dir');
+    ctx.left.change(selectNone);
+    ctx.left.change((tab) => focusName(tab, 'dir'));
     await ctx.run('select.space');
     await vi.waitFor(() => expect(ctx.left.tab.dirSizes.get('dir')).toBe(1));
     expect([...ctx.left.tab.sel]).toEqual(['dir']);
   });
 
   it('F3 on a folder computes its size', async () => {
-    ctx.left.focusName('dir');
+    ctx.left.change((tab) => focusName(tab, 'dir'));
     await ctx.run('view');
     expect(ctx.left.tab.dirSizes.get('dir')).toBe(1);
   });
 
   it('dir.sizes computes every folder of the listing', async () => {
     await put(fs, 'src/more/x', '12345');
-    await ctx.left.reload();
+    await ctx.left.navigation.reload();
     await ctx.run('dir.sizes');
     expect([...ctx.left.tab.dirSizes].sort()).toEqual([['dir', 1], ['more', 5]]);
   });

@@ -10,6 +10,7 @@ import { CancelError } from '../src/ui/errors';
 import { modalOpen } from '../src/ui/modal';
 import { FakeContext } from './support/fake_context';
 import { press, resetPage } from './support/keys';
+import { focusName } from '../src/panels/tab_cursor';
 
 let ctx: FakeContext;
 let fs: MemoryFs;
@@ -41,8 +42,8 @@ beforeEach(async () => {
   await put('top/a/plain.txt', 'nothing');
   await put('top/c.txt', 'c');
   ctx = new FakeContext();
-  await ctx.left.init(fs, ['top']);
-  await ctx.right.init(fs, []);
+  await ctx.left.navigation.init(fs, ['top']);
+  await ctx.right.navigation.init(fs, []);
 });
 
 afterEach(() => {
@@ -146,7 +147,7 @@ describe('the search command', () => {
     await running;
     expect([ctx.left.loc.path, ctx.left.rowAtCursor()?.name]).toEqual([['top', 'b', 'deep'], 'Note.TXT']);
 
-    await ctx.left.goPath(['top']);
+    await ctx.left.navigation.goPath(['top']);
     const second = await search('*', 'in MARKDOWN');
     await waitTitle('1 result - Enter jumps to it');
     document.querySelector<HTMLElement>('.pick-row')!.click();
@@ -162,7 +163,7 @@ describe('the search command', () => {
     await running;
     expect([ctx.left.loc.path, ctx.left.rowAtCursor()?.name]).toEqual([['top', 'b'], 'deep']);
 
-    await ctx.left.goPath(['top']);
+    await ctx.left.navigation.goPath(['top']);
     const none = await search('*.none', '');
     await waitTitle('Search');
     expect(document.querySelector('.overlay:last-child .msg')?.textContent).toBe('Nothing found (4 folders searched).');
@@ -206,7 +207,7 @@ describe('the search command', () => {
 
 describe('properties', () => {
   it('of one file: its name, place, type, size and one file', async () => {
-    ctx.left.focusName('c.txt');
+    ctx.left.change((tab) => focusName(tab, 'c.txt'));
     const { running } = await started('props');
     await waitTitle('Properties');
     const lines = propsText()!.split('\n');
@@ -233,7 +234,7 @@ describe('properties', () => {
 
     (fs as Vfs).du = async () => ({ size: 5000, files: 7, dirs: 2 });
     ctx.left.tab.sel.clear();
-    ctx.left.focusName('a');
+    ctx.left.change((tab) => focusName(tab, 'a'));
     const counted = await started('props');
     await waitTitle('Properties');
     const [size, contains] = propsText()!.split('\n').slice(-2);
@@ -259,7 +260,7 @@ describe('while the file system counts or hashes', () => {
       counted?.({ size: 2048, files: 3, dirs: 1 });
       return count.wait();
     };
-    ctx.left.focusName('a');
+    ctx.left.change((tab) => focusName(tab, 'a'));
     const measuring = ctx.run('props');
     await waitTitle('Measuring');
     // The folder itself is among the folders, as in the box.
@@ -275,7 +276,7 @@ describe('while the file system counts or hashes', () => {
       hashed?.(1);
       return digests.wait();
     };
-    ctx.left.focusName('c.txt');
+    ctx.left.change((tab) => focusName(tab, 'c.txt'));
     const hashing = ctx.run('hash');
     await waitTitle('Computing checksums');
     expect([shown('.prog-file'), shown('.prog-info')]).toEqual(['c.txt', '0 / 1 items  -  1 / 1 bytes']);
@@ -288,9 +289,9 @@ describe('while the file system counts or hashes', () => {
 
 describe('checksums', () => {
   it('of a file in the browser: SHA-256 and SHA-1 in one column; nothing for a folder', async () => {
-    ctx.left.focusName('a');
+    ctx.left.change((tab) => focusName(tab, 'a'));
     await ctx.run('hash');
-    ctx.left.focusName('c.txt');
+    ctx.left.change((tab) => focusName(tab, 'c.txt'));
     const { running } = await started('hash');
     await waitTitle('Checksums');
     const sha256 = createHash('sha256').update('c').digest('hex');
@@ -304,14 +305,14 @@ describe('checksums', () => {
   it('refuses a file above 1 GiB in the browser', async () => {
     const huge = { size: 1024 * 1024 * 1024 + 1, arrayBuffer: () => Promise.reject(new Error('read')) } as unknown as File;
     (fs as Vfs).read = async () => huge;
-    ctx.left.focusName('c.txt');
+    ctx.left.change((tab) => focusName(tab, 'c.txt'));
     await ctx.run('hash');
     expect(ctx.toasts).toEqual([['File is too large to hash in the browser.', 'error']]);
   });
 
   it('takes the file system own hashes, and a cancel ends without a box', async () => {
     (fs as Vfs).hash = async () => ({ sha256: 'ab'.repeat(32), sha1: 'cd'.repeat(20), size: 1 });
-    ctx.left.focusName('c.txt');
+    ctx.left.change((tab) => focusName(tab, 'c.txt'));
     const { running } = await started('hash');
     await waitTitle('Checksums');
     expect(propsText()).toContain(`SHA-1    ${'cd'.repeat(20)}`);

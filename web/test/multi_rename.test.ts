@@ -10,6 +10,7 @@ import { renameInFolder } from '../src/rename/run_renames';
 import { modalOpen } from '../src/ui/modal';
 import { FakeContext, MemorySettings } from './support/fake_context';
 import { press, resetPage } from './support/keys';
+import { selectPattern } from '../src/panels/tab_marks';
 
 let fs: MemoryFs;
 const dir: FolderLoc = { vfs: null as unknown as MemoryFs, path: ['dir'] };
@@ -111,11 +112,11 @@ describe('the dialog', () => {
   beforeEach(async () => {
     for (const name of ['b.jpg', 'a.jpg', 'c.txt', 'keep.png']) await put(name);
     ctx = new FakeContext();
-    await ctx.left.init(fs, ['dir']);
+    await ctx.left.navigation.init(fs, ['dir']);
   });
 
   it('renames the marked files by mask and counter, offers Undo, and undo puts every name back', async () => {
-    ctx.left.selectPattern('*.jpg', true);
+    ctx.left.change((tab) => selectPattern(tab, '*.jpg', true));
     const running = ctx.run('multirename');
     await vi.waitFor(() => expect(dlg()).not.toBeNull());
     expect(document.activeElement).toBe(field(0));

@@ -64,12 +64,13 @@ describe('marks', () => {
   it('mark the files of the current row\'s extension, and nothing without a current row', () => {
     const tab = tabIn();
     placeCursor(tab, 3);
-    expect(selectSameExt(tab, true)).toBe(true);
+    selectSameExt(tab, true);
     expect(targets(tab)).toEqual(['a.txt', 'c.txt', 'dog.txt']);
-    expect(selectSameExt(tab, false)).toBe(true);
+    selectSameExt(tab, false);
     expect(tab.sel.size).toBe(0);
     placeCursor(tab, 0);
-    expect(selectSameExt(tab, true)).toBe(false);
+    selectSameExt(tab, true);
+    expect(tab.sel.size).toBe(0);
   });
 });
 

@@ -5,6 +5,8 @@ import { MemoryFs } from '../src/fs/memory_fs';
 import type { FsEntry, FsPath, Vfs } from '../src/fs/vfs';
 import type { PanelHost } from '../src/panels/panel_host';
 import { PanelView } from '../src/panels/panel_view';
+import { focusName, moveCursor, placeCursor, quickChar, quickClear } from '../src/panels/tab_cursor';
+import { invert, selectNone, selectSameExt, toggleMark } from '../src/panels/tab_marks';
 
 class Host implements PanelHost<PanelView> {
   toasts: [string, string][] = [];
@@ -50,51 +52,51 @@ beforeEach(async () => {
   host = new Host();
   panel = new PanelView('left', host);
   document.body.replaceChildren(panel.el);
-  await panel.init(fs);
+  await panel.navigation.init(fs);
 });
 
 describe('navigation', () => {
   it('the drive root has no ".." row; entering keeps a same-named entry; up lands on the folder left', async () => {
     expect(shown()).toEqual(['docs', 'music', 'top.txt']);
-    await panel.enter(panel.tab.entries[0]);
+    await panel.navigation.enter(panel.tab.entries[0]);
     expect(shown()).toEqual(['..', 'docs', 'a.txt', 'b.jpg']);
     expect(cursorName()).toBe('docs');
-    await panel.goInCurrent(['music']);
+    await panel.navigation.goInCurrent(['music']);
     expect(cursorName()).toBe('..');
-    await panel.goInCurrent(['docs', 'docs']);
-    await panel.up();
+    await panel.navigation.goInCurrent(['docs', 'docs']);
+    await panel.navigation.up();
     expect([panel.loc.path, cursorName()]).toEqual([['docs'], 'docs']);
-    await panel.enter(panel.tab.entries[2]);
+    await panel.navigation.enter(panel.tab.entries[2]);
     expect(host.opened).toEqual(['a.txt']);
   });
 
   it('a failed move rolls back, clears marks, shows the reason and records nothing', async () => {
-    await panel.goInCurrent(['docs']);
-    panel.toggleMark('a.txt');
-    const histBefore = panel.history().length;
+    await panel.navigation.goInCurrent(['docs']);
+    panel.change((tab) => toggleMark(tab, 'a.txt'));
+    const histBefore = panel.tab.hist.length;
     const changesBefore = host.changes;
-    await panel.goInCurrent(['nowhere']);
+    await panel.navigation.goInCurrent(['nowhere']);
     expect(panel.loc.path).toEqual(['docs']);
     expect(host.toasts).toEqual([['Folder not found', 'error']]);
     expect(panel.tab.sel.size).toBe(0);
-    expect(panel.history()).toHaveLength(histBefore);
+    expect(panel.tab.hist).toHaveLength(histBefore);
     expect(host.changes).toBe(changesBefore + 1);
     expect(panel.hdrPath.textContent).toBe('/docs');
   });
 
   it('keeps sixty places, moves back and forward within them, and drops the places ahead on a new move', async () => {
-    expect(panel.history()).toEqual([]);
-    await panel.histMove(-1);
-    for (let i = 0; i < 61; i++) await panel.goInCurrent(i % 2 ? ['music'] : ['docs']);
-    expect(panel.history()).toHaveLength(60);
+    expect(panel.tab.hist).toEqual([]);
+    await panel.navigation.histMove(-1);
+    for (let i = 0; i < 61; i++) await panel.navigation.goInCurrent(i % 2 ? ['music'] : ['docs']);
+    expect(panel.tab.hist).toHaveLength(60);
     expect(panel.tab.hpos).toBe(59);
-    await panel.histMove(1);
+    await panel.navigation.histMove(1);
     expect(panel.tab.hpos).toBe(59);
-    await panel.histMove(-1);
+    await panel.navigation.histMove(-1);
     expect([panel.tab.hpos, panel.loc.path]).toEqual([58, ['music']]);
-    await panel.goInCurrent(['docs', 'docs']);
-    expect(panel.history()).toHaveLength(60);
-    expect(panel.history()[59][0].path).toEqual(['docs', 'docs']);
+    await panel.navigation.goInCurrent(['docs', 'docs']);
+    expect(panel.tab.hist).toHaveLength(60);
+    expect(panel.tab.hist[59][0].path).toEqual(['docs', 'docs']);
   });
 
   it('applies only the newest of overlapping listings', async () => {
@@ -104,59 +106,59 @@ describe('navigation', () => {
       if (path[0] === 'docs') await new Promise<void>((resolve) => (release = resolve));
       return list(path);
     };
-    const slow = panel.goInCurrent(['docs']);
-    await panel.goInCurrent(['music']);
+    const slow = panel.navigation.goInCurrent(['docs']);
+    await panel.navigation.goInCurrent(['music']);
     release();
     await slow;
     expect(shown()).toEqual(['..']);
   });
 
   it('tabs: the last cannot be closed, a new one copies the place and sort, switching wraps', async () => {
-    panel.closeTab();
+    panel.navigation.closeTab();
     expect(host.toasts).toEqual([['The last tab cannot be closed.', 'info']]);
-    await panel.sortBy('size');
-    await panel.goInCurrent(['docs']);
-    panel.newTab();
-    await panel.reload();
-    expect([panel.ti, panel.tab.sortKey, panel.tab.asc, panel.tab.hist.length]).toEqual([1, 'size', false, 0]);
+    await panel.navigation.sortBy('size');
+    await panel.navigation.goInCurrent(['docs']);
+    panel.navigation.newTab();
+    await panel.navigation.reload();
+    expect([panel.navigation.ti, panel.tab.sortKey, panel.tab.asc, panel.tab.hist.length]).toEqual([1, 'size', false, 0]);
     expect(panel.tabsEl.querySelectorAll('.tab').length).toBe(2);
-    await panel.goInCurrent(['music']);
-    panel.switchTab(1);
-    await panel.reload();
-    expect([panel.ti, panel.loc.path]).toEqual([0, ['docs']]);
-    panel.closeTab();
-    await panel.reload();
-    expect([panel.tabs.length, panel.ti, panel.loc.path]).toEqual([1, 0, ['music']]);
+    await panel.navigation.goInCurrent(['music']);
+    panel.navigation.switchTab(1);
+    await panel.navigation.reload();
+    expect([panel.navigation.ti, panel.loc.path]).toEqual([0, ['docs']]);
+    panel.navigation.closeTab();
+    await panel.navigation.reload();
+    expect([panel.navigation.tabs.length, panel.navigation.ti, panel.loc.path]).toEqual([1, 0, ['music']]);
     expect(panel.tabsEl.hidden).toBe(true);
   });
 });
 
 describe('marks, status and texts', () => {
   it('marks by extension and inversion, counts in the status, and drops marks of vanished names', async () => {
-    await panel.goInCurrent(['docs']);
+    await panel.navigation.goInCurrent(['docs']);
     expect(panel.statusMain.textContent).toBe('2 files (5 B), 1 folder');
-    panel.focusName('b.jpg');
-    panel.selectSameExt(true);
+    panel.change((tab) => focusName(tab, 'b.jpg'));
+    panel.change((tab) => selectSameExt(tab, true));
     expect(panel.targets()).toEqual(['b.jpg']);
-    panel.invert();
+    panel.change(invert);
     expect(panel.targets()).toEqual(['docs', 'a.txt']);
     expect(panel.statusMain.textContent).toBe('2 B marked in 1 file, 1 folder');
     expect(panel.statusMain.classList.contains('marked')).toBe(true);
     await fs.remove(['docs', 'a.txt']);
-    await panel.reload();
+    await panel.navigation.reload();
     expect(panel.targets()).toEqual(['docs']);
-    panel.selectNone();
-    panel.setCursor(0);
+    panel.change(selectNone);
+    panel.change((tab) => placeCursor(tab, 0));
     expect([panel.current(), panel.targets()]).toEqual([undefined, []]);
   });
 
   it('type-ahead moves the cursor and shows its text; describes the place in three forms', async () => {
-    await panel.goInCurrent(['docs']);
-    panel.quickChar('B');
+    await panel.navigation.goInCurrent(['docs']);
+    panel.change((tab) => quickChar(tab, 'B'));
     expect(cursorName()).toBe('b.jpg');
-    panel.quickChar('z');
+    panel.change((tab) => quickChar(tab, 'z'));
     expect([cursorName(), panel.statusQuick.textContent, panel.statusQuick.hidden]).toEqual(['b.jpg', 'search: Bz', false]);
-    panel.quickClear();
+    panel.change(quickClear);
     expect(panel.statusQuick.hidden).toBe(true);
     expect([panel.describeLoc(), panel.promptPath(), panel.pathOf('a.txt')]).toEqual(['C:/docs', 'C:/docs', 'C:/docs/a.txt']);
   });
@@ -164,10 +166,10 @@ describe('marks, status and texts', () => {
   it('shows a name that is not UTF-8 with U+FFFD and keeps it as the core sent it', async () => {
     await fs.mkdir(['odd\u{10FFFF}']);
     await fs.write(['odd\u{10FFFF}', 'in\u{10FF80}.txt'], new Blob(['x']));
-    await panel.reload();
-    panel.focusName('odd\u{10FFFF}');
+    await panel.navigation.reload();
+    panel.change((tab) => focusName(tab, 'odd\u{10FFFF}'));
     expect(panel.rowsEl.querySelector('.row.cur .nm')!.textContent).toBe('odd\uFFFD');
-    await panel.enter(panel.current()!);
+    await panel.navigation.enter(panel.current()!);
     expect([panel.loc.path, panel.hdrPath.textContent, panel.hdrPath.title, panel.targets()]).toEqual([
       ['odd\u{10FFFF}'],
       '/odd\uFFFD',
@@ -179,12 +181,12 @@ describe('marks, status and texts', () => {
 
   it('renders names as text and heads with the sort arrow', async () => {
     await fs.write(['<b>x</b>".txt'], new Blob([]));
-    await panel.reload();
+    await panel.navigation.reload();
     expect([...panel.rowsEl.querySelectorAll('.nm')].map((n) => n.textContent)).toContain('<b>x</b>".txt');
     expect(panel.rowsEl.querySelector('b')).toBeNull();
-    await panel.sortBy('ext');
+    await panel.navigation.sortBy('ext');
     expect(panel.cols.textContent).toBe('Name (ext) ▲SizeModified');
-    await panel.sortBy('mtime');
+    await panel.navigation.sortBy('mtime');
     expect(panel.cols.querySelector('.sorted')?.textContent).toBe('Modified ▼');
   });
 });
@@ -211,30 +213,30 @@ describe('a big folder', { timeout: 30_000 }, () => {
         return Reflect.get(target, key, receiver);
       },
     });
-    panel.render();
+    panel.relayout();
     panel.tab.rowNamed('');
     reads = 0;
     return () => reads;
   }
 
   it('moves the cursor and marks rows reading only the rows in view, with the counts kept', async () => {
-    await panel.init(bigFs, []);
+    await panel.navigation.init(bigFs, []);
     const reads = countReads();
-    for (let i = 0; i < 5; i++) panel.moveCursor(1);
-    panel.toggleMark('f0.dat');
-    panel.toggleMark('f1.dat');
-    panel.toggleMark('sub');
+    for (let i = 0; i < 5; i++) panel.change((tab) => moveCursor(tab, 1));
+    panel.change((tab) => toggleMark(tab, 'f0.dat'));
+    panel.change((tab) => toggleMark(tab, 'f1.dat'));
+    panel.change((tab) => toggleMark(tab, 'sub'));
     panel.tab.dirSizes.set('sub', 2048);
-    panel.setCursor(50_000);
+    panel.change((tab) => placeCursor(tab, 50_000));
     expect(reads()).toBeLessThan(1000);
     expect(panel.statusMain.textContent).toBe('4.00 KB marked in 2 files, 1 folder');
-    panel.selectNone();
+    panel.change(selectNone);
     expect(panel.statusMain.textContent).toBe(`${COUNT} files (2.00 KB), 1 folder`);
   });
 
   it('keeps the row elements in view across a press, so a double-click reaches the row it began on', async () => {
-    await panel.init(bigFs, []);
-    panel.setCursor(2);
+    await panel.navigation.init(bigFs, []);
+    panel.change((tab) => placeCursor(tab, 2));
     const row = panel.rowsEl.children[0] as HTMLElement;
     row.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
     expect([panel.rowsEl.children[0] === row, panel.tab.cursor, row.classList.contains('cur')]).toEqual([true, 0, true]);

@@ -27,8 +27,8 @@ beforeEach(async () => {
   await fs.mkdir(['a', 'b', 'c']);
   await fs.mkdir(['x']);
   ctx = new FakeContext();
-  await ctx.left.init(fs, []);
-  await ctx.right.init(fs, []);
+  await ctx.left.navigation.init(fs, []);
+  await ctx.right.navigation.init(fs, []);
 });
 
 afterEach(() => {
@@ -68,12 +68,12 @@ describe('the hotlist', () => {
   });
 
   it('Insert adds the current folder (twice adds it once), Delete removes the highlighted entry', async () => {
-    await ctx.left.goPath(['a', 'b']);
+    await ctx.left.navigation.goPath(['a', 'b']);
     const { running } = await picker('nav.hotlist');
     press('Insert');
     press('Insert');
     expect(labels()).toEqual(['C:/a/b']);
-    await ctx.left.goPath(['x']);
+    await ctx.left.navigation.goPath(['x']);
     press('Insert');
     expect(labels()).toEqual(['C:/a/b', 'C:/x']);
     press('Delete');
@@ -96,20 +96,20 @@ describe('the folder history and go-to', () => {
   it('lists the places newest first; an older choice becomes the newest place', async () => {
     await ctx.run('nav.history');
     expect(ctx.toasts).toEqual([['No history yet.', 'info']]);
-    await ctx.left.goPath(['a']);
-    await ctx.left.goPath(['a', 'b']);
-    await ctx.left.goPath(['x']);
+    await ctx.left.navigation.goPath(['a']);
+    await ctx.left.navigation.goPath(['a', 'b']);
+    await ctx.left.navigation.goPath(['x']);
     const { running } = await picker('nav.history');
     expect(labels()).toEqual(['C:/x', 'C:/a/b', 'C:/a']);
     press('ArrowDown');
     press('Enter');
     await running;
     expect(ctx.left.loc.path).toEqual(['a', 'b']);
-    expect(ctx.left.history().map(frameLabel)).toEqual(['C:/a', 'C:/a/b', 'C:/x', 'C:/a/b']);
+    expect(ctx.left.tab.hist.map(frameLabel)).toEqual(['C:/a', 'C:/a/b', 'C:/x', 'C:/a/b']);
   });
 
   it('goes to a typed path whose parts lose their blanks and empty parts, and fails with a toast', async () => {
-    await ctx.left.goPath(['x']);
+    await ctx.left.navigation.goPath(['x']);
     const go = async (typed: string) => {
       const { running } = await picker('nav.goto');
       const input = document.querySelector<HTMLInputElement>('.dialog input')!;

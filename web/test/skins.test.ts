@@ -52,8 +52,8 @@ beforeEach(async () => {
   fs = new MemoryFs('drv-C', 'C:');
   await fs.mkdir(['home']);
   ctx = new FakeContext();
-  await ctx.left.init(fs, ['home']);
-  await ctx.right.init(fs, []);
+  await ctx.left.navigation.init(fs, ['home']);
+  await ctx.right.navigation.init(fs, []);
 });
 
 afterEach(() => {

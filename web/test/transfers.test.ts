@@ -17,6 +17,8 @@ import { FakeContext } from './support/fake_context';
 import { FakeBridge } from './support/fake_bridge';
 import { resetPage } from './support/keys';
 import { SpyVfs } from './support/spy_vfs';
+import { focusName } from '../src/panels/tab_cursor';
+import { selectPattern } from '../src/panels/tab_marks';
 
 const drives = vi.hoisted(() => new Map<string, unknown>());
 vi.mock('../src/fs/mounts', () => ({
@@ -139,8 +141,8 @@ describe('drops on the desktop window', () => {
     bridge = new FakeBridge({ fs_locate: (args) => (args as { paths: string[] }).paths.map((p) => located[p] ?? null) });
     setBridge(bridge);
     ctx = new FakeContext();
-    await ctx.left.init(fs, ['target']);
-    await ctx.right.init(fs, []);
+    await ctx.left.navigation.init(fs, ['target']);
+    await ctx.right.navigation.init(fs, []);
   });
 
   it('copies three files of one folder and one of another as two "Copying" jobs and one report', async () => {
@@ -194,15 +196,15 @@ describe('downloads', () => {
     await put('dir/two.txt', 'two');
     await put('dir/Reports/q1.txt', 'q1');
     ctx = new FakeContext();
-    await ctx.left.init(fs, ['dir']);
+    await ctx.left.navigation.init(fs, ['dir']);
   });
 
   it('gives one file as itself, one folder as <name>.zip and several items as download.zip', async () => {
-    ctx.left.focusName('one.txt');
+    ctx.left.change((tab) => focusName(tab, 'one.txt'));
     await downloadCmd(ctx);
-    ctx.left.focusName('Reports');
+    ctx.left.change((tab) => focusName(tab, 'Reports'));
     await downloadCmd(ctx);
-    ctx.left.selectPattern('*.txt', true);
+    ctx.left.change((tab) => selectPattern(tab, '*.txt', true));
     await downloadCmd(ctx);
     expect(downloads.map(([, name]) => name)).toEqual(['one.txt', 'Reports.zip', 'download.zip']);
     expect(await downloads[0][0].text()).toBe('one');

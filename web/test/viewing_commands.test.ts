@@ -12,6 +12,7 @@ import { FakeContext } from './support/fake_context';
 import { editorText, typeInEditor } from './support/editor_text';
 import { press, resetPage } from './support/keys';
 import { coreFailure } from '../src/shell/core_failure';
+import { focusName } from '../src/panels/tab_cursor';
 
 const content = () => document.querySelector('.v-content')?.textContent ?? null;
 
@@ -67,18 +68,18 @@ describe('rows', () => {
     for (const name of ['b.txt', 'a.txt', 'c.md']) await fs.write(['docs', name], new Blob([name]));
     await fs.mkdir(['docs', 'sub']);
     ctx = new FakeContext();
-    await ctx.left.init(fs, ['docs']);
-    await ctx.right.init(fs, []);
+    await ctx.left.navigation.init(fs, ['docs']);
+    await ctx.right.navigation.init(fs, []);
   });
 
   it('view shows the file under the cursor among the files of the panel, in its order; F3 on a folder or ".." does nothing', async () => {
     for (const name of ['..', 'sub']) {
-      ctx.left.focusName(name);
+      ctx.left.change((tab) => focusName(tab, name));
       await ctx.run('view');
       expect(document.querySelector('.overlay')).toBeNull();
     }
     await ctx.run('sort.ext');
-    ctx.left.focusName('c.md');
+    ctx.left.change((tab) => focusName(tab, 'c.md'));
     const viewing = ctx.run('view');
     await vi.waitFor(() => expect(content()).toBe('c.md'));
     expect(document.querySelector('.v-title')?.textContent).toBe('c.md   (1/3)');
@@ -90,10 +91,10 @@ describe('rows', () => {
   });
 
   it('edit re-lists both panels after a save, and edits nothing on a folder', async () => {
-    ctx.left.focusName('sub');
+    ctx.left.change((tab) => focusName(tab, 'sub'));
     await ctx.run('edit');
     expect(document.querySelector('.overlay')).toBeNull();
-    ctx.left.focusName('a.txt');
+    ctx.left.change((tab) => focusName(tab, 'a.txt'));
     const editing = ctx.run('edit');
     await vi.waitFor(() => expect(editorText()).toBe('a.txt'));
     press('a', { ctrlKey: true });
@@ -116,16 +117,16 @@ describe('rows', () => {
       },
     }));
     const drive = new NativeFs('drv-C', 'C:', 'C');
-    await ctx.right.init(drive, []);
+    await ctx.right.navigation.init(drive, []);
     for (const name of ['a.txt', 'bad.txt']) {
-      ctx.right.focusName(name);
-      await ctx.right.enter(ctx.right.rowAtCursor()!);
+      ctx.right.change((tab) => focusName(tab, name));
+      await ctx.right.navigation.enter(ctx.right.rowAtCursor()!);
     }
-    ctx.left.focusName('a.txt');
-    await ctx.left.enter(ctx.left.rowAtCursor()!);
-    await ctx.right.goFrames([{ vfs: drive, path: [], title: '' }, { vfs: drive, path: [], title: 'x.zip' }]);
-    ctx.right.focusName('a.txt');
-    await ctx.right.enter(ctx.right.rowAtCursor()!);
+    ctx.left.change((tab) => focusName(tab, 'a.txt'));
+    await ctx.left.navigation.enter(ctx.left.rowAtCursor()!);
+    await ctx.right.navigation.goFrames([{ vfs: drive, path: [], title: '' }, { vfs: drive, path: [], title: 'x.zip' }]);
+    ctx.right.change((tab) => focusName(tab, 'a.txt'));
+    await ctx.right.navigation.enter(ctx.right.rowAtCursor()!);
     expect([calls, ctx.toasts, ctx.executed]).toEqual([
       ['a.txt', 'bad.txt'],
       [['Opened a.txt', 'info'], ['Cannot open /bad.txt: no program', 'error']],

@@ -43,24 +43,24 @@ beforeEach(async () => {
   await drive.write(['home', 'x.dvx'], new Blob(['dvx']));
   host = new Host();
   panel = new PanelView('left', host);
-  await panel.init(drive, ['home']);
+  await panel.navigation.init(drive, ['home']);
 });
 
 describe('zip files in a panel', () => {
   it('Enter opens a zip-family file as a frame titled by its name; up leaves it onto the file', async () => {
-    await panel.enter(row('Book.EPUB'));
+    await panel.navigation.enter(row('Book.EPUB'));
     expect(panel.tab.frames.map((f) => f.title)).toEqual(['', 'Book.EPUB']);
     expect(panel.tab.frame.vfs.id).toBe('drv-C:home/Book.EPUB');
     expect(panel.tab.frame.vfs.label).toBe('Book.EPUB');
     expect(shown()).toEqual(['..', 'docs', 'inner.zip']);
-    await panel.up();
+    await panel.navigation.up();
     expect(panel.tab.frames).toHaveLength(1);
     expect(panel.tab.entries[panel.tab.cursor].name).toBe('Book.EPUB');
   });
 
   it('a flush writes the zip back through the drive, and a zip inside a zip through both', async () => {
-    await panel.enter(row('Book.EPUB'));
-    await panel.enter(row('inner.zip'));
+    await panel.navigation.enter(row('Book.EPUB'));
+    await panel.navigation.enter(row('inner.zip'));
     const innerZip = panel.tab.frame.vfs;
     await innerZip.write(['new.txt'], new Blob(['new']));
     await innerZip.flush!();
@@ -71,26 +71,26 @@ describe('zip files in a panel', () => {
   });
 
   it('a file that is no zip leaves the panel where it was with the reason; a .dvx off a desktop drive is refused', async () => {
-    await panel.enter(row('fake.zip'));
+    await panel.navigation.enter(row('fake.zip'));
     expect(host.toasts).toEqual(['Not a valid zip archive']);
     expect(panel.tab.frames).toHaveLength(1);
     expect(shown()).toContain('fake.zip');
-    await panel.enter(row('x.dvx'));
+    await panel.navigation.enter(row('x.dvx'));
     expect(host.toasts.at(-1)).toBe('.dvx archives can only be opened by the desktop app, from a real drive.');
     expect([host.opened, panel.tab.frames.length]).toEqual([[], 1]);
   });
 
   it('two panels inside one zip share it; one changed on disk is shown anew, and a stale one is never written', async () => {
     const other = new PanelView('right', host);
-    await other.init(drive, ['home']);
-    await panel.enter(row('Book.EPUB'));
-    await other.enter(other.tab.entries.find((e) => e.name === 'Book.EPUB')!);
+    await other.navigation.init(drive, ['home']);
+    await panel.navigation.enter(row('Book.EPUB'));
+    await other.navigation.enter(other.tab.entries.find((e) => e.name === 'Book.EPUB')!);
     expect(other.tab.frame.vfs).toBe(panel.tab.frame.vfs);
 
     const zipOnDisk = (files: Record<string, string>) => drive.write(['home', 'Book.EPUB'], new File([makeZip(files) as BlobPart], 'Book.EPUB', { lastModified: Date.now() + 60_000 }));
     await zipOnDisk({ 'changed.txt': 'c' });
-    await other.up();
-    await other.enter(other.tab.entries.find((e) => e.name === 'Book.EPUB')!);
+    await other.navigation.up();
+    await other.navigation.enter(other.tab.entries.find((e) => e.name === 'Book.EPUB')!);
     expect(other.tab.entries.map((e) => e.name)).toEqual(['..', 'changed.txt']);
 
     await zipOnDisk({ 'again.txt': 'a' });

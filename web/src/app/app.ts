@@ -64,7 +64,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly hotlist = new Hotlist(this.settings);
   readonly cmdline = new CommandLine(
     this.settings,
-    () => (this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null),
+    () => (this.active.navigation.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null),
     { deliver: (text) => this.typeComposed(text) },
   );
   readonly renames = new RenameMemory(this.settings);
@@ -131,7 +131,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.settings.set('seeded', true);
     await this.panelPlaces.restore(this.left, stored?.left, startVfs, startPath);
     await this.panelPlaces.restore(this.right, stored?.right, startVfs, startPath);
-    if (firstRun && onSandbox && !stored?.right) await this.right.goInCurrent(['Documents']).catch(() => {});
+    if (firstRun && onSandbox && !stored?.right) await this.right.navigation.goInCurrent(['Documents']).catch(() => {});
     this.active = this.left;
     this.left.setActive(true);
     this.right.setActive(false);
@@ -176,7 +176,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   }
 
   async refreshBoth(): Promise<void> {
-    await Promise.all([this.left.reload().catch(() => {}), this.right.reload().catch(() => {})]);
+    await Promise.all([this.left.navigation.reload().catch(() => {}), this.right.navigation.reload().catch(() => {})]);
   }
 
   toast(text: string, kind: ToastKind = 'info'): void {

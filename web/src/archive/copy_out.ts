@@ -5,6 +5,7 @@
 import type { WorkContext } from '../ops/work_context';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import type { PanelView } from '../panels/panel_view';
+import { unmarkNames } from '../panels/tab_marks';
 import { translateText } from '../ui/translate';
 import { askOverwrite } from './archive_questions';
 import { DvxFs, READ_ONLY_TEXT, type OverwriteAnswer } from '../fs/dvx_fs';
@@ -38,7 +39,7 @@ export async function copyOutOfDvx(ctx: WorkContext, source: PanelView, target: 
   const overwrite = await overwriteAnswer(to, names);
   if (!overwrite) return true;
   const folder = [...source.loc.path];
-  source.unmark(names);
+  source.change((tab) => unmarkNames(tab, names));
   const result = await ctx.ops.runOp('Copying', (job) => extractItems(job, dvx, folder, names, to, overwrite), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report('Copy', result);

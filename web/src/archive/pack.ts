@@ -9,6 +9,8 @@ import { validName } from '../ops/valid_name';
 import { packZip } from '../ops/pack_zip';
 import { fixedLoc } from '../ops/place';
 import type { PanelView } from '../panels/panel_view';
+import { focusName } from '../panels/tab_cursor';
+import { unmarkNames } from '../panels/tab_marks';
 import { buttonBox } from '../ui/boxes';
 import { formDialog, promptBox, type FormControl, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
@@ -182,9 +184,9 @@ export async function pack(ctx: WorkContext): Promise<void> {
     const [zipFrom, zipTo] = [fixedLoc(source), fixedLoc(target)];
     body = (job) => packZip(zipFrom, items, zipTo, name, job, { overwrite });
   }
-  source.unmark(items);
+  source.change((tab) => unmarkNames(tab, items));
   const { result, background } = await ctx.ops.runBg('Packing', body);
   await ctx.refreshBoth();
-  if (!background) target.focusName(name);
+  if (!background) target.change((tab) => focusName(tab, name));
   ctx.ops.report('Packed', result);
 }

@@ -9,6 +9,7 @@ import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import { fixedLoc } from '../ops/place';
 import { unpackZips } from '../ops/unpack_zips';
 import type { PanelView } from '../panels/panel_view';
+import { unmarkNames } from '../panels/tab_marks';
 import { extOf } from '../ui/format';
 import { formDialog, type FormField, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
@@ -80,7 +81,7 @@ async function unpackMarked(ctx: WorkContext, job: JobContext, marked: MarkedArc
     const destination = dvxDestination(to, name, marked.subFolders);
     const arcPath = [...from.path, name];
     const extract = () => {
-      const known = openArchivePassword([ctx.active, ctx.other()], from.drive.drive, arcPath);
+      const known = openArchivePassword([ctx.active.navigation, ctx.other().navigation], from.drive.drive, arcPath);
       return dvxExtractAll(from.drive, arcPath, to.drive, destination, marked.overwrite, { known, ask: (retry) => askPassword(name, retry) }, job);
     };
     await runQueuedInto(result, job, countFiles(result, extract), `${name}: `);
@@ -150,6 +151,6 @@ export async function unpack(ctx: WorkContext): Promise<void> {
     dvxFrom,
     dvxTo,
   };
-  source.unmark(archives);
+  source.change((tab) => unmarkNames(tab, archives));
   await runAndReport(ctx, (job) => unpackMarked(ctx, job, marked));
 }

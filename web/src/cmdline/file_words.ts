@@ -10,6 +10,7 @@ import { validName } from '../ops/valid_name';
 import { fixedLoc } from '../ops/place';
 import { listedNames } from '../ops/remove_items';
 import type { PanelView } from '../panels/panel_view';
+import { focusName } from '../panels/tab_cursor';
 import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
@@ -28,7 +29,7 @@ function namesMatching(panel: PanelView, patterns: readonly string[], kind: Name
 async function settle(ctx: WorkContext, panel: PanelView, vfs: { flush?(): Promise<void> }, focus: string): Promise<void> {
   await vfs.flush?.();
   await ctx.refreshBoth();
-  panel.focusName(focus);
+  panel.change((tab) => focusName(tab, focus));
 }
 
 // "md ~/x" makes x in the home folder; any other path is taken in the panel's folder.
@@ -76,7 +77,7 @@ async function renameOne(ctx: WorkContext, panel: PanelView, sources: readonly s
   if ((await loc.vfs.stat([...loc.path, target])) !== null) throw new Error(translateText('"{name}" already exists.', { name: target }));
   const result = await ctx.ops.runOp('Renaming', (job) => copyItems(loc, sources, loc, job, { move: true, rename: target }));
   await ctx.refreshBoth();
-  panel.focusName(target);
+  panel.change((tab) => focusName(tab, target));
   if (result.errors.length > 0) ctx.ops.report('Rename', result);
 }
 
@@ -117,5 +118,5 @@ export async function editFile(ctx: WorkContext, panel: PanelView, arg: string):
   const existing = await loc.vfs.stat([...loc.path, name]);
   await openEditor(loc.vfs, loc.path, name, existing === null);
   await ctx.refreshBoth();
-  panel.focusName(name);
+  panel.change((tab) => focusName(tab, name));
 }

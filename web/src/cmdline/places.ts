@@ -95,7 +95,7 @@ export async function resolveDir(ctx: WorkContext, text: string, panel: PanelVie
 export async function goFramesRemembering(ctx: WorkContext, panel: PanelView, frames: readonly PanelFrame[]): Promise<void> {
   const first = panel.tab.frames[0];
   if (frames[0].vfs !== first.vfs) ctx.drivePicker.remember(first.vfs.id, first.path);
-  await panel.goFrames(frames);
+  await panel.navigation.goFrames(frames);
 }
 
 // A row whose name is the whole pattern is that row alone (names may hold ";", "," and blanks);

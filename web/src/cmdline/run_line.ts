@@ -3,6 +3,7 @@
 
 import { isDesktop } from '../fs/core_calls';
 import type { PanelView } from '../panels/panel_view';
+import { focusName } from '../panels/tab_cursor';
 import { errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import type { CmdlineContext } from './cmdline_context';
@@ -26,13 +27,13 @@ async function changeDir(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedC
 // With a path it moves the panel without remembering the folder left on the old drive.
 async function listDir(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
   if (arg === '') return ctx.refreshBoth();
-  await panel.goFrames(await resolveDir(ctx, arg, panel));
+  await panel.navigation.goFrames(await resolveDir(ctx, arg, panel));
 }
 
 async function viewFile(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
   const [name] = matchNames(panel, unquotePair(arg), 'file');
   if (name === undefined) throw fileNotFound();
-  panel.focusName(name);
+  panel.change((tab) => focusName(tab, name));
   await ctx.exec('view');
 }
 

@@ -5,7 +5,7 @@ import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
 
 function sortRow(id: string, title: string, key: SortKey, combo: string): CommandRow {
-  return { id, title, menu: 'Show', keys: [combo], run: (ctx) => ctx.active.sortBy(key) };
+  return { id, title, menu: 'Show', keys: [combo], run: (ctx) => ctx.active.navigation.sortBy(key) };
 }
 
 export const sortByName = sortRow('sort.name', 'Sort by name', 'name', 'Ctrl+F3');

@@ -3,17 +3,19 @@
 import type { AppContext } from './context';
 import { calcSizes } from '../ops/folder_sizes';
 import type { PanelView } from '../panels/panel_view';
+import { currentRow, moveCursor } from '../panels/tab_cursor';
+import * as tabMarks from '../panels/tab_marks';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
 
 // Flips the mark of the entry under the cursor (never "..") and moves one row.
 function markAndMove(panel: PanelView, delta: number): void {
-  const row = panel.current();
-  if (row) panel.toggleMark(row.name);
-  panel.moveCursor(delta);
-  panel.renderRows();
-  panel.renderStatus();
+  panel.change((tab) => {
+    const row = currentRow(tab);
+    if (row) tabMarks.toggleMark(tab, row.name);
+    return moveCursor(tab, delta);
+  });
 }
 
 export const toggleAndDown: CommandRow = {
@@ -43,7 +45,7 @@ async function markGroup(ctx: AppContext, add: boolean): Promise<void> {
     ? ['Select group', 'Pattern (e.g. *.jpg; img??.png):', 'Select']
     : ['Unselect group', 'Pattern:', 'Unselect'];
   const pattern = await promptBox(translateText(title), translateText(label), '*', { ok: translateText(ok) });
-  if (pattern) ctx.active.selectPattern(pattern, add);
+  if (pattern) ctx.active.change((tab) => tabMarks.selectPattern(tab, pattern, add));
 }
 
 export const selectGroup: CommandRow = {
@@ -58,27 +60,27 @@ export const unselectGroup: CommandRow = {
 
 export const invert: CommandRow = {
   id: 'select.invert', title: 'Invert selection', menu: 'Mark', keys: ['Num*'],
-  run: (ctx) => ctx.active.invert(),
+  run: (ctx) => ctx.active.change(tabMarks.invert),
 };
 
 export const selectAll: CommandRow = {
   id: 'select.all', title: 'Select all', menu: 'Mark', keys: ['Ctrl+A', 'Ctrl+Num+'],
-  run: (ctx) => ctx.active.selectAll(),
+  run: (ctx) => ctx.active.change((tab) => tabMarks.selectAll(tab, false)),
 };
 
 export const selectFiles: CommandRow = {
   id: 'select.files', title: 'Select all files only', menu: 'Mark', keys: ['Ctrl+Shift+A'],
-  run: (ctx) => ctx.active.selectAll(true),
+  run: (ctx) => ctx.active.change((tab) => tabMarks.selectAll(tab, true)),
 };
 
 export const selectNone: CommandRow = {
   id: 'select.none', title: 'Unselect all', menu: 'Mark', keys: ['Ctrl+Num-', 'Ctrl+Shift+Z'],
-  run: (ctx) => ctx.active.selectNone(),
+  run: (ctx) => ctx.active.change(tabMarks.selectNone),
 };
 
 export const selectSameExt: CommandRow = {
   id: 'select.ext', title: 'Select files with same extension', menu: 'Mark', keys: ['Alt+Num+'],
-  run: (ctx) => ctx.active.selectSameExt(true),
+  run: (ctx) => ctx.active.change((tab) => tabMarks.selectSameExt(tab, true)),
 };
 
 export const markUp: CommandRow = {

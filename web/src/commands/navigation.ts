@@ -5,6 +5,7 @@ import { submitCmd } from '../cmdline/run_line';
 import { goTo } from '../pickers/go_to';
 import { historyPicker } from '../pickers/history_picker';
 import { hotlistPicker } from '../pickers/hotlist_picker';
+import { quickBack } from '../panels/tab_cursor';
 import type { CommandRow } from './command';
 
 export const goToPath: CommandRow = {
@@ -24,27 +25,27 @@ export const folderHistory: CommandRow = {
 
 export const back: CommandRow = {
   id: 'nav.back', title: 'Back', menu: 'Commands', keys: ['Alt+Left'],
-  run: (ctx) => ctx.active.histMove(-1),
+  run: (ctx) => ctx.active.navigation.histMove(-1),
 };
 
 export const forward: CommandRow = {
   id: 'nav.forward', title: 'Forward', menu: 'Commands', keys: ['Alt+Right'],
-  run: (ctx) => ctx.active.histMove(1),
+  run: (ctx) => ctx.active.navigation.histMove(1),
 };
 
 // In type-ahead mode, or while the command line holds text, Backspace takes back a typed character.
 export const parentFolder: CommandRow = {
   id: 'nav.up', title: 'Parent folder', menu: 'Commands', keys: ['Backspace'],
   run: async (ctx) => {
-    if (ctx.typeAhead.quickMode) ctx.active.quickBack();
+    if (ctx.typeAhead.quickMode) ctx.active.change(quickBack);
     else if (!ctx.cmdline.empty) ctx.cmdline.backspace();
-    else await ctx.active.up();
+    else await ctx.active.navigation.up();
   },
 };
 
 export const rootFolder: CommandRow = {
   id: 'nav.root', title: 'Root folder', menu: 'Commands', keys: ['Ctrl+\\', 'Ctrl+Backspace'],
-  run: (ctx) => ctx.active.root(),
+  run: (ctx) => ctx.active.navigation.root(),
 };
 
 // Enter runs the command line when it holds more than blanks; else it ends type-ahead and enters
@@ -56,6 +57,6 @@ export const openRow: CommandRow = {
     ctx.typeAhead.endQuick(ctx.active);
     ctx.cmdline.update();
     const row = ctx.active.rowAtCursor();
-    if (row) await ctx.active.enter(row);
+    if (row) await ctx.active.navigation.enter(row);
   },
 };

@@ -41,6 +41,6 @@ export const mirrorPanel: CommandRow = {
     const frames = cloneFrames(ctx.active.tab.frames);
     const row = ctx.active.current();
     if (row?.isDir) frames[frames.length - 1].path.push(row.name);
-    await ctx.other().goFrames(frames);
+    await ctx.other().navigation.goFrames(frames);
   },
 };

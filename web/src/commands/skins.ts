@@ -3,6 +3,7 @@
 
 import { isDesktop } from '../fs/core_calls';
 import { validName } from '../ops/valid_name';
+import { focusName } from '../panels/tab_cursor';
 import { brightSkin, defaultSkin } from '../skins/builtin_skins';
 import { exportFileName, skinFileText } from '../skins/skin_file';
 import { skinPicker } from '../skins/skin_picker';
@@ -59,7 +60,7 @@ export const exportSkin: CommandRow = {
     await vfs.write([...path, name], data);
     await vfs.flush?.();
     await ctx.refreshBoth();
-    panel.focusName(name);
+    panel.change((tab) => focusName(tab, name));
     ctx.toast(translateText('Skin saved as {name} in {loc}.', { name, loc: panel.describeLoc() }));
   },
 };

@@ -1,5 +1,6 @@
 // Rows of the type-ahead search, and Esc, which ends it before it clears marks.
 
+import { selectNone } from '../panels/tab_marks';
 import type { CommandRow } from './command';
 
 // The command line first, then type-ahead, then the marks.
@@ -10,7 +11,7 @@ export const escape: CommandRow = {
     else if (ctx.typeAhead.quickMode || ctx.active.tab.quick) {
       ctx.typeAhead.endQuick(ctx.active);
       ctx.cmdline.update();
-    } else ctx.active.selectNone();
+    } else ctx.active.change(selectNone);
   },
 };
 

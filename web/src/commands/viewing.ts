@@ -4,6 +4,7 @@
 import type { AppContext } from './context';
 import { calcSizes } from '../ops/folder_sizes';
 import type { PanelView } from '../panels/panel_view';
+import { focusName } from '../panels/tab_cursor';
 import type { Row } from '../panels/rows';
 import { errorText } from '../ui/errors';
 import { translateText } from '../ui/translate';
@@ -22,7 +23,7 @@ export const view: CommandRow = {
     const names = panel.tab.entries.filter((entry) => !entry.isDir).map((entry) => entry.name);
     const { vfs, path } = panel.loc;
     await openViewer({ vfs, dir: [...path], names, index: names.indexOf(row.name) }, (name) => {
-      panel.focusName(name);
+      panel.change((tab) => focusName(tab, name));
       void ctx.exec('edit');
     });
   },

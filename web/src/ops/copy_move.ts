@@ -3,6 +3,7 @@
 // an archive the core reads, the core extracts instead.
 
 import type { PanelView } from '../panels/panel_view';
+import { unmarkNames } from '../panels/tab_marks';
 import { confirmBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
 import { translateText } from '../ui/translate';
@@ -60,7 +61,7 @@ export async function copyMove(ctx: WorkContext, move: boolean, sameFolder = fal
   if (copyOut && (await copyOut(ctx, source, target, names, move, rename))) return;
   const from = fixedLoc(source);
   const to = fixedLoc(target);
-  source.unmark(names);
+  source.change((tab) => unmarkNames(tab, names));
   const result = await ctx.ops.runOp(move ? 'Moving' : 'Copying', (job) => copyItems(from, names, to, job, { move, rename }), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report(verb, result);

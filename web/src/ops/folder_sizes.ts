@@ -2,6 +2,7 @@
 // forgets them when it moves to another place.
 
 import type { ToastKind } from '../panels/panel_host';
+import { recordFolderSize } from '../panels/panel_tab';
 import type { PanelView } from '../panels/panel_view';
 import { errorText } from '../ui/errors';
 import { samePath } from '../fs/names';
@@ -17,11 +18,7 @@ export async function calcSizes(panel: PanelView, names: readonly string[], toas
     try {
       const size = await folderBytes(vfs, [...folder, row.name]);
       if (!stillHere()) return;
-      tab.dirSizes.set(row.name, size);
-      if (panel.tab === tab) {
-        panel.renderRows();
-        panel.renderStatus();
-      }
+      panel.change((t) => recordFolderSize(t, row.name, size), tab);
     } catch (error) {
       toast(errorText(error), 'error');
     }

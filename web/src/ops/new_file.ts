@@ -1,5 +1,6 @@
 // New text file (Shift+F4): a name, then the editor on it, as a new file when nothing has that name.
 
+import { focusName } from '../panels/tab_cursor';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
@@ -21,5 +22,5 @@ export async function editNewFile(ctx: WorkContext): Promise<void> {
   const isNew = (await vfs.stat([...path, name])) === null;
   await openEditor(vfs, path, name, isNew);
   await ctx.refreshBoth();
-  panel.focusName(name);
+  panel.change((tab) => focusName(tab, name));
 }

@@ -1,5 +1,6 @@
 // New folder (F7): one input, split at "/" into a chain of folders made in one call.
 
+import { focusName } from '../panels/tab_cursor';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
@@ -25,5 +26,5 @@ export async function makeFolder(ctx: WorkContext): Promise<void> {
   await loc.vfs.mkdir([...loc.path, ...parts]);
   await loc.vfs.flush?.();
   await ctx.refreshBoth();
-  panel.focusName(parts[0]);
+  panel.change((tab) => focusName(tab, parts[0]));
 }

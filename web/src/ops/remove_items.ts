@@ -1,6 +1,7 @@
 // Delete (F8, Delete) to the recycle bin on desktop drives, and permanently (Shift+F8, Shift+Delete)
 // or wherever there is no recycle bin: a confirmation naming what goes, then the job and the report.
 
+import { unmarkNames } from '../panels/tab_marks';
 import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
@@ -28,7 +29,7 @@ export async function removeTargets(ctx: WorkContext, permanent = false): Promis
   const question = pluralText('Delete {n} item from {loc}?', 'Delete {n} items from {loc}?', names.length, { loc: panel.describeLoc() });
   if (!(await confirmBox(title, [question, ...listed, lastLine], title, true))) return;
   const loc = fixedLoc(panel);
-  panel.unmark(names);
+  panel.change((tab) => unmarkNames(tab, names));
   const result = await ctx.ops.runOp('Deleting', (job) => deleteItems(loc, names, job, { trash }), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report(trash ? 'Moved to recycle bin' : 'Deleted', result);

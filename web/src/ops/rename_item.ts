@@ -1,6 +1,7 @@
 // Rename (Shift+F6) of the entry under the cursor: a case-only change is one direct rename where the
 // file system can do it; anything else is a move within the folder, run modally.
 
+import { focusName } from '../panels/tab_cursor';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
@@ -33,13 +34,13 @@ export async function renameCurrent(ctx: WorkContext): Promise<void> {
     if ((await loc.vfs.list(loc.path)).some((entry) => entry.name === newName)) return taken();
     if (await loc.vfs.rename([...loc.path, oldName], [...loc.path, newName])) {
       await ctx.refreshBoth();
-      panel.focusName(newName);
+      panel.change((tab) => focusName(tab, newName));
       return;
     }
   }
   if ((await loc.vfs.stat([...loc.path, newName])) !== null) return taken();
   const result = await ctx.ops.runOp('Renaming', (job) => copyItems(loc, [oldName], loc, job, { move: true, rename: newName }));
   await ctx.refreshBoth();
-  panel.focusName(newName);
+  panel.change((tab) => focusName(tab, newName));
   if (result.errors.length > 0) ctx.ops.report('Rename', result);
 }

@@ -90,12 +90,12 @@ export class DrivePicker {
     if (chosen === HOME) {
       const home = homeLocation();
       const vfs = home && (await openMountById(home.mountId));
-      if (home && vfs) await panel.goMount(vfs, home.path);
+      if (home && vfs) await panel.navigation.goMount(vfs, home.path);
       return;
     }
     if (chosen === ATTACH) {
       const mount = await attachFolder();
-      if (mount) await panel.goMount(await openMount(mount));
+      if (mount) await panel.navigation.goMount(await openMount(mount));
       return;
     }
     const mount = allMounts().find((m) => m.id === chosen);
@@ -104,7 +104,7 @@ export class DrivePicker {
     if (first.vfs.id !== mount.id) this.remember(first.vfs.id, first.path);
     const vfs = await openMount(mount);
     const remembered = this.remembered(mount.id);
-    await panel.goMount(vfs, remembered ?? []);
-    if (remembered && panel.tab.entries.length === 0) await panel.goMount(vfs, []);
+    await panel.navigation.goMount(vfs, remembered ?? []);
+    if (remembered && panel.tab.entries.length === 0) await panel.navigation.goMount(vfs, []);
   }
 }

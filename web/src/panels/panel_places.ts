@@ -14,7 +14,7 @@ interface StoredPanel {
 type StoredPanels = Partial<Record<'left' | 'right', StoredPanel>>;
 
 function placeOf(panel: PanelView): StoredPanel | undefined {
-  const first = panel.tabs.length ? panel.tab.frames[0] : undefined;
+  const first = panel.navigation.tabs.length ? panel.tab.frames[0] : undefined;
   return first && { mount: first.vfs.id, path: [...first.path] };
 }
 
@@ -55,9 +55,9 @@ export class PanelPlaces {
       path = stored!.path;
     }
     try {
-      await panel.init(vfs, path);
+      await panel.navigation.init(vfs, path);
     } catch {
-      await panel.init(startVfs, []);
+      await panel.navigation.init(startVfs, []);
     }
   }
 }

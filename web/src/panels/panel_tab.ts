@@ -1,6 +1,7 @@
 // The state of one panel tab: where it is (a stack of frames), what it shows, cursor, marks, sort
 // order, folder sizes, type-ahead text and its own history. Plain data, changed by the functions here
-// and in tab_cursor.ts and tab_marks.ts, and moved by the panel's navigation; the view draws from it.
+// and in tab_cursor.ts and tab_marks.ts (applied through the panel's `change`) and moved by the panel's
+// navigation; the view draws from it.
 
 import type { FolderLoc, FsEntry, Vfs } from '../fs/vfs';
 import { MarkSet } from './mark_set';
@@ -12,6 +13,10 @@ export interface PanelFrame {
   path: string[];
   title: string; // "" for the first frame; else the archive's file name
 }
+
+// A change of one tab in place, applied by its panel. It returns true when it has placed the cursor,
+// which the panel then scrolls into view.
+export type TabChange = (tab: PanelTab) => boolean | void;
 
 const HISTORY_LIMIT = 60;
 
@@ -87,6 +92,10 @@ export function leavePlace(tab: PanelTab): void {
   tab.sel.clear();
   tab.quick = '';
   tab.dirSizes.clear();
+}
+
+export function recordFolderSize(tab: PanelTab, name: string, bytes: number): void {
+  tab.dirSizes.set(name, bytes);
 }
 
 // The same key again reverses the direction; a new key starts ascending for names and extensions,

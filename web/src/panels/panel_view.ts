@@ -1,9 +1,9 @@
 // One file panel on the screen: header, tab bar, column heads, a list that holds only the rows in view
 // (plus six on each side), and the status line. It holds a navigation (the tabs and their moves), draws
-// its current tab, and turns mouse events into changes of that tab; it keeps no second copy of the
-// truth. Keys reach it only through the command table.
+// its current tab, and applies changes of that tab, its own mouse events' among them, through one door
+// that draws once after; it keeps no second copy of the truth. Keys reach it only through the command
+// table.
 
-import type { Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
 import { humanSize } from '../ui/format';
 import { fileAndFolderCounts } from '../ui/item_counts';
@@ -11,7 +11,7 @@ import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import type { PanelHost } from './panel_host';
 import { PanelNavigation } from './panel_navigation';
-import type { PanelFrame, PanelTab } from './panel_tab';
+import type { PanelTab, TabChange } from './panel_tab';
 import * as placeText from './place_text';
 import { DrawnRows } from './drawn_rows';
 import { ListScroll } from './list_scroll';
@@ -51,7 +51,7 @@ export class PanelView {
   private readonly heads: { key: SortKey; el: HTMLElement; label: string }[];
   private readonly drawn = new DrawnRows(this.rowsEl, {
     press: (event, index) => this.pressRow(event, index),
-    open: (row) => void this.enter(row),
+    open: (row) => void this.navigation.enter(row),
   });
 
   constructor(
@@ -68,7 +68,7 @@ export class PanelView {
     });
     this.list.append(this.spacer);
     this.heads = HEAD_KEYS.map(({ key, cls, label }) => {
-      const el = createEl('span', { cls, on: { click: () => void this.sortBy(key) } });
+      const el = createEl('span', { cls, on: { click: () => void this.navigation.sortBy(key) } });
       return { key, el, label: translateText(label) };
     });
     this.cols.append(...this.heads.map((h) => h.el));
@@ -83,15 +83,7 @@ export class PanelView {
     );
   }
 
-  // The tabs and their moves, as the rest of the page calls them on a panel.
-  get tabs(): readonly PanelTab[] {
-    return this.navigation.tabs;
-  }
-
-  get ti(): number {
-    return this.navigation.ti;
-  }
-
+  // The current tab, as the rest of the page reads it; its changes go through `change` or the navigation.
   get tab(): PanelTab {
     return this.navigation.tab;
   }
@@ -100,68 +92,15 @@ export class PanelView {
     return this.tab.loc;
   }
 
-  init(vfs: Vfs, path: string[] = []): Promise<void> {
-    return this.navigation.init(vfs, path);
-  }
-
-  goFrames(frames: readonly PanelFrame[], focus?: string): Promise<void> {
-    return this.navigation.goFrames(frames, focus);
-  }
-
-  goPath(path: readonly string[]): Promise<void> {
-    return this.navigation.goPath(path);
-  }
-
-  goInCurrent(path: readonly string[], focus?: string): Promise<void> {
-    return this.navigation.goInCurrent(path, focus);
-  }
-
-  goMount(vfs: Vfs, path: readonly string[] = []): Promise<void> {
-    return this.navigation.goMount(vfs, path);
-  }
-
-  root(): Promise<void> {
-    return this.navigation.root();
-  }
-
-  up(): Promise<void> {
-    return this.navigation.up();
-  }
-
-  enter(row: Row): Promise<void> {
-    return this.navigation.enter(row);
-  }
-
-  enterArchive(name: string): Promise<void> {
-    return this.navigation.enterArchive(name);
-  }
-
-  histMove(delta: -1 | 1): Promise<void> {
-    return this.navigation.histMove(delta);
-  }
-
-  history(): PanelFrame[][] {
-    return this.tab.hist;
-  }
-
-  newTab(): void {
-    this.navigation.newTab();
-  }
-
-  closeTab(): void {
-    this.navigation.closeTab();
-  }
-
-  switchTab(delta: -1 | 1): void {
-    this.navigation.switchTab(delta);
-  }
-
-  reload(focus?: string): Promise<void> {
-    return this.navigation.reload(focus);
-  }
-
-  sortBy(key: SortKey): Promise<void> {
-    return this.navigation.sortBy(key);
+  // The one way to change a tab in place (marks, cursor, type-ahead text, folder sizes): the change is
+  // applied, then the panel draws once if the tab is the one it shows. Moves to other places and tabs
+  // go through the navigation, which draws when their listing is applied.
+  change(apply: TabChange, tab: PanelTab = this.tab): void {
+    const placed = apply(tab) === true;
+    if (tab !== this.tab) return;
+    if (placed) this.scrollToCursor();
+    this.renderRows();
+    this.renderStatus();
   }
 
   setActive(active: boolean): void {
@@ -186,80 +125,8 @@ export class PanelView {
     return tabMarks.rowsOf(this.tab, names);
   }
 
-  toggleMark(name: string): void {
-    tabMarks.toggleMark(this.tab, name);
-  }
-
-  unmark(names: readonly string[]): void {
-    tabMarks.unmarkNames(this.tab, names);
-    this.redraw();
-  }
-
-  selectAll(filesOnly = false): void {
-    tabMarks.selectAll(this.tab, filesOnly);
-    this.redraw();
-  }
-
-  selectPattern(pattern: string, add: boolean): void {
-    tabMarks.selectPattern(this.tab, pattern, add);
-    this.redraw();
-  }
-
-  selectNone(): void {
-    tabMarks.selectNone(this.tab);
-    this.redraw();
-  }
-
-  invert(): void {
-    tabMarks.invert(this.tab);
-    this.redraw();
-  }
-
-  selectSameExt(add: boolean): void {
-    if (tabMarks.selectSameExt(this.tab, add)) this.redraw();
-  }
-
   pageRows(): number {
     return Math.max(1, Math.floor(this.scroll.viewHeight() / this.rowH) - 1);
-  }
-
-  setCursor(index: number): void {
-    if (!tabCursor.placeCursor(this.tab, index)) return;
-    this.ensureVisible();
-    this.renderStatus();
-  }
-
-  moveCursor(delta: number): void {
-    this.setCursor(this.tab.cursor + delta);
-  }
-
-  focusName(name: string): void {
-    const index = tabCursor.indexOfName(this.tab, name);
-    if (index >= 0) this.setCursor(index);
-  }
-
-  quickChar(c: string): void {
-    if (tabCursor.quickChar(this.tab, c)) this.ensureVisible();
-    this.renderStatus();
-  }
-
-  quickBack(): void {
-    if (tabCursor.quickBack(this.tab)) this.ensureVisible();
-    this.renderStatus();
-  }
-
-  quickClear(): void {
-    tabCursor.quickClear(this.tab);
-    this.renderStatus();
-  }
-
-  private redraw(): void {
-    this.renderRows();
-    this.renderStatus();
-  }
-
-  pathText(): string {
-    return placeText.pathText(this.tab);
   }
 
   describeLoc(): string {
@@ -274,10 +141,16 @@ export class PanelView {
     return placeText.pathOf(this.tab, name);
   }
 
-  render(): void {
+  // After a change of the row height or the list's size: measured again and drawn whole.
+  relayout(): void {
+    this.measure();
+    this.render();
+  }
+
+  private render(): void {
     const tab = this.tab;
     this.hdrDrive.textContent = tab.frames[0].vfs.label;
-    const path = this.pathText();
+    const path = placeText.pathText(tab);
     this.hdrPathText.textContent = shownText(path);
     this.hdrPath.title = shownText(path);
     this.el.classList.toggle('in-archive', tab.frames.length > 1);
@@ -299,35 +172,30 @@ export class PanelView {
 
   private renderTabs(): void {
     this.tabsEl.replaceChildren();
-    this.tabsEl.hidden = this.tabs.length < 2;
-    if (this.tabs.length < 2) return;
-    this.tabs.forEach((tab, index) => {
-      const cls = index === this.ti ? 'tab on' : 'tab';
+    const tabs = this.navigation.tabs;
+    this.tabsEl.hidden = tabs.length < 2;
+    if (tabs.length < 2) return;
+    tabs.forEach((tab, index) => {
+      const cls = index === this.navigation.ti ? 'tab on' : 'tab';
       this.tabsEl.append(createEl('span', { cls, text: placeText.tabLabel(tab), on: { click: () => this.navigation.selectTab(index) } }));
     });
   }
 
-  measure(): void {
+  private measure(): void {
     const value = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--row-h'));
     if (value > 8) this.rowH = value;
   }
 
-  relayout(): void {
-    this.measure();
-    this.render();
-  }
-
-  ensureVisible(): void {
+  private scrollToCursor(): void {
     const y = this.tab.cursor * this.rowH;
     const height = this.scroll.viewHeight();
     if (y < this.scroll.offset) this.scroll.scrollTo(y);
     else if (y + this.rowH > this.scroll.offset + height) this.scroll.scrollTo(y + this.rowH - height);
-    this.renderRows();
   }
 
   // Rows that stay in view keep their element and are only repainted: a press redraws the rows, and a
   // double-click must land on the element its first press went to.
-  renderRows(): void {
+  private renderRows(): void {
     const tab = this.tab;
     if (!tab) return;
     const top = this.scroll.offset;
@@ -340,13 +208,15 @@ export class PanelView {
   private pressRow(event: MouseEvent, index: number): void {
     if (event.button !== 0) return;
     this.host.activate(this);
-    const row = this.tab.entries[index];
-    if (event.ctrlKey && row && !row.up) tabMarks.toggleMark(this.tab, row.name);
-    tabCursor.placeCursor(this.tab, index);
-    this.redraw();
+    // a pressed row is under the pointer: the list does not scroll to it
+    this.change((tab) => {
+      const row = tab.entries[index];
+      if (event.ctrlKey && row && !row.up) tabMarks.toggleMark(tab, row.name);
+      tabCursor.placeCursor(tab, index);
+    });
   }
 
-  renderStatus(): void {
+  private renderStatus(): void {
     const tab = this.tab;
     if (!tab) return;
     const marked = tab.sel.size > 0;

@@ -22,8 +22,14 @@ export function placeCursor(tab: PanelTab, index: number): boolean {
   return true;
 }
 
-export function indexOfName(tab: PanelTab, name: string): number {
-  return tab.entries.findIndex((e) => e.name === name);
+export function moveCursor(tab: PanelTab, delta: number): boolean {
+  return placeCursor(tab, tab.cursor + delta);
+}
+
+// False when no row has the name; the cursor stays.
+export function focusName(tab: PanelTab, name: string): boolean {
+  const index = tab.entries.findIndex((e) => e.name === name);
+  return index >= 0 && placeCursor(tab, index);
 }
 
 // True when the text found a row and the cursor went there; without a hit the cursor stays.

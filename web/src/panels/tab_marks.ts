@@ -43,13 +43,12 @@ export function invert(tab: PanelTab): void {
   markWhere(tab, () => true, (row) => !tab.sel.has(row.name));
 }
 
-// The files whose extension is the current row's; false when there is no current row.
-export function selectSameExt(tab: PanelTab, add: boolean): boolean {
+// The files whose extension is the current row's; none without a current row.
+export function selectSameExt(tab: PanelTab, add: boolean): void {
   const row = currentRow(tab);
-  if (!row) return false;
+  if (!row) return;
   const ext = extOf(row.name);
   markWhere(tab, (r) => !r.isDir && extOf(r.name) === ext, () => add);
-  return true;
 }
 
 // The marked names in display order; with no marks the current row's name; else none.

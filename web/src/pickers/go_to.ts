@@ -20,6 +20,6 @@ export async function goTo(ctx: WorkContext): Promise<void> {
   });
   if (typed === null) return;
   const atHome = await startAtHome(typed.trim());
-  if (atHome) await panel.goMount(atHome.home.vfs, [...atHome.home.path, ...pathNames(atHome.rest)]);
-  else await panel.goPath(pathNames(typed));
+  if (atHome) await panel.navigation.goMount(atHome.home.vfs, [...atHome.home.path, ...pathNames(atHome.rest)]);
+  else await panel.navigation.goPath(pathNames(typed));
 }

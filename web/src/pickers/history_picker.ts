@@ -9,12 +9,12 @@ import { frameLabel } from './frame_label';
 
 export async function historyPicker(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
-  const places = panel.history();
+  const places = panel.tab.hist;
   if (places.length === 0) {
     ctx.toast(translateText('No history yet.'));
     return;
   }
   const items = places.map((frames, index) => ({ label: frameLabel(frames), value: index })).reverse();
   const chosen = await pickList(translateText('History'), items, { placeholder: translateText('Filter history...') });
-  if (chosen !== null) await panel.goFrames(cloneFrames(places[chosen]));
+  if (chosen !== null) await panel.navigation.goFrames(cloneFrames(places[chosen]));
 }

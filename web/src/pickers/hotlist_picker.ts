@@ -41,5 +41,5 @@ export async function hotlistPicker(ctx: HotlistPickerContext): Promise<void> {
     ctx.toast(translateText('That drive is not available any more.'), 'error');
     return;
   }
-  await panel.goMount(vfs, chosen.path);
+  await panel.navigation.goMount(vfs, chosen.path);
 }

@@ -4,6 +4,7 @@
 import type { WorkContext } from '../ops/work_context';
 import { fixedLoc } from '../ops/place';
 import { nameOrder } from '../panels/name_order';
+import { selectNone } from '../panels/tab_marks';
 import { openMultiRename, type RenameContext } from './multi_rename_dialog';
 import { renameInFolder } from './run_renames';
 import type { RenameMemory } from './rename_memory';
@@ -33,6 +34,6 @@ export async function multiRename(ctx: MultiRenameContext): Promise<void> {
     rename: (pairs) => ctx.ops.runOp('Renaming', (job) => renameInFolder(loc, pairs, job)),
   };
   await openMultiRename(tool, ctx.renames);
-  panel.selectNone();
+  panel.change(selectNone);
   await ctx.refreshBoth();
 }

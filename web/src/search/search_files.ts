@@ -59,5 +59,5 @@ export async function searchFiles(ctx: WorkContext, hitLimit = SEARCH_HIT_LIMIT)
   const title = pluralText('{n} result - Enter jumps to it', '{n} results - Enter jumps to it', hits.length);
   const chosen = await pickList(title, items, { placeholder: translateText('Filter results...') });
   // A folder is shown in its parent, not entered.
-  if (chosen) await panel.goInCurrent(chosen.path.slice(0, -1), chosen.path[chosen.path.length - 1]);
+  if (chosen) await panel.navigation.goInCurrent(chosen.path.slice(0, -1), chosen.path[chosen.path.length - 1]);
 }

@@ -2,6 +2,7 @@
 // of going to the command line. The text itself belongs to each panel tab.
 
 import type { PanelView } from '../panels/panel_view';
+import { quickChar, quickClear } from '../panels/tab_cursor';
 
 export class TypeAhead {
   quickMode = false;
@@ -9,17 +10,17 @@ export class TypeAhead {
   // false when the mode is off and the character is for someone else
   type(panel: PanelView, c: string): boolean {
     if (!this.quickMode) return false;
-    panel.quickChar(c);
+    panel.change((tab) => quickChar(tab, c));
     return true;
   }
 
   toggle(panel: PanelView): void {
     this.quickMode = !this.quickMode;
-    if (!this.quickMode) panel.quickClear();
+    if (!this.quickMode) panel.change(quickClear);
   }
 
   endQuick(panel: PanelView): void {
     this.quickMode = false;
-    panel.quickClear();
+    panel.change(quickClear);
   }
 }

@@ -59,7 +59,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   readonly hotlist = new Hotlist(this.settings);
   readonly cmdline = new CommandLine(
     this.settings,
-    () => (this.active.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null),
+    () => (this.active.navigation.tabs.length > 0 ? { quick: this.typeAhead.quickMode, path: this.active.promptPath() } : null),
     { deliver: (text) => this.cmdline.append(text) },
   );
   readonly renames = new RenameMemory(this.settings);
@@ -86,7 +86,7 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
   }
 
   async refreshBoth(): Promise<void> {
-    await Promise.all([this.left.reload().catch(() => {}), this.right.reload().catch(() => {})]);
+    await Promise.all([this.left.navigation.reload().catch(() => {}), this.right.navigation.reload().catch(() => {})]);
   }
 
   showHidden(): boolean {
