@@ -108,16 +108,20 @@ function sameTree(unpacked: string): void {
   for (const name of TREE_FILES) expect(file(unpacked, 'tree', name).equals(file('tree', name))).toBe(true);
 }
 
-// Work that is paused may still land what was on its way; after that the bytes must stand still. That
-// nothing happens can only be watched for a while: a few seconds, sampled often.
+// Work that is paused may still land what was on its way (a block being compressed ends in a burst of
+// output, later on a loaded machine); after that the bytes must stand still. That nothing happens can only
+// be watched for a while: first a quiet stretch of samples, then a few seconds, sampled often.
 async function bytesStandStill(folder: string): Promise<number> {
+  const QUIET_SAMPLES = 6;
   let last = -1;
+  let quiet = 0;
   await expect
     .poll(() => {
-      const [before, now] = [last, bytesIn(folder)];
+      const now = bytesIn(folder);
+      quiet = now === last ? quiet + 1 : 0;
       last = now;
-      return now === before;
-    }, { interval: 300, timeout: 30_000 })
+      return quiet >= QUIET_SAMPLES;
+    }, { interval: 300, timeout: 60_000 })
     .toBe(true);
   const held = bytesIn(folder);
   for (let i = 0; i < 10; i++) {
