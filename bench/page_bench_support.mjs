@@ -33,13 +33,14 @@ export function launchChromium() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 }
 
-// Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page at
-// `address` once `ready` (an expression) is true, and answers the value of the last. It speaks the DevTools
-// protocol over a pipe and enables nothing but the page's runtime: playwright's network events carry every
-// request body of bytes along (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
-export async function evaluateInChromium(address, scripts, ready = "!!document.querySelector('.panel.left .row')") {
+// Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page of
+// `size` at `address` once `ready` (an expression) is true, and answers the value of the last. It speaks the
+// DevTools protocol over a pipe and enables nothing but the page's runtime: playwright's network events carry
+// every request body of bytes along (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
+export async function evaluateInChromium(address, scripts, { ready = "!!document.querySelector('.panel.left .row')", size = [1280, 720] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'qv-chromium-'));
-  const browser = spawn('/usr/bin/chromium', ['--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'], {
+  const args = ['--headless', '--no-sandbox', '--disable-gpu', `--window-size=${size.join(',')}`, '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'];
+  const browser = spawn('/usr/bin/chromium', args, {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'],
   });
   const waiting = new Map();
