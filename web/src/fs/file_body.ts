@@ -19,7 +19,7 @@ export function bodyTime(body: FileBody): number {
   return (body instanceof File && body.lastModified) || Date.now();
 }
 
-// The whole body as bytes of the caller's own.
+// The whole body as bytes of their own, which a later change of the caller's array leaves alone.
 export async function ownBytes(body: FileBody): Promise<Uint8Array<ArrayBuffer>> {
   return body instanceof Blob ? new Uint8Array(await body.arrayBuffer()) : body.slice();
 }
