@@ -33,6 +33,57 @@ export function launchChromium() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 }
 
+// Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page of
+// `size` at `address` once `ready` (an expression) is true, and answers the value of the last. It speaks the
+// DevTools protocol over a pipe and enables nothing but the page's runtime: playwright's network events carry
+// every request body of bytes along (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
+export async function evaluateInChromium(address, scripts, { ready = "!!document.querySelector('.panel.left .row')", size = [1280, 720] } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'qv-chromium-'));
+  const args = ['--headless', '--no-sandbox', '--disable-gpu', `--window-size=${size.join(',')}`, '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'];
+  const browser = spawn('/usr/bin/chromium', args, {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const waiting = new Map();
+  let lastId = 0;
+  let unread = '';
+  browser.stdio[4].on('data', (chunk) => {
+    unread += chunk;
+    for (let end = unread.indexOf('\0'); end >= 0; end = unread.indexOf('\0')) {
+      const message = JSON.parse(unread.slice(0, end));
+      unread = unread.slice(end + 1);
+      const answer = waiting.get(message.id);
+      waiting.delete(message.id);
+      if (message.error) answer?.reject(new Error(message.error.message));
+      else answer?.resolve(message.result);
+    }
+  });
+  const send = (method, params, sessionId) =>
+    new Promise((resolve, reject) => {
+      waiting.set(++lastId, { resolve, reject });
+      browser.stdio[3].write(JSON.stringify({ id: lastId, method, params, sessionId }) + '\0');
+    });
+  try {
+    const { targetId } = await send('Target.createTarget', { url: address });
+    const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+    const evaluate = async (expression) => {
+      const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }, sessionId);
+      if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+      return result.value;
+    };
+    // the page navigates while it starts: a check that meets the navigation is asked again
+    while (!(await evaluate(ready).catch(() => false))) await new Promise((resolve) => setTimeout(resolve, 100));
+    let value;
+    for (const script of scripts) value = await evaluate(script);
+    return value;
+  } finally {
+    // closed through the protocol, so that its helper processes are gone before its profile is removed
+    const ended = new Promise((resolve) => browser.on('exit', resolve));
+    await send('Browser.close').catch(() => browser.kill());
+    await ended;
+    removeHome(profile);
+  }
+}
+
 // The module bench/<entry> as one classic script that can be added to the served page.
 export async function harnessScript(entry) {
   const { build } = await import(requireWeb.resolve('vite'));

@@ -1,12 +1,13 @@
 // F4 of a 6.7 MB log in the page: from the key press (the large-file question answered at once) to an
 // editable area laid out on the screen, then one line added and Ctrl+S to "saved", in headless Chromium
-// through quorvastile-serve and in the desktop window (WebKitGTK, under Xvfb), beside `cat` of the file.
+// through quorvastile-serve (driven without playwright, whose network events slow uploads of bytes) and in the
+// desktop window (WebKitGTK, under Xvfb), beside `cat` of the file.
 // Run from the repository root after a build: node bench/page_edit_bench.mjs [MB]
 import { spawnSync } from 'node:child_process';
 import { closeSync, openSync, readFileSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { launchChromium, root, removeHome, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
+import { evaluateInChromium, root, removeHome, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
 const megabytes = Number(process.argv[2] ?? 6.7);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
@@ -88,13 +89,9 @@ function checkSaved(where) {
 
 async function chromiumRun() {
   const { child, address } = await startServer(home, buildDir);
-  const browser = await launchChromium();
   try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    return await page.evaluate(`(${editByKeys})(${JSON.stringify(NAME)}, ${JSON.stringify(ADDED)})`);
+    return await evaluateInChromium(address, [`(${editByKeys})(${JSON.stringify(NAME)}, ${JSON.stringify(ADDED)})`], { size: [1280, 800] });
   } finally {
-    await browser.close();
     child.kill();
   }
 }

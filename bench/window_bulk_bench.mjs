@@ -1,13 +1,15 @@
 // Large files between page and core in the desktop window (WebKitGTK under Xvfb) beside headless Chromium
 // through quorvastile-serve, side by side in one run: fs_read of a 256 MiB file into the page (with the peak
 // memory of the window's core process and its web process), the page's write of those bytes to a desktop drive
-// in its 8 MiB pieces, and opening a 300 MB zip as a folder (the page reads the whole zip and lists it).
+// in its 8 MiB pieces, handed to the write as bytes as the editor's save and a zip's flush hand over what they
+// built, and opening a 300 MB zip as a folder (the page reads the whole zip and lists it). Chromium is driven
+// without playwright, whose network events slow uploads of bytes.
 // Run from the repository root after a build: node bench/window_bulk_bench.mjs [MiB] [zip MB]
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { harnessScript, launchChromium, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
+import { evaluateInChromium, harnessScript, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
 const MIB = 1024 * 1024;
 const mib = Number(process.argv[2] ?? 256);
@@ -40,9 +42,8 @@ const steps = `async (source, size, target, zip, mark) => {
   const readMs = performance.now() - start;
   if (bytes.length !== size) throw new Error('fs_read gave ' + bytes.length + ' bytes');
   await mark();
-  const blob = new Blob([bytes]);
   start = performance.now();
-  await drive.write(target, blob);
+  await drive.write(target, bytes);
   const writeMs = performance.now() - start;
   start = performance.now();
   const folder = await openZipFile(drive, zip);
@@ -53,15 +54,10 @@ const steps = `async (source, size, target, zip, mark) => {
 
 async function chromiumRun() {
   const { child, address } = await startServer(home, buildDir);
-  const browser = await launchChromium();
   try {
-    const page = await browser.newPage();
-    await page.goto(address);
-    await page.waitForSelector('.panel.left .row');
-    await page.evaluate(await harnessScript('page_bench_harness.ts'));
-    return await page.evaluate(`(${steps})(${JSON.stringify(drivePath('big.bin'))}, ${size}, ${JSON.stringify(drivePath('chromium.bin'))}, ${JSON.stringify(drivePath('big.zip'))}, async () => {})`);
+    const call = `(${steps})(${JSON.stringify(drivePath('big.bin'))}, ${size}, ${JSON.stringify(drivePath('chromium.bin'))}, ${JSON.stringify(drivePath('big.zip'))}, async () => {})`;
+    return await evaluateInChromium(address, [await harnessScript('page_bench_harness.ts'), call]);
   } finally {
-    await browser.close();
     child.kill();
   }
 }

@@ -48,7 +48,9 @@ describe('NativeFs against quorvastile-serve', () => {
       for (let i = 0; i < size; i++) bytes[i] = (i * 31 + 7) & 255;
       const written: number[] = [];
       await fs.write([...work, 'big.bin'], new File([bytes], 'big.bin', { lastModified: 1_600_000_000_000 }), { onProgress: (n) => written.push(n) });
-      const listed = (await fs.list(work)).map((e) => [e.name, e.size, e.isDir, e.mtime]);
+      // bytes, not a Blob, as the editor and a zip's flush hand them over: a view one byte into its buffer
+      await fs.write([...work, 'view.bin'], bytes.subarray(1));
+      const listed = (await fs.list(work)).filter((e) => e.name === 'big.bin').map((e) => [e.name, e.size, e.isDir, e.mtime]);
       const back = new Uint8Array(await (await fs.read([...work, 'big.bin'])).arrayBuffer());
       let same = back.length === size;
       for (let i = 0; same && i < size; i++) same = back[i] === bytes[i];
@@ -65,6 +67,7 @@ describe('NativeFs against quorvastile-serve', () => {
     expect(onDisk.length).toBe(BIG);
     expect([onDisk[0], onDisk[BIG - 1]]).toEqual([7, ((BIG - 1) * 31 + 7) & 255]);
     expect(statSync(join(home, 'work', 'big.bin')).mtimeMs).toBe(1_600_000_000_000);
+    expect(readFileSync(join(home, 'work', 'view.bin')).equals(readFileSync(join(home, 'work', 'big.bin')).subarray(1))).toBe(true);
   });
 
   it('a read that fails after its first pieces went out is an error, not a short file, and the server goes on', async () => {
@@ -92,7 +95,7 @@ describe('NativeFs against quorvastile-serve', () => {
         return (error as { kind: string }).kind + ' / ' + (await fs.list(work)).map((e) => e.name).sort().join(',');
       }
     });
-    expect(outcome).toBe('exists / big.bin,copy.bin');
+    expect(outcome).toBe('exists / big.bin,copy.bin,view.bin');
   });
 });
 
@@ -132,6 +135,20 @@ describe('BrowserFs on the origin-private file system', () => {
     expect(result.text).toBe('alpha');
     expect(result.gone).toBeNull();
     expect(result.root).toEqual({ name: '', isDir: true, size: 0, mtime: 0 });
+  });
+
+  it('writes bytes of more than one piece byte-exact from a view into their buffer', async () => {
+    const same = await page.evaluate(async (size) => {
+      const fs = new window.qvFs.BrowserFs('sandbox', 'C: Sandbox', await navigator.storage.getDirectory());
+      const buffer = new Uint8Array(size + 2);
+      for (let i = 0; i < buffer.length; i++) buffer[i] = (i * 31 + 7) & 255;
+      await fs.write(['bytes.bin'], buffer.subarray(1, size + 1));
+      const back = new Uint8Array(await (await fs.read(['bytes.bin'])).arrayBuffer());
+      let exact = back.length === size;
+      for (let i = 0; exact && i < size; i++) exact = back[i] === buffer[i + 1];
+      return exact;
+    }, 8 * MiB + 3);
+    expect(same).toBe(true);
   });
 
   it('keeps a taken name when asked: a write rejects with the entry there, a rename answers false', async () => {

@@ -207,7 +207,8 @@ async function streamedReadsInTheWindow(path: string[], size: number): Promise<v
 }
 
 // Runs inside the window's page: reads a file of many pieces and writes it back as the panels do (NativeFs),
-// next to a read that fails after its first pieces, and reports what arrived and which way the calls took.
+// from the File and from its bytes, next to a read that fails after its first pieces, and reports what arrived
+// and which way the calls took.
 async function largeFilesInTheWindow(path: string[], size: number, copy: string[]): Promise<void> {
   const { bridge, NativeFs } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
@@ -238,6 +239,8 @@ async function largeFilesInTheWindow(path: string[], size: number, copy: string[
     let exact = bytes.length === size;
     for (let i = 0; exact && i < size; i++) exact = bytes[i] === pattern(i);
     await drive.write(copy, file);
+    // bytes, not a Blob, as the editor and a zip's flush hand them over
+    await drive.write([...copy.slice(0, -1), 'from-bytes.bin'], bytes);
     // A body at an offset in its buffer goes as its own bytes.
     const inner = new Uint8Array([9, 9, 1, 2, 3, 9]).subarray(2, 5);
     const header = { drive: 'C', path: [...copy.slice(0, -1), 'inner.bin'], tag: 'inner', append: false, last: true, mtime: Date.now() };
@@ -419,7 +422,7 @@ describe('the page in the desktop window', () => {
     expect(code).toBe(0);
   });
 
-  it('reads and writes a 64 MiB file byte-exact past the command scheme, and a read that fails part-way fails its own call only', async () => {
+  it('reads and writes a 64 MiB file byte-exact past the command scheme, from a File and from bytes, and a read that fails part-way fails its own call only', async () => {
     const home = tempHome();
     const size = 64 * 1024 * 1024 + 5;
     const file = join(home, 'large.bin');
@@ -438,6 +441,7 @@ describe('the page in the desktop window', () => {
       },
     ]);
     expect(readFileSync(copy).equals(content)).toBe(true);
+    expect(readFileSync(join(home, 'from-bytes.bin')).equals(content)).toBe(true);
     expect([...readFileSync(join(home, 'inner.bin'))]).toEqual([1, 2, 3]);
     expect(code).toBe(0);
   }, 120_000);

@@ -1,6 +1,7 @@
 // The editor over memory: opening with its questions, the save and close matrix, what is written
 // back, the position display, Tab, and keys kept from the page.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { FileBody } from '../src/fs/file_body';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { FsPath } from '../src/fs/vfs';
 import { modalOpen } from '../src/ui/modal';
@@ -164,7 +165,7 @@ describe('closing and saving', () => {
   it('flushes a file system that has pending changes to write back, after the write', async () => {
     const order: string[] = [];
     const zipLike = Object.assign(Object.create(fs) as MemoryFs, {
-      write: async (path: FsPath, data: Blob) => {
+      write: async (path: FsPath, data: FileBody) => {
         await fs.write(path, data);
         order.push('write');
       },

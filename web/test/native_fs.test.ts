@@ -15,6 +15,7 @@ import { coreFailure } from '../src/shell/core_failure';
 interface Piece {
   header: { drive: string; path: string[]; tag: string; append: boolean; last: boolean; mtime: number };
   bytes: number;
+  body: Blob | Uint8Array;
 }
 
 // A bridge that records each fs_write piece with its decoded header.
@@ -27,9 +28,9 @@ function writeBridge(failAtPiece = -1): { bridge: FakeBridge; pieces: Piece[] } 
     bridge.calls.push({ command, args });
     if (pieces.length === failAtPiece) throw coreFailure('diskFull');
     const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx']));
-    // Slices of the file itself, never copies of its bytes in the page.
-    if (!(args instanceof Blob)) throw new Error('a piece was not sent as a Blob');
-    pieces.push({ header, bytes: args.size });
+    if (args instanceof Blob) pieces.push({ header, bytes: args.size, body: args });
+    else if (args instanceof Uint8Array) pieces.push({ header, bytes: args.length, body: args });
+    else throw new Error('a piece was neither a Blob nor bytes');
     return null as T;
   };
   return { bridge, pieces };
@@ -68,12 +69,28 @@ describe('writing in pieces', { timeout: 20_000 }, () => {
       onProgress: (n) => progress.push(n),
     });
     expect(pieces.map((p) => [p.bytes, p.header.append, p.header.last])).toEqual(expected);
+    // slices of the file itself: the browser sends them without a copy in the page
+    expect(pieces.every((p) => p.body instanceof Blob)).toBe(true);
     expect(new Set(pieces.map((p) => p.header.tag)).size).toBe(1);
     expect(pieces[0].header.tag).toMatch(/^[0-9a-z]{1,32}$/);
     expect(Object.keys(pieces[0].header)).toEqual(['drive', 'path', 'tag', 'append', 'last', 'mtime']);
     expect(pieces[0].header).toMatchObject({ drive: 'C', path: ['d', 'f.bin'], mtime: 1_700_000_000_000 });
     expect(progress).toEqual(expected.map((e) => e[0]));
     expect(bridge.calls.some((c) => c.command === 'fs_abort_write')).toBe(false);
+  });
+
+  it('bytes go as views of their own buffer at the place of each piece, stamped with the current time', async () => {
+    const { bridge, pieces } = writeBridge();
+    setBridge(bridge);
+    const buffer = new Uint8Array(WRITE_PIECE_BYTES + 10);
+    const before = Date.now();
+    await drive.write(['b.bin'], buffer.subarray(3, WRITE_PIECE_BYTES + 7));
+    // views, never copies of the bytes in the page
+    expect(pieces.map((p) => [p.body instanceof Uint8Array && p.body.buffer === buffer.buffer, (p.body as Uint8Array).byteOffset, p.bytes, p.header.append, p.header.last])).toEqual([
+      [true, 3, WRITE_PIECE_BYTES, false, false],
+      [true, WRITE_PIECE_BYTES + 3, 4, true, true],
+    ]);
+    expect(pieces[0].header.mtime).toBeGreaterThanOrEqual(before);
   });
 
   it('stamps a file without a time with the current time', async () => {

@@ -34,7 +34,7 @@ describe('buildZip', () => {
     ];
     const seen: [string, number][] = [];
     const pieces: number[] = [];
-    const zip = await bytesOf(await buildZip(entries, { onFile: (e, i) => seen.push([e.name, i]), onBytes: (n) => pieces.push(n) }));
+    const zip = await buildZip(entries, { onFile: (e, i) => seen.push([e.name, i]), onBytes: (n) => pieces.push(n) });
     expect(seen).toEqual([['photos', 0], ['photos/empty.txt', 1], ['photos/big.jpg', 2]]);
     expect(pieces).toEqual([MiB, MiB, MiB / 2]);
     expect(methodsOf(zip)).toEqual([['photos/', 0], ['photos/empty.txt', 0], ['photos/big.jpg', 0]]);
@@ -116,7 +116,7 @@ describe('the zip worker', () => {
   ])('builds and reads large entries %s', async (_, kind) => {
     useWorker(kind);
     const large = filler(300_000);
-    const zip = await bytesOf(await buildZip([file('a.bin', large), file('b.bin', large.subarray(1000)), file('c.txt', filler(1000))]));
+    const zip = await buildZip([file('a.bin', large), file('b.bin', large.subarray(1000)), file('c.txt', filler(1000))]);
     expect(InThreadWorker.started).toBe(1);
     expect(methodsOf(zip).map(([, method]) => method)).toEqual([8, 8, 8]);
     const files = unzipSync(zip);

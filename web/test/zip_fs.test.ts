@@ -3,12 +3,12 @@
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
-import { bytesOf, makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
+import { makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
 
 const FIXTURE_TIME = new Date(2021, 4, 6, 7, 8, 10).getTime();
 const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
-async function open(zip: Uint8Array, writeBack = async (_: Blob) => {}): Promise<ZipFs> {
+async function open(zip: Uint8Array, writeBack = async (_: Uint8Array) => {}): Promise<ZipFs> {
   return ZipFs.open('drv-C:/home/t.zip', 't.zip', detachedHome(new Blob([zip as BlobPart]), writeBack));
 }
 
@@ -19,7 +19,7 @@ async function names(fs: ZipFs, path: string[] = []): Promise<string[]> {
 // A zip opened with a write-back that keeps what it is given.
 async function openKeeping(zip: Uint8Array): Promise<{ fs: ZipFs; written: Uint8Array[] }> {
   const written: Uint8Array[] = [];
-  const fs = await open(zip, async (blob) => void written.push(await bytesOf(blob)));
+  const fs = await open(zip, async (zip) => void written.push(zip));
   return { fs, written };
 }
 
@@ -174,7 +174,7 @@ describe('changes and flush', () => {
     const written: Uint8Array[] = [];
     const fs = await open(makeZip({ 'a.txt': 'a' }), async (blob) => {
       if (fail) throw new Error('The disk is full');
-      written.push(await bytesOf(blob));
+      written.push(blob);
     });
     await fs.write(['b.txt'], new Blob(['b']));
     await expect(fs.flush()).rejects.toThrow('The disk is full');
@@ -191,7 +191,7 @@ describe('changes and flush', () => {
     let fs!: ZipFs;
     fs = await open(makeZip({ 'a.txt': 'a' }), async (blob) => {
       if (written.length === 0) await fs.write(['late.txt'], new Blob(['late']));
-      written.push(await bytesOf(blob));
+      written.push(blob);
     });
     await fs.write(['b.txt'], new Blob(['b']));
     await fs.flush();

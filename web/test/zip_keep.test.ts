@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
-import { bytesOf, markZip64, storedRecords } from './support/zip_fixtures';
+import { markZip64, storedRecords } from './support/zip_fixtures';
 
 const scratch = mkdtempSync(join(tmpdir(), 'zip-keep-'));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
@@ -59,7 +59,7 @@ function pythonTest(zip: Uint8Array): string {
 
 async function writeOneFile(zip: Uint8Array): Promise<Uint8Array> {
   const written: Uint8Array[] = [];
-  const fs = await ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart]), async (blob) => void written.push(await bytesOf(blob))));
+  const fs = await ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart]), async (zip) => void written.push(zip)));
   await fs.write(['new.txt'], new File(['new'], 'new.txt', { lastModified: new Date(2022, 5, 6, 7, 8, 10).getTime() }));
   await fs.flush();
   return written[0];

@@ -11,7 +11,7 @@ import { bytesOfName, nameOfBytes } from '../src/fs/name_bytes';
 import { buildZip, type ZipEntry } from '../src/fs/zip_build';
 import { crc32 } from '../src/fs/zip_crc';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
-import { bytesOf, patchBytes, storedRecords } from './support/zip_fixtures';
+import { patchBytes, storedRecords } from './support/zip_fixtures';
 
 const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 const utf8 = (text: string) => Uint8Array.from(new TextEncoder().encode(text));
@@ -93,9 +93,7 @@ describe('names and modes written', () => {
   const entry = (name: string, mode?: number, dir = false): ZipEntry => ({ name, dir, mtime: 0, size: 1, mode, read: async () => utf8('x') });
 
   it('writes name bytes as they are, flagged as UTF-8 only beyond ASCII, made on Unix with the mode', async () => {
-    const zip = await bytesOf(
-      await buildZip([entry('plain.txt'), entry('résumé.txt'), entry('caf\u{10ffe9}.txt'), entry('run.sh', 0o755), entry('tools', 0o700, true), entry('docs', undefined, true)]),
-    );
+    const zip = await buildZip([entry('plain.txt'), entry('résumé.txt'), entry('caf\u{10ffe9}.txt'), entry('run.sh', 0o755), entry('tools', 0o700, true), entry('docs', undefined, true)]);
     expect(storedRecords(zip).map((r) => [r.name, r.flags & UTF8_FLAG])).toEqual([
       ['plain.txt', 0],
       [String.fromCharCode(...utf8('résumé.txt')), UTF8_FLAG],

@@ -9,7 +9,7 @@ import { zipSync } from 'fflate';
 import { afterAll, describe, expect, it } from 'vitest';
 import { dosTime } from '../src/fs/zip_directory';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
-import { bytesOf, makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
+import { makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
 
 const TIME = new Date(2021, 4, 6, 7, 8, 10);
 const ALPHA = 'alpha, '.repeat(40);
@@ -25,7 +25,7 @@ function unzipAccepts(zip: Uint8Array): boolean {
   return spawnSync('unzip', ['-tqq', file], { stdio: 'ignore' }).status === 0;
 }
 
-async function open(zip: Uint8Array, writeBack = async (_: Blob) => {}): Promise<ZipFs> {
+async function open(zip: Uint8Array, writeBack = async (_: Uint8Array) => {}): Promise<ZipFs> {
   return ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart]), writeBack));
 }
 
@@ -131,12 +131,12 @@ describe('entries refused at read', () => {
   it('a flush carries a damaged entry over as it is stored; one whose local header is not there stops it', async () => {
     const written: Uint8Array[] = [];
     const damaged = setCentral(twoFiles(), 'size', (n) => n + 1);
-    const fs = await open(damaged, async (blob) => void written.push(await bytesOf(blob)));
+    const fs = await open(damaged, async (zip) => void written.push(zip));
     await fs.write(['new.txt'], new Blob(['new']));
     await fs.flush();
     expect(storedRecords(written[0]).slice(0, 2)).toEqual(storedRecords(damaged));
 
-    const lost = await open(setCentral(twoFiles(), 'localOffset', () => 40), async (blob) => void written.push(await bytesOf(blob)));
+    const lost = await open(setCentral(twoFiles(), 'localOffset', () => 40), async (zip) => void written.push(zip));
     await lost.write(['new.txt'], new Blob(['new']));
     await expect(lost.flush()).rejects.toThrow('Zip entry "a.txt" is damaged (unreadable data).');
     expect(written).toHaveLength(1);
@@ -157,7 +157,7 @@ describe('zips read whole', () => {
     const zip = memberNames();
     expect(unzipAccepts(zip)).toBe(true);
     const written: Uint8Array[] = [];
-    const fs = await open(zip, async (blob) => void written.push(await bytesOf(blob)));
+    const fs = await open(zip, async (zip) => void written.push(zip));
     expect((await fs.list([])).map((e) => e.name)).toEqual(['__proto__', 'constructor', 'hasOwnProperty']);
     const texts = async () => Promise.all([['__proto__'], ['constructor', 'toString'], ['hasOwnProperty']].map(async (p) => (await fs.read(p)).text()));
     expect(await texts()).toEqual(['P', ALPHA, 'H']);

@@ -2,6 +2,7 @@
 // real folder the user attached. Nothing is cached: every call walks the handles again.
 
 import { CancelError } from '../ui/errors';
+import { bodyPiece, bodySize, type FileBody } from './file_body';
 import { rootEntry, TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
 const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
@@ -86,18 +87,19 @@ export class BrowserFs implements Vfs {
   }
 
   // The browser writes into a temporary copy and swaps it in on close; an abort keeps the old content.
-  async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
+  async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
     const existing = options.noReplace ? await this.stat(path) : null;
     if (existing) throw new TargetExistsError(existing);
     const parent = await this.dir(path.slice(0, -1), true);
     const handle = await parent.getFileHandle(path[path.length - 1], { create: true });
     const stream = await handle.createWritable();
     try {
-      for (let position = 0; position < data.size; position += WRITE_PIECE_BYTES) {
+      const size = bodySize(data);
+      for (let position = 0; position < size; position += WRITE_PIECE_BYTES) {
         if (options.cancelled?.()) throw new CancelError();
-        const piece = data.slice(position, Math.min(data.size, position + WRITE_PIECE_BYTES));
-        await stream.write(piece);
-        options.onProgress?.(piece.size);
+        const end = Math.min(size, position + WRITE_PIECE_BYTES);
+        await stream.write(bodyPiece(data, position, end));
+        options.onProgress?.(end - position);
       }
       await stream.close();
     } catch (error) {

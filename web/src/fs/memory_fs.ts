@@ -1,6 +1,7 @@
 // A folder tree in the page's memory: the browser sandbox's fallback and the scratch target of
-// downloads. Writes keep the very Blob given, without copying.
+// downloads. Writes keep the very Blob given, without copying; bytes are kept as a Blob of their own.
 
+import { bodyBlob, bodyTime, type FileBody } from './file_body';
 import { TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
 interface FolderNode {
@@ -82,14 +83,13 @@ export class MemoryFs implements Vfs {
     return new File([node.data], path[path.length - 1], { lastModified: node.mtime });
   }
 
-  async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
+  async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
     const name = path[path.length - 1];
     const parent = this.makeFolders(path.slice(0, -1));
     const existing = parent.children.get(name);
     if (existing && options.noReplace) throw new TargetExistsError(entryOf(name, existing));
     if (existing?.isDir) throw new Error(`"${name}" is a folder`);
-    const mtime = (data instanceof File && data.lastModified) || Date.now();
-    parent.children.set(name, { isDir: false, mtime, data });
+    parent.children.set(name, { isDir: false, mtime: bodyTime(data), data: bodyBlob(data) });
   }
 
   async mkdir(path: FsPath): Promise<void> {

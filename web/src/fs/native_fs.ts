@@ -5,6 +5,7 @@ import { WRITE_PIECE_BYTES } from '../shell/core_limits';
 import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
+import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
 import { lastName, TargetExistsError, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
@@ -71,17 +72,17 @@ export class NativeFs implements Vfs {
   }
 
   // Pieces of 8 MiB, strictly one after another; any failure removes the part file before rethrowing.
-  // Each piece is a slice of the Blob itself: the browser sends it without a copy in the page.
-  async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
+  // Each piece is a slice of the Blob or a view of the bytes: no copy in the page.
+  async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
     const tag = newWriteTag();
-    const mtime = (data instanceof File && data.lastModified) || Date.now();
-    const size = data.size;
+    const mtime = bodyTime(data);
+    const size = bodySize(data);
     let position = 0;
     try {
       do {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
-        const piece = data.slice(position, end);
+        const piece = bodyPiece(data, position, end);
         const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime, ...keeping(options) };
         refuseTaken(await callFs<TakenReply | null>('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
         options.onProgress?.(end - position);

@@ -3,6 +3,7 @@
 // root downwards; callers build a new array for every call and no member changes it.
 
 import type { FileUse } from '../shell/bridge_types';
+import type { FileBody } from './file_body';
 
 export interface FsEntry {
   name: string;
@@ -81,7 +82,7 @@ export interface Vfs {
   // browser's blob store, which WebKit fills and reads back slowly).
   readBytes?(path: FsPath): Promise<Uint8Array<ArrayBuffer>>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
-  write(path: FsPath, data: Blob, options?: WriteOptions): Promise<void>;
+  write(path: FsPath, data: FileBody, options?: WriteOptions): Promise<void>;
   mkdir(path: FsPath): Promise<void>;
   remove(path: FsPath, options?: RemoveOptions): Promise<void>;
   // false when this file system cannot do it; the caller then copies and deletes.

@@ -87,7 +87,7 @@ function newRecord(entry: ZipEntry, mtime: number): Omit<NewRecord, 'method' | '
 
 // The zip as it grows: its chunks, their total, the central records so far.
 class ZipOutput {
-  readonly chunks: Uint8Array[] = [];
+  private readonly chunks: Uint8Array[] = [];
   private readonly centrals: Uint8Array[] = [];
   private readonly placed = new Map<number, number>();
   private offset = 0;
@@ -116,11 +116,18 @@ class ZipOutput {
     this.centrals.push(movedCentral(entry.central, entry.offsetField, at));
   }
 
-  finish(): Blob {
+  // The zip as one array: its writer sends views of it, where WebKit would read a Blob of the chunks slowly.
+  finish(): Uint8Array<ArrayBuffer> {
     const start = this.offset;
     for (const central of this.centrals) this.add(central);
     this.add(endRecords(this.centrals.length, start, this.offset - start));
-    return new Blob(this.chunks as BlobPart[], { type: 'application/zip' });
+    const zip = new Uint8Array(this.offset);
+    let at = 0;
+    for (const chunk of this.chunks) {
+      zip.set(chunk, at);
+      at += chunk.length;
+    }
+    return zip;
   }
 }
 
@@ -135,7 +142,7 @@ function compressorFor(entry: ZipEntry, bytes: Uint8Array, deflateWorker: Deflat
   return { file: new ZipDeflate(entry.name, { level: DEFLATE_LEVEL }), finished: null };
 }
 
-export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHooks = {}): Promise<Blob> {
+export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHooks = {}): Promise<Uint8Array<ArrayBuffer>> {
   const output = new ZipOutput(hooks.heldAs);
   const deflateWorker = workersAvailable() ? new DeflateWorker() : null;
   const buildTime = Date.now();

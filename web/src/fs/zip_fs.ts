@@ -7,6 +7,7 @@
 
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
+import { bodyTime, ownBytes, type FileBody } from './file_body';
 import { checkHeld } from './page_limits';
 import { rootEntry, lastName, TargetExistsError, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
 import { buildZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
@@ -36,11 +37,11 @@ export interface ZipHome {
   read(): Promise<Blob>;
   // The same as bytes, where its file system has them without a Blob in between.
   readBytes?(): Promise<Uint8Array<ArrayBuffer>>;
-  write(zip: Blob): Promise<void>;
+  write(zip: Uint8Array<ArrayBuffer>): Promise<void>;
 }
 
 // A zip held by no file system (unpacking): `file` as it is, a new zip handed to `writeBack`.
-export function detachedHome(file: Blob, writeBack: (zip: Blob) => Promise<void> = async () => {}): ZipHome {
+export function detachedHome(file: Blob, writeBack: (zip: Uint8Array<ArrayBuffer>) => Promise<void> = async () => {}): ZipHome {
   return { stat: async () => ({ size: file.size, mtime: 0 }), read: async () => file, write: writeBack };
 }
 
@@ -234,15 +235,14 @@ export class ZipFs implements Vfs {
   }
 
   // `mode` of the options: the Unix permission bits the entry is written with.
-  async write(path: FsPath, data: Blob, options: WriteOptions = {}): Promise<void> {
-    const bytes = new Uint8Array(await data.arrayBuffer());
+  async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
+    const bytes = await ownBytes(data);
     // looked up after the read: another write may have taken the name meanwhile
     const existing = this.nodes.get(path.join('/'));
     if (existing && options.noReplace) throw new TargetExistsError(this.entryOf(lastName(path), existing));
     if (path.length === 0 || existing?.dir) throw new Error(`"${lastName(path)}" is a folder`);
     this.checkParents(path);
-    const mtime = (data instanceof File && data.lastModified) || Date.now();
-    this.addNode(path, { dir: false, size: bytes.length, mtime, mode: options.mode, data: bytes });
+    this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data), mode: options.mode, data: bytes });
     this.changed();
   }
 
@@ -286,7 +286,7 @@ export class ZipFs implements Vfs {
         await this.home.write(zip);
         this.stamp = await this.homeStamp();
         if (version !== this.version) continue;
-        this.orig = new Uint8Array(await zip.arrayBuffer());
+        this.orig = zip;
         this.index();
       }
     } catch (error) {

@@ -18,7 +18,6 @@ function mapOf<T>(maps: WeakMap<Vfs, Map<string, T>>, host: Vfs): Map<string, T>
 }
 
 function homeOf(host: Vfs, path: FsPath): ZipHome {
-  const name = lastName(path);
   return {
     stat: async () => {
       const entry = await host.stat([...path]);
@@ -27,7 +26,7 @@ function homeOf(host: Vfs, path: FsPath): ZipHome {
     read: () => host.read([...path]),
     ...(host.readBytes && { readBytes: () => host.readBytes!([...path]) }),
     write: async (zip) => {
-      await host.write([...path], new File([zip], name, { type: zip.type, lastModified: Date.now() }));
+      await host.write([...path], zip);
       await host.flush?.();
     },
   };

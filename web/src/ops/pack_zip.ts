@@ -75,8 +75,7 @@ export async function packZip(loc: FolderLoc, names: readonly string[], target: 
         report();
       },
     });
-    const file = new File([zip], name, { type: zip.type, lastModified: Date.now() });
-    await target.vfs.write([...target.path, name], file, { cancelled: () => ctx.cancelled() });
+    await target.vfs.write([...target.path, name], zip, { cancelled: () => ctx.cancelled() });
     result.done = entries.length;
   } catch (error) {
     recordFailure(result, error);

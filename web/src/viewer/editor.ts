@@ -106,7 +106,7 @@ class EditorWindow {
     let written: TextForm;
     try {
       const { bytes, form } = writeFileText(lines, this.reference, this.form);
-      await this.vfs.write(this.path, new File([bytes as BlobPart], this.name, { lastModified: Date.now() }));
+      await this.vfs.write(this.path, bytes);
       await this.vfs.flush?.();
       written = form;
     } catch (error) {

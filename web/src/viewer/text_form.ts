@@ -80,7 +80,7 @@ function latin1Text(bytes: Uint8Array): string {
   return new TextDecoder('utf-16le').decode(codes);
 }
 
-function latin1Encoded(text: string): Uint8Array {
+function latin1Encoded(text: string): Uint8Array<ArrayBuffer> {
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);
@@ -117,7 +117,7 @@ function withLineEnds(lines: readonly string[], ends: LineEnd[] | null, lineEnd:
 
 // Encoded once into a buffer large enough for any text (three bytes at most per UTF-16 unit), after the
 // byte-order mark when there is one: far quicker than encoding and then copying behind the mark.
-function utf8Encoded(text: string, bom: boolean): Uint8Array {
+function utf8Encoded(text: string, bom: boolean): Uint8Array<ArrayBuffer> {
   const start = bom ? BOM.length : 0;
   const buffer = new Uint8Array(start + text.length * 3);
   buffer.set(bom ? BOM : []);
@@ -128,7 +128,7 @@ function utf8Encoded(text: string, bom: boolean): Uint8Array {
 // The bytes of `lines` (the text without its line feeds) in the file's form, and the form the file has
 // once they are written. `reference` holds the lines as the file held them (after loading or the last
 // save). Throws UnwritableText.
-export function writeFileText(lines: readonly string[], reference: readonly string[], form: TextForm): { bytes: Uint8Array; form: TextForm } {
+export function writeFileText(lines: readonly string[], reference: readonly string[], form: TextForm): { bytes: Uint8Array<ArrayBuffer>; form: TextForm } {
   const lineEnds = form.lineEnds && mixedLineEnds(lines, reference, form);
   const body = withLineEnds(lines, lineEnds, form.lineEnd);
   const bytes = form.charset === 'latin-1' ? latin1Encoded(body) : utf8Encoded(body, form.bom);

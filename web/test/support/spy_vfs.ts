@@ -1,6 +1,7 @@
 // A thin file system for engine tests: a MemoryFs underneath, every call counted by member name,
 // and any member replaceable by the test.
 
+import type { FileBody } from '../../src/fs/file_body';
 import { MemoryFs } from '../../src/fs/memory_fs';
 import type { FsPath, RenameOptions, Vfs, WriteOptions } from '../../src/fs/vfs';
 
@@ -47,7 +48,7 @@ export class SpyVfs implements Vfs {
     return this.track('read', () => this.inner.read(path));
   }
 
-  write(path: FsPath, data: Blob, options?: WriteOptions) {
+  write(path: FsPath, data: FileBody, options?: WriteOptions) {
     return this.track('write', () => (this.overrides.write ?? this.inner.write.bind(this.inner))(path, data, options));
   }
 
