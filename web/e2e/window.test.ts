@@ -290,15 +290,17 @@ async function packFormInTheWindow(): Promise<void> {
   const focusOrder: string[] = [];
   // which fields look disabled when the focus first leaves the drop-down, .zip chosen
   let faded: boolean[] = [];
+  const isForm = (overlay: Element | null | undefined) => overlay?.querySelector('.dlg-title')?.textContent === 'Pack (Alt+F5)';
+  const form = () => document.querySelector('.overlay .dlg-title')?.textContent === 'Pack (Alt+F5)';
+  // Only the form's own controls: on a busy machine the job's window can come up in time to take the focus.
   document.addEventListener('focusin', (event) => {
     const el = event.target;
-    if (!(el instanceof HTMLElement) || !el.closest('.overlay')) return;
+    if (!(el instanceof HTMLElement) || !isForm(el.closest('.overlay'))) return;
     focusOrder.push(el instanceof HTMLSelectElement ? `select ${el.value}` : el instanceof HTMLInputElement ? `input ${el.type}` : el.textContent ?? '');
     if (el.textContent === 'Pack' && faded.length === 0) {
       faded = Array.from(document.querySelectorAll('.overlay .frow'), (row) => Number(getComputedStyle(row).opacity) < 0.6);
     }
   });
-  const form = () => document.querySelector('.overlay .dlg-title')?.textContent === 'Pack (Alt+F5)';
   await until(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'a.txt');
   await report({ ready: true });
   await until(form);
