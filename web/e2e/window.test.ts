@@ -142,7 +142,7 @@ async function dropInTheWindow(): Promise<void> {
     for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
     return test();
   };
-  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
+  await until(() => document.querySelector('.panel.left.active') !== null);
   // the page starts listening for drops after its panels are up
   await new Promise((r) => setTimeout(r, 500));
   await report({ ready: true });
@@ -301,7 +301,7 @@ async function packFormInTheWindow(): Promise<void> {
       faded = Array.from(document.querySelectorAll('.overlay .frow'), (row) => Number(getComputedStyle(row).opacity) < 0.6);
     }
   });
-  await until(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'a.txt');
+  await until(() => document.querySelector('.panel.left.active .row.cur .nm')?.textContent === 'a.txt');
   await report({ ready: true });
   await until(form);
   await report({ form: true });
@@ -326,7 +326,7 @@ async function typingInTheWindow(): Promise<void> {
     });
   const line = () => document.querySelector('.cmdline .cmd-text')?.textContent;
   const cursor = () => document.querySelector('.panel.left .row.cur .nm')?.textContent;
-  await until(() => cursor() === 'a.txt');
+  await until(() => cursor() === 'a.txt' && document.querySelector('.panel.left.active') !== null);
   await report({ ready: true });
   await until(() => line() === 'abcd');
   await report({
