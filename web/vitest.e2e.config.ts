@@ -14,7 +14,7 @@ const ALONE = [
 ];
 
 // Every other file starts its own server on a free port, its own browser and its own home folder, so they
-// run side by side: each takes about one core (a page and the core under it).
+// run side by side; half the cores (at least two) leave room for the bursts of browsers starting and jobs packing.
 const SIDE_BY_SIDE = Math.max(2, Math.floor(availableParallelism() / 2));
 
 // End-to-end tests drive Debian's Chromium against the program's loopback server.
