@@ -2,7 +2,7 @@ import type { Server } from 'node:http';
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { serveDist } from './static_server';
-import { launchChromium } from './support';
+import { appStarted, launchChromium } from './support';
 
 // The built page from a plain static server, in a sub-folder: no shell, relative addresses only.
 let server: Server;
@@ -26,7 +26,7 @@ describe('the page in an ordinary browser', () => {
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(`${origin}/app/`);
-    await page.waitForSelector('.panel.right .status .st-main');
+    await appStarted(page);
     expect(await page.textContent('.panel.left .hdr .drive')).toBe('C: Sandbox');
     // a first start on the sandbox opens the right panel in its sample folder Documents
     expect(await page.textContent('.panel.right .hdr .path')).toBe('/Documents');
@@ -48,7 +48,7 @@ describe('the page in an ordinary browser', () => {
   it('the drive picker offers a local folder and says that Delete forgets one', async () => {
     const page = await browser.newPage();
     await page.goto(`${origin}/app/`);
-    await page.waitForSelector('.panel.right .status .st-main');
+    await appStarted(page);
     await page.keyboard.press('Alt+F1');
     await page.waitForSelector('.overlay .pick-row');
     expect(await page.textContent('.overlay .pick-row:last-child')).toContain('Open local folder...');
@@ -105,7 +105,7 @@ describe('the installable web app', () => {
     });
     expect(await page.evaluate(async (url) => fetch(url, { cache: 'no-store', method: 'HEAD' }).then(() => 'reached', () => 'offline'), `${origin}/app/`)).toBe('offline');
     await page.reload();
-    await page.waitForSelector('.panel.right .status .st-main');
+    await appStarted(page);
     expect(await page.textContent('.panel.left .hdr .drive')).toBe('C: Sandbox');
     expect(errors).toEqual([]);
   });

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import type { Browser, FileChooser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { serveDist } from './static_server';
-import { launchChromium, tempHome } from './support';
+import { appStarted, launchChromium, tempHome } from './support';
 
 let server: Server;
 let origin: string;
@@ -33,7 +33,7 @@ afterAll(async () => {
 const names = (side: 'left' | 'right') => page.$$eval(`.panel.${side} .row .nm`, (els) => els.map((e) => e.textContent ?? ''));
 
 async function open(): Promise<void> {
-  await page.waitForSelector('.panel.right .status .st-main');
+  await appStarted(page);
   await page.waitForSelector('.panel.left .row.cur');
 }
 

@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openApp, tempHome, type Server } from './support';
+import { appStarted, openApp, tempHome, type Server } from './support';
 
 // A name that runs a command when a shell reads it unquoted.
 const HOSTILE = '$(touch pwned) x.txt';
@@ -237,7 +237,7 @@ describe('the hotlist', () => {
     await page.waitForSelector('.overlay', { state: 'detached' });
 
     await page.reload();
-    await page.waitForSelector('.panel.left .row');
+    await appStarted(page);
     await run(`cd ${home}`);
     await inFolder(home);
     await page.keyboard.press('Control+d');

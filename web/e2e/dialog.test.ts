@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openHarness, type Harness } from './support';
+import { appStarted, openHarness, type Harness } from './support';
 
 let harness: Harness | undefined;
 let page: Page;
@@ -10,7 +10,7 @@ beforeAll(async () => {
   harness = await openHarness({
     entry: 'dialog_harness.ts',
     // The application takes the focus when it has started; the dialogs come after it.
-    beforeHarness: (p) => p.waitForSelector('.panel.right .status .st-main').then(() => undefined),
+    beforeHarness: appStarted,
   });
   ({ page, pageErrors } = harness);
 });

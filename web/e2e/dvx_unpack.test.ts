@@ -9,7 +9,7 @@ import { gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
-import { openHarness, tempHome, writeNoise, type Harness } from './support';
+import { appStarted, openHarness, tempHome, writeNoise, type Harness } from './support';
 
 const PASSWORD = 'correct horse';
 const JOB_TIMEOUT = 180_000;
@@ -65,7 +65,7 @@ beforeAll(async () => {
   opened = await openHarness({ home });
   ({ page } = opened);
   keys = panelKeys(page);
-  await page.waitForSelector('.panel.left .row');
+  await appStarted(page);
   await packForTest('tree.dvx', 'tree', 3, null);
   await packForTest('locked.dvx', 'tree', 3, PASSWORD);
 }, JOB_TIMEOUT);

@@ -4,7 +4,7 @@
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { languageList } from '../src/ui/languages';
-import { openApp, tempHome, type Server } from './support';
+import { appStarted, openApp, tempHome, type Server } from './support';
 
 let server: Server;
 let browser: Browser;
@@ -114,7 +114,7 @@ describe('the user guide', () => {
     const loaded = page.waitForEvent('load');
     await page.keyboard.press('Enter');
     await loaded;
-    await page.waitForSelector('.panel.left .row');
+    await appStarted(page);
 
     await page.keyboard.press('Shift+F1');
     await page.waitForSelector('.guide-dlg .guide-content[dir="rtl"]');

@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { languageList } from '../src/ui/languages';
-import { addHarness, openHarness, type Harness } from './support';
+import { addHarness, appStarted, openHarness, type Harness } from './support';
 
 let opened: Harness | undefined;
 let page: Page;
@@ -54,12 +54,12 @@ async function switchTo(code: string): Promise<void> {
   const loaded = page.waitForEvent('load');
   await page.keyboard.press('Enter');
   await loaded;
-  await page.waitForSelector('.panel.right .status .st-main');
+  await appStarted(page);
   await addHarness(page, harness);
 }
 
 async function openPicker(): Promise<void> {
-  await page.waitForSelector('.panel.right .status .st-main');
+  await appStarted(page);
   await page.keyboard.press('Control+Shift+L');
   await page.waitForSelector('.overlay .pick-row.on');
 }

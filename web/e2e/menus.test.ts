@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { normalizeCombo } from '../src/menus/keys';
 import { menuNames } from '../src/menus/menu_names';
 import { commandTable } from '../src/commands/table';
-import { openApp, tempHome, type Server } from './support';
+import { appStarted, openApp, tempHome, type Server } from './support';
 
 let server: Server;
 let browser: Browser;
@@ -98,7 +98,7 @@ describe('menus, palette, key map editor and help', () => {
     await toastSays('Shortcuts saved.');
 
     await page.reload();
-    await page.waitForSelector('.panel.left .row');
+    await appStarted(page);
     await page.keyboard.press('Control+H');
     await page.keyboard.press('F6');
     await toastSays('Hidden files shown.');

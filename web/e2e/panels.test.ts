@@ -2,7 +2,7 @@ import { mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openApp, tempHome, type Server } from './support';
+import { appStarted, openApp, tempHome, type Server } from './support';
 
 const MANY = 20_000;
 const DEPTH = 50;
@@ -36,7 +36,7 @@ beforeAll(async () => {
   file(join(home, 'c.bin'), 200, 1_600_000_100);
   file(join(home, LITERAL), 0, 1_600_000_000);
   ({ server, browser, page } = await openApp(home, pageErrors));
-  await page.waitForSelector('.panel.right .row');
+  await appStarted(page);
 });
 
 afterAll(async () => {
@@ -189,7 +189,7 @@ describe('two panels on a temporary tree', () => {
     await page.waitForFunction((h) => document.querySelector('.panel.left .hdr .path')?.textContent !== h, home);
     const before = [await path('left'), await path('right')];
     await page.reload();
-    await page.waitForSelector('.panel.right .row');
+    await appStarted(page);
     expect([await path('left'), await path('right')]).toEqual(before);
     expect(before[1]).toBe(home + '/many');
     expect(pageErrors).toEqual([]);

@@ -4,7 +4,7 @@ import { closeSync, ftruncateSync, mkdirSync, openSync, readdirSync, readlinkSyn
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BATCH_RESULT, openHarness, tempHome, type Harness, type Server } from './support';
+import { appStarted, BATCH_RESULT, openHarness, tempHome, type Harness, type Server } from './support';
 
 // A 1x1 PNG.
 const PNG = Buffer.from(
@@ -70,7 +70,7 @@ function batchBody(name: string, args: string): string {
 
 describe('the page against quorvastile-serve', () => {
   it('loads, leaves the token behind, and shows the core version it got through the bridge', async () => {
-    await page.waitForSelector('.panel.left .row');
+    await appStarted(page);
     expect(await page.textContent('.panel.left .hdr .path')).toBe(home);
     await page.click('.topbar .tb-btn.icon');
     expect(await page.textContent('.about-version')).toBe('Version 2.1.0');
@@ -263,7 +263,7 @@ describe('the page against quorvastile-serve', () => {
     // The tab itself keeps its key across a reload, and the page lists the drive again through it.
     await page.reload();
     expect(await invokeKey()).toBe(key);
-    await page.waitForSelector('.panel.left .row');
+    await appStarted(page);
   });
 
   it('is never shown in a frame of another site', async () => {

@@ -9,7 +9,7 @@ import { request, type IncomingHttpHeaders } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server, type ServerOptions } from './support';
+import { appStarted, launchChromium, startServer, tempHome, type Server, type ServerOptions } from './support';
 
 interface Session {
   server: Server;
@@ -502,7 +502,7 @@ describe('what a server that was killed leaves behind', () => {
     try {
       const page = await browser.newPage();
       await page.goto(shown.address);
-      await page.waitForSelector('.panel.left .row');
+      await appStarted(page);
       const names = await page.$$eval('.panel.left .row .nm', (cells) => cells.map((cell) => cell.textContent));
       expect(names).toContain('new.txt');
       expect(names.some((name) => name?.includes('.tbrx-part-'))).toBe(false);

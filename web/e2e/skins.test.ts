@@ -6,7 +6,7 @@ import type { AddressInfo } from 'node:net';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { contrast, parseColour } from '../test/support/colours';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { appStarted, launchChromium, startServer, tempHome, type Server } from './support';
 
 let server: Server;
 let browser: Browser;
@@ -31,7 +31,7 @@ beforeAll(async () => {
   page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  await appStarted(page);
 });
 
 afterAll(async () => {
@@ -65,7 +65,7 @@ describe('skins in the browser', () => {
     for (let i = 0; i < 13; i++) await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await page.reload();
-    await page.waitForSelector('.panel.left .row');
+    await appStarted(page);
     const look = await page.evaluate(() => ({
       skin: document.documentElement.dataset.skin,
       rowHeight: document.querySelector('.panel.left .row')!.getBoundingClientRect().height,

@@ -162,6 +162,12 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
   };
 }
 
+// The page has started: the left panel turns active in the same step that lets keys reach the page, after
+// both panels are listed. Rows drawn before it do not mean that keys typed now arrive.
+export async function appStarted(page: Page): Promise<void> {
+  await page.waitForSelector('.panel.left.active');
+}
+
 // The application through quorvastile-serve in a fresh Chromium, its panels drawn; errors the page
 // throws are added to `pageErrors`.
 export async function openApp(
@@ -173,6 +179,6 @@ export async function openApp(
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  await appStarted(page);
   return { server, browser, page };
 }

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import type { Browser, Page, Request, Response } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { wav } from './media_files';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { appStarted, launchChromium, startServer, tempHome, type Server } from './support';
 
 const VIEW_LIMIT = 4 * 1024 * 1024;
 const BIG = 5 * 1024 * 1024;
@@ -53,7 +53,7 @@ beforeAll(async () => {
   });
   page.on('response', (response: Response) => fileResponses.set(response.url(), response));
   await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  await appStarted(page);
 });
 
 // A test that failed half-way leaves no window over the panels for the next one.

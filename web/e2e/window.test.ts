@@ -142,7 +142,7 @@ async function dropInTheWindow(): Promise<void> {
     for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
     return test();
   };
-  await until(() => document.querySelectorAll('.panel.left .row').length > 0);
+  await until(() => document.querySelector('.panel.left.active') !== null);
   // the page starts listening for drops after its panels are up
   await new Promise((r) => setTimeout(r, 500));
   await report({ ready: true });
@@ -293,16 +293,18 @@ async function packFormInTheWindow(): Promise<void> {
   const focusOrder: string[] = [];
   // which fields look disabled when the focus first leaves the drop-down, .zip chosen
   let faded: boolean[] = [];
+  const isForm = (overlay: Element | null | undefined) => overlay?.querySelector('.dlg-title')?.textContent === 'Pack (Alt+F5)';
+  const form = () => document.querySelector('.overlay .dlg-title')?.textContent === 'Pack (Alt+F5)';
+  // Only the form's own controls: on a busy machine the job's window can come up in time to take the focus.
   document.addEventListener('focusin', (event) => {
     const el = event.target;
-    if (!(el instanceof HTMLElement) || !el.closest('.overlay')) return;
+    if (!(el instanceof HTMLElement) || !isForm(el.closest('.overlay'))) return;
     focusOrder.push(el instanceof HTMLSelectElement ? `select ${el.value}` : el instanceof HTMLInputElement ? `input ${el.type}` : el.textContent ?? '');
     if (el.textContent === 'Pack' && faded.length === 0) {
       faded = Array.from(document.querySelectorAll('.overlay .frow'), (row) => Number(getComputedStyle(row).opacity) < 0.6);
     }
   });
-  const form = () => document.querySelector('.overlay .dlg-title')?.textContent === 'Pack (Alt+F5)';
-  await until(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === 'a.txt');
+  await until(() => document.querySelector('.panel.left.active .row.cur .nm')?.textContent === 'a.txt');
   await report({ ready: true });
   await until(form);
   await report({ form: true });
@@ -327,7 +329,7 @@ async function typingInTheWindow(): Promise<void> {
     });
   const line = () => document.querySelector('.cmdline .cmd-text')?.textContent;
   const cursor = () => document.querySelector('.panel.left .row.cur .nm')?.textContent;
-  await until(() => cursor() === 'a.txt');
+  await until(() => cursor() === 'a.txt' && document.querySelector('.panel.left.active') !== null);
   await report({ ready: true });
   await until(() => line() === 'abcd');
   await report({

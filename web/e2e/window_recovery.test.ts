@@ -37,7 +37,7 @@ async function recoveryInTheWindow(inside: string[]): Promise<void> {
   };
   const load = await count();
   const path = () => document.querySelector('.panel.left .hdr .path')?.textContent ?? '';
-  await until(() => document.querySelectorAll('.panel.left .row').length > 1);
+  await until(() => document.querySelectorAll('.panel.left.active .row').length > 1);
   if (load > 0) {
     // The new web process has the extension too: a call on the bulk way reads a file.
     const shell = window.__QUORVASTILE__!;

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium, startServer, tempHome, type Server } from './support';
+import { appStarted, launchChromium, startServer, tempHome, type Server } from './support';
 
 let home: string;
 let server: Server;
@@ -37,7 +37,7 @@ beforeAll(async () => {
   page.on('pageerror', (e) => pageErrors.push(e.message));
   page.on('worker', (worker) => workers.push(worker.url()));
   await page.goto(server.address);
-  await page.waitForSelector('.panel.left .row');
+  await appStarted(page);
 });
 
 afterAll(async () => {

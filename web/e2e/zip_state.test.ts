@@ -10,7 +10,7 @@ import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
-import { launchChromium, openHarness, startServer, tempHome, type Harness, type Server } from './support';
+import { appStarted, launchChromium, openHarness, startServer, tempHome, type Harness, type Server } from './support';
 
 const text = (s: string) => Uint8Array.from(Buffer.from(s));
 
@@ -23,7 +23,7 @@ async function openPage(home: string, browser: Browser, server: Server, pageErro
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
-  await page.waitForSelector('.panel.right .row.cur');
+  await appStarted(page);
   expect(await page.textContent('.panel.left .hdr .path')).toBe(home);
   return page;
 }
@@ -45,7 +45,7 @@ describe('one zip in both panels', () => {
     opened = await openHarness({ home });
     page = opened.page;
     await page.setViewportSize({ width: 1280, height: 800 });
-    await page.waitForSelector('.panel.right .row.cur');
+    await appStarted(page);
     keys = panelKeys(page);
     // a .dvx archive made by the core, as the pack command makes one
     const at = (...names: string[]) => ({ drive: 'C', path: join(home, ...names).split('/').filter(Boolean) });

@@ -113,6 +113,22 @@ describe('navigation', () => {
     expect(shown()).toEqual(['..']);
   });
 
+  it('a re-list keeps the cursor where the keys moved it while the listing was on its way', async () => {
+    await panel.goInCurrent(['docs']);
+    panel.focusName('a.txt');
+    let release: () => void = () => {};
+    const list = fs.list.bind(fs);
+    fs.list = async (path: FsPath) => {
+      await new Promise<void>((resolve) => (release = resolve));
+      return list(path);
+    };
+    const relisted = panel.reload();
+    panel.moveCursor(1);
+    release();
+    await relisted;
+    expect(cursorName()).toBe('b.jpg');
+  });
+
   it('tabs: the last cannot be closed, a new one copies the place and sort, switching wraps', async () => {
     panel.navigation.closeTab();
     expect(host.toasts).toEqual([['The last tab cannot be closed.', 'info']]);

@@ -160,14 +160,14 @@ export class PanelNavigation {
       .finally(() => this.owner.changed());
   }
 
-  // Re-lists the current folder and keeps the cursor on the focus name, else on the entry it was on.
+  // Re-lists the current folder and keeps the cursor on the focus name, else on the entry it is on when the
+  // listing comes (keys may have moved it meanwhile).
   async reload(focus?: string): Promise<void> {
     const seq = ++this.seq;
     const tab = this.tab;
-    const keep = nameToKeep(tab, focus);
     const listing = await tab.frame.vfs.list(tab.frame.path);
     if (seq !== this.seq) return;
-    showListing(tab, listing, this.owner.showHidden(), keep, focus !== undefined);
+    showListing(tab, listing, this.owner.showHidden(), nameToKeep(tab, focus), focus !== undefined);
     this.owner.render();
   }
 }
