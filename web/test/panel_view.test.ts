@@ -114,16 +114,16 @@ describe('navigation', () => {
   });
 
   it('a re-list keeps the cursor where the keys moved it while the listing was on its way', async () => {
-    await panel.goInCurrent(['docs']);
-    panel.focusName('a.txt');
+    await panel.navigation.goInCurrent(['docs']);
+    panel.change((tab) => focusName(tab, 'a.txt'));
     let release: () => void = () => {};
     const list = fs.list.bind(fs);
     fs.list = async (path: FsPath) => {
       await new Promise<void>((resolve) => (release = resolve));
       return list(path);
     };
-    const relisted = panel.reload();
-    panel.moveCursor(1);
+    const relisted = panel.navigation.reload();
+    panel.change((tab) => moveCursor(tab, 1));
     release();
     await relisted;
     expect(cursorName()).toBe('b.jpg');
