@@ -5,7 +5,7 @@ import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { appStarted, openApp, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 let home: string;
 let server: Server;
@@ -19,7 +19,6 @@ beforeAll(async () => {
   writeFileSync(join(home, 'one', 'only.txt'), 'x');
   symlinkSync(join(home, 'nowhere.dvx'), join(home, 'gone.dvx'));
   ({ server, browser, page } = await openApp(home, pageErrors));
-  await appStarted(page);
 });
 
 afterAll(async () => {

@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { appStarted, openApp, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 const MiB = 1024 * 1024;
 let home: string;
@@ -24,7 +24,6 @@ beforeAll(async () => {
   mkdirSync(src);
   mkdirSync(dst);
   ({ server, browser, page } = await openApp(home, pageErrors, { env: { XDG_DATA_HOME: join(home, 'data') } }));
-  await appStarted(page);
   // Left panel in src, right panel in dst; the left one is active.
   await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');

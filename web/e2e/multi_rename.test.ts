@@ -4,7 +4,7 @@ import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { appStarted, openApp, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 const COUNT = 200;
 const RUN_MS = 100_000;
@@ -21,7 +21,6 @@ beforeAll(async () => {
   mkdirSync(join(home, 'pics'));
   for (const name of OLD_NAMES) writeFileSync(join(home, 'pics', name), name);
   ({ server, browser, page } = await openApp(home, pageErrors));
-  await appStarted(page);
 });
 
 afterAll(async () => {

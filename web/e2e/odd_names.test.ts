@@ -4,7 +4,7 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { appStarted, openApp, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 const bytes = (...parts: (string | number[])[]) => Buffer.concat(parts.map((p) => (typeof p === 'string' ? Buffer.from(p) : Buffer.from(p))));
 
@@ -36,7 +36,6 @@ beforeAll(async () => {
   mkdirSync(inHome('odd', FOLDER));
   writeFileSync(bytes([...inHome('odd', FOLDER)], '/inside.txt'), 'in');
   ({ server, browser, page } = await openApp(home, pageErrors));
-  await appStarted(page);
 });
 
 afterAll(async () => {

@@ -36,7 +36,6 @@ beforeAll(async () => {
   file(join(home, 'c.bin'), 200, 1_600_000_100);
   file(join(home, LITERAL), 0, 1_600_000_000);
   ({ server, browser, page } = await openApp(home, pageErrors));
-  await appStarted(page);
 });
 
 afterAll(async () => {
