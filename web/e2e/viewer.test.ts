@@ -1,7 +1,7 @@
 // The viewer and the editor in Chromium against the loopback server's test host on a temporary
 // tree: head reads of a large text, media at their local-file address with the route's headers,
 // stepping, an edit saved to disk, and Enter handing a file to the (recorded) default program.
-import { mkdirSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, symlinkSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page, Request, Response } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -26,6 +26,12 @@ const FILES: [string, string | Buffer][] = [
 
 const HUGE = ['huge.bin', 'huge.png'];
 
+// In the folder "more", in display order; a link to nothing ("gone.txt") follows them.
+const MORE: [string, string | Buffer][] = [
+  ['cafe.txt', Buffer.from('caf\xe9 cr\xe8me\n', 'latin1')],
+  ['clip.ogv', Buffer.from('OggS not really a video')],
+];
+
 let home: string;
 let server: Server;
 let browser: Browser;
@@ -39,6 +45,9 @@ beforeAll(async () => {
   home = tempHome();
   mkdirSync(join(home, 'huge'));
   for (const [name, data] of FILES) writeFileSync(join(home, name), data);
+  mkdirSync(join(home, 'more'));
+  for (const [name, data] of MORE) writeFileSync(join(home, 'more', name), data);
+  symlinkSync('nowhere.txt', join(home, 'more', 'gone.txt'));
   // sparse: 2 GiB that take no room on the disk
   for (const name of HUGE) {
     writeFileSync(join(home, 'huge', name), '');
@@ -129,6 +138,40 @@ describe('the viewer', () => {
     await page.keyboard.press('Escape');
     expect(await page.$('.overlay')).toBeNull();
     expect(await page.evaluate(() => (window as { hit?: number }).hit)).toBeUndefined();
+  });
+});
+
+describe('the viewer beside the editor', () => {
+  it('reads a Latin-1 text as the editor does, plays an .ogv, and sets off a failure from the edges', async () => {
+    await cursorTo('more');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .path')?.textContent?.endsWith('/more'));
+    await cursorTo('cafe.txt');
+    await page.keyboard.press('F3');
+    await page.waitForSelector('.v-content pre.v-text');
+    expect(await page.textContent('.v-content pre')).toBe('café crème\n');
+    await page.keyboard.press('n');
+    // a video the built-in player is given (whether this browser plays Ogg Theora is its own affair)
+    await page.waitForFunction(() => document.querySelector('.v-title')?.textContent === 'clip.ogv   (2/3)');
+    await page.waitForFunction(() => document.querySelector('.v-content video') || document.querySelector('.v-content')?.textContent?.startsWith('Cannot open: '));
+    const played = await page.$eval('.v-content', (e) => e.querySelector('video')?.tagName ?? e.textContent);
+    expect(played).toMatch(/^(VIDEO|Cannot open: The built-in player cannot play this file\.)$/);
+    const ogv = [...fileResponses.keys()].find((url) => decodeURIComponent(url).endsWith('/more/clip.ogv'));
+    expect(ogv && (await fileResponses.get(ogv)!.allHeaders())['content-type']).toBe('video/ogg');
+    await page.keyboard.press('n');
+    await page.waitForFunction(() => document.querySelector('.v-content')?.textContent?.startsWith('Cannot open: '));
+    // the message stands as far from the content's edges as text does
+    const inset = await page.$eval('.v-content', (content) => {
+      const range = document.createRange();
+      range.selectNodeContents(content);
+      const text = range.getBoundingClientRect();
+      const box = content.getBoundingClientRect();
+      return { left: Math.round(text.left - box.left), top: text.top - box.top >= 12 };
+    });
+    expect(inset).toEqual({ left: 16, top: true });
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction((h) => document.querySelector('.panel.left .hdr .path')?.textContent === h, home);
   });
 });
 

@@ -1,6 +1,7 @@
 // Combos from key events, written combos, and the key map with user overrides.
 import { describe, expect, it } from 'vitest';
-import { comboFromEvent, Keymap, normalizeCombo } from '../src/menus/keys';
+import { Keymap, normalizeCombo } from '../src/menus/keys';
+import { comboFromEvent } from '../src/ui/key_combo';
 
 type Init = KeyboardEventInit & { modifierAltGraph?: boolean };
 

@@ -5,7 +5,7 @@
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { viewerOpen } from '../viewer/viewer_flag';
-import { comboFromEvent } from '../menus/keys';
+import { comboFromEvent } from '../ui/key_combo';
 
 export interface KeyTarget {
   commandFor(combo: string): string | undefined;

@@ -1,28 +1,9 @@
-// Key combos and the key map. A combo is "Ctrl+", "Alt+", "Shift+" in this order, then the key name;
-// it is the one form in which keys are stored, matched and shown. Letters and digits with Ctrl or Alt
-// are named by their physical key, so shortcuts work with any keyboard layout.
+// Written key combos and the key map. A combo (ui/key_combo.ts) is the one form in which keys are stored,
+// matched and shown.
 
-import { physicalKey } from '../ui/physical_key';
-
-const MODIFIER_KEYS = new Set(['Control', 'Shift', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Dead']);
+import { joinCombo } from '../ui/key_combo';
 
 // Maps, not object literals: a written key such as "constructor" or "__proto__" must find nothing.
-const NUMPAD_KEYS: ReadonlyMap<string, string> = new Map([
-  ['NumpadAdd', 'Num+'],
-  ['NumpadSubtract', 'Num-'],
-  ['NumpadMultiply', 'Num*'],
-  ['NumpadDivide', 'Num/'],
-]);
-
-const SPECIAL_KEYS: ReadonlyMap<string, string> = new Map([
-  [' ', 'Space'],
-  ['Escape', 'Esc'],
-  ['ArrowUp', 'Up'],
-  ['ArrowDown', 'Down'],
-  ['ArrowLeft', 'Left'],
-  ['ArrowRight', 'Right'],
-]);
-
 const KEY_ALIASES: ReadonlyMap<string, string> = new Map([
   ['escape', 'Esc'],
   ['esc', 'Esc'],
@@ -53,25 +34,6 @@ const MODIFIER_WORDS: ReadonlyMap<string, 'Ctrl' | 'Alt' | 'Shift'> = new Map([
   ['alt', 'Alt'],
   ['shift', 'Shift'],
 ]);
-
-function joinCombo(ctrl: boolean, alt: boolean, shift: boolean, key: string): string {
-  return (ctrl ? 'Ctrl+' : '') + (alt ? 'Alt+' : '') + (shift ? 'Shift+' : '') + key;
-}
-
-// "" for a modifier alone or a dead key; a single character for a typed character.
-export function comboFromEvent(event: KeyboardEvent): string {
-  if (MODIFIER_KEYS.has(event.key)) return '';
-  const altGraph = event.getModifierState?.('AltGraph') ?? false;
-  const ctrl = !altGraph && (event.ctrlKey || event.metaKey);
-  const alt = !altGraph && event.altKey;
-  let name = NUMPAD_KEYS.get(event.code) ?? SPECIAL_KEYS.get(event.key);
-  if (name === undefined) {
-    if (event.key.length === 1 && !ctrl && !alt) return event.key;
-    name = event.key.length === 1 ? (physicalKey(event.code) ?? event.key.toUpperCase()) : event.key;
-  }
-  const shift = event.shiftKey && (name.length > 1 || ctrl || alt);
-  return joinCombo(ctrl, alt, shift, name);
-}
 
 function splitCombo(text: string): { words: string[]; key: string } {
   if (text.endsWith('++')) return { words: text.slice(0, -2).split('+'), key: '+' };

@@ -8,13 +8,31 @@ import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
+import { comboFromEvent } from '../ui/key_combo';
+import { modalOpen } from '../ui/modal';
 import { EditSurface } from './edit_surface';
-import { loadForEditing } from './editor_load';
+import { diskStamp, loadForEditing, UNKNOWN_STAMP, type DiskStamp, type LoadedFile } from './editor_load';
 import type { Pos, TextLines } from './text_lines';
-import { newFileForm, writeFileText, type FileText, type TextForm } from './text_form';
+import { newFileForm, writeFileText, type TextForm } from './text_form';
 import { setViewerOpen } from './viewer_flag';
 
 type CloseChoice = 'save' | 'discard' | 'back';
+
+type EditorAction = 'save' | 'close' | 'tab';
+
+// The editor's own keys, read as the page's key map reads keys: Ctrl with a letter by its place on the
+// keyboard, so they work with any layout.
+const EDITOR_KEYS: ReadonlyMap<string, EditorAction> = new Map([
+  ['Ctrl+S', 'save'],
+  ['Ctrl+Shift+S', 'save'],
+  ['Esc', 'close'],
+  ['F4', 'close'],
+  ['F10', 'close'],
+  ['Tab', 'tab'],
+  ['Shift+Tab', 'tab'],
+]);
+
+const FUNCTION_KEY = /(^|\+)F\d+$/;
 
 // Line and column of the caret, both from 1; the column counts characters, not UTF-16 units.
 function caretPlace(doc: TextLines, caret: Pos): { line: number; col: number } {
@@ -36,6 +54,7 @@ class EditorWindow {
   private readonly overlay: HTMLElement;
   private reference: string[];
   private form: TextForm;
+  private stamp: DiskStamp;
   private savedOnce = false;
   private saving: Promise<boolean> | null = null;
   private closed = false;
@@ -44,10 +63,11 @@ class EditorWindow {
     private readonly vfs: Vfs,
     private readonly path: FsPath,
     private readonly name: string,
-    file: FileText | null,
+    file: LoadedFile | null,
     private readonly done: (saved: boolean) => void,
   ) {
     this.form = file?.form ?? newFileForm;
+    this.stamp = file?.stamp ?? null;
     this.surface = new EditSurface(file?.text ?? '', () => this.update());
     this.reference = this.surface.doc.lines.slice();
     this.info.textContent = file ? (this.form.charset === 'latin-1' ? translateText('Latin-1') : '') : translateText('new file');
@@ -64,6 +84,14 @@ class EditorWindow {
     );
     this.overlay.addEventListener('keydown', (event) => this.onKey(event));
     for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());
+    // A press on the bar, the help line or the dimmed margin would take the focus, and with it the keys.
+    this.overlay.addEventListener('mousedown', (event) => {
+      if (!(event.target instanceof Node && this.surface.element.contains(event.target))) {
+        event.preventDefault();
+        this.surface.focus();
+      }
+    });
+    this.overlay.addEventListener('focusout', this.keepFocus);
     document.body.append(this.overlay);
     this.surface.start();
     this.update();
@@ -78,21 +106,22 @@ class EditorWindow {
     this.place.textContent = translateText('Ln {line}, Col {col}', caretPlace(this.surface.doc, this.surface.caret));
   }
 
+  // Whatever else takes the focus from the text (the page's body), the keys come back to it; a dialog over the
+  // editor keeps what it takes.
+  private readonly keepFocus = (): void => {
+    setTimeout(() => {
+      if (!this.closed && !modalOpen() && !this.overlay.contains(document.activeElement)) this.surface.focus();
+    });
+  };
+
   private onKey(event: KeyboardEvent): void {
     event.stopPropagation();
-    const key = event.key;
-    if (event.ctrlKey && !event.altKey && (key === 's' || key === 'S')) {
-      event.preventDefault();
-      void this.save();
-    } else if (key === 'Escape' || key === 'F4' || key === 'F10') {
-      event.preventDefault();
-      void this.requestClose();
-    } else if (key === 'Tab' && !event.ctrlKey && !event.altKey) {
-      event.preventDefault();
-      this.surface.insert('\t');
-    } else if (/^F\d+$/.test(key)) {
-      event.preventDefault();
-    }
+    const combo = comboFromEvent(event);
+    const action = EDITOR_KEYS.get(combo);
+    if (action || FUNCTION_KEY.test(combo)) event.preventDefault();
+    if (action === 'save') void this.save();
+    else if (action === 'close') void this.requestClose();
+    else if (action === 'tab') this.surface.insert('\t');
   }
 
   // One save at a time; a close asked for meanwhile waits for it.
@@ -106,6 +135,7 @@ class EditorWindow {
     let written: TextForm;
     try {
       const { bytes, form } = writeFileText(lines, this.reference, this.form);
+      if (diskStamp(await this.vfs.stat(this.path)) !== this.stamp && !(await this.overwriteAsked())) return false;
       await this.vfs.write(this.path, bytes);
       await this.vfs.flush?.();
       written = form;
@@ -113,12 +143,27 @@ class EditorWindow {
       this.info.textContent = translateText('save failed: {err}', { err: errorText(error) });
       return false;
     }
+    // What the file is now, as the storage keeps it (a zip's time once it is written back).
+    this.stamp = await this.vfs.stat(this.path).then(diskStamp, () => UNKNOWN_STAMP);
     this.reference = lines;
     this.form = written;
     this.savedOnce = true;
     this.info.textContent = translateText('saved');
     this.update();
     return true;
+  }
+
+  // Another program wrote the file (or made it, or removed it) since the editor read or saved it.
+  private async overwriteAsked(): Promise<boolean> {
+    const choice = await buttonBox(
+      translateText('Changed on disk'),
+      translateText('"{name}" was changed on disk after it was opened here. Overwrite it with the text in the editor?', { name: this.name }),
+      [
+        { label: translateText('Overwrite'), value: true, key: 'o' },
+        { label: translateText('Back to editing'), value: false, primary: true },
+      ],
+    );
+    return choice === true;
   }
 
   private async requestClose(): Promise<void> {
@@ -145,6 +190,7 @@ class EditorWindow {
   private close(saved: boolean): void {
     if (this.closed) return;
     this.closed = true;
+    this.overlay.removeEventListener('focusout', this.keepFocus);
     this.overlay.remove();
     setViewerOpen(false);
     document.getElementById('app')?.focus();

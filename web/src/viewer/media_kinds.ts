@@ -30,6 +30,7 @@ const MEDIA: Readonly<Record<string, Media>> = {
   opus: { kind: 'audio', type: 'audio/ogg' },
   mp4: { kind: 'video', type: 'video/mp4' },
   webm: { kind: 'video', type: 'video/webm' },
+  ogv: { kind: 'video', type: 'video/ogg' },
   mov: { kind: 'video', type: 'video/quicktime' },
   mkv: { kind: 'video', type: 'video/x-matroska' },
   pdf: { kind: 'pdf', type: 'application/pdf' },

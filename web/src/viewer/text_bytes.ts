@@ -1,4 +1,4 @@
-// File bytes as the viewer and the editor see them: the binary test, the hex dump and UTF-8 text.
+// File bytes as the viewer and the editor see them: the binary test and the hex dump.
 
 import { groupDigits } from '../ui/format';
 import { translateText } from '../ui/translate';
@@ -50,9 +50,4 @@ export function hexDump(bytes: Uint8Array, limit = HEX_LIMIT): string {
     lines.push(translateText('... {n} more bytes not shown', { n: groupDigits(bytes.length - dumped) }));
   }
   return lines.join('\n');
-}
-
-// Malformed sequences become U+FFFD; a leading byte-order mark is dropped.
-export function decodeText(bytes: Uint8Array): string {
-  return new TextDecoder('utf-8').decode(bytes);
 }

@@ -45,9 +45,11 @@ function startsWithBom(bytes: Uint8Array): boolean {
   return BOM.every((byte, i) => bytes[i] === byte);
 }
 
-function utf8OrNull(bytes: Uint8Array): string | null {
+// `cut`: the bytes end where a read stopped, so a character they cut off is left out rather than making
+// the whole text not UTF-8.
+function utf8OrNull(bytes: Uint8Array, cut: boolean): string | null {
   try {
-    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes);
+    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(bytes, { stream: cut });
   } catch {
     return null;
   }
@@ -66,9 +68,10 @@ function lineEndsOf(raw: string): Pick<TextForm, 'lineEnd' | 'lineEnds'> {
   return { lineEnd, lineEnds: ends.some((end) => end !== lineEnd) ? ends : null };
 }
 
-export function readFileText(bytes: Uint8Array): FileText {
+// `cut`: the bytes are the head of a longer file (the viewer's).
+export function readFileText(bytes: Uint8Array, cut = false): FileText {
   const bom = startsWithBom(bytes);
-  const utf8 = utf8OrNull(bom ? bytes.subarray(BOM.length) : bytes);
+  const utf8 = utf8OrNull(bom ? bytes.subarray(BOM.length) : bytes, cut);
   const raw = utf8 ?? latin1Text(bytes);
   const form: TextForm = { charset: utf8 === null ? 'latin-1' : 'utf-8', bom: bom && utf8 !== null, ...lineEndsOf(raw) };
   return { text: form.lineEnd === '\n' && !form.lineEnds ? raw : raw.replace(LINE_BREAK, '\n'), form };

@@ -14,7 +14,47 @@ export function ordered(a: Pos, b: Pos): [Pos, Pos] {
 }
 
 const WORD_CHAR = /[\p{L}\p{N}_]/u;
-const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
+
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+// How far around a position the text is segmented: farther than any cluster but a pathological one.
+const CLUSTER_REACH = 128;
+
+// Below U+0300 (where combining marks begin) a character is a cluster of its own unless what follows
+// joins it; a carriage return may pair with a line feed.
+const standsAlone = (code: number) => code < 0x300 && code !== 0x0d;
+
+// The cluster boundaries of `line` from about `from` to about `to`: the text is segmented from a character
+// that starts a cluster, so that a pair of regional indicators is not split.
+function boundariesNear(line: string, from: number, to: number): number[] {
+  let start = Math.max(0, from - CLUSTER_REACH);
+  while (start > 0 && !standsAlone(line.charCodeAt(start))) start--;
+  const end = Math.min(line.length, to + CLUSTER_REACH);
+  const found = [...graphemes.segment(line.slice(start, end))].map((segment) => start + segment.index);
+  found.push(end);
+  return found;
+}
+
+// The start of the cluster after the one at `ch` (`ch` inside a cluster: its end).
+export function clusterAfter(line: string, ch: number): number {
+  if (ch >= line.length) return line.length;
+  if (standsAlone(line.charCodeAt(ch)) && (ch + 1 === line.length || standsAlone(line.charCodeAt(ch + 1)))) return ch + 1;
+  return boundariesNear(line, ch, ch + 1).find((b) => b > ch) ?? line.length;
+}
+
+// The start of the cluster before `ch` (`ch` inside a cluster: its start).
+export function clusterBefore(line: string, ch: number): number {
+  if (ch <= 0) return 0;
+  if (standsAlone(line.charCodeAt(ch - 1)) && (ch === line.length || standsAlone(line.charCodeAt(ch)))) return ch - 1;
+  let before = 0;
+  for (const boundary of boundariesNear(line, ch - 1, ch)) if (boundary < ch) before = boundary;
+  return before;
+}
+
+// `ch` moved back to the start of the cluster it lies in.
+export function clusterStart(line: string, ch: number): number {
+  if (ch <= 0 || ch >= line.length) return Math.max(0, Math.min(ch, line.length));
+  return clusterAfter(line, clusterBefore(line, ch)) === ch ? ch : clusterBefore(line, ch);
+}
 
 export class TextLines {
   lines: string[];
@@ -31,9 +71,10 @@ export class TextLines {
     return { line: this.lines.length - 1, ch: this.lines[this.lines.length - 1].length };
   }
 
+  // The nearest position in the text, at the start of a character cluster.
   clip(pos: Pos): Pos {
     const line = Math.max(0, Math.min(pos.line, this.lines.length - 1));
-    return { line, ch: Math.max(0, Math.min(pos.ch, this.lines[line].length)) };
+    return { line, ch: clusterStart(this.lines[line], pos.ch) };
   }
 
   slice(from: Pos, to: Pos): string {
@@ -56,15 +97,16 @@ export class TextLines {
     return { line: from.line + last, ch: endCh };
   }
 
-  // One character (a surrogate pair counts as one) to the left or right, across line ends.
+  // One character as the reader sees it (a cluster: an emoji of several code points, a letter and its
+  // accents) back or forth in the text, across line ends.
   charStep(pos: Pos, dir: -1 | 1): Pos {
     const line = this.lines[pos.line];
     if (dir < 0) {
       if (pos.ch === 0) return pos.line === 0 ? pos : { line: pos.line - 1, ch: this.lines[pos.line - 1].length };
-      return { line: pos.line, ch: pos.ch - (pos.ch > 1 && isLowSurrogate(line.charCodeAt(pos.ch - 1)) ? 2 : 1) };
+      return { line: pos.line, ch: clusterBefore(line, pos.ch) };
     }
     if (pos.ch === line.length) return pos.line === this.lines.length - 1 ? pos : { line: pos.line + 1, ch: 0 };
-    return { line: pos.line, ch: pos.ch + (isLowSurrogate(line.charCodeAt(pos.ch + 1)) ? 2 : 1) };
+    return { line: pos.line, ch: clusterAfter(line, pos.ch) };
   }
 
   // To the start of the word on the left, or past the end of the word on the right, as text boxes move

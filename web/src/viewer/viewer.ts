@@ -100,7 +100,7 @@ class ViewerWindow {
     this.title.textContent = `${shownText(this.name)}   (${index + 1}/${this.context.names.length})`;
     this.info.textContent = '';
     this.content.classList.remove('v-media');
-    this.content.textContent = translateText('Loading...');
+    this.say(translateText('Loading...'));
     try {
       const file = await loadViewed(this.context.vfs, [...this.context.dir, this.name]);
       if (step !== this.step) {
@@ -131,7 +131,12 @@ class ViewerWindow {
 
   private fail(reason: string): void {
     this.content.classList.remove('v-media');
-    this.content.textContent = translateText('Cannot open: {err}', { err: reason });
+    this.say(translateText('Cannot open: {err}', { err: reason }));
+  }
+
+  // A line of its own in the content, set off from the edges as text is.
+  private say(message: string): void {
+    this.content.replaceChildren(createEl('p', { cls: 'v-msg', text: message }));
   }
 
   private renderText(): void {

@@ -4,7 +4,8 @@
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
 import type { Media } from './media_kinds';
-import { decodeText, hexDump, looksBinary, viewLimit } from './text_bytes';
+import { hexDump, looksBinary, viewLimit } from './text_bytes';
+import { readFileText } from './text_form';
 
 // The marker of a cut text is the same in every language.
 const TRUNCATED = '\n\n... file truncated for viewing ...';
@@ -59,9 +60,11 @@ function textChunks(text: string): HTMLElement[] {
   return chunks;
 }
 
+// Read as the editor reads it: UTF-8, or Latin-1 when the bytes are not UTF-8.
 function textOf(bytes: Uint8Array): string {
-  const text = decodeText(bytes.subarray(0, viewLimit));
-  return bytes.length > viewLimit ? text + TRUNCATED : text;
+  const cut = bytes.length > viewLimit;
+  const { text } = readFileText(bytes.subarray(0, viewLimit), cut);
+  return cut ? text + TRUNCATED : text;
 }
 
 // Binary bytes are always shown in hex; wrapping applies to text only.
