@@ -4,13 +4,17 @@
 // but for a mark while something is selected, which lets the browser copy and cut.
 
 import { createEl } from '../ui/dom';
+import { comboFromEvent } from '../ui/key_combo';
 import { EditHistory, endAfter, type EditKind, type EditStep, type Selection } from './edit_history';
-import { LineView } from './line_view';
+import { hasRightToLeft, LineView } from './line_view';
 import { comparePos, ordered, TextLines, type Pos } from './text_lines';
 
 const SELECTED_MARK = '\u200b';
 
 type Motion = (pos: Pos, ctrl: boolean) => Pos;
+
+// A combo's modifiers and key name: "Ctrl+Shift+Left" holds Ctrl and Shift; "Ctrl++" names the key "+".
+const COMBO_PARTS = /^(Ctrl\+)?(Alt\+)?(Shift\+)?(.+)$/;
 
 export class EditSurface {
   readonly doc: TextLines;
@@ -78,37 +82,59 @@ export class EditSurface {
   private onKey(event: KeyboardEvent): void {
     // keys that steer an input method's composition are its own
     if (event.isComposing || event.key === 'Process') return;
-    const ctrl = event.ctrlKey || event.metaKey;
-    const action = this.keyAction(event.key, ctrl, event.shiftKey, event.altKey);
+    const action = this.keyAction(comboFromEvent(event));
     if (!action) return;
     event.preventDefault();
     action();
   }
 
-  private keyAction(key: string, ctrl: boolean, shift: boolean, alt: boolean): (() => void) | null {
-    if (alt) return null;
-    const motion = this.motions[key];
-    if (motion) return () => this.moveBy(key, motion, ctrl, shift);
-    if (key === 'Backspace' || key === 'Delete') return () => this.deleteBy(key === 'Delete' ? 1 : -1, ctrl);
-    if (key === 'Enter' && !ctrl) return () => this.replaceSelection('\n', 'other');
+  // By the combo, as the page's key map reads keys: Ctrl with a letter is read by the letter's place on the
+  // keyboard, so that undo and select-all work with any layout. A typed character is the text field's.
+  private keyAction(combo: string): (() => void) | null {
+    const held = COMBO_PARTS.exec(combo);
+    if (!held || held[2]) return null;
+    const ctrl = held[1] !== undefined;
+    const shift = held[3] !== undefined;
+    const name = held[4];
+    const motion = this.motions.get(name);
+    if (motion) return () => this.moveBy(name, motion, ctrl, shift);
+    if (name === 'Backspace' || name === 'Delete') return () => this.deleteBy(name === 'Delete' ? 1 : -1, ctrl);
+    if (name === 'Enter' && !ctrl) return () => this.replaceSelection('\n', 'other');
     if (!ctrl) return null;
-    const lower = key.toLowerCase();
-    if (lower === 'a') return () => this.select({ line: 0, ch: 0 }, this.doc.end);
-    if (lower === 'z' && !shift) return () => this.undo();
-    if (lower === 'y' || (lower === 'z' && shift)) return () => this.redo();
+    if (name === 'A') return () => this.select({ line: 0, ch: 0 }, this.doc.end);
+    if (name === 'Z' && !shift) return () => this.undo();
+    if (name === 'Y' || (name === 'Z' && shift)) return () => this.redo();
     return null;
   }
 
-  private readonly motions: Record<string, Motion> = {
-    ArrowLeft: (pos, ctrl) => (ctrl ? this.doc.wordStep(pos, -1) : this.doc.charStep(pos, -1)),
-    ArrowRight: (pos, ctrl) => (ctrl ? this.doc.wordStep(pos, 1) : this.doc.charStep(pos, 1)),
-    ArrowUp: (pos) => this.lineStep(pos, -1),
-    ArrowDown: (pos) => this.lineStep(pos, 1),
-    PageUp: (pos) => this.lineStep(pos, -this.view.rowsInSight),
-    PageDown: (pos) => this.lineStep(pos, this.view.rowsInSight),
-    Home: (pos, ctrl) => (ctrl ? { line: 0, ch: 0 } : { line: pos.line, ch: 0 }),
-    End: (pos, ctrl) => (ctrl ? this.doc.end : { line: pos.line, ch: this.doc.lines[pos.line].length }),
-  };
+  private readonly motions: ReadonlyMap<string, Motion> = new Map<string, Motion>([
+    ['Left', (pos, ctrl) => (ctrl ? this.doc.wordStep(pos, -1) : this.sideStep(pos, -1))],
+    ['Right', (pos, ctrl) => (ctrl ? this.doc.wordStep(pos, 1) : this.sideStep(pos, 1))],
+    ['Up', (pos) => this.lineStep(pos, -1)],
+    ['Down', (pos) => this.lineStep(pos, 1)],
+    ['PageUp', (pos) => this.lineStep(pos, -this.view.rowsInSight)],
+    ['PageDown', (pos) => this.lineStep(pos, this.view.rowsInSight)],
+    ['Home', (pos, ctrl) => (ctrl ? { line: 0, ch: 0 } : { line: pos.line, ch: 0 })],
+    ['End', (pos, ctrl) => (ctrl ? this.doc.end : { line: pos.line, ch: this.doc.lines[pos.line].length })],
+  ]);
+
+  // One character to the left or right on the screen, which in right-to-left text is back or forth through the
+  // text as it is drawn; past that end of the line, on to the next line's start or the previous line's end.
+  private sideStep(pos: Pos, dir: -1 | 1): Pos {
+    if (!hasRightToLeft(this.doc.lines[pos.line])) return this.doc.charStep(pos, dir);
+    this.view.reveal(this.anchor, this.head);
+    const step = this.view.visualStep(pos, dir);
+    if (step) return step;
+    const line = pos.line + dir;
+    if (line < 0 || line >= this.doc.lines.length) return pos;
+    return { line, ch: dir > 0 ? 0 : this.doc.lines[line].length };
+  }
+
+  // The edge of a selection that lies to the left (-1) or right (1) on the screen.
+  private edgeToward(from: Pos, to: Pos, dir: -1 | 1): Pos {
+    if (from.line !== to.line) return dir < 0 ? from : to;
+    return dir * (this.view.pointOf(to).x - this.view.pointOf(from).x) >= 0 ? to : from;
+  }
 
   private lineStep(pos: Pos, lines: number): Pos {
     this.goalCh ??= pos.ch;
@@ -120,10 +146,11 @@ export class EditSurface {
   // Up, down and the page keys keep the column they started from. Without Shift an arrow left or right over
   // a selection lands on its edge, as in a text box.
   private moveBy(key: string, motion: Motion, ctrl: boolean, shift: boolean): void {
-    const keepsGoal = key === 'ArrowUp' || key === 'ArrowDown' || key.startsWith('Page');
+    const keepsGoal = key === 'Up' || key === 'Down' || key.startsWith('Page');
     if (!keepsGoal) this.goalCh = null;
     const [from, to] = ordered(this.anchor, this.head);
-    const onEdge = !shift && !ctrl && comparePos(from, to) !== 0 ? { ArrowLeft: from, ArrowRight: to }[key] : undefined;
+    const sideways = key === 'Left' ? -1 : key === 'Right' ? 1 : 0;
+    const onEdge = !shift && !ctrl && sideways !== 0 && comparePos(from, to) !== 0 ? this.edgeToward(from, to, sideways) : undefined;
     const target = onEdge ?? motion(this.head, ctrl);
     this.select(shift ? this.anchor : target, target, keepsGoal);
   }
