@@ -33,11 +33,12 @@ export function launchChromium() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 }
 
-// Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page of
-// `size` at `address` once `ready` (an expression) is true, and answers the value of the last. It speaks the
-// DevTools protocol over a pipe and enables nothing but the page's runtime: playwright's network events carry
-// every request body of bytes along (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
-export async function evaluateInChromium(address, scripts, { ready = "!!document.querySelector('.panel.left .row')", size = [1280, 720] } = {}) {
+// A headless Chromium page of `size` at `address`, once `ready` (an expression) is true: `evaluate` runs a
+// source text in it (a promise is awaited) and answers its value, `press` sends a key as the keyboard does
+// (trusted, so a text field types it), `close` ends the browser. It speaks the DevTools protocol over a pipe and
+// enables nothing but the page's runtime: playwright's network events carry every request body of bytes along
+// (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
+export async function openChromium(address, { ready = "!!document.querySelector('.panel.left .row')", size = [1280, 720] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'qv-chromium-'));
   const args = ['--headless', '--no-sandbox', '--disable-gpu', `--window-size=${size.join(',')}`, '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'];
   const browser = spawn('/usr/bin/chromium', args, {
@@ -62,6 +63,13 @@ export async function evaluateInChromium(address, scripts, { ready = "!!document
       waiting.set(++lastId, { resolve, reject });
       browser.stdio[3].write(JSON.stringify({ id: lastId, method, params, sessionId }) + '\0');
     });
+  const close = async () => {
+    // closed through the protocol, so that its helper processes are gone before its profile is removed
+    const ended = new Promise((resolve) => browser.on('exit', resolve));
+    await send('Browser.close').catch(() => browser.kill());
+    await ended;
+    removeHome(profile);
+  };
   try {
     const { targetId } = await send('Target.createTarget', { url: address });
     const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
@@ -70,17 +78,31 @@ export async function evaluateInChromium(address, scripts, { ready = "!!document
       if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
       return result.value;
     };
+    // `key` as the browser names it; `text` what it types, when it types; `modifiers` 1 Alt, 2 Ctrl, 8 Shift
+    const press = async ({ key, code = key, keyCode = 0, text, modifiers = 0 }) => {
+      const common = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers };
+      await send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...common }, sessionId);
+      await send('Input.dispatchKeyEvent', { type: 'keyUp', ...common }, sessionId);
+    };
     // the page navigates while it starts: a check that meets the navigation is asked again
     while (!(await evaluate(ready).catch(() => false))) await new Promise((resolve) => setTimeout(resolve, 100));
+    return { evaluate, press, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+// Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page (see
+// openChromium) and answers the value of the last.
+export async function evaluateInChromium(address, scripts, options = {}) {
+  const { evaluate, close } = await openChromium(address, options);
+  try {
     let value;
     for (const script of scripts) value = await evaluate(script);
     return value;
   } finally {
-    // closed through the protocol, so that its helper processes are gone before its profile is removed
-    const ended = new Promise((resolve) => browser.on('exit', resolve));
-    await send('Browser.close').catch(() => browser.kill());
-    await ended;
-    removeHome(profile);
+    await close();
   }
 }
 

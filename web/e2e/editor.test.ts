@@ -1,7 +1,7 @@
 // The editor in Chromium against the loopback server's test host: F4, one line added at the end, Ctrl+S,
 // and the bytes on disk: every byte the user did not change is the file's own, and a save through a link
 // writes the link's target.
-import { lstatSync, mkdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
+import { appendFileSync, lstatSync, mkdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -38,6 +38,11 @@ const BINARY = Buffer.from([0x00, 0x01, 0xff, 0x0d, 0x0a, 0x80, 0x0d, 0x41, 0x09
 // A log of 5.7 MB (beyond the large-file question's 4 MiB): 100,000 lines of varied length.
 const BIG_LINES = Array.from({ length: 100_000 }, (_, i) => `${String(i + 1).padStart(6, '0')} worker-${i % 16} served ${'/segment'.repeat(i % 7)} in ${i % 97} ms`);
 const BIG = BIG_LINES.join('\n') + '\n';
+const ARABIC = 'مرحبا بالعالم';
+const FAMILY_LINE = 'a\u{1f468}\u200d\u{1f469}\u200d\u{1f467}b';
+const ACCENT_LINE = 'e\u0301x';
+// A JSON text of a megabyte on one line.
+const ONE_LINE = JSON.stringify(Array.from({ length: 20_500 }, (_, i) => ({ id: i, name: `item-${i}`, tags: ['a', 'b'] })));
 
 beforeAll(async () => {
   home = tempHome();
@@ -49,6 +54,12 @@ beforeAll(async () => {
   writeFileSync(join(home, 'zz.bin'), BINARY);
   writeFileSync(join(home, 'big.log'), BIG);
   writeFileSync(join(home, 'keys.txt'), 'alpha beta\ngamma\n');
+  writeFileSync(join(home, 'shared.txt'), 'first line\n');
+  writeFileSync(join(home, 'wide.tsv'), `${'h'.repeat(165)}\n${Array.from({ length: 70 }, (_, i) => i % 10).join('\t')}\n`);
+  writeFileSync(join(home, 'wide.txt'), `${'a'.repeat(176)}\n${'\u4e2d'.repeat(150)}\n`);
+  writeFileSync(join(home, 'rtl.txt'), `${ARABIC}\n${FAMILY_LINE}\n${ACCENT_LINE}\n`);
+  writeFileSync(join(home, 'one-line.json'), ONE_LINE);
+  writeFileSync(join(home, 'layout.txt'), 'kept\n');
   ({ server, browser, page } = await openApp(home, pageErrors));
   page.on('response', (response) => {
     if (response.url().endsWith('/fs_list')) listings++;
@@ -78,7 +89,7 @@ async function closeAfterSave(): Promise<void> {
 
 async function cursorTo(name: string): Promise<void> {
   await page.keyboard.press('Home');
-  for (let i = 0; i < 12 && (await page.textContent('.panel.left .row.cur .nm')) !== name; i++) await page.keyboard.press('ArrowDown');
+  for (let i = 0; i < 30 && (await page.textContent('.panel.left .row.cur .nm')) !== name; i++) await page.keyboard.press('ArrowDown');
   expect(await page.textContent('.panel.left .row.cur .nm')).toBe(name);
 }
 
@@ -181,5 +192,188 @@ describe('editing keys', () => {
     await page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved');
     await closeAfterSave();
     expect(readFileSync(join(home, 'keys.txt'), 'utf8')).toBe('G\nalpha');
+  });
+});
+
+const place = () => page.textContent('.v-bar .v-info:last-child');
+const saved = () => page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved');
+
+async function openEditorOn(name: string): Promise<void> {
+  await cursorTo(name);
+  await page.keyboard.press('F4');
+  await page.waitForSelector('.ed-line');
+}
+
+// Where the caret is drawn, and whether that is inside the editor's visible area.
+async function caret(): Promise<{ x: number; inView: boolean }> {
+  return page.$eval('.ed-ta', (box) => {
+    const mark = box.querySelector('.ed-caret')!.getBoundingClientRect();
+    const area = box.getBoundingClientRect();
+    const inView =
+      mark.left >= area.left + box.clientLeft &&
+      mark.right <= area.left + box.clientLeft + box.clientWidth &&
+      mark.top >= area.top + box.clientTop &&
+      mark.bottom <= area.top + box.clientTop + box.clientHeight;
+    return { x: mark.left, inView };
+  });
+}
+
+describe('a file changed on disk while it is edited', () => {
+  it('is not written over unasked: Back to editing writes nothing, Overwrite writes the text; a later save asks no more', async () => {
+    await openEditorOn('shared.txt');
+    await page.keyboard.type('mine ');
+    appendFileSync(join(home, 'shared.txt'), 'written by another program\n');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'Changed on disk');
+    expect(await page.textContent('.dlg-body')).toBe('"shared.txt" was changed on disk after it was opened here. Overwrite it with the text in the editor?');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.dialog', { state: 'detached' });
+    expect([readFileSync(join(home, 'shared.txt'), 'utf8'), await page.textContent('.v-title')]).toEqual(['first line\nwritten by another program\n', '* shared.txt']);
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'Changed on disk');
+    await page.keyboard.press('o');
+    await saved();
+    expect(readFileSync(join(home, 'shared.txt'), 'utf8')).toBe('mine first line\n');
+    await page.keyboard.type('again ');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.querySelector('.v-title')?.textContent === 'shared.txt');
+    expect(await page.$('.dialog')).toBeNull();
+    await closeAfterSave();
+    expect(readFileSync(join(home, 'shared.txt'), 'utf8')).toBe('mine again first line\n');
+  });
+});
+
+describe('clicks beside the text', () => {
+  it('on the title bar or the dimmed margin leave the keys with the editor', async () => {
+    await openEditorOn('keys.txt');
+    await page.click('.v-title');
+    await page.keyboard.type('T');
+    await page.mouse.click(5, 5);
+    await page.keyboard.press('Control+s');
+    await saved();
+    await page.click('.v-help');
+    await closeAfterSave();
+    expect(readFileSync(join(home, 'keys.txt'), 'utf8')).toBe('TG\nalpha');
+  });
+});
+
+describe('keys on another keyboard layout', () => {
+  // As Chromium reports keys of a Russian layout: the typed letter, and the place of the key on a US keyboard.
+  async function pressCyrillic(key: string, code: string): Promise<void> {
+    const cdp = await page.context().newCDPSession(page);
+    const virtual = code.charCodeAt(3);
+    for (const type of ['rawKeyDown', 'keyUp'] as const) {
+      await cdp.send('Input.dispatchKeyEvent', { type, modifiers: 2, key, code, windowsVirtualKeyCode: virtual, nativeVirtualKeyCode: virtual });
+    }
+    await cdp.detach();
+  }
+
+  it('Ctrl+Z undoes and Ctrl+S saves with a Cyrillic layout', async () => {
+    await openEditorOn('layout.txt');
+    await page.keyboard.type('ab ');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.type('X');
+    await pressCyrillic('я', 'KeyZ');
+    expect((await page.$$eval('.ed-line', (rows) => rows.map((row) => row.textContent)))[0]).toBe('ab kept');
+    await pressCyrillic('ы', 'KeyS');
+    await saved();
+    await closeAfterSave();
+    expect(readFileSync(join(home, 'layout.txt'), 'utf8')).toBe('ab kept\n');
+  });
+});
+
+describe('lines wider than the longest', () => {
+  it.each([
+    ['70 numbers between tabs under a longer header', 'wide.tsv', Array.from({ length: 70 }, (_, i) => i % 10).join('\t')],
+    ['150 Chinese characters under 176 Latin ones', 'wide.txt', '\u4e2d'.repeat(150)],
+  ])('%s: the end is reached and the caret stays in view while typing there', async (_, name, line) => {
+    await openEditorOn(name);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('End');
+    expect(await caret()).toMatchObject({ inView: true });
+    await page.keyboard.type('zz');
+    expect([await caret(), await place()]).toEqual([expect.objectContaining({ inView: true }), `Ln 2, Col ${[...line].length + 3}`]);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'Unsaved changes');
+    await page.keyboard.press('d');
+  });
+});
+
+describe('right-to-left text and characters of several code points', () => {
+  it('the caret, clicks and the selection follow the order on the screen; the caret steps over whole characters', async () => {
+    await openEditorOn('rtl.txt');
+    // the line starts at its right end on the screen: Left goes on through the text
+    const steps: { x: number; place: string | null }[] = [];
+    for (let i = 0; i < 5; i++) {
+      steps.push({ x: (await caret()).x, place: await place() });
+      await page.keyboard.press('ArrowLeft');
+    }
+    expect(steps.map((s) => s.place)).toEqual(['Ln 1, Col 1', 'Ln 1, Col 2', 'Ln 1, Col 3', 'Ln 1, Col 4', 'Ln 1, Col 5']);
+    expect(steps.every((s, i) => i === 0 || s.x < steps[i - 1].x - 2)).toBe(true);
+    // the selection of the first three letters lies at the right end of the text
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Shift+ArrowLeft');
+    const row = await page.$eval('.ed-line', (line) => {
+      const range = document.createRange();
+      range.selectNodeContents(line);
+      const { left, right, top, height } = range.getBoundingClientRect();
+      return { left, right, y: top + height / 2 };
+    });
+    const marked = await page.$$eval('.ed-sel', (rects) => rects.map((r) => r.getBoundingClientRect()).map(({ left, right }) => ({ left, right })));
+    expect(marked).toHaveLength(1);
+    expect(Math.abs(marked[0].right - row.right)).toBeLessThan(2);
+    expect(marked[0].right - marked[0].left).toBeLessThan((row.right - row.left) / 2);
+    // a click near the left end is the end of the text, near the right end its start
+    await page.mouse.click(row.left + 2, row.y);
+    expect(await place()).toBe(`Ln 1, Col ${[...ARABIC].length + 1}`);
+    await page.mouse.click(row.right - 2, row.y);
+    expect(await place()).toBe('Ln 1, Col 1');
+    // a family emoji and a letter with a combining accent are one step each
+    const places: (string | null)[] = [];
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('ArrowRight');
+      places.push(await place());
+    }
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowRight');
+    places.push(await place());
+    await page.keyboard.press('ArrowLeft');
+    places.push(await place());
+    expect(places).toEqual(['Ln 2, Col 2', 'Ln 2, Col 7', 'Ln 2, Col 8', 'Ln 3, Col 3', 'Ln 3, Col 1']);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+  });
+});
+
+describe('a line of a megabyte', () => {
+  const drawnLength = () => page.$$eval('.ed-line', (rows) => rows.reduce((sum, row) => sum + (row.textContent ?? '').length, 0));
+  const drawnText = () => page.$eval('.ed-line', (row) => row.textContent ?? '');
+
+  it('is drawn only around what is in sight, at both ends and after typing there, and saved whole', async () => {
+    await openEditorOn('one-line.json');
+    expect(await drawnLength()).toBeLessThan(20_000);
+    expect((await drawnText()).startsWith(ONE_LINE.slice(0, 100))).toBe(true);
+    await page.keyboard.press('End');
+    await page.keyboard.type('X');
+    expect(await drawnLength()).toBeLessThan(20_000);
+    expect((await drawnText()).endsWith(ONE_LINE.slice(-50) + 'X')).toBe(true);
+    expect([await caret(), await place()]).toEqual([expect.objectContaining({ inView: true }), `Ln 1, Col ${ONE_LINE.length + 2}`]);
+    await page.keyboard.press('Home');
+    await page.keyboard.type('Y');
+    expect((await drawnText()).startsWith('Y' + ONE_LINE.slice(0, 100))).toBe(true);
+    expect([await caret(), await place()]).toEqual([expect.objectContaining({ inView: true }), 'Ln 1, Col 2']);
+    // a click lands between the characters drawn there
+    const box = (await (await page.$('.ed-line'))!.boundingBox())!;
+    await page.mouse.click(box.x + 200, box.y + box.height / 2);
+    const col = Number(/Col (\d+)/.exec((await place()) ?? '')?.[1]);
+    expect(col).toBeGreaterThan(15);
+    expect(col).toBeLessThan(40);
+    await page.keyboard.press('Control+s');
+    await saved();
+    await closeAfterSave();
+    expect(readFileSync(join(home, 'one-line.json'), 'utf8')).toBe('Y' + ONE_LINE + 'X');
   });
 });
