@@ -6,7 +6,7 @@
 
 import { createEl } from '../ui/dom';
 import { LineMetrics } from './line_metrics';
-import { clusterAfter, clusterStart, ordered, type Pos, type TextLines } from './text_lines';
+import { clusterAfter, clusterBefore, clusterStart, ordered, type Pos, type TextLines } from './text_lines';
 
 const SPARE_LINES = 10;
 const FALLBACK_LINE_HEIGHT = 18; // where nothing is laid out (tests without a layout engine)
@@ -214,15 +214,26 @@ export class LineView {
   }
 
   // Where the browser draws a caret at `ch` of a drawn row: the first of its places where a run of
-  // right-to-left text meets one of left-to-right text, which is the one beside the character before it.
+  // right-to-left text meets one of left-to-right text, which is the one beside the character before it. An
+  // engine that gives a caret's place no box: beside the character before it, else the one after it.
   private caretX(row: DrawnRow, ch: number): number {
     const node = row.element.firstChild;
     if (!(node instanceof Text) || typeof this.range.getClientRects !== 'function') return this.metrics.x(row.text, ch);
-    this.range.setStart(node, ch - row.start);
-    this.range.setEnd(node, ch - row.start);
-    const rect = this.range.getClientRects()[0];
-    if (rect) return rect.left - this.sizer.getBoundingClientRect().left;
-    return this.metrics.x(row.text, ch);
+    const at = ch - row.start;
+    const box = (start: number, end: number) => {
+      this.range.setStart(node, start);
+      this.range.setEnd(node, end);
+      return this.range.getClientRects()[0];
+    };
+    const left = this.sizer.getBoundingClientRect().left;
+    const caret = box(at, at);
+    if (caret) return caret.left - left;
+    const before = at > 0 ? clusterBefore(node.data, at) : at;
+    const after = at < node.data.length ? clusterAfter(node.data, at) : at;
+    const side = before < at ? box(before, at) : after > at ? box(at, after) : undefined;
+    if (!side) return this.metrics.x(row.text, ch);
+    const rightToLeft = hasRightToLeft(before < at ? node.data.slice(before, at) : node.data.slice(at, after));
+    return (before < at !== rightToLeft ? side.right : side.left) - left;
   }
 
   // The boxes the text start..end of a drawn row takes on the screen: one for each run of one direction.
