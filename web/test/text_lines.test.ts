@@ -32,6 +32,27 @@ describe('TextLines', () => {
     expect(step(new TextLines('a😀 bc\nfoo barbaz'))).toEqual(pos);
   });
 
+  it.each([
+    ['a family emoji of five code points', 'a\u{1f468}\u200d\u{1f469}\u200d\u{1f467}b', [0, 1, 9, 10], 5],
+    ['a letter with two combining accents', 'e\u0301\u0323x', [0, 3, 4], 2],
+    ['flags: regional indicators pair up', '\u{1f1e9}\u{1f1ea}\u{1f1eb}\u{1f1f7}', [0, 4, 8], 6],
+    ['a Hangul syllable of three jamo', '\u1100\u1161\u11a8!', [0, 3, 4], 2],
+  ])('steps over %s as one character both ways', (_, line, stops, inside) => {
+    const doc = new TextLines(line);
+    const forth = [0];
+    for (let pos = at(0, 0); pos.ch < line.length; ) forth.push((pos = doc.charStep(pos, 1)).ch);
+    const back = [line.length];
+    for (let pos = at(0, line.length); pos.ch > 0; ) back.push((pos = doc.charStep(pos, -1)).ch);
+    const start = stops.filter((stop) => stop < inside).at(-1);
+    expect([forth, back.reverse(), doc.clip(at(0, inside)).ch]).toEqual([stops, stops, start]);
+  });
+
+  it('finds the clusters of a flag far into a long run of them, and beyond the reach of one look', () => {
+    const flags = '\u{1f1e9}\u{1f1ea}'.repeat(100);
+    const doc = new TextLines('x' + flags);
+    expect([doc.charStep(at(0, 1 + 4 * 60), 1).ch, doc.charStep(at(0, 1 + 4 * 60), -1).ch]).toEqual([1 + 4 * 61, 1 + 4 * 59]);
+  });
+
   it('a double click takes the word or the run of other characters', () => {
     const doc = new TextLines('let x  = 10;');
     expect([doc.wordAround(at(0, 1)), doc.wordAround(at(0, 6))]).toEqual([[at(0, 0), at(0, 3)], [at(0, 5), at(0, 9)]]);
