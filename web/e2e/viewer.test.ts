@@ -163,7 +163,7 @@ describe('the viewer beside the editor', () => {
     // the message stands as far from the content's edges as text does
     const inset = await page.$eval('.v-content', (content) => {
       const range = document.createRange();
-      range.selectNodeContents(content);
+      range.selectNodeContents(document.createTreeWalker(content, NodeFilter.SHOW_TEXT).nextNode()!);
       const text = range.getBoundingClientRect();
       const box = content.getBoundingClientRect();
       return { left: Math.round(text.left - box.left), top: text.top - box.top >= 12 };

@@ -40,7 +40,8 @@ export class LineView {
   private readonly layer = createEl('div', { cls: 'ed-lines' });
   private readonly marks = createEl('div', { cls: 'ed-marks' });
   private readonly caret = createEl('div', { cls: 'ed-caret' });
-  private readonly probe = createEl('span', { cls: 'ed-probe' });
+  // as tall as a drawn line (which an engine may round other than the text in it)
+  private readonly probe = createEl('div', { cls: 'ed-probe' });
   private readonly metrics = new LineMetrics();
   private readonly range = document.createRange();
   private lineHeight = FALLBACK_LINE_HEIGHT;
@@ -94,8 +95,9 @@ export class LineView {
   reveal(anchor: Pos, head: Pos): void {
     const box = this.scroller;
     const top = this.sizer.offsetTop + head.line * this.lineHeight;
-    if (top < box.scrollTop) box.scrollTop = top;
-    else if (top + this.lineHeight > box.scrollTop + box.clientHeight) box.scrollTop = top + this.lineHeight - box.clientHeight;
+    // whole pixels, which is what an engine may keep of a scroll position
+    if (top < box.scrollTop) box.scrollTop = Math.floor(top);
+    else if (top + this.lineHeight > box.scrollTop + box.clientHeight) box.scrollTop = Math.ceil(top + this.lineHeight - box.clientHeight);
     this.paint(anchor, head);
     // A long line is drawn around the part in sight: once scrolled to the caret, its part there is drawn and
     // the caret's place is the drawn one.
@@ -138,8 +140,8 @@ export class LineView {
     const box = this.scroller;
     const left = box.scrollLeft;
     const inBox = this.sizer.offsetLeft + x;
-    if (inBox < left + this.sizer.offsetLeft) box.scrollLeft = Math.max(0, inBox - this.sizer.offsetLeft);
-    else if (inBox + CARET_WIDTH > left + box.clientWidth) box.scrollLeft = inBox + CARET_WIDTH - box.clientWidth + this.sizer.offsetLeft;
+    if (inBox < left + this.sizer.offsetLeft) box.scrollLeft = Math.max(0, Math.floor(inBox - this.sizer.offsetLeft));
+    else if (inBox + CARET_WIDTH > left + box.clientWidth) box.scrollLeft = Math.ceil(inBox + CARET_WIDTH - box.clientWidth + this.sizer.offsetLeft);
     return box.scrollLeft !== left;
   }
 
