@@ -3,6 +3,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FileBody } from '../src/fs/file_body';
 import { MemoryFs } from '../src/fs/memory_fs';
+import { detachedHome, ZipFs } from '../src/fs/zip_fs';
 import type { FsPath } from '../src/fs/vfs';
 import { modalOpen } from '../src/ui/modal';
 import { openEditor } from '../src/viewer/editor';
@@ -10,6 +11,7 @@ import { viewLimit } from '../src/viewer/text_bytes';
 import { viewerOpen } from '../src/viewer/viewer_flag';
 import { editorText, typeInEditor } from './support/editor_text';
 import { press, resetPage } from './support/keys';
+import { makeZip } from './support/zip_fixtures';
 
 const ORIGINAL = 'one\ntwo\n';
 
@@ -180,6 +182,63 @@ describe('closing and saving', () => {
     await asked();
     press('s');
     expect([await closed, order]).toEqual([true, ['write', 'flush']]);
+  });
+});
+
+describe('a file changed by another program meanwhile', () => {
+  const changedMeanwhile = () => vi.waitFor(() => expect(text('.dlg-title')).toBe('Changed on disk'));
+
+  it.each([
+    ['written over', async () => void (await fs.write(['docs', 'a.txt'], new Blob(['theirs\n'])))],
+    ['removed', () => fs.remove(['docs', 'a.txt'])],
+  ])('%s: the save asks; Back to editing writes nothing, Overwrite writes the text', async (_, change) => {
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    type('x');
+    await change();
+    const before = await bytesOf(['docs', 'a.txt']);
+    press('s', { ctrlKey: true });
+    await changedMeanwhile();
+    choose('Back to editing');
+    await vi.waitFor(() => expect(dialog()).toBeNull());
+    expect([await bytesOf(['docs', 'a.txt']), text('.v-title'), document.activeElement]).toEqual([before, '* a.txt', field()]);
+    press('s', { ctrlKey: true });
+    await changedMeanwhile();
+    choose('Overwrite');
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    press('Escape');
+    expect([await closed, await bytesOf(['docs', 'a.txt'])]).toEqual([true, hexOf('x' + ORIGINAL)]);
+  });
+
+  it('a new file that another program made meanwhile is asked about too', async () => {
+    const closed = openEditor(fs, ['docs'], 'new.txt', true);
+    await opened();
+    type('mine');
+    await fs.write(['docs', 'new.txt'], new Blob(['theirs']));
+    press('s', { ctrlKey: true });
+    await changedMeanwhile();
+    choose('Back to editing');
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    expect([await closed, await bytesOf(['docs', 'new.txt'])]).toEqual([false, hexOf('theirs')]);
+  });
+
+  it('inside a zip, saved twice: the second save finds the entry as the first left it and asks nothing', async () => {
+    const written: Uint8Array[] = [];
+    const zip = await ZipFs.open('drv-C:/t.zip', 't.zip', detachedHome(new Blob([makeZip({ 'a.txt': 'one\n' }) as BlobPart]), async (bytes) => void written.push(bytes)));
+    const closed = openEditor(zip, [], 'a.txt');
+    await opened();
+    type('x');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    type('y');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(written).toHaveLength(2));
+    await vi.waitFor(() => expect(text('.v-title')).toBe('a.txt'));
+    expect(dialog()).toBeNull();
+    press('Escape');
+    expect([await closed, await (await zip.read(['a.txt'])).text()]).toEqual([true, 'xyone\n']);
   });
 });
 
