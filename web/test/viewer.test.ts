@@ -289,6 +289,17 @@ describe('keys', () => {
     expect(el('.overlay')).toBeNull();
   });
 
+  it('reads its letters by their place on the keyboard where the layout types another alphabet', async () => {
+    const fs = await memoryDrive({ 'a.txt': 'a', 'b.txt': 'b' });
+    const { closed } = view(fs, ['a.txt', 'b.txt']);
+    await loaded();
+    press('т', { code: 'KeyN' });
+    await vi.waitFor(() => expect(text('.v-title')).toBe('b.txt   (2/2)'));
+    press('й', { code: 'KeyQ' });
+    await closed;
+    expect(el('.overlay')).toBeNull();
+  });
+
   it('F4 and e close and then hand the name shown to the editor', async () => {
     const fs = await memoryDrive({ 'a.txt': 'a', 'b.txt': 'b' });
     for (const key of ['F4', 'e', 'E']) {
