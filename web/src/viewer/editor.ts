@@ -33,16 +33,12 @@ const EDITOR_KEYS: ReadonlyMap<string, EditorAction> = new Map([
 ]);
 
 const FUNCTION_KEY = /(^|\+)F\d+$/;
+const SURROGATE_PAIRS = /[\ud800-\udbff][\udc00-\udfff]/g;
 
 // Line and column of the caret, both from 1; the column counts characters (code points), not UTF-16 units.
 function caretPlace(doc: TextLines, caret: Pos): { line: number; col: number } {
-  const text = doc.lines[caret.line];
-  let col = caret.ch + 1;
-  for (let i = 1; i < caret.ch; i++) {
-    const code = text.charCodeAt(i);
-    if (code >= 0xdc00 && code <= 0xdfff && text.charCodeAt(i - 1) >= 0xd800 && text.charCodeAt(i - 1) <= 0xdbff) col--;
-  }
-  return { line: caret.line + 1, col };
+  const before = doc.lines[caret.line].slice(0, caret.ch);
+  return { line: caret.line + 1, col: caret.ch + 1 - (before.match(SURROGATE_PAIRS)?.length ?? 0) };
 }
 
 // Lines that no edit touched are the same strings, so this is one pass of reference checks.

@@ -15,6 +15,11 @@ export function ordered(a: Pos, b: Pos): [Pos, Pos] {
 
 const WORD_CHAR = /[\p{L}\p{N}_]/u;
 
+// A string joined from parts is kept by the engine as a tree of them, which every later look at one of its
+// characters walks; a regular expression lays it out flat once, in place. Worth it for long lines only.
+const FLAT = /^/;
+const FLAT_FROM = 4096;
+
 const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
 // How far around a position the text is segmented: farther than any cluster but a pathological one.
 const CLUSTER_REACH = 128;
@@ -92,6 +97,7 @@ export class TextLines {
     const endCh = (last === 0 ? head.length : 0) + inserted[last].length;
     inserted[0] = head + inserted[0];
     inserted[last] += tail;
+    for (const line of [inserted[0], inserted[last]]) if (line.length > FLAT_FROM) FLAT.test(line);
     if (inserted.length === 1 && from.line === to.line) this.lines[from.line] = inserted[0];
     else this.lines.splice(from.line, to.line - from.line + 1, ...inserted);
     return { line: from.line + last, ch: endCh };
