@@ -288,7 +288,7 @@ describe('.dvx archives in the page', () => {
     expect(info).toMatch(/ [1-9][\d ]* \/ 209 715 200 bytes/);
 
     await page.click('.job-tray .jobwin .job-cancel');
-    await toastIs('Packed cancelled.');
+    await toastIs('Packing cancelled.');
     expect(readdirSync(join(home, 'out'))).not.toContain('busy.dvx');
     await page.keyboard.press('Backspace');
     await pathIs('right', `${home}/out`);
@@ -324,7 +324,7 @@ describe('.dvx archives in the page', () => {
       return now !== undefined && now !== shown;
     }, held, { timeout: 30_000 });
     await page.keyboard.press('Escape');
-    await toastIs('Packed cancelled.');
+    await toastIs('Packing cancelled.');
     // the cancel goes out with the next batch of calls, which may leave after the job has ended in the page
     await expect.poll(() => cancels).toEqual(['fs_cancel']);
     page.off('request', countCancels);
