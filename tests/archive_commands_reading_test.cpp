@@ -113,7 +113,7 @@ TEST_F(ArchiveReading, ExtractAllOrASelectionWithEachOverwriteMode) {
 
   EXPECT_EQ(outcome(extract(at("x.dvx"), at("none"), Json::array(), "")), "null");
   EXPECT_EQ(outcome(extract(at("none.dvx"), at("none"), nullptr)),
-            "Cannot open '" + at("none.dvx").string() + "': file not found.");
+            R"({"kind":"archiveFailed","text":"Cannot open ')" + at("none.dvx").string() + R"(': file not found."})");
 }
 
 TEST_F(ArchiveReading, AnExtractionsLastFiguresCountTheFilesItWrote) {

@@ -209,6 +209,42 @@ describe('the command line with Linux habits', () => {
   });
 });
 
+describe('the help box', () => {
+  it('wraps its lines between words, never inside one', async () => {
+    await page.setViewportSize({ width: 900, height: 800 });
+    try {
+      await run('help');
+      await boxText('Command line');
+      const seen = await page.evaluate(() => {
+        const text = document.querySelector('.overlay:last-child pre.props')!.firstChild as Text;
+        const range = document.createRange();
+        const top = (i: number) => {
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          return range.getBoundingClientRect().top;
+        };
+        // Where a drawn line starts other than after a line break: after a blank, or inside a word.
+        let wraps = 0;
+        const cuts: string[] = [];
+        let previous = -1;
+        for (let i = 0; i < text.data.length; i++) {
+          if (/\s/.test(text.data[i])) continue;
+          if (previous >= 0 && !text.data.slice(previous, i).includes('\n') && top(i) > top(previous) + 1) {
+            wraps++;
+            if (previous === i - 1) cuts.push(text.data.slice(Math.max(0, i - 8), i + 8));
+          }
+          previous = i;
+        }
+        return { wraps: wraps > 0, cuts };
+      });
+      expect(seen).toEqual({ wraps: true, cuts: [] });
+      await closeBox();
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+});
+
 describe('search, properties and checksums', () => {
   async function search(pattern: string, text: string): Promise<string[]> {
     await page.keyboard.press('Alt+F7');

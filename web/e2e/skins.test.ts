@@ -29,7 +29,10 @@ beforeAll(async () => {
     response.end('');
   });
   await new Promise<void>((resolve) => outside.listen(0, '127.0.0.1', resolve));
-  [server, browser] = await Promise.all([startServer(tempHome()), launchChromium()]);
+  const home = tempHome();
+  // a size with a full stop in it: 4.28 MB
+  writeFileSync(join(home, 'clip.bin'), Buffer.alloc(4_490_000));
+  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
   page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
@@ -127,6 +130,29 @@ describe('skins in the browser', () => {
     expect(menu).toBeGreaterThanOrEqual(4.5);
     expect(keys).toBeGreaterThanOrEqual(4.5);
     await page.keyboard.press('Control+Shift+B');
+  });
+
+  // Comic Neue draws its full stop as a speck: in figures "4.28 MB" read "428 MB".
+  it('draws the full stop of sizes in the Cartoon skin so that it shows', async () => {
+    await page.evaluate(() => localStorage.setItem('tolbrenix.skin', '"cartoon"'));
+    await page.reload();
+    await appStarted(page);
+    const ink = await page.evaluate(async () => {
+      const cell = [...document.querySelectorAll<HTMLElement>('.panel.left .row .c-size')].find((c) => c.textContent?.includes('.'))!;
+      const font = getComputedStyle(cell).font;
+      await document.fonts.load(font, '.');
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 40;
+      const context = canvas.getContext('2d')!;
+      context.font = font;
+      context.fillText('.', 10, 30);
+      const alpha = context.getImageData(0, 0, 40, 40).data.filter((_, i) => i % 4 === 3);
+      return alpha.filter((a) => a > 128).length;
+    });
+    expect(ink).toBeGreaterThanOrEqual(3);
+    await page.keyboard.press('Control+Shift+B');
+    await page.keyboard.press('Control+Shift+B');
+    expect((await rootState()).skin).toBe('talvern');
   });
 
   // Config > Import skin through the palette, the file given to the page's own file chooser.

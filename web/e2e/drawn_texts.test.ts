@@ -1,6 +1,6 @@
-// Figures inside Arabic text, read from where the page draws them: a number with its digit groups, a
-// date with its time and "x / y" stay in their left-to-right order in the file-exists question and in
-// the job window of a copy.
+// Texts in the user's language, read from where the page draws them: figures inside Arabic text (a number
+// with its digit groups, a date with its time and "x / y" stay in their left-to-right order in the
+// file-exists question and in the job window of a copy), and a Spanish key label that fits its key.
 import { mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
@@ -26,10 +26,14 @@ beforeAll(async () => {
   for (let i = 0; i < CLIPS; i++) writeFileSync(join(home, 'Videos', `clip-${String(i).padStart(4, '0')}.mp4`), Buffer.alloc(4_000 + i, i));
   writeFileSync(join(home, 'Backup', 'Videos', 'clip-0000.mp4'), 'older clip\n');
   ({ server, browser, page } = await openApp(home, pageErrors));
-  await page.evaluate(() => localStorage.setItem('tolbrenix.lang', '"ar"'));
+  await switchLanguage('ar');
+});
+
+async function switchLanguage(code: string): Promise<void> {
+  await page.evaluate((c) => localStorage.setItem('tolbrenix.lang', JSON.stringify(c)), code);
   await page.reload();
   await appStarted(page);
-});
+}
 
 afterAll(async () => {
   await browser?.close();
@@ -114,5 +118,17 @@ describe('figures in Arabic', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('.overlay', { state: 'detached' });
     expect(pageErrors).toEqual([]);
+  });
+});
+
+describe('key labels', () => {
+  it('the function-key bar shows the whole Spanish label of F7 while the row has room', async () => {
+    await switchLanguage('es');
+    const label = await page.evaluate(() => {
+      const key = [...document.querySelectorAll('.fnbar .fn')].find((fn) => fn.querySelector('b')?.textContent === 'F7')!;
+      const span = key.querySelector('span')!;
+      return { text: span.textContent, cut: span.scrollWidth > span.clientWidth };
+    });
+    expect(label).toEqual({ text: 'Carpeta nueva', cut: false });
   });
 });
