@@ -23,7 +23,8 @@ Failure archive_failure(const dorvex::ArchiveError& error) {
     case damaged: break;
   }
   while (!message.empty() && message.back() == '.') message.pop_back();
-  return with_text(FailureKind::archive_failed, message + ".");
+  message += ".";
+  return error.kind() == general ? with_text(FailureKind::archive_failed, std::move(message)) : Failure::other(std::move(message));
 }
 
 }  // namespace qv
