@@ -139,7 +139,9 @@ describe('skins in the browser', () => {
     await appStarted(page);
     const ink = await page.evaluate(async () => {
       const cell = [...document.querySelectorAll<HTMLElement>('.panel.left .row .c-size')].find((c) => c.textContent?.includes('.'))!;
-      const font = getComputedStyle(cell).font;
+      const style = getComputedStyle(cell);
+      // the shorthand reads empty while a font variant is set
+      const font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
       await document.fonts.load(font, '.');
       const canvas = document.createElement('canvas');
       canvas.width = canvas.height = 40;
@@ -150,7 +152,7 @@ describe('skins in the browser', () => {
       return alpha.filter((a) => a > 128).length;
     });
     expect(ink).toBeGreaterThanOrEqual(3);
-    await page.keyboard.press('Control+Shift+B');
+    // a bright skin switches to the dark default
     await page.keyboard.press('Control+Shift+B');
     expect((await rootState()).skin).toBe('talvern');
   });
