@@ -79,12 +79,12 @@ TEST_F(ArchiveArguments, CreateRefusalsLeaveNothingBehind) {
                                                 {"level", 0}})),
             R"({"kind":"invalidPath"})");
   EXPECT_EQ(outcome(call_at("dvx_create", target, {{"sources", Json::array({Json::array({"Q", Json::array()})})}, {"level", 0}})),
-            "The system cannot find the drive specified (Q:).");
+            R"({"kind":"noDrive","drive":"Q"})");
   EXPECT_EQ(outcome(create(target, {at("a.txt")}, 3, "1234567")), R"({"kind":"shortPassword"})");
   // Four characters outside the Basic Multilingual Plane: eight UTF-16 units, but four characters.
   EXPECT_EQ(outcome(create(target, {at("a.txt")}, 3, "\U0001F600\U0001F600\U0001F600\U0001F600")),
             R"({"kind":"shortPassword"})");
-  EXPECT_EQ(outcome(create(target, {at("missing.txt")}, 3)), "No files to add: nothing matched the given names.");
+  EXPECT_EQ(outcome(create(target, {at("missing.txt")}, 3)), R"({"kind":"nothingMatched"})");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "only a.txt";
 }
 
@@ -115,9 +115,9 @@ TEST_F(ArchiveArguments, LocationErrorsAreAnsweredUnchanged) {
   const Json nowhere = {{"drive", "Q"}, {"path", Json::array()}};
   Json read_args = nowhere;
   read_args["name"] = "a";
-  EXPECT_EQ(outcome(harness.call("dvx_encrypted", nowhere)), "The system cannot find the drive specified (Q:).");
-  EXPECT_EQ(outcome(harness.call("dvx_index", nowhere)), "The system cannot find the drive specified (Q:).");
-  EXPECT_EQ(outcome(harness.call("dvx_read", read_args)), "The system cannot find the drive specified (Q:).");
+  EXPECT_EQ(outcome(harness.call("dvx_encrypted", nowhere)), R"({"kind":"noDrive","drive":"Q"})");
+  EXPECT_EQ(outcome(harness.call("dvx_index", nowhere)), R"({"kind":"noDrive","drive":"Q"})");
+  EXPECT_EQ(outcome(harness.call("dvx_read", read_args)), R"({"kind":"noDrive","drive":"Q"})");
   EXPECT_EQ(outcome(extract(at("x.dvx"), at("out/../elsewhere"), nullptr)), R"({"kind":"invalidName","name":".."})");
 }
 

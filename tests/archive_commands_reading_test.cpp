@@ -77,7 +77,7 @@ TEST_F(ArchiveReading, ReadOneEntryWholeOrCut) {
   ASSERT_TRUE(empty.ok() && empty.is_bytes());
   EXPECT_TRUE(empty.data().empty());
   for (const std::string name : {"src/sub", "src/a.txt/", "SRC/a.txt", "a.txt", ""}) {
-    EXPECT_EQ(outcome(read(at("x.dvx"), name)), "'" + name + "' is not in the archive.");
+    EXPECT_EQ(outcome(read(at("x.dvx"), name)), R"({"kind":"nothingMatched"})") << name;
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(ArchiveReading, ExtractAllOrASelectionWithEachOverwriteMode) {
 
   EXPECT_EQ(outcome(extract(at("x.dvx"), at("none"), Json::array(), "")), "null");
   EXPECT_EQ(outcome(extract(at("none.dvx"), at("none"), nullptr)),
-            "Cannot open '" + at("none.dvx").string() + "': file not found.");
+            R"({"kind":"archiveFailed","text":"Cannot open ')" + at("none.dvx").string() + R"(': file not found."})");
 }
 
 TEST_F(ArchiveReading, AnExtractionsLastFiguresCountTheFilesItWrote) {

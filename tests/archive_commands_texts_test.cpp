@@ -18,7 +18,7 @@ using dorvex::ArchiveErrorKind;
 using dorvex::EngineSpec;
 using testing::outcome;
 
-TEST(ArchiveFailure, OneFinalFullStopOrTheKindsOfCancelAndPassword) {
+TEST(ArchiveFailure, OneFinalFullStopOrTheKindsOfCancelPasswordAndNothingMatched) {
   const struct {
     ArchiveErrorKind kind;
     std::string message;
@@ -26,14 +26,14 @@ TEST(ArchiveFailure, OneFinalFullStopOrTheKindsOfCancelAndPassword) {
   } cases[] = {
       {ArchiveErrorKind::cancelled, "Cancelled.", R"({"kind":"cancelled"})"},
       {ArchiveErrorKind::general, "Cannot open '/a': Permission denied (os error 13)",
-       "Cannot open '/a': Permission denied (os error 13)."},
+       R"j({"kind":"archiveFailed","text":"Cannot open '/a': Permission denied (os error 13)."})j"},
       {ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)",
        "Reading archive: unexpected end of archive (file truncated?)."},
       {ArchiveErrorKind::damaged, "Wait...", "Wait."},
-      {ArchiveErrorKind::general, "", "."},
-      {ArchiveErrorKind::general, "...", "."},
-      {ArchiveErrorKind::nothing_matched, "'x' is not in the archive.", "'x' is not in the archive."},
-      {ArchiveErrorKind::general, "a. b", "a. b."},
+      {ArchiveErrorKind::general, "", R"({"kind":"archiveFailed","text":"."})"},
+      {ArchiveErrorKind::general, "...", R"({"kind":"archiveFailed","text":"."})"},
+      {ArchiveErrorKind::nothing_matched, "'x' is not in the archive.", R"({"kind":"nothingMatched"})"},
+      {ArchiveErrorKind::general, "a. b", R"({"kind":"archiveFailed","text":"a. b."})"},
       {ArchiveErrorKind::wrong_password, "Wrong password, or the archive is damaged / has been tampered with.",
        R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})"},
       {ArchiveErrorKind::password_needed, "Two\nlines without a stop",

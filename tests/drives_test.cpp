@@ -107,8 +107,8 @@ TEST(ResolveDrivePath, ComponentsAndDrives) {
       {"CD", {}, "Bad drive"},
       {"1", {}, "Bad drive"},
       {"\xC3\x84", {}, "Bad drive"},
-      {"Z", {}, "The system cannot find the drive specified (Z:)."},
-      {"z", {".."}, "The system cannot find the drive specified (Z:)."},
+      {"Z", {}, R"({"kind":"noDrive","drive":"Z"})"},
+      {"z", {".."}, R"({"kind":"noDrive","drive":"Z"})"},
   };
   for (const auto& c : cases) {
     std::string result;
@@ -167,7 +167,7 @@ TEST(LocateAbsPath, LongestRootWinsAndOnlyPlainNamesRemain) {
     try {
       result = locate_abs_path(table, platform, c.path);
     } catch (const DriveError& error) {
-      EXPECT_EQ(testing::failure_text(error.failure()), c.path + " is not on a known drive.");
+      EXPECT_EQ(testing::failure_text(error.failure()), R"({"kind":"notOnDrive","path":")" + c.path + R"("})");
     }
     EXPECT_EQ(result, c.location) << c.path;
   }

@@ -172,10 +172,10 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
     std::string to;
     std::string error;
   } cases[] = {
-      {"file", "file", "The source and the target are the same file"},
-      {"file", "hard", "The source and the target are the same file"},
-      {"soft", "file", "The source and the target are the same file"},
-      {"file", "soft", "The source and the target are the same file"},
+      {"file", "file", R"({"kind":"sameFile"})"},
+      {"file", "hard", R"({"kind":"sameFile"})"},
+      {"soft", "file", R"({"kind":"sameFile"})"},
+      {"file", "soft", R"({"kind":"sameFile"})"},
       {"folder", "x", R"({"kind":"isFolder"})"},
       {"fifo", "x", R"({"kind":"accessDenied"})"},
       {"missing", "x", R"({"kind":"notFound"})"},
@@ -233,8 +233,8 @@ TEST_F(FileCopy, LinksStayLinksWithTheirText) {
   EXPECT_EQ(read_text(dir.path() / "copy" / "taken"), "old");
   EXPECT_EQ(copy_to("tree/file-link", "copy/taken", true), "<ok: null>");
   EXPECT_EQ(fs::read_symlink(dir.path() / "copy" / "taken"), "docs/a.txt");
-  EXPECT_EQ(copy_to("tree/out", "outside.txt", true), "The source and the target are the same file");
-  EXPECT_EQ(copy_to("tree/out", "tree/out", true), "The source and the target are the same file");
+  EXPECT_EQ(copy_to("tree/out", "outside.txt", true), R"({"kind":"sameFile"})");
+  EXPECT_EQ(copy_to("tree/out", "tree/out", true), R"({"kind":"sameFile"})");
   EXPECT_EQ(read_text(dir.path() / "outside.txt"), "outside");
   EXPECT_TRUE(part_files(dir.path() / "copy").empty());
 }

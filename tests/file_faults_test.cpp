@@ -126,6 +126,10 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
   const std::string target_path = (out / "target").string();
   const std::string archive_text = "Cannot create '" + target_path + "': ";
   const std::string extract_write = "Write error on '" + target_path + "': ";
+  // The archiver's failures reach the page with its own sentence.
+  const auto archive_failed = [](const std::string& text) {
+    return json_text(Failure(FailureKind::archive_failed, Json::object({{"text", text}})).json());
+  };
   const struct {
     const char* step;
     Operation operation;
@@ -151,18 +155,18 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
-       "Cannot create '" + dorvex::temporary_path(target_path, "a0") + "': " + system_text(EROFS) + "."},
+       archive_failed("Cannot create '" + dorvex::temporary_path(target_path, "a0") + "': " + system_text(EROFS) + ".")},
       {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}},
-       "Write error: " + system_text(ENOSPC) + "."},
+       archive_failed("Write error: " + system_text(ENOSPC) + ".")},
       {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},
-       "Cannot finish archive: " + system_text(EIO) + "."},
-      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_text + system_text(EIO) + ".",
+       archive_failed("Cannot finish archive: " + system_text(EIO) + ".")},
+      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_failed(archive_text + system_text(EIO) + "."),
        true},
-      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_text + system_text(EIO) + ".", true},
-      {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_text + system_text(EROFS) + "."},
+      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_failed(archive_text + system_text(EIO) + "."), true},
+      {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_failed(archive_text + system_text(EROFS) + ".")},
       {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}},
-       "Write error: " + system_text(ENOSPC) + "."},
-      {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, extract_write + system_text(EIO) + "."},
+       archive_failed("Write error: " + system_text(ENOSPC) + ".")},
+      {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, archive_failed(extract_write + system_text(EIO) + ".")},
       {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}},
        R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EROFS) + R"( - skipped"]})"},
       {"flush", Operation::extract_archive, {{Call::fdatasync, 1, EIO}},

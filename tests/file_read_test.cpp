@@ -103,7 +103,7 @@ TEST_F(FileRead, AFileTooLargeForMemoryIsSaidPlainly) {
   const fs::path sparse = dir.path() / "huge.img";
   write_text(sparse, "head");
   fs::resize_file(sparse, 100'000'000'000ull);
-  EXPECT_EQ(error_of(read("huge.img", kAbsent)), "Not enough memory to read 'huge.img'");
+  EXPECT_EQ(error_of(read("huge.img", kAbsent)), R"({"kind":"noMemory","name":"huge.img"})");
   const Reply head = read("huge.img", 6);
   ASSERT_TRUE(head.ok()) << error_of(head);
   EXPECT_EQ(std::string(head.data().begin(), head.data().end()), std::string("head\0\0", 6));

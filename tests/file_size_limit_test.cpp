@@ -42,7 +42,7 @@ class FileSizeLimit : public testing::ArchiveCommandTest {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
 
     const std::string too_large = R"({"kind":"tooLarge"})";
-    const std::string write_error = "Write error: File too large (os error 27).";
+    const std::string write_error = R"j({"kind":"archiveFailed","text":"Write error: File too large (os error 27)."})j";
     const struct {
       const char* what;
       std::string outcome;

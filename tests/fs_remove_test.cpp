@@ -70,10 +70,9 @@ TEST_F(FsRemove, TrashGetsTheItemUnderItsCanonicalParentAndReportsFailures) {
 
   harness.platform.trash_failure = "the trash is full";
   EXPECT_EQ(outcome(remove(dir.path() / "real" / "item", true)),
-            "Cannot move to the recycle bin: the trash is full. Use Shift+Delete to delete permanently.");
+            R"({"kind":"noTrash","text":"the trash is full"})");
   EXPECT_EQ(outcome(remove(dir.path() / "gone" / "item", true)),
-            "Cannot move to the recycle bin: No such file or directory (os error 2). Use Shift+Delete to delete "
-            "permanently.");
+            R"j({"kind":"noTrash","text":"No such file or directory (os error 2)"})j");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "real" / "item"));
 }
 

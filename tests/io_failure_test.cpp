@@ -46,7 +46,7 @@ TEST(IoFailure, FaultsOfTheFileOperations) {
       {FsFault::is_folder, R"({"kind":"isFolder"})"},
       {FsFault::cancelled, R"({"kind":"cancelled"})"},
       {FsFault::folder_in_the_way, R"({"kind":"folderInTheWay"})"},
-      {FsFault::same_file, "The source and the target are the same file"},
+      {FsFault::same_file, R"({"kind":"sameFile"})"},
       {FsFault::bad_write_tag, "Bad write tag"},
       {FsFault::no_digest, "Cannot start a digest"},
   };

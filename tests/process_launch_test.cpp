@@ -72,7 +72,7 @@ TEST(ProcessLaunch, SpawnedProcessesRunInTheirFolderAndAreReaped) {
   EXPECT_EQ(std::get<std::error_code>(no_folder).value(), ENOENT);
 }
 
-TEST(ProcessLaunch, TheFirstStartableOpenerDecidesWithinItsFirstMoments) {
+TEST(ProcessLaunch, TheFirstStartableOpenerDecidesOnceItHasLookedForAProgram) {
   using Argv = std::vector<std::string>;
   const struct {
     const char* name;
@@ -84,11 +84,15 @@ TEST(ProcessLaunch, TheFirstStartableOpenerDecidesWithinItsFirstMoments) {
        "No such file or directory (os error 2)"},
       {"a failing opener fails the launch", {{"false", "x"}, {"true"}}, "false exited with status 1"},
       {"a signal ends it", {{"sh", "-c", "kill -9 $$"}}, "sh was stopped by signal 9"},
-      {"a long-running opener has succeeded", {{"sleep", "1"}}, std::nullopt},
+      {"an opener that gives up after a while fails the launch", {{"sh", "-c", "sleep 0.6; exit 3"}},
+       "sh exited with status 3"},
+      {"an opener that ends well has succeeded", {{"sh", "-c", "sleep 0.3"}}, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(launch_first(c.candidates), c.outcome) << c.name;
   }
+  // One still running when its patience ends has started the program it runs.
+  EXPECT_EQ(launch_first(std::vector<Argv>{{"sleep", "1"}}, std::chrono::milliseconds(300)), std::nullopt);
   // The long-running one ends after the launch returned; its waiter reaps it.
   wait_for_children_to_go();
   EXPECT_EQ(zombie_children(), 0);

@@ -67,7 +67,7 @@ TEST(ReplyStream, EveryWayOfEndingReachesTheReader) {
   EXPECT_EQ(testing::failure_text(ended([](StreamWriter& w) { w.fail(Failure(FailureKind::access_denied)); }).failure()),
             R"({"kind":"accessDenied"})");
   EXPECT_EQ(testing::failure_text(ended([](StreamWriter& w) { StreamWriter gone = std::move(w); }).failure()),
-            "The file could not be read to its end.");
+            R"({"kind":"readCut"})");
 }
 
 TEST(StreamedReply, AFailureAfterThePiecesHaveGoneOutEndsTheStreamWithItsText) {

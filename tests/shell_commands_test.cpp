@@ -50,7 +50,7 @@ TEST_F(ShellCommands, OnlyPlainWebLinksAreOpened) {
       EXPECT_EQ(outcome(reply), "null") << c.url;
       EXPECT_EQ(harness.platform.opened, std::vector<std::string>{c.url});
     } else {
-      EXPECT_EQ(outcome(reply), "Only http(s) links can be opened") << c.url;
+      EXPECT_EQ(outcome(reply), R"({"kind":"notAWebLink"})") << c.url;
       EXPECT_TRUE(harness.platform.opened.empty()) << c.url;
     }
   }
@@ -59,9 +59,10 @@ TEST_F(ShellCommands, OnlyPlainWebLinksAreOpened) {
 TEST_F(ShellCommands, OpenerFailuresNameTheTarget) {
   harness.platform.open_failure = "xdg-open exited with status 3";
   EXPECT_EQ(outcome(harness.call("sys_open_url", {{"url", "https://x.org"}})),
-            "Cannot open https://x.org: xdg-open exited with status 3");
+            R"({"kind":"cannotOpen","target":"https://x.org","text":"xdg-open exited with status 3"})");
   EXPECT_EQ(outcome(harness.call("sys_open", location_of(dir.path() / "a b.txt"))),
-            "Cannot open " + (dir.path() / "a b.txt").string() + ": xdg-open exited with status 3");
+            R"({"kind":"cannotOpen","target":")" + (dir.path() / "a b.txt").string() +
+                R"(","text":"xdg-open exited with status 3"})");
   EXPECT_EQ(outcome(harness.call("sys_open", {{"drive", "C"}, {"path", {"a/b"}}})), R"({"kind":"invalidName","name":"a/b"})");
 }
 
@@ -88,7 +89,7 @@ TEST_F(ShellCommands, RunStartsTheLineInTheFolderThroughTheShell) {
   EXPECT_EQ(outcome(harness.call("sys_run", args)), "null");
   harness.platform.unstartable = {"/bin/sh"};
   EXPECT_EQ(outcome(harness.call("sys_run", args)),
-            "Cannot run \"qv-no-such-program 2>/dev/null\": No such file or directory (os error 2)");
+            R"j({"kind":"cannotRun","line":"qv-no-such-program 2>/dev/null","text":"No such file or directory (os error 2)"})j");
 }
 
 // The programs a fake world was asked to start, each with its arguments, blank-separated.
@@ -112,9 +113,9 @@ TEST_F(ShellCommands, TerminalTriesTheUsersOwnThenDebiansThenTheDesktopsThenXter
   harness.platform.unstartable = {"my-term", "x-terminal-emulator", "xterm"};
   harness.platform.unstartable.insert(kDesktopTerminals.begin(), kDesktopTerminals.end());
   EXPECT_EQ(outcome(harness.call("sys_terminal", location_of(dir.path()))),
-            "Cannot open a terminal: No such file or directory (os error 2); tried my-term, x-terminal-emulator, "
+            R"j({"kind":"noTerminal","text":"No such file or directory (os error 2)","tried":"my-term, x-terminal-emulator, )j"
             "gnome-terminal, kgx, konsole, xfce4-terminal, mate-terminal, lxterminal, tilix, terminator, alacritty, "
-            "kitty, wezterm, foot, xterm");
+            R"(kitty, wezterm, foot, xterm"})");
   // Each is told the folder its own way, and every one starts in it.
   EXPECT_EQ(started_commands(harness.platform), (std::vector<std::string>{
                                                     "my-term",

@@ -97,7 +97,7 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
     enumerate_drives(table, platform);
     root = table.root_of(id);
   }
-  if (!root) throw DriveError("The system cannot find the drive specified (" + id + ":).");
+  if (!root) throw DriveError(Failure(FailureKind::no_drive, Json::object({{"drive", id}})));
 
   std::string path = *root;
   for (const std::string& component : components) {
@@ -117,7 +117,7 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
 DriveLocation locate_abs_path(DriveTable& table, Platform& platform, std::string_view path) {
   if (table.empty()) enumerate_drives(table, platform);
   auto location = table.locate(path);
-  if (!location) throw DriveError(std::string(path) + " is not on a known drive.");
+  if (!location) throw DriveError(Failure(FailureKind::not_on_drive, Json::object({{"path", escape_name(path)}})));
   return std::move(*location);
 }
 

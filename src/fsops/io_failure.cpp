@@ -33,7 +33,7 @@ struct FaultFailure {
 
 constexpr std::array kFaultFailures = {
     FaultFailure{FsFault::is_folder, FailureKind::is_folder, nullptr},
-    FaultFailure{FsFault::same_file, FailureKind::other, "The source and the target are the same file"},
+    FaultFailure{FsFault::same_file, FailureKind::same_file, nullptr},
     FaultFailure{FsFault::cancelled, FailureKind::cancelled, nullptr},
     FaultFailure{FsFault::bad_write_tag, FailureKind::other, "Bad write tag"},
     FaultFailure{FsFault::folder_in_the_way, FailureKind::folder_in_the_way, nullptr},

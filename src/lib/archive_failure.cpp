@@ -18,12 +18,13 @@ Failure archive_failure(const dorvex::ArchiveError& error) {
     case cancelled: return Failure(FailureKind::cancelled);
     case password_needed: return with_text(FailureKind::password_needed, std::move(message));
     case wrong_password: return with_text(FailureKind::wrong_password, std::move(message));
+    case nothing_matched: return Failure(FailureKind::nothing_matched);
     case general:
-    case damaged:
-    case nothing_matched: break;
+    case damaged: break;
   }
   while (!message.empty() && message.back() == '.') message.pop_back();
-  return Failure::other(message + ".");
+  message += ".";
+  return error.kind() == general ? with_text(FailureKind::archive_failed, std::move(message)) : Failure::other(std::move(message));
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
-// The failure the page receives for an archiver error: a cancel and the two password problems by their kinds
-// (the page asks for the password again on either), with the archiver's sentence for the password kinds; every
-// other error as its message with exactly one full stop at its end.
+// The failure the page receives for an archiver error: a cancel, names that matched nothing and the two password
+// problems by their kinds (the page asks for the password again on either), with the archiver's sentence for the
+// password kinds; every other error with the archiver's sentence, ending in exactly one full stop: archiveFailed, and
+// a damaged archive as it is.
 #pragma once
 
 #include "common/failure.h"

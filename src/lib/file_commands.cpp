@@ -46,7 +46,7 @@ BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   const auto limit = args.optional_count("limit");
   return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit] {
     const auto not_enough_memory = [name = where.item_name()] {
-      return CommandError("Not enough memory to read '" + name + "'");
+      return CommandError(Failure(FailureKind::no_memory, Json::object({{"name", name}})));
     };
     try {
       auto file = std::make_shared<FileReading>(locate(where), limit);

@@ -58,7 +58,7 @@ void StreamPiece::give_back() {
 
 StreamWriter::~StreamWriter() {
   // Every writer ends its stream; one that cannot say why leaves the page at least an error, never a short file.
-  if (stream_) fail(Failure::other("The file could not be read to its end."));
+  if (stream_) fail(Failure(FailureKind::read_cut));
 }
 
 std::optional<StreamPiece> StreamWriter::empty_piece() {

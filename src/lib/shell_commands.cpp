@@ -12,8 +12,9 @@
 namespace qv {
 namespace {
 
-std::string cannot_open(const std::string& target, const std::string& description) {
-  return "Cannot open " + target + ": " + description;
+// Targets and lines are shown as the page named them; the reasons are the system's own words.
+Failure cannot_open(const std::string& target, const std::string& description) {
+  return Failure(FailureKind::cannot_open, Json::object({{"target", escape_name(target)}, {"text", description}}));
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ BlockingJob sys_open(const CoreContext& core, const CommandArgs& args) {
 BlockingJob sys_open_url(const CoreContext& core, const CommandArgs& args) {
   std::string url = args.text("url");
   return [&platform = core.platform, url = std::move(url)] {
-    if (!is_openable_url(url)) throw CommandError("Only http(s) links can be opened");
+    if (!is_openable_url(url)) throw CommandError(Failure(FailureKind::not_a_web_link));
     if (const auto failure = platform.open_with_default_program(url)) throw CommandError(cannot_open(url, *failure));
     return Reply::value(nullptr);
   };
@@ -51,7 +52,8 @@ BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
     const std::string folder = locate(where);
     // The line is the program's argument, never spliced together with the folder.
     if (const std::error_code error = locate.platform().start_process(SpawnSpec{{"/bin/sh", "-c", line}, folder})) {
-      throw CommandError("Cannot run \"" + line + "\": " + dorvex::os_error_text(error.value()));
+      const Json parameters = Json::object({{"line", escape_name(line)}, {"text", dorvex::os_error_text(error.value())}});
+      throw CommandError(Failure(FailureKind::cannot_run, parameters));
     }
     return Reply::value(nullptr);
   };
@@ -68,7 +70,7 @@ BlockingJob sys_terminal(const CoreContext& core, const CommandArgs& args) {
       if (!error) return Reply::value(nullptr);
       tried += (tried.empty() ? "" : ", ") + terminal.argv.front();
     }
-    throw CommandError("Cannot open a terminal: " + dorvex::os_error_text(error.value()) + "; tried " + tried);
+    throw CommandError(Failure(FailureKind::no_terminal, Json::object({{"text", dorvex::os_error_text(error.value())}, {"tried", tried}})));
   };
 }
 

@@ -34,8 +34,8 @@ BlockingJob cancellable_job(const CoreContext& core, const CommandArgs& args, Lo
   };
 }
 
-std::string trash_failure(const std::string& description) {
-  return "Cannot move to the recycle bin: " + description + ". Use Shift+Delete to delete permanently.";
+Failure trash_failure(const std::string& description) {
+  return Failure(FailureKind::no_trash, Json::object({{"text", description}}));
 }
 
 std::string parent_of(const std::string& path) {

@@ -44,7 +44,7 @@ class Platform {
   // Starts a program and returns at once; a detached waiter reaps it. The error when it cannot be started.
   virtual std::error_code start_process(const SpawnSpec& spec) = 0;
   // Opens a file, folder or web link with the user's default program. nullopt when the opener started and did
-  // not fail within its first 250 ms; else a description of the failure.
+  // not fail while it looked for a program; else a description of the failure.
   virtual std::optional<std::string> open_with_default_program(const std::string& target) = 0;
 };
 

@@ -29,7 +29,6 @@ struct StartedProcess::Watch {
 namespace {
 
 constexpr std::size_t kWaiterStack = 64 * 1024;
-constexpr std::chrono::milliseconds kLaunchCheck{250};
 
 void* reap(void* raw) {
   const std::unique_ptr<std::shared_ptr<StartedProcess::Watch>> owned(
@@ -140,7 +139,8 @@ std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spe
   return StartedProcess(pid, watch);
 }
 
-std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates) {
+std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates,
+                                        std::chrono::milliseconds patience) {
   std::string last_error = dorvex::os_error_text(ENOENT);
   for (const std::vector<std::string>& argv : candidates) {
     auto started = spawn_process(SpawnSpec{argv, ""});
@@ -148,7 +148,7 @@ std::optional<std::string> launch_first(std::span<const std::vector<std::string>
       last_error = dorvex::os_error_text(error->value());
       continue;
     }
-    const std::optional<int> status = std::get<StartedProcess>(started).wait_status_for(kLaunchCheck);
+    const std::optional<int> status = std::get<StartedProcess>(started).wait_status_for(patience);
     if (status && !(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)) return exit_description(argv.front(), *status);
     return std::nullopt;
   }

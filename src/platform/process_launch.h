@@ -36,9 +36,14 @@ class StartedProcess {
 // its own, with no descriptor of the core beyond standard output and error.
 std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spec);
 
+// How long an opener may take to say it found no program: xdg-open tries a list of browsers before it gives
+// up, seconds on a busy machine. One still running after that has started a program and waits for it.
+constexpr std::chrono::milliseconds kOpenerPatience{5000};
+
 // Tries each candidate in turn; one that cannot be started is passed over. A started one that ends with a
-// failure within 250 ms fails the launch. nullopt on success; else a description (the last start error when
-// none could be started).
-std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates);
+// failure within `patience` fails the launch. nullopt on success; else a description (the last start error
+// when none could be started).
+std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates,
+                                        std::chrono::milliseconds patience = kOpenerPatience);
 
 }  // namespace qv

@@ -149,6 +149,102 @@ describe('the command line', () => {
   });
 });
 
+// The line as a Linux user types it: the shell's own ls, options that are options, names that hold any
+// character but "/".
+describe('the command line with Linux habits', () => {
+  async function deleteAsked(): Promise<string[]> {
+    await page.waitForFunction(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent === 'Delete');
+    return page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
+  }
+
+  it('ls with options or a redirection is the shell\'s ls; rm takes -rf as options and ./-rf as the name', async () => {
+    mkdirSync(work('opts', 'sub'), { recursive: true });
+    writeFileSync(work('opts', 'sub', 'x.txt'), 'x');
+    writeFileSync(work('opts', '-rf'), 'a file named like options');
+    await run(`cd ${work('opts')}`);
+    await inFolder(work('opts'));
+    await run('ls -l > list.txt');
+    await poll(() => existsSync(work('opts', 'list.txt')) && readFileSync(work('opts', 'list.txt'), 'utf8').includes(' sub\n'));
+    await run('ls -la | grep -c rf > count.txt');
+    await poll(() => existsSync(work('opts', 'count.txt')) && readFileSync(work('opts', 'count.txt'), 'utf8') === '1\n');
+
+    await page.keyboard.type('rm -rf sub');
+    await page.keyboard.press('Enter');
+    expect(await deleteAsked()).toEqual([`Delete 1 item from C:${work('opts')}?`, '  sub']);
+    await page.keyboard.press('Enter');
+    await reported('Deleted: 1 item.');
+    expect([existsSync(work('opts', 'sub')), existsSync(work('opts', '-rf'))]).toEqual([false, true]);
+
+    await page.keyboard.type('rm ./-rf');
+    await page.keyboard.press('Enter');
+    expect(await deleteAsked()).toEqual([`Delete 1 item from C:${work('opts')}?`, '  -rf']);
+    await page.keyboard.press('Enter');
+    await reported('Deleted: 1 item.');
+    expect(existsSync(work('opts', '-rf'))).toBe(false);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('cd into a name with a backslash as Ctrl+Enter quotes it, cp to a name with a colon, mkdir -p', async () => {
+    mkdirSync(work('opts', 'back\\slash'), { recursive: true });
+    writeFileSync(work('opts', 'b.txt'), 'bee');
+    await run(`cd ${work('opts')}`);
+    await inFolder(work('opts'));
+    await run('cp b.txt "b: v3.txt"');
+    await reported('Copy: 1 item.');
+    expect(readFileSync(work('opts', 'b: v3.txt'), 'utf8')).toBe('bee');
+    await run('mkdir -p p1/p2');
+    await rowShown('p1');
+    expect([existsSync(work('opts', 'p1', 'p2')), existsSync(work('opts', '-p p1'))]).toEqual([true, false]);
+
+    await cursorTo('back\\slash');
+    await page.keyboard.type('cd');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Control+Enter');
+    expect(await page.textContent('.cmdline .cmd-text')).toBe("cd 'back\\slash' ");
+    await page.keyboard.press('Enter');
+    await inFolder(work('opts', 'back\\slash'));
+    await run(`cd ${work()}`);
+    await inFolder(work());
+    expect(pageErrors).toEqual([]);
+  });
+});
+
+describe('the help box', () => {
+  it('wraps its lines between words, never inside one', async () => {
+    await page.setViewportSize({ width: 900, height: 800 });
+    try {
+      await run('help');
+      await boxText('Command line');
+      const seen = await page.evaluate(() => {
+        const text = document.querySelector('.overlay:last-child pre.props')!.firstChild as Text;
+        const range = document.createRange();
+        const top = (i: number) => {
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          return range.getBoundingClientRect().top;
+        };
+        // Where a drawn line starts other than after a line break: after a blank, or inside a word.
+        let wraps = 0;
+        const cuts: string[] = [];
+        let previous = -1;
+        for (let i = 0; i < text.data.length; i++) {
+          if (/\s/.test(text.data[i])) continue;
+          if (previous >= 0 && !text.data.slice(previous, i).includes('\n') && top(i) > top(previous) + 1) {
+            wraps++;
+            if (previous === i - 1) cuts.push(text.data.slice(Math.max(0, i - 8), i + 8));
+          }
+          previous = i;
+        }
+        return { wraps: wraps > 0, cuts };
+      });
+      expect(seen).toEqual({ wraps: true, cuts: [] });
+      await closeBox();
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+  });
+});
+
 describe('search, properties and checksums', () => {
   async function search(pattern: string, text: string): Promise<string[]> {
     await page.keyboard.press('Alt+F7');

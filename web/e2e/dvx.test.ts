@@ -259,14 +259,14 @@ describe('.dvx archives in the page', () => {
 
   it('a pack in the background keeps its own figures while another archive is opened and viewed', { timeout: JOB_TIMEOUT }, async () => {
     const packInfo = () => page.evaluate(() => document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '');
-    const bytesDone = (info: string) => /([\d ]+) \/ [\d ]+ bytes/.exec(info)?.[1];
+    const bytesDone = (info: string) => /([\d\u00a0]+) \/ [\d\u00a0]+ bytes/.exec(info)?.[1];
     await goTo('left', 'big');
     await cursorTo('left', 'noise.bin');
     await page.keyboard.press('Alt+F5');
     await dialogTitled('Pack (Alt+F5)');
     await page.keyboard.type('busy');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => / [1-9][\d ]* \/ [\d ]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.waitForFunction(() => / [1-9][\d\u00a0]* \/ [\d\u00a0]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
     await page.keyboard.press('F2');
     await page.waitForSelector('.job-tray .jobwin');
 
@@ -281,14 +281,14 @@ describe('.dvx archives in the page', () => {
     const seen = bytesDone(await packInfo());
     await page.waitForFunction((shown) => {
       const info = document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '';
-      return /([\d ]+) \/ [\d ]+ bytes/.exec(info)?.[1] !== shown;
+      return /([\d\u00a0]+) \/ [\d\u00a0]+ bytes/.exec(info)?.[1] !== shown;
     }, seen, { timeout: 30_000 });
     const info = await packInfo();
     expect(info).toMatch(/^[01] \/ 1 items/);
-    expect(info).toMatch(/ [1-9][\d ]* \/ 209 715 200 bytes/);
+    expect(info).toMatch(/ [1-9][\d\u00a0]* \/ 209\u00a0715\u00a0200 bytes/);
 
     await page.click('.job-tray .jobwin .job-cancel');
-    await toastIs('Packed cancelled.');
+    await toastIs('Packing cancelled.');
     expect(readdirSync(join(home, 'out'))).not.toContain('busy.dvx');
     await page.keyboard.press('Backspace');
     await pathIs('right', `${home}/out`);
@@ -302,7 +302,7 @@ describe('.dvx archives in the page', () => {
       for (const found of sent.match(/\b(?:fs|dvx)_cancel\b/g) ?? []) cancels.push(found);
     };
     page.on('request', countCancels);
-    const bytesShown = () => page.evaluate(() => /([\d ]+) \/ [\d ]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1]);
+    const bytesShown = () => page.evaluate(() => /([\d\u00a0]+) \/ [\d\u00a0]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1]);
     await goTo('left', 'big');
     await cursorTo('left', 'noise.bin');
     await page.keyboard.press('Alt+F5');
@@ -310,7 +310,7 @@ describe('.dvx archives in the page', () => {
     await page.keyboard.press('Enter');
     await dialogTitled('File exists');
     await page.keyboard.press('o');
-    await page.waitForFunction(() => / [1-9][\d ]* \/ [\d ]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.waitForFunction(() => / [1-9][\d\u00a0]* \/ [\d\u00a0]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
     await page.keyboard.press('p');
     await page.waitForSelector('.jobwin.paused');
     // Figures sent before the core held may still come in; after that the bytes stand still.
@@ -320,11 +320,11 @@ describe('.dvx archives in the page', () => {
     expect(await bytesShown()).toBe(held);
     await page.keyboard.press('p');
     await page.waitForFunction((shown) => {
-      const now = /([\d ]+) \/ [\d ]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1];
+      const now = /([\d\u00a0]+) \/ [\d\u00a0]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1];
       return now !== undefined && now !== shown;
     }, held, { timeout: 30_000 });
     await page.keyboard.press('Escape');
-    await toastIs('Packed cancelled.');
+    await toastIs('Packing cancelled.');
     // the cancel goes out with the next batch of calls, which may leave after the job has ended in the page
     await expect.poll(() => cancels).toEqual(['fs_cancel']);
     page.off('request', countCancels);

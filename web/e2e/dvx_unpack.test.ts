@@ -173,7 +173,7 @@ describe('unpacking .dvx archives in the page', () => {
     expect(await passwordOrReport()).toBe('Password');
     expect(await page.textContent('.overlay:last-child .lbl')).toBe('Password of "locked.dvx":');
     await page.keyboard.press('Escape');
-    await keys.toastIs('Unpacked cancelled.');
+    await keys.toastIs('Unpacking cancelled.');
   });
 
   it('an unpack counts the files it wrote, from a .dvx as from a zip', { timeout: JOB_TIMEOUT }, async () => {

@@ -82,12 +82,32 @@ describe('menus, palette, key map editor and help', () => {
     await expect.poll(marked).toEqual([]);
   });
 
-  it('a rebinding saved in the editor works after a reload, and Reset to defaults brings the old key back', async () => {
+  // Config > Edit keyboard shortcuts, through the palette.
+  async function openKeymapEditor(): Promise<void> {
     await page.keyboard.press('Alt+P');
     await page.waitForSelector('.picker-dlg .pick-in');
     await page.keyboard.type('keyboard shortcuts');
     await page.keyboard.press('Enter');
     await page.waitForSelector('textarea.keymap-ta');
+  }
+
+  it('a typo in the key map editor keeps the editor open with the text as typed and says why in it', async () => {
+    await openKeymapEditor();
+    const typed = '{"view.hidden": ["F6"],, "copy": ["F5"]}';
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.form-error')?.textContent?.startsWith('Could not save shortcuts: '));
+    expect(await page.inputValue('.keymap-ta')).toBe(typed);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains('keymap-ta'))).toBe(true);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    expect(await page.$$eval('.toast', (els) => els.map((e) => e.textContent))).not.toContain('Shortcuts saved.');
+  });
+
+  it('a rebinding saved in the editor works after a reload, and Reset to defaults brings the old key back', async () => {
+    await openKeymapEditor();
     expect(await page.evaluate(() => document.activeElement?.classList.contains('keymap-ta'))).toBe(true);
     expect(JSON.parse(await page.inputValue('.keymap-ta'))['view.hidden']).toEqual(['Ctrl+H']);
     await page.keyboard.press('Control+A');

@@ -1,8 +1,10 @@
 // Skins and zoom in Chromium against quorvastile-serve: the picker's live preview and Esc, a chosen
 // skin after a reload, Ctrl+= and the zoom box, the embedded fonts, and the page's policy keeping
 // style text away from the network.
+import { writeFileSync } from 'node:fs';
 import { createServer, type Server as HttpServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { contrast, parseColour } from '../test/support/colours';
@@ -27,7 +29,10 @@ beforeAll(async () => {
     response.end('');
   });
   await new Promise<void>((resolve) => outside.listen(0, '127.0.0.1', resolve));
-  [server, browser] = await Promise.all([startServer(tempHome()), launchChromium()]);
+  const home = tempHome();
+  // a size with a full stop in it: 4.28 MB
+  writeFileSync(join(home, 'clip.bin'), Buffer.alloc(4_490_000));
+  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
   page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
@@ -125,6 +130,73 @@ describe('skins in the browser', () => {
     expect(menu).toBeGreaterThanOrEqual(4.5);
     expect(keys).toBeGreaterThanOrEqual(4.5);
     await page.keyboard.press('Control+Shift+B');
+  });
+
+  // Comic Neue draws its full stop as a speck: in figures "4.28 MB" read "428 MB".
+  it('draws the full stop of sizes in the Cartoon skin so that it shows', async () => {
+    await page.evaluate(() => localStorage.setItem('tolbrenix.skin', '"cartoon"'));
+    await page.reload();
+    await appStarted(page);
+    const ink = await page.evaluate(async () => {
+      const cell = [...document.querySelectorAll<HTMLElement>('.panel.left .row .c-size')].find((c) => c.textContent?.includes('.'))!;
+      const style = getComputedStyle(cell);
+      // the shorthand reads empty while a font variant is set
+      const font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      await document.fonts.load(font, '.');
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 40;
+      const context = canvas.getContext('2d')!;
+      context.font = font;
+      context.fillText('.', 10, 30);
+      const alpha = context.getImageData(0, 0, 40, 40).data.filter((_, i) => i % 4 === 3);
+      return alpha.filter((a) => a > 128).length;
+    });
+    expect(ink).toBeGreaterThanOrEqual(3);
+    // a bright skin switches to the dark default
+    await page.keyboard.press('Control+Shift+B');
+    expect((await rootState()).skin).toBe('talvern');
+  });
+
+  // Config > Import skin through the palette, the file given to the page's own file chooser.
+  async function importSkinFile(file: string): Promise<void> {
+    await page.keyboard.press('Alt+P');
+    await page.waitForSelector('.picker-dlg .pick-in');
+    await page.keyboard.type('Import skin');
+    const chooser = page.waitForEvent('filechooser');
+    await page.keyboard.press('Enter');
+    await (await chooser).setFiles(file);
+  }
+
+  const toastSays = (text: RegExp) => page.waitForFunction((source) => new RegExp(source).test(document.querySelector('.toast')?.textContent ?? ''), text.source);
+  const panelsShow = () => page.evaluate(() => document.querySelector<HTMLElement>('.panel.left')!.checkVisibility());
+
+  it('a skin whose style text hides the page gives way to the default skin, on import and at the next start', async () => {
+    const file = join(tempHome(), 'blank.skin.json');
+    const skin = { id: 'custom-blank', name: 'Blank', vars: { bg: '#000000' }, css: '* { display: none !important; }' };
+    writeFileSync(file, JSON.stringify(skin));
+    await importSkinFile(file);
+    await toastSays(/^The skin "Blank" hides the page; the default skin is used\.$/);
+    expect([(await rootState()).skin, await panelsShow()]).toEqual(['talvern', true]);
+
+    // as a page that chose it before it could tell
+    await page.evaluate(() => localStorage.setItem('tolbrenix.skin', '"custom-blank"'));
+    await page.reload();
+    await appStarted(page);
+    await toastSays(/^The skin "Blank" hides the page; the default skin is used\.$/);
+    expect([(await rootState()).skin, await panelsShow()]).toEqual(['talvern', true]);
+    expect(await page.evaluate(() => localStorage.getItem('tolbrenix.skin'))).toBe('"talvern"');
+  });
+
+  it('a skin too large for the page\'s storage is refused, not reported as imported and then lost', async () => {
+    const file = join(tempHome(), 'huge.skin.json');
+    writeFileSync(file, JSON.stringify({ id: 'custom-huge', name: 'Huge', vars: { bg: '#102030' }, css: `/* ${'x'.repeat(30_000_000)} */` }));
+    await importSkinFile(file);
+    await toastSays(/^The skin "Huge" is too large to keep \(28\.6 MB\)\.$/);
+    expect((await rootState()).skin).toBe('talvern');
+    await page.reload();
+    await appStarted(page);
+    expect(await page.evaluate(() => (localStorage.getItem('tolbrenix.customSkins') ?? '').includes('custom-huge'))).toBe(false);
+    expect(pageErrors).toEqual([]);
   });
 
   it("keeps a skin's style text from fetching anything outside the page", async () => {

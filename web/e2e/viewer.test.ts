@@ -105,7 +105,7 @@ describe('the viewer', () => {
     });
     const expected = (FILES[0][1] as string).slice(0, VIEW_LIMIT) + '\n\n... file truncated for viewing ...';
     expect(shown).toEqual({ length: expected.length, end: expected.slice(-60) });
-    expect([await title(), await page.textContent('.v-info')]).toEqual(['big.txt   (1/8)', '5 242 880 bytes']);
+    expect([await title(), await page.textContent('.v-info')]).toEqual(['big.txt   (1/8)', '5\u00a0242\u00a0880 bytes']);
     expect(reads).toEqual([{ drive: 'C', path: [...home.split('/').slice(1), 'big.txt'], limit: VIEW_LIMIT + 1 }]);
   });
 
@@ -219,8 +219,8 @@ describe('a file of 2 GiB', () => {
     reads.length = 0;
     await page.keyboard.press('F3');
     await page.waitForSelector('.v-content pre.v-text');
-    expect(await page.textContent('.v-info')).toBe('2 147 483 648 bytes');
-    expect(await page.$eval('.v-content pre', (e) => e.lastElementChild!.textContent!.split('\n').at(-1))).toBe('... 3 932 161 more bytes not shown');
+    expect(await page.textContent('.v-info')).toBe('2\u00a0147\u00a0483\u00a0648 bytes');
+    expect(await page.$eval('.v-content pre', (e) => e.lastElementChild!.textContent!.split('\n').at(-1))).toBe('... 3\u00a0932\u00a0161 more bytes not shown');
     expect(reads).toEqual([{ drive: 'C', path: [...home.split('/').slice(1), 'huge', 'huge.bin'], limit: VIEW_LIMIT + 1 }]);
     await page.keyboard.press('n');
     await page.waitForFunction(() => document.querySelector('.v-content')?.textContent?.startsWith('Cannot open: '));

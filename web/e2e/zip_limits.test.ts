@@ -69,8 +69,8 @@ describe('a zip of 2.5 GiB of zeros', () => {
     await keys.cursorTo('left', 'zeros.bin');
     await page.keyboard.press('F3');
     await page.waitForFunction(() => document.querySelector('.v-text')?.textContent?.startsWith('00000000  00 00 00'), null, { timeout: 20_000 });
-    expect(await page.textContent('.v-info')).toBe('2 684 354 560 bytes');
-    expect(await page.textContent('.v-text')).toContain('... 3 932 161 more bytes not shown');
+    expect(await page.textContent('.v-info')).toBe('2\u00a0684\u00a0354\u00a0560 bytes');
+    expect(await page.textContent('.v-text')).toContain('... 3\u00a0932\u00a0161 more bytes not shown');
     await page.keyboard.press('Escape');
     await page.waitForSelector('.viewer', { state: 'detached' });
   });
@@ -83,7 +83,7 @@ describe('a zip of 2.5 GiB of zeros', () => {
     await keys.copyOver('F5');
     expect(await keys.reportBox()).toEqual({
       title: 'Copy: 1 problem',
-      lines: ['zeros.bin: "zeros.bin" is too large for the page to hold (2 684 354 560 bytes, at most 1 073 741 824).'],
+      lines: ['zeros.bin: "zeros.bin" is too large for the page to hold (2\u00a0684\u00a0354\u00a0560 bytes, at most 1\u00a0073\u00a0741\u00a0824).'],
     });
     expect(existsSync(join(home, 'zeros.bin'))).toBe(false);
   });

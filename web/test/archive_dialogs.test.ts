@@ -296,7 +296,7 @@ describe('unpack', () => {
     await dialogTitled('Password');
     press('Escape');
     await running;
-    expect([ctx.toasts, argsOf('dvx_extract')]).toEqual([[['Unpacked cancelled.', 'info']], []]);
+    expect([ctx.toasts, argsOf('dvx_extract')]).toEqual([[['Unpacking cancelled.', 'info']], []]);
   });
 });
 

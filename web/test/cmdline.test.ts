@@ -164,7 +164,7 @@ describe('built-in commands', () => {
   });
 
   it('md creates every level and puts the cursor on the first; touch makes one empty file and leaves an existing one', async () => {
-    await submit('md new\\deep/deeper');
+    await submit('mkdir -p new/deep/deeper');
     expect((await fs.stat(['src', 'new', 'deep', 'deeper']))?.isDir).toBe(true);
     expect(cursorName()).toBe('new');
     const before = await fs.stat(['src', 'a.txt']);
@@ -208,7 +208,7 @@ describe('built-in commands', () => {
     expect(ctx.left.loc.path).toEqual(['src', 'with blank', 'Inner']);
     await submit('cd /d /dst');
     expect(ctx.left.loc.path).toEqual(['dst']);
-    await submit('cd\\');
+    await submit('cd/');
     expect(ctx.left.loc.path).toEqual([]);
     await submit('dir src');
     expect(ctx.left.loc.path).toEqual(['src']);

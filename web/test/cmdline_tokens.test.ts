@@ -3,7 +3,7 @@
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import { helpLines } from '../src/cmdline/help_box';
-import { isRooted, parseCommand, quoteForShell, splitArgs, splitDrive, splitPath } from '../src/cmdline/tokens';
+import { isRooted, knownOptions, parseCommand, quoteForShell, splitArgs, splitDrive, splitLeadingOptions, splitOptions, splitPath } from '../src/cmdline/tokens';
 
 describe('splitArgs', () => {
   it.each([
@@ -49,22 +49,57 @@ describe('drives and paths', () => {
     expect(splitDrive(text)).toEqual(split);
   });
 
+  // A desktop drive's names may hold "\\"; a zip's or the browser storage's may not, so there it separates.
+  const desktop = {};
+  const zip = { noBackslash: true } as const;
   it.each([
-    ['a\\b/c', ['a', 'b', 'c']],
-    ['//a///b\\\\', ['a', 'b']],
-    ['', []],
-    ['..', ['..']],
-  ])('splitPath %j', (text, parts) => {
-    expect(splitPath(text)).toEqual(parts);
+    ['a\\b/c', desktop, ['a\\b', 'c']],
+    ['a\\b/c', zip, ['a', 'b', 'c']],
+    ['//a///b\\\\', zip, ['a', 'b']],
+    ['back\\slash', desktop, ['back\\slash']],
+    ['', desktop, []],
+    ['..', desktop, ['..']],
+  ])('splitPath %j on %j', (text, place, parts) => {
+    expect(splitPath(text, place)).toEqual(parts);
   });
 
   it.each([
-    ['/x', true],
-    ['\\x', true],
-    ['x/y', false],
-    ['', false],
-  ])('isRooted %j', (text, rooted) => {
-    expect(isRooted(text)).toBe(rooted);
+    ['/x', desktop, true],
+    ['\\x', desktop, false],
+    ['\\x', zip, true],
+    ['x/y', zip, false],
+    ['', desktop, false],
+  ])('isRooted %j on %j', (text, place, rooted) => {
+    expect(isRooted(text, place)).toBe(rooted);
+  });
+});
+
+describe('options of the built-in commands', () => {
+  it.each([
+    [['-rf', 'sub'], { options: ['-rf'], operands: ['sub'] }],
+    [['./-rf', 'sub'], { options: [], operands: ['./-rf', 'sub'] }],
+    [['-r', '--', '-rf'], { options: ['-r'], operands: ['-rf'] }],
+    [['a', '-b'], { options: [], operands: ['a', '-b'] }],
+  ])('splitOptions %j', (args, split) => {
+    expect(splitOptions(args)).toEqual(split);
+  });
+
+  it.each([
+    ['-p p1/p2', { options: ['-p'], rest: 'p1/p2' }],
+    ['-p -- -x y', { options: ['-p'], rest: '-x y' }],
+    ['my folder', { options: [], rest: 'my folder' }],
+    ['-p', { options: ['-p'], rest: '' }],
+  ])('splitLeadingOptions %j', (text, split) => {
+    expect(splitLeadingOptions(text)).toEqual(split);
+  });
+
+  it.each([
+    [['-rf', '-R', '--force'], true],
+    [['-ri'], false],
+    [['-'], false],
+    [['--recursive', '--interactive'], false],
+  ])('knownOptions %j of rRf', (options, known) => {
+    expect(knownOptions(options, 'rRf', ['recursive', 'force'])).toBe(known);
   });
 });
 

@@ -277,7 +277,7 @@ describe('opening', () => {
     const big = openEditor(fs, ['docs'], 'big.txt');
     await asked();
     expect([text('.dlg-title'), text('.dlg-body'), text('.dlg-btns .primary')]).toEqual([
-      'Large file', '"big.txt" is 4 194 305 bytes. Editing big files can be slow.', 'Edit anyway',
+      'Large file', '"big.txt" is 4\u00a0194\u00a0305 bytes. Editing big files can be slow.', 'Edit anyway',
     ]);
     choose('Cancel');
     expect([await big, area(), viewerOpen()]).toEqual([false, null, false]);

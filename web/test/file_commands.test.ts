@@ -193,7 +193,7 @@ describe('report', () => {
     ctx.ops.report('Rename', { ...newResult(), errors: ['x'] });
     expect(dialogTitle()).toBe('Rename: 1 problem');
     confirm();
-    expect(ctx.toasts).toEqual([['Deleted cancelled.', 'info']]);
+    expect(ctx.toasts).toEqual([['Deleting cancelled.', 'info']]);
   });
 });
 

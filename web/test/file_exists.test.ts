@@ -26,7 +26,7 @@ describe('fileExistsDialog', () => {
     const table = Array.from(document.querySelectorAll('.cmp tr'), (tr) => Array.from(tr.children, (c) => c.textContent));
     expect(table).toEqual([
       ['New', '10 bytes', formatDate(MARCH + 60_000)],
-      ['Existing', '1 234 567 bytes', '2024-03-05  14:07'],
+      ['Existing', '1\u00a0234\u00a0567 bytes', '2024-03-05  14:07'],
     ]);
     const buttons = Array.from(document.querySelectorAll('.dlg-btns .btn'), (b) => b.innerHTML);
     expect(buttons).toEqual([

@@ -60,9 +60,9 @@ describe('figures', () => {
   });
 
   it('speed only after the first second, time left only above 2 seconds', () => {
-    expect(infoLine(progress(1000, 5000), 1)).toBe('1 / 2 items  -  1 000 / 5 000 bytes');
-    expect(infoLine(progress(2048, 10240), 2)).toBe('1 / 2 items  -  2 048 / 10 240 bytes  -  1.00 KB/s  -  0:08 left');
-    expect(infoLine(progress(2048, 4096), 2)).toBe('1 / 2 items  -  2 048 / 4 096 bytes  -  1.00 KB/s');
+    expect(infoLine(progress(1000, 5000), 1)).toBe('1 / 2 items  -  1\u00a0000 / 5\u00a0000 bytes');
+    expect(infoLine(progress(2048, 10240), 2)).toBe('1 / 2 items  -  2\u00a0048 / 10\u00a0240 bytes  -  1.00 KB/s  -  0:08 left');
+    expect(infoLine(progress(2048, 4096), 2)).toBe('1 / 2 items  -  2\u00a0048 / 4\u00a0096 bytes  -  1.00 KB/s');
   });
 });
 

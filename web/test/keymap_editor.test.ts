@@ -80,17 +80,22 @@ describe('the editor dialog', () => {
     ]);
   });
 
-  it('a failed save changes nothing and says why', async () => {
+  it('a failed save stores nothing and keeps the editor open with the text as typed, saying why', async () => {
     ctx.keyBindings.store({ copy: ['F6'] });
-    for (const text of ['{"copy": ["F7"], "nothing": []}', '{"copy": ']) {
-      const done = keymapEditor(ctx);
-      area().value = text;
-      button('Save').click();
-      await done;
-    }
-    expect([ctx.settings.get('keymap', null), ctx.keyBindings.commandFor('F6')]).toEqual([{ copy: ['F6'] }, 'copy']);
-    expect(ctx.toasts[0]).toEqual(['Could not save shortcuts: Unknown command "nothing"', 'error']);
-    expect(ctx.toasts[1][0]).toMatch(/^Could not save shortcuts: .*JSON/);
+    const done = keymapEditor(ctx);
+    const problem = () => document.querySelector('.form-error')?.textContent;
+    area().value = '{"copy": ["F7"], "nothing": []}';
+    button('Save').click();
+    expect(problem()).toBe('Could not save shortcuts: Unknown command "nothing"');
+    area().value = '{"copy": ';
+    button('Save').click();
+    expect(problem()).toMatch(/^Could not save shortcuts: .*JSON/);
+    expect([area().isConnected, area().value, document.activeElement]).toEqual([true, '{"copy": ', area()]);
+    expect([ctx.settings.get('keymap', null), ctx.keyBindings.commandFor('F6'), ctx.toasts]).toEqual([{ copy: ['F6'] }, 'copy', []]);
+    area().value = '{"copy": ["F7"]}';
+    button('Save').click();
+    await done;
+    expect([ctx.settings.get('keymap', null), ctx.toasts]).toEqual([{ copy: ['F7'] }, [['Shortcuts saved.', 'info']]]);
   });
 
   it('Reset to defaults removes every override', async () => {

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
 import { TargetExistsError, type Vfs } from '../src/fs/vfs';
+import { errorText } from '../src/ui/errors';
 import { makeZip } from './support/zip_fixtures';
 
 describe('MemoryFs', () => {
@@ -30,7 +31,11 @@ describe('MemoryFs', () => {
   ])('%s rejects with its text', async (_, act, message) => {
     const fs = new MemoryFs();
     await fs.write(['a', 'b.txt'], new Blob(['x']));
-    await expect(act(fs)).rejects.toThrow(new Error(message));
+    const failure = await act(fs).then(
+      () => null,
+      (error: unknown) => error,
+    );
+    expect(errorText(failure)).toBe(message);
   });
 
   it('renames a folder with its subtree, replaces the target, and answers false for a missing source', async () => {

@@ -294,7 +294,7 @@ describe('module functions', () => {
     await expect(callFs('a')).rejects.toBe(cancel);
     await expect(callFs('b')).rejects.toBe(missing);
     setBridge(null);
-    await expect(callFs('a')).rejects.toThrow('Only the desktop app can do this.');
+    await expect(callFs('a')).rejects.toMatchObject({ kind: 'desktopOnly' });
   });
 
   it('withCancelPoll sends no cancel when none is asked for', async () => {

@@ -49,7 +49,7 @@ describe('progressDialog', () => {
     expect(document.querySelector('.dlg-btns')).toBeNull();
     progress.update({ file: 'a.bin', done: 1, total: 4, bytesDone: 1234, bytesTotal: 4936 });
     expect(widths()).toEqual(['25%', '25%']);
-    expect(info()).toBe('1 / 4 items  -  1 234 / 4 936 bytes');
+    expect(info()).toBe('1 / 4 items  -  1\u00a0234 / 4\u00a0936 bytes');
     vi.advanceTimersByTime(40);
     progress.update({ file: 'b', done: 3, total: 4, bytesDone: 0, bytesTotal: 0 });
     expect(widths()).toEqual(['75%', '75%']);

@@ -172,7 +172,7 @@ function unreadable(elements: Element[], places: Set<string>): string[] {
 // and the editor, and rename rows the test files do not produce. A new surface whose texts are not
 // read here fails the test until it is opened above or named here.
 const notShownHere = [
-  '.tb-zoom.zoomed .zoom-pct', '.panel.in-archive .hdr .drive', '.tab', '.tab.on', '.lnk-mark', '.i-arc', '.i-img', '.i-media',
+  '.tb-zoom.zoomed .zoom-pct', '.form-error:not(:empty)', '.panel.in-archive .hdr .drive', '.tab', '.tab.on', '.lnk-mark', '.i-arc', '.i-img', '.i-media',
   '.i-file', '.viewer-box', '.ed-input', '.mr-table tr.same .mr-new', '.mr-status.good',
 ];
 

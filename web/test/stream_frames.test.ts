@@ -92,14 +92,14 @@ describe('FrameReader', () => {
     for (const cut of [full.length - 1, full.length - 300]) {
       const reader = new FrameReader(() => {});
       reader.push(full.subarray(0, cut));
-      expect(() => reader.finish()).toThrow(/before answering/);
+      expect(() => reader.finish()).toThrow(expect.objectContaining({ kind: 'cutReply' }));
     }
   });
 
   it('refuses a stream that ends before the reply or holds an unknown frame', () => {
     const early = new FrameReader(() => {});
     early.push(frame(1, 1));
-    expect(() => early.finish()).toThrow(/before answering/);
-    expect(() => new FrameReader(() => {}).push(new Uint8Array([0x58]))).toThrow(/malformed/);
+    expect(() => early.finish()).toThrow(expect.objectContaining({ kind: 'cutReply' }));
+    expect(() => new FrameReader(() => {}).push(new Uint8Array([0x58]))).toThrow(expect.objectContaining({ kind: 'brokenReply' }));
   });
 });

@@ -55,6 +55,6 @@ describe('hexDump', () => {
     const lines = hexDump(head).split('\n');
     expect(lines).toHaveLength(16_384 + 1);
     expect(lines[16_383].startsWith('0003fff0  00 00')).toBe(true);
-    expect(lines[16_384]).toBe('... 3 932 161 more bytes not shown');
+    expect(lines[16_384]).toBe('... 3\u00a0932\u00a0161 more bytes not shown');
   });
 });

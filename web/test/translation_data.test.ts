@@ -172,6 +172,12 @@ describe.each(tableFiles)('translation table %s', (file) => {
     }
   });
 
+  // In right-to-left text "3 / 10" would read "10 / 3": the pair is one left-to-right piece there.
+  it.runIf(filled && languageList.some((l) => l.code === code && l.rtl))('keeps "x / y" figures left to right', () => {
+    const turned = tableKeys.filter((k) => /\{\w+\} \/ \{\w+\}/.test(table[k] as string) && !/\u2066\{\w+\} \/ \{\w+\}\u2069/.test(table[k] as string));
+    expect(turned).toEqual([]);
+  });
+
   it.runIf(filled)('translates every text but names, and keeps the key names', () => {
     const untranslated = tableKeys.filter((k) => table[k] === k && !mayStayEnglish(k, code));
     expect(untranslated).toEqual([]);
@@ -272,6 +278,34 @@ describe('texts of the page', () => {
     }
     expect(found).toBeGreaterThan(10);
     expect(unknown).toEqual([]);
+  });
+
+  // A thrown error reaches the user through errorText, which translates only the texts of the key list: an
+  // error made from an English literal (or one pieced together from literals) would show in English.
+  it('throws no English text that the key list does not hold', () => {
+    const english: string[] = [];
+    for (const file of sourceFiles(SRC_DIR)) {
+      const source = ts.createSourceFile(file, readFileSync(file, 'utf8'), ts.ScriptTarget.Latest, true);
+      const report = (node: ts.Node) => english.push(`${file}:${source.getLineAndCharacterOfPosition(node.getStart()).line + 1}: ${node.getText()}`);
+      // Words written into the text itself; what its placeholders bring was translated where it was made.
+      const hasWords = (text: ts.Expression): boolean => {
+        if (ts.isStringLiteral(text) || ts.isNoSubstitutionTemplateLiteral(text)) return !keys.includes(text.text);
+        if (ts.isTemplateExpression(text)) return [text.head.text, ...text.templateSpans.map((span) => span.literal.text)].some((part) => /\p{L}/u.test(part));
+        if (ts.isBinaryExpression(text) && text.operatorToken.kind === ts.SyntaxKind.PlusToken) return hasWords(text.left) || hasWords(text.right);
+        return ts.isParenthesizedExpression(text) && hasWords(text.expression);
+      };
+      const check = (text: ts.Expression | undefined) => {
+        if (text !== undefined && hasWords(text)) report(text);
+      };
+      const visit = (node: ts.Node): void => {
+        if (ts.isNewExpression(node) && /Error$/.test(node.expression.getText())) check(node.arguments?.[0]);
+        if (ts.isThrowStatement(node)) check(node.expression);
+        if (ts.isCallExpression(node) && /(?:^|\.)reject$/.test(node.expression.getText())) check(node.arguments[0]);
+        ts.forEachChild(node, visit);
+      };
+      visit(source);
+    }
+    expect(english).toEqual([]);
   });
 
   // An error is told from another by its type or its kind, never by its words: a renamed text would silently

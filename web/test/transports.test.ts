@@ -212,7 +212,7 @@ describe('http transport', () => {
     vi.stubGlobal('fetch', failing('{"kind":"a kind the page does not know"}'));
     await expect(bridge.invoke('fs_list', {})).rejects.toThrow('{"kind":"a kind the page does not know"}');
     vi.stubGlobal('fetch', vi.fn(async () => new Response('forbidden', { status: 403 })));
-    await expect(bridge.invoke('fs_list', {})).rejects.toThrow('the core refused the call (403)');
+    await expect(bridge.invoke('fs_list', {})).rejects.toMatchObject({ kind: 'coreRefused', params: { status: 403 } });
   });
 
   it('has no window to close, zoom or drop onto', async () => {
@@ -312,11 +312,11 @@ describe.each(['http', 'window'] as const)('batches through the %s transport', (
     stream.send(replyFrame(0, 'J', '{"size":1}'));
     stream.end();
     await expect(answered).resolves.toEqual({ size: 1 });
-    await expect(orphan).rejects.toThrow('the core closed the reply stream before answering');
+    await expect(orphan).rejects.toMatchObject({ kind: 'cutReply' });
 
     vi.stubGlobal('fetch', vi.fn(async () => new Response('forbidden', { status: 403 })));
     const refused = [bridge.invoke('fs_stat', {}, { batch: true }), bridge.invoke('fs_list', {}, { batch: true })];
-    for (const call of refused) await expect(call).rejects.toThrow('the core refused the call (403)');
+    for (const call of refused) await expect(call).rejects.toMatchObject({ kind: 'coreRefused', params: { status: 403 } });
   });
 
   it('splits a long queue into requests of at most 1024 calls', async () => {

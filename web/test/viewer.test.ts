@@ -107,7 +107,7 @@ describe('text', () => {
     const { fs, core } = desktopDrive({ 'docs/big.log': big, 'docs/exact.log': exact });
     view(fs, ['big.log', 'exact.log']);
     await loaded();
-    expect(text('.v-info')).toBe('4 194 308 bytes');
+    expect(text('.v-info')).toBe('4\u00a0194\u00a0308 bytes');
     expect(shownText()).toBe(KIB_LINE.repeat(viewLimit / 1024) + MARKER);
     await step('n');
     expect(shownText()).toBe(KIB_LINE.toUpperCase().repeat(viewLimit / 1024));
@@ -120,7 +120,7 @@ describe('text', () => {
     view(fs, ['big.log']);
     await loaded();
     expect(shownText()).toBe(KIB_LINE.repeat(viewLimit / 1024) + MARKER);
-    expect(text('.v-info')).toBe('4 194 305 bytes');
+    expect(text('.v-info')).toBe('4\u00a0194\u00a0305 bytes');
   }, FOUR_MIB_TIMEOUT);
 
   it('lays the text out in blocks of at most 512 rows and 64 Ki characters; a line over 16 Ki characters goes on over several rows', async () => {
@@ -169,7 +169,7 @@ describe('media', () => {
     };
     const address = (name: string, scheme = 'fake-file') => `${scheme}://` + encodeURIComponent('/home/ann/pics/' + name);
     await loaded();
-    expect(shown()).toEqual(['IMG', 'v-img', address('a.PNG'), false, '1 234 bytes']);
+    expect(shown()).toEqual(['IMG', 'v-img', address('a.PNG'), false, '1\u00a0234 bytes']);
     expect(el('.v-content img')?.getAttribute('alt')).toBe('a.PNG');
     expect(el('.v-content')?.classList.contains('v-media')).toBe(true);
     await step('n');

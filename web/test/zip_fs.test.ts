@@ -3,6 +3,7 @@
 import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
+import { errorText } from '../src/ui/errors';
 import { makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
 
 const FIXTURE_TIME = new Date(2021, 4, 6, 7, 8, 10).getTime();
@@ -78,7 +79,11 @@ describe('indexing', () => {
     ['write below a file', (fs: ZipFs) => fs.write(['a', 'b.txt', 'c'], new Blob([])), '"b.txt" is a file, not a folder'],
     ['mkdir onto a file', (fs: ZipFs) => fs.mkdir(['a', 'b.txt']), 'A file with this name exists'],
   ])('%s rejects with its text', async (_, act, message) => {
-    await expect(act(await open(makeZip({ 'a/b.txt': 'b' })))).rejects.toThrow(new Error(message));
+    const failure = await act(await open(makeZip({ 'a/b.txt': 'b' }))).then(
+      () => null,
+      (error: unknown) => error,
+    );
+    expect(errorText(failure)).toBe(message);
   });
 
   it.each([
@@ -223,7 +228,7 @@ describe('reading within the page\'s limits', () => {
     const central = view.getUint32(zip.length - 22 + 16, true);
     view.setUint32(central + 24, 0x50000000, true);
     const fs = await open(zip);
-    const refusal = '"huge.bin" is too large for the page to hold (1 342 177 280 bytes, at most 1 073 741 824).';
+    const refusal = '"huge.bin" is too large for the page to hold (1\u00a0342\u00a0177\u00a0280 bytes, at most 1\u00a0073\u00a0741\u00a0824).';
     await expect(fs.read(['huge.bin'])).rejects.toThrow(new Error(refusal));
     await expect(fs.readHead(['huge.bin'], 2 * 1024 * MiB)).rejects.toThrow(new Error(refusal));
   });

@@ -26,6 +26,7 @@ import { Hotlist } from '../pickers/hotlist';
 import { buildFnBar } from '../menus/fn_bar';
 import { buildMenuBar, openMenu } from '../menus/menu_bar';
 import { shellBridge } from '../shell/bridge';
+import { keepPageShown } from '../skins/hidden_page';
 import { Skins } from '../skins/skins';
 import { TypeAhead } from '../tools/type_ahead';
 import { listenNativeDrops } from '../transfers/native_drops';
@@ -111,6 +112,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       skins: this.skins,
       zoom: this.zoom,
     });
+    keepPageShown(this.skins, (text, kind) => this.toast(text, kind));
     buildMenuBar(this.menuBar, (index) => void openMenu(this, index));
     buildFnBar(this.fnBar, exec, (id) => this.cmdById.has(id));
     // A new skin may change the font size and the row height.

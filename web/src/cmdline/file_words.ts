@@ -15,8 +15,29 @@ import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
 import { matchNames, resolveDir, type NameKind } from './places';
-import { splitPath, unquoteWhole } from './tokens';
+import { hasSeparator, knownOptions, localName, splitLeadingOptions, splitOptions, splitPath, unquoteWhole } from './tokens';
 import { checkName, fileNotFound, usageError } from './usage';
+
+// The options a command takes: only those that ask for what it does anyway (md makes the parents,
+// rm and cp take folders whole, and every command that could replace a file asks first).
+const OPTIONS: Readonly<Record<string, readonly [string, readonly string[]]>> = {
+  md: ['p', ['parents']],
+  mkdir: ['p', ['parents']],
+  rm: ['rRf', ['recursive', 'force']],
+  del: ['f', ['force']],
+  erase: ['f', ['force']],
+  copy: ['rR', ['recursive']],
+  cp: ['rR', ['recursive']],
+  move: ['f', ['force']],
+  mv: ['f', ['force']],
+};
+
+// An argument that starts with "-" is an option, never a name ("./-x" names -x); one the command does
+// not take is a usage error.
+function checkOptions(word: string, options: readonly string[], usage: string): void {
+  const [letters, words] = OPTIONS[word] ?? ['', []];
+  if (!knownOptions(options, letters, words)) throw usageError(usage);
+}
 
 // The names matched by any of the patterns, each once, in the order found.
 function namesMatching(panel: PanelView, patterns: readonly string[], kind: NameKind): string[] {
@@ -33,12 +54,14 @@ async function settle(ctx: WorkContext, panel: PanelView, vfs: { flush?(): Promi
 }
 
 // "md ~/x" makes x in the home folder; any other path is taken in the panel's folder.
-export async function makeFolders(ctx: WorkContext, panel: PanelView, arg: string): Promise<void> {
-  const typed = unquoteWhole(arg);
+export async function makeFolders(ctx: WorkContext, panel: PanelView, word: string, arg: string): Promise<void> {
+  const { options, rest } = splitLeadingOptions(arg);
+  checkOptions(word, options, 'md <folder>');
+  const typed = unquoteWhole(rest);
   const atHome = await startAtHome(typed);
-  const parts = splitPath(atHome?.rest ?? typed);
-  if (parts.length === 0) throw usageError('md <folder>');
   const loc = atHome?.home ?? fixedLoc(panel);
+  const parts = splitPath(atHome?.rest ?? typed, loc.vfs);
+  if (parts.length === 0) throw usageError('md <folder>');
   for (const part of parts) checkName(validName(part, loc.vfs));
   await loc.vfs.mkdir([...loc.path, ...parts]);
   await settle(ctx, panel, loc.vfs, parts[0]);
@@ -46,8 +69,10 @@ export async function makeFolders(ctx: WorkContext, panel: PanelView, arg: strin
 
 // An existing item is left as it is, time included.
 export async function touchFile(ctx: WorkContext, panel: PanelView, args: readonly string[]): Promise<void> {
-  if (args.length === 0) throw usageError('touch <file>');
-  const name = args[0];
+  const { options, operands } = splitOptions(args);
+  checkOptions('touch', options, 'touch <file>');
+  if (operands.length === 0) throw usageError('touch <file>');
+  const name = localName(operands[0]);
   const loc = fixedLoc(panel);
   checkName(validName(name, loc.vfs));
   const path = [...loc.path, name];
@@ -59,8 +84,11 @@ const DELETE_KINDS: Readonly<Record<string, NameKind>> = { rd: 'dir', rmdir: 'di
 
 // Nothing goes to the recycle bin.
 export async function deleteMatching(ctx: WorkContext, panel: PanelView, word: string, args: readonly string[]): Promise<void> {
-  if (args.length === 0) throw usageError(`${word} <name or pattern>`);
-  const names = namesMatching(panel, args, DELETE_KINDS[word]);
+  const usage = `${word} <name or pattern>`;
+  const { options, operands } = splitOptions(args);
+  checkOptions(word, options, usage);
+  if (operands.length === 0) throw usageError(usage);
+  const names = namesMatching(panel, operands, DELETE_KINDS[word]);
   const title = translateText('Delete');
   const question = pluralText('Delete {n} item from {loc}?', 'Delete {n} items from {loc}?', names.length, { loc: panel.describeLoc() });
   if (!(await confirmBox(title, [question, ...listedNames(names)], title, true))) return;
@@ -71,8 +99,8 @@ export async function deleteMatching(ctx: WorkContext, panel: PanelView, word: s
 }
 
 async function renameOne(ctx: WorkContext, panel: PanelView, sources: readonly string[], target: string): Promise<void> {
-  if (sources.length > 1 || /[/\\]/.test(target)) throw usageError('ren <name> <new name>');
   const loc = fixedLoc(panel);
+  if (sources.length > 1 || hasSeparator(target, loc.vfs)) throw usageError('ren <name> <new name>');
   checkName(validName(target, loc.vfs));
   if ((await loc.vfs.stat([...loc.path, target])) !== null) throw new Error(translateText('"{name}" already exists.', { name: target }));
   const result = await ctx.ops.runOp('Renaming', (job) => copyItems(loc, sources, loc, job, { move: true, rename: target }));
@@ -90,7 +118,7 @@ async function copyOrMove(ctx: WorkContext, panel: PanelView, move: boolean, sou
   if (frames) {
     const last = frames[frames.length - 1];
     to = { vfs: last.vfs, path: [...last.path] };
-  } else if (sources.length === 1 && !/[/\\:]/.test(target)) {
+  } else if (sources.length === 1 && !hasSeparator(target, from.vfs)) {
     checkName(validName(target, from.vfs));
     rename = target;
   } else {
@@ -102,16 +130,21 @@ async function copyOrMove(ctx: WorkContext, panel: PanelView, move: boolean, sou
 }
 
 export async function copyMoveRename(ctx: WorkContext, panel: PanelView, word: string, args: readonly string[]): Promise<void> {
-  if (args.length < 2) throw usageError(`${word} <source> <destination>`);
-  const target = args[args.length - 1];
-  const sources = namesMatching(panel, args.slice(0, -1), 'any');
+  const usage = `${word} <source> <destination>`;
+  const { options, operands } = splitOptions(args);
+  checkOptions(word, options, usage);
+  if (operands.length < 2) throw usageError(usage);
+  const target = localName(operands[operands.length - 1]);
+  const sources = namesMatching(panel, operands.slice(0, -1), 'any');
   if (word === 'ren' || word === 'rename') return renameOne(ctx, panel, sources, target);
   return copyOrMove(ctx, panel, word === 'move' || word === 'mv', sources, target);
 }
 
 // The whole argument is one name, blanks included; a name not there yet opens as a new file.
 export async function editFile(ctx: WorkContext, panel: PanelView, arg: string): Promise<void> {
-  const name = unquoteWhole(arg);
+  const { options, rest } = splitLeadingOptions(arg);
+  checkOptions('edit', options, 'edit <file>');
+  const name = localName(unquoteWhole(rest));
   if (name === '') throw usageError('edit <file>');
   const loc = fixedLoc(panel);
   checkName(validName(name, loc.vfs));

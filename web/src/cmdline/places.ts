@@ -10,7 +10,7 @@ import { wildcardListRegex } from '../fs/names';
 import { cloneFrames, type PanelFrame } from '../panels/panel_tab';
 import type { PanelView } from '../panels/panel_view';
 import { translateText } from '../ui/translate';
-import { isRooted, splitDrive, splitPath } from './tokens';
+import { isRooted, localName, splitDrive, splitPath } from './tokens';
 
 export type NameKind = 'any' | 'file' | 'dir';
 
@@ -48,7 +48,7 @@ async function startFrames(ctx: WorkContext, letter: string | undefined, rest: s
     if (current[0].vfs === vfs) return cloneFrames(current);
     return [{ vfs, path: ctx.drivePicker.remembered(vfs.id) ?? [], title: '' }];
   }
-  if (isRooted(rest)) return [{ vfs: current[0].vfs, path: [], title: '' }];
+  if (isRooted(rest, current[0].vfs)) return [{ vfs: current[0].vfs, path: [], title: '' }];
   return cloneFrames(current);
 }
 
@@ -76,7 +76,7 @@ async function pathStart(ctx: WorkContext, text: string, panel: PanelView): Prom
 
 export async function resolveDir(ctx: WorkContext, text: string, panel: PanelView): Promise<PanelFrame[]> {
   const { frames, rest } = await pathStart(ctx, text.trim(), panel);
-  for (const name of splitPath(rest)) {
+  for (const name of splitPath(rest, frames[frames.length - 1].vfs)) {
     const frame = frames[frames.length - 1];
     if (name === '.') continue;
     if (name === '..') {
@@ -101,10 +101,13 @@ export async function goFramesRemembering(ctx: WorkContext, panel: PanelView, fr
 // A row whose name is the whole pattern is that row alone (names may hold ";", "," and blanks);
 // otherwise the pattern is a list of wildcard patterns separated by ";" or ",". Blanks separate
 // arguments already, so one inside an argument was quoted on purpose and stays part of the pattern.
+// "./" before a name or pattern is the panel's folder.
 export function matchNames(panel: PanelView, pattern: string, kind: NameKind = 'any'): string[] {
   const fits = (isDir: boolean) => kind === 'any' || (kind === 'dir') === isDir;
   const rows = panel.tab.entries.filter((row) => !row.up && fits(row.isDir));
-  if (rows.some((row) => row.name === pattern)) return [pattern];
-  const regex = wildcardListRegex(pattern.split(/[;,]+/));
+  const here = (text: string) => localName(text) || text;
+  const whole = here(pattern);
+  if (rows.some((row) => row.name === whole)) return [whole];
+  const regex = wildcardListRegex(pattern.split(/[;,]+/).map(here));
   return rows.filter((row) => regex.test(row.name)).map((row) => row.name);
 }

@@ -11,7 +11,7 @@ import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFile } from
 import { showCommandHelp } from './help_box';
 import { goFramesRemembering, matchNames, resolveDir } from './places';
 import { parseCommand, unquotePair, type ParsedCommand } from './tokens';
-import { fileNotFound } from './usage';
+import { fileNotFound, usageError } from './usage';
 
 type Builtin = (ctx: CmdlineContext, panel: PanelView, command: ParsedCommand, line: string) => Promise<void>;
 
@@ -21,13 +21,22 @@ async function changeDir(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedC
     ctx.toast(panel.promptPath());
     return;
   }
+  if (target.startsWith('-')) throw usageError('cd <path>');
   await goFramesRemembering(ctx, panel, await resolveDir(ctx, unquotePair(target), panel));
 }
 
-// With a path it moves the panel without remembering the folder left on the old drive.
-async function listDir(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
+// Anything /bin/sh would read differently from a plain path: a redirection, a pipe, a list, an
+// expansion, a pattern.
+const SHELL_SYNTAX = /[|&;<>()$`*?[\]{}]/;
+
+// A bare "ls" or "dir" reloads both panels; with one path it moves the panel without remembering the
+// folder left on the old drive. With options, more words or the shell's syntax they are the system's
+// programs.
+async function listDir(ctx: CmdlineContext, panel: PanelView, { cmd, arg, args }: ParsedCommand, line: string): Promise<void> {
   if (arg === '') return ctx.refreshBoth();
-  await panel.navigation.goFrames(await resolveDir(ctx, arg, panel));
+  const onePath = args.length === 1 && !args[0].startsWith('-') && !SHELL_SYNTAX.test(arg);
+  if (cmd !== 'refresh' && !onePath) return runProgram(ctx, panel, line, cmd);
+  await panel.navigation.goFrames(await resolveDir(ctx, unquotePair(arg), panel));
 }
 
 async function viewFile(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
@@ -47,7 +56,7 @@ const BUILTIN_WORDS: readonly (readonly [readonly string[], Builtin])[] = [
   [['cd', 'chdir'], changeDir],
   [['dir', 'ls', 'refresh'], listDir],
   [['cls', 'clear'], (ctx) => ctx.refreshBoth()],
-  [['md', 'mkdir'], (ctx, panel, { arg }) => makeFolders(ctx, panel, arg)],
+  [['md', 'mkdir'], (ctx, panel, { cmd, arg }) => makeFolders(ctx, panel, cmd, arg)],
   [['touch'], (ctx, panel, { args }) => touchFile(ctx, panel, args)],
   [['rd', 'rmdir', 'del', 'erase', 'rm'], (ctx, panel, { cmd, args }) => deleteMatching(ctx, panel, cmd, args)],
   [['ren', 'rename', 'copy', 'cp', 'move', 'mv'], (ctx, panel, { cmd, args }) => copyMoveRename(ctx, panel, cmd, args)],

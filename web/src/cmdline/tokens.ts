@@ -1,5 +1,7 @@
-// Reading a command line: arguments, drive letters, path components, the command word; and writing a
-// name into a line so that /bin/sh takes it as that one word.
+// Reading a command line: arguments, options, drive letters, path components, the command word; and
+// writing a name into a line so that /bin/sh takes it as that one word.
+
+import type { NamePlace } from '../ops/valid_name';
 
 export interface ParsedCommand {
   cmd: string; // lower case
@@ -49,12 +51,61 @@ export function splitDrive(text: string): DriveSplit {
   return found ? { letter: found[1].toUpperCase(), rest: text.slice(2) } : { rest: text };
 }
 
-export function splitPath(text: string): string[] {
-  return text.split(/[/\\]+/).filter((part) => part !== '');
+// "\\" separates folders only where no name may hold it; on a desktop drive it is part of a name.
+function separators(place: NamePlace): RegExp {
+  return place.noBackslash ? /[/\\]+/ : /\/+/;
 }
 
-export function isRooted(text: string): boolean {
-  return text.startsWith('/') || text.startsWith('\\');
+export function splitPath(text: string, place: NamePlace): string[] {
+  return text.split(separators(place)).filter((part) => part !== '');
+}
+
+export function hasSeparator(text: string, place: NamePlace): boolean {
+  return separators(place).test(text);
+}
+
+export function isRooted(text: string, place: NamePlace): boolean {
+  return text.startsWith('/') || (place.noBackslash === true && text.startsWith('\\'));
+}
+
+// A name of the panel's folder written "./name", as a name that starts with "-" must be.
+export function localName(text: string): string {
+  return text.startsWith('./') ? text.slice(2) : text;
+}
+
+export interface OptionSplit {
+  options: string[];
+  operands: string[];
+}
+
+// The options come first, as /bin/sh's programs take them: every argument that starts with "-", up to
+// a "--", which ends them.
+export function splitOptions(args: readonly string[]): OptionSplit {
+  let at = 0;
+  while (at < args.length && args[at].startsWith('-') && args[at] !== '--') at++;
+  const operands = args.slice(args[at] === '--' ? at + 1 : at);
+  return { options: args.slice(0, at), operands };
+}
+
+// The same for a command whose operand is the whole rest of the line, blanks included.
+export function splitLeadingOptions(text: string): { options: string[]; rest: string } {
+  const options: string[] = [];
+  let rest = text.trim();
+  for (;;) {
+    const found = /^(-\S*)(?:\s+|$)/.exec(rest);
+    if (!found) break;
+    rest = rest.slice(found[0].length);
+    if (found[1] === '--') break;
+    options.push(found[1]);
+  }
+  return { options, rest };
+}
+
+// Whether every option is one of `letters` (alone or run together, as in -rf) or of `words` (--force).
+export function knownOptions(options: readonly string[], letters: string, words: readonly string[] = []): boolean {
+  return options.every((option) =>
+    option.startsWith('--') ? words.includes(option.slice(2)) : option.length > 1 && [...option.slice(1)].every((c) => letters.includes(c)),
+  );
 }
 
 // "cd.." and "cd\" need no blank after the word.

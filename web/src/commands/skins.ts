@@ -6,7 +6,10 @@ import { validName } from '../ops/valid_name';
 import { focusName } from '../panels/tab_cursor';
 import { brightSkin, defaultSkin } from '../skins/builtin_skins';
 import { exportFileName, skinFileText } from '../skins/skin_file';
+import { keepPageShown } from '../skins/hidden_page';
+import type { Skin } from '../skins/skin';
 import { skinPicker } from '../skins/skin_picker';
+import { SkinNotKept } from '../skins/skins';
 import { errorText } from '../ui/errors';
 import { download, pickFile } from '../ui/file_transfer';
 import { translateText } from '../ui/translate';
@@ -28,13 +31,16 @@ export const importSkin: CommandRow = {
   run: async (ctx) => {
     const [file] = await pickFile('.json,application/json');
     if (!file) return;
+    let skin: Skin;
     try {
-      const skin = ctx.skins.importSkin(await file.text());
-      ctx.skins.setSkin(skin.id);
-      ctx.toast(translateText('Skin "{name}" imported.', { name: skin.name }));
+      skin = ctx.skins.importSkin(await file.text());
     } catch (error) {
-      ctx.toast(translateText('Invalid skin file: {err}', { err: errorText(error) }), 'error');
+      ctx.toast(error instanceof SkinNotKept ? errorText(error) : translateText('Invalid skin file: {err}', { err: errorText(error) }), 'error');
+      return;
     }
+    ctx.skins.setSkin(skin.id);
+    ctx.toast(translateText('Skin "{name}" imported.', { name: skin.name }));
+    keepPageShown(ctx.skins, (text, kind) => ctx.toast(text, kind));
   },
 };
 

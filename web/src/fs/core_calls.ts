@@ -3,6 +3,7 @@
 // CancelError for a cancel, a CoreFailure for every other kind.
 
 import { shellBridge, type InvokeOptions } from '../shell/bridge';
+import { coreFailure } from '../shell/core_failure';
 
 export interface DriveInfo {
   id: string;
@@ -33,7 +34,7 @@ export function isDesktop(): boolean {
 
 function bridge() {
   const found = shellBridge();
-  if (!found) throw new Error('Only the desktop app can do this.');
+  if (!found) throw coreFailure('desktopOnly');
   return found;
 }
 

@@ -1,6 +1,7 @@
 // A folder tree in the page's memory: the browser sandbox's fallback and the scratch target of
 // downloads. Writes keep the very Blob given, without copying; bytes are kept as a Blob of their own.
 
+import { coreFailure } from '../shell/core_failure';
 import { bodyBlob, bodyTime, type FileBody } from './file_body';
 import { TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
@@ -53,7 +54,7 @@ export class MemoryFs implements Vfs {
     let folder = this.root;
     for (const name of path) {
       const child = folder.children.get(name);
-      if (child && !child.isDir) throw new Error(`"${name}" is a file, not a folder`);
+      if (child && !child.isDir) throw coreFailure('itemIsFile', { name });
       if (child) {
         folder = child;
       } else {
@@ -88,7 +89,7 @@ export class MemoryFs implements Vfs {
     const parent = this.makeFolders(path.slice(0, -1));
     const existing = parent.children.get(name);
     if (existing && options.noReplace) throw new TargetExistsError(entryOf(name, existing));
-    if (existing?.isDir) throw new Error(`"${name}" is a folder`);
+    if (existing?.isDir) throw coreFailure('itemIsFolder', { name });
     parent.children.set(name, { isDir: false, mtime: bodyTime(data), data: bodyBlob(data) });
   }
 

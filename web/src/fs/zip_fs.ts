@@ -5,6 +5,7 @@
 // central directory: entry names are split into paths (zip_names.ts), folders that names only imply get
 // nodes of their own.
 
+import { coreFailure } from '../shell/core_failure';
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import { bodyTime, ownBytes, type FileBody } from './file_body';
@@ -162,7 +163,7 @@ export class ZipFs implements Vfs {
   private checkParents(path: FsPath): void {
     for (let depth = 1; depth < path.length; depth++) {
       const node = this.nodes.get(path.slice(0, depth).join('/'));
-      if (node && !node.dir) throw new Error(`"${path[depth - 1]}" is a file, not a folder`);
+      if (node && !node.dir) throw coreFailure('itemIsFile', { name: path[depth - 1] });
     }
   }
 
@@ -240,7 +241,7 @@ export class ZipFs implements Vfs {
     // looked up after the read: another write may have taken the name meanwhile
     const existing = this.nodes.get(path.join('/'));
     if (existing && options.noReplace) throw new TargetExistsError(this.entryOf(lastName(path), existing));
-    if (path.length === 0 || existing?.dir) throw new Error(`"${lastName(path)}" is a folder`);
+    if (path.length === 0 || existing?.dir) throw coreFailure('itemIsFolder', { name: lastName(path) });
     this.checkParents(path);
     this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data), mode: options.mode, data: bytes });
     this.changed();
@@ -249,7 +250,7 @@ export class ZipFs implements Vfs {
   async mkdir(path: FsPath): Promise<void> {
     if (path.length === 0) return;
     const node = this.nodes.get(path.join('/'));
-    if (node && !node.dir) throw new Error('A file with this name exists');
+    if (node && !node.dir) throw coreFailure('fileInTheWay');
     if (node) return;
     this.checkParents(path);
     this.addNode(path, { dir: true, size: 0, mtime: Date.now() });

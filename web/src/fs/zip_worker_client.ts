@@ -3,6 +3,7 @@
 // that cannot start (a policy of the web view, a missing file) costs speed, never the result: the work
 // is then done in the page.
 
+import { coreFailure } from '../shell/core_failure';
 import { ZipDeflate, type AsyncFlateStreamHandler, type FlateError, type ZipInputFile } from 'fflate';
 import type { ZipDirEntry } from './zip_directory';
 import { unpackEntry, ZipEntryError } from './zip_extract';
@@ -96,7 +97,7 @@ export class WorkerDeflateFile implements ZipInputFile {
   // Before the worker answered anything, the file starts over in the page.
   workerLost(): void {
     if (this.ended) return;
-    if (this.replied) return this.fail(new Error('The zip worker stopped'));
+    if (this.replied) return this.fail(coreFailure('zipWorkerStopped'));
     this.deflateHere();
     for (const { piece, last } of this.pieces.splice(0)) this.local!.push(piece, last);
   }

@@ -1,6 +1,7 @@
 // The key map editor: the whole current key map as editable JSON text. Saving stores only the
 // commands whose lists, as written, differ from their defaults; combos are typed as text and
-// normalized only when the key map is built. A failed save stores nothing.
+// normalized only when the key map is built. A failed save stores nothing and keeps the editor open
+// with the text as typed.
 
 import type { KeyBindings } from './key_bindings';
 import { Keymap, type ComboLists } from './keys';
@@ -27,6 +28,13 @@ export function overridesFromText(text: string, bindings: KeyBindings): ComboLis
   return Object.fromEntries(overrides);
 }
 
+// The caret goes back into the text, at the fault when the parser names its place.
+function showPlace(area: HTMLTextAreaElement, error: unknown): void {
+  const at = error instanceof SyntaxError ? /\bposition (\d+)/.exec(error.message) : null;
+  area.focus();
+  if (at) area.setSelectionRange(Number(at[1]), Number(at[1]));
+}
+
 export async function keymapEditor(ctx: MenusContext): Promise<void> {
   const bindings = ctx.keyBindings;
   const area = createEl('textarea', { cls: 'ed-ta keymap-ta', attrs: { spellcheck: 'false', rows: '20' } });
@@ -36,10 +44,23 @@ export async function keymapEditor(ctx: MenusContext): Promise<void> {
   const hint = translateText(
     'Each command id maps to a list of key combos, e.g. "copy": ["F5", "Ctrl+Shift+C"]. Remove a command to restore its default. Tab moves to the buttons.',
   );
-  const body = createEl('div', { cls: 'form' }, createEl('div', { cls: 'muted', text: hint }), area);
+  const problem = createEl('div', { cls: 'form-error', attrs: { role: 'alert' } });
+  const body = createEl('div', { cls: 'form' }, createEl('div', { cls: 'muted', text: hint }), area, problem);
+  let overrides: ComboLists = {};
+  const readable = (): boolean => {
+    try {
+      overrides = overridesFromText(area.value, bindings);
+      return true;
+    } catch (error) {
+      problem.textContent = translateText('Could not save shortcuts: {err}', { err: errorText(error) });
+      showPlace(area, error);
+      return false;
+    }
+  };
   const choice = await showDialog(translateText('Edit keyboard shortcuts'), body, {
     cls: 'wide',
     focus: () => area,
+    accepts: (value) => value !== 'save' || readable(),
     buttons: [
       { label: translateText('Save'), value: 'save', primary: true },
       { label: translateText('Reset to defaults'), value: 'reset', danger: true },
@@ -50,13 +71,6 @@ export async function keymapEditor(ctx: MenusContext): Promise<void> {
     bindings.store({});
     ctx.toast(translateText('Shortcuts reset to defaults.'));
   } else if (choice === 'save') {
-    let overrides: ComboLists;
-    try {
-      overrides = overridesFromText(area.value, bindings);
-    } catch (error) {
-      ctx.toast(translateText('Could not save shortcuts: {err}', { err: errorText(error) }), 'error');
-      return;
-    }
     bindings.store(overrides);
     ctx.toast(translateText('Shortcuts saved.'));
   }

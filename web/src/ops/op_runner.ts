@@ -14,6 +14,16 @@ export type ToastFn = (text: string, kind?: ToastKind) => void;
 
 const DIALOG_AFTER_MS = 250;
 const LISTED_PROBLEMS = 14;
+// A cancel names the job that stopped, not the outcome its report would have named ("Packing cancelled.").
+const CANCELLED_JOBS: Readonly<Record<string, string>> = {
+  Packed: 'Packing',
+  Unpacked: 'Unpacking',
+  Deleted: 'Deleting',
+  'Moved to recycle bin': 'Deleting',
+  Copied: 'Copying',
+  Moved: 'Moving',
+  Imported: 'Importing',
+};
 
 // Closing the question with Esc stops the whole operation.
 export const askConflict: ConflictHandler = async (name, source, existing) =>
@@ -102,7 +112,7 @@ export class OpRunner {
       if (problems > LISTED_PROBLEMS) lines.push(translateText('... and {n} more', { n: problems - LISTED_PROBLEMS }));
       void messageBox(pluralText('{verb}: {n} problem', '{verb}: {n} problems', problems, { verb: shownVerb }), lines);
     } else if (result.cancelled) {
-      this.toast(translateText('{verb} cancelled.', { verb: shownVerb }));
+      this.toast(translateText('{verb} cancelled.', { verb: translateText(CANCELLED_JOBS[verb] ?? verb) }));
     } else {
       let text = pluralText('{verb}: {n} item', '{verb}: {n} items', result.done, { verb: shownVerb });
       if (result.skipped !== 0) text += translateText(', {n} skipped', { n: result.skipped });

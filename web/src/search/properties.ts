@@ -7,7 +7,7 @@ import type { FolderSize, FsPath, Vfs } from '../fs/vfs';
 import type { PanelView } from '../panels/panel_view';
 import type { Row } from '../panels/rows';
 import { messageBox } from '../ui/boxes';
-import { extOf, formatDate, humanSize } from '../ui/format';
+import { extOf, figuresInOrder, formatDate, humanSize } from '../ui/format';
 import { byteCount, fileAndFolderCounts } from '../ui/item_counts';
 import { translateText } from '../ui/translate';
 import { propsBlock } from './props_block';
@@ -76,7 +76,7 @@ async function itemLines(panel: PanelView, vfs: Vfs, folder: FsPath, row: Row): 
     labelled('Location:', await locationText(panel, vfs, [...folder, row.name])),
     labelled('Type:', type),
   ];
-  if (row.mtime !== 0) lines.push(labelled('Modified:', formatDate(row.mtime)));
+  if (row.mtime !== 0) lines.push(labelled('Modified:', figuresInOrder(formatDate(row.mtime))));
   return lines;
 }
 

@@ -5,6 +5,7 @@
 import { batchBody, BatchFrameReader } from './batch_frames';
 import type { InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel, isRawBody, type Channel } from './channel';
+import { coreFailure } from './core_failure';
 import { errorValue, replyValue } from './request';
 import type { ReplyKind } from './stream_frames';
 
@@ -77,12 +78,12 @@ export class CallBatcher {
         body: batchBody(calls),
         headers: { 'Content-Type': BATCH_TYPE, 'x-qv-key': this.shell.key },
       });
-      if (!response.ok || !response.body) throw new Error(`the core refused the call (${response.status})`);
+      if (!response.ok || !response.body) throw coreFailure('coreRefused', { status: response.status });
       const reader = new BatchFrameReader({
         message: deliverToChannel,
         reply: (index, kind, body) => {
           const call = calls[index];
-          if (!call || !open.delete(call)) throw new Error('the core sent a malformed reply stream');
+          if (!call || !open.delete(call)) throw coreFailure('brokenReply');
           settle(call, kind, body);
         },
       });
@@ -92,7 +93,7 @@ export class CallBatcher {
         if (done) break;
         reader.push(value);
       }
-      if (open.size > 0 || !reader.complete()) throw new Error('the core closed the reply stream before answering');
+      if (open.size > 0 || !reader.complete()) throw coreFailure('cutReply');
     } catch (error) {
       for (const call of open) {
         for (const channel of call.channels) channel.close();

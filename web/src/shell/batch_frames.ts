@@ -5,6 +5,7 @@
 //   'M', channel id (u32 LE), length (u32 LE), JSON text              a channel message
 //   'R', call index (u32 LE), 'J' | 'B' | 'E', length (u32 LE), body   the reply of the call at that index
 
+import { coreFailure } from './core_failure';
 import { concat, MESSAGE, messageFrame, type ReplyKind } from './stream_frames';
 
 export interface BatchCallText {
@@ -56,7 +57,7 @@ export class BatchFrameReader {
       } else if (type === REPLY) {
         if (left < 10 || left - 10 < view.getUint32(at + 6, true)) break;
         const kind = this.buffer[at + 5]!;
-        if (!REPLY_KINDS.has(kind)) throw new Error('the core sent a malformed reply stream');
+        if (!REPLY_KINDS.has(kind)) throw coreFailure('brokenReply');
         const length = view.getUint32(at + 6, true);
         const body = this.buffer.slice(at + 10, at + 10 + length);
         const index = view.getUint32(at + 1, true);
@@ -65,7 +66,7 @@ export class BatchFrameReader {
       } else if (type === undefined) {
         break;
       } else {
-        throw new Error('the core sent a malformed reply stream');
+        throw coreFailure('brokenReply');
       }
     }
     this.buffer = this.buffer.subarray(at);

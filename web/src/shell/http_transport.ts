@@ -4,10 +4,10 @@
 import { CallBatcher } from './batch';
 import type { Bridge, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel } from './channel';
+import { coreFailure } from './core_failure';
 import { commandRequest, streamedValue } from './request';
 import { readFrames } from './stream_frames';
 
-const NOT_HERE = 'not available in a browser tab';
 
 export function createHttpBridge(shell: ShellGlobal): Bridge {
   let nextCall = 1;
@@ -26,7 +26,7 @@ export function createHttpBridge(shell: ShellGlobal): Bridge {
         credentials: 'same-origin',
         ...request,
       });
-      if (!response.ok || !response.body) throw new Error(`the core refused the call (${response.status})`);
+      if (!response.ok || !response.body) throw coreFailure('coreRefused', { status: response.status });
       return streamedValue(await readFrames(response.body, deliverToChannel)) as T;
     } finally {
       for (const channel of channelsOf(args)) channel.close();
@@ -37,8 +37,8 @@ export function createHttpBridge(shell: ShellGlobal): Bridge {
     transport: 'http',
     invoke,
     fileUrl: (path) => shell.files + encodeURIComponent(path),
-    closeWindow: () => Promise.reject(new Error(NOT_HERE)),
-    setZoom: () => Promise.reject(new Error(NOT_HERE)),
-    onDragDrop: () => Promise.reject(new Error(NOT_HERE)),
+    closeWindow: () => Promise.reject(coreFailure('desktopOnly')),
+    setZoom: () => Promise.reject(coreFailure('desktopOnly')),
+    onDragDrop: () => Promise.reject(coreFailure('desktopOnly')),
   };
 }

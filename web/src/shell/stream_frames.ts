@@ -6,6 +6,8 @@
 //     'B'                                                    the end: the pieces were the whole reply
 //     'E', then the rest of the stream                       the end: the reading failed, with its error text
 
+import { coreFailure } from './core_failure';
+
 export type ReplyKind = 'J' | 'B' | 'E';
 
 export interface StreamedReply {
@@ -83,7 +85,7 @@ export class FrameReader {
   }
 
   finish(): StreamedReply {
-    if (!this.reply) throw new Error('the core closed the reply stream before answering');
+    if (!this.reply) throw coreFailure('cutReply');
     if (this.pieces && this.reply.kind === 'B') return { kind: 'B', body: this.pieces.result() };
     return { kind: this.reply.kind, body: concat(this.reply.parts) };
   }
@@ -126,7 +128,7 @@ export class FrameReader {
         at = frame.end;
         this.onMessage(frame.channel, frame.message);
       } else {
-        throw new Error('the core sent a malformed reply stream');
+        throw coreFailure('brokenReply');
       }
     }
     this.buffer = this.buffer.slice(at);

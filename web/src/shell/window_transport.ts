@@ -7,6 +7,7 @@
 import { CallBatcher } from './batch';
 import type { Bridge, BulkWay, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
 import { channelsOf, deliverToChannel, isRawBody } from './channel';
+import { coreFailure } from './core_failure';
 import { fileAddress } from './file_address';
 import { commandRequest, errorValue, replyValue, streamedValue, type CommandRequest } from './request';
 import { FrameReader, readFrames } from './stream_frames';
@@ -30,7 +31,7 @@ async function bulkCall(bulk: BulkWay, command: string, request: CommandRequest)
   return new Promise((resolve, reject) => {
     bulk.call(command, JSON.stringify(request.headers), body, (reply, messages, error) => {
       if (reply) resolve({ reply, messages });
-      else reject(new Error(`the window did not answer ${command}: ${error}`));
+      else reject(coreFailure('windowSilent', { command, text: String(error) }));
     });
   });
 }

@@ -4,6 +4,7 @@
 import type { WorkContext } from '../ops/work_context';
 import { pickList, type PickItem } from '../ui/picker';
 import { translateText } from '../ui/translate';
+import { keepPageShown } from './hidden_page';
 import { applySkin } from './paint';
 import type { Skin } from './skin';
 import type { Skins } from './skins';
@@ -57,5 +58,6 @@ export async function skinPicker(ctx: SkinPickerContext): Promise<void> {
   // The skin current now: the one from before, unless Delete removed it and the default took its place.
   if (chosen) skins.setSkin(chosen.id);
   else applySkin(skins.currentSkin());
+  keepPageShown(skins, (text, kind) => ctx.toast(text, kind));
   relayoutPanels(ctx);
 }

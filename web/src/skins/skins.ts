@@ -2,11 +2,20 @@
 // current one (setting "skin"). Listeners hear every change of the current skin; a preview in the
 // picker only paints and changes nothing here.
 
+import { humanSize } from '../ui/format';
 import type { Settings } from '../ui/settings';
+import { translateText } from '../ui/translate';
 import { builtinSkins, defaultSkin } from './builtin_skins';
 import { applySkin } from './paint';
 import type { Skin } from './skin';
 import { parseSkinFile } from './skin_file';
+
+export class SkinNotKept extends Error {
+  constructor(name: string, size: number) {
+    super(translateText('The skin "{name}" is too large to keep ({size}).', { name, size: humanSize(size) }));
+    this.name = 'SkinNotKept';
+  }
+}
 
 function isStoredSkin(value: unknown): value is Skin {
   if (typeof value !== 'object' || value === null) return false;
@@ -60,11 +69,13 @@ export class Skins {
     for (const listener of this.listeners) listener(skin);
   }
 
-  // Throws, storing nothing, when the text is not a skin file.
+  // Throws, storing nothing, when the text is not a skin file, and SkinNotKept when the storage cannot
+  // hold it: a skin that is gone after the next start was never imported.
   importSkin(text: string): Skin {
     const skin = parseSkinFile(text, defaultSkin.vars);
-    this.custom = [...this.custom.filter((s) => s.id !== skin.id), skin];
-    this.settings.set('customSkins', this.custom);
+    const custom = [...this.custom.filter((s) => s.id !== skin.id), skin];
+    if (!this.settings.set('customSkins', custom)) throw new SkinNotKept(skin.name, text.length);
+    this.custom = custom;
     return skin;
   }
 

@@ -11,6 +11,7 @@ import { newResult } from '../ops/job_context';
 import { fixedLoc } from '../ops/place';
 import type { PanelView } from '../panels/panel_view';
 import { shellBridge, type DragDropEvent } from '../shell/bridge';
+import { coreFailure } from '../shell/core_failure';
 import { errorText } from '../ui/errors';
 import { modalOpen } from '../ui/modal';
 import { translateText } from '../ui/translate';
@@ -108,7 +109,7 @@ function onDragDrop(ctx: WorkContext, event: DragDropEvent): void {
 export async function listenNativeDrops(ctx: WorkContext): Promise<void> {
   try {
     const bridge = shellBridge();
-    if (!bridge) throw new Error('no shell');
+    if (!bridge) throw coreFailure('desktopOnly');
     await bridge.onDragDrop((event) => onDragDrop(ctx, event));
   } catch (error) {
     console.warn('drag and drop unavailable', error);

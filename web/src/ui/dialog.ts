@@ -22,6 +22,9 @@ export interface DialogOptions<T = unknown> {
   // Runs before the dialog's own keys; true means the key is handled.
   keys?: (event: KeyboardEvent, close: (value: T | null) => void) => boolean;
   focus?: () => HTMLElement | null | undefined;
+  // Asked before a choice other than Esc or the cross closes the dialog: false keeps it open as it is,
+  // for the body to say what is wrong.
+  accepts?: (value: T) => boolean;
 }
 
 export type DialogPromise<T> = Promise<T | null> & { close(value: T | null): void };
@@ -219,6 +222,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
 
   function close(value: T | null): void {
     if (closed) return;
+    if (value !== null && options.accepts && !options.accepts(value)) return;
     closed = true;
     release();
     overlay.remove();

@@ -3,7 +3,7 @@
 import { buttonBox } from './boxes';
 import { createEl } from './dom';
 import type { DialogButton } from './dialog';
-import { formatDate } from './format';
+import { figuresInOrder, formatDate } from './format';
 import { byteCount } from './item_counts';
 import { translateText } from './translate';
 
@@ -39,7 +39,7 @@ function compareRow(title: string, entry: ConflictEntry): HTMLElement {
     {},
     createEl('th', { text: translateText(title), attrs: { scope: 'row' } }),
     createEl('td', { text: byteCount(entry.size) }),
-    createEl('td', { text: formatDate(entry.mtime) }),
+    createEl('td', { text: figuresInOrder(formatDate(entry.mtime)) }),
   );
 }
 

@@ -1,5 +1,7 @@
 // Formatting of sizes, numbers, dates and bytes for the page.
 
+import { findLanguage } from './languages';
+
 const SIZE_UNITS = ['KB', 'MB', 'GB', 'TB'] as const;
 
 // The decimals are chosen from the value before rounding, so 1,048,575 bytes read 1024 KB.
@@ -18,8 +20,15 @@ export function humanSize(bytes: number): string {
 // Made once: a number format is costly to build, and job windows group digits many times a second.
 const grouping = new Intl.NumberFormat('en-US', { maximumFractionDigits: 3 });
 
+// The groups are joined by a no-break space: it looks like a blank, but keeps the number one run, so
+// right-to-left text cannot turn its groups around.
 export function groupDigits(n: number): string {
-  return grouping.format(n).replace(/,/g, ' ');
+  return grouping.format(n).replace(/,/g, '\u00a0');
+}
+
+// A figure of several runs ("2024-03-05  14:07") as one left-to-right piece inside right-to-left text.
+export function figuresInOrder(text: string): string {
+  return findLanguage().rtl && text !== '' ? `\u2066${text}\u2069` : text;
 }
 
 function twoDigits(n: number): string {

@@ -30,11 +30,14 @@ export function getSetting<T>(key: SettingKey, fallback: T): T | null {
   }
 }
 
-export function setSetting(key: SettingKey, value: unknown): void {
+// Whether the value was stored. A full or disabled storage loses it; the page keeps working with what it
+// has in memory, and an owner that must not lose a value says so.
+export function setSetting(key: SettingKey, value: unknown): boolean {
   try {
     localStorage.setItem(PREFIX + key, JSON.stringify(value));
+    return true;
   } catch {
-    // A full or disabled storage loses the value; the page keeps working with what it has in memory.
+    return false;
   }
 }
 
@@ -55,7 +58,7 @@ export function resetSettings(): void {
 // The settings as a feature receives them: the stored ones in the page, a plain map in tests.
 export interface Settings {
   get<T>(key: SettingKey, fallback: T): T | null;
-  set(key: SettingKey, value: unknown): void;
+  set(key: SettingKey, value: unknown): boolean;
   reset(): void;
 }
 

@@ -31,8 +31,9 @@ export class MemorySettings implements Settings {
     return this.values.has(key) ? (structuredClone(this.values.get(key)) as T | null) : fallback;
   }
 
-  set(key: SettingKey, value: unknown): void {
+  set(key: SettingKey, value: unknown): boolean {
     this.values.set(key, structuredClone(value));
+    return true;
   }
 
   reset(): void {

@@ -26,6 +26,7 @@ export const cartoon: Skin = {
     .brand { color: #FF4FA0; font-size: 18px; text-shadow: 2px 2px 0 #1A1A1A; }
     .panel:not(.active) .hdr .drive { background: #1A1A1A; color: #FFFFFF; }
     .panel.active .row.cur .nm, .panel.active .row.cur .c { color: var(--cursor-fg); }
+    .row .c-size, .row .c-date, .status { font-family: var(--font-mono), var(--font-fallback); }
   `,
 };
 
