@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "support/file_command_test.h"
+#include "support/patience.h"
 
 namespace qv {
 namespace {
@@ -63,13 +64,14 @@ TEST_F(FileRead, LargerReadsGoOutInPiecesAndStopWhenThePageGoesAway) {
   const Reply streamed = harness.wait_streamed_reply(call_id);
   ASSERT_TRUE(streamed.is_stream()) << error_of(streamed);
   EXPECT_EQ(streamed.stream()->expected_size(), size);
-  const auto first = streamed.stream()->wait(std::chrono::seconds(5));
+  const auto first = streamed.stream()->wait(testing::kPatience);
   ASSERT_EQ(first.kind, StreamReader::Item::Kind::piece);
   const auto bytes = first.piece->bytes();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content.substr(0, kPieceSize));
   // The page went away after one piece: the reading stops and its file is closed.
   streamed.stream()->close();
-  for (int waited = 0; open_descriptors() > descriptors && waited < 5000; waited += 10) {
+  const auto end = std::chrono::steady_clock::now() + testing::kPatience;
+  while (open_descriptors() > descriptors && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(open_descriptors(), descriptors);

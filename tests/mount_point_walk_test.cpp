@@ -15,6 +15,7 @@
 #include "fsops/tree_delete.h"
 #include "platform/process_launch.h"
 #include "support/temp_dir.h"
+#include "support/patience.h"
 
 namespace qv {
 namespace {
@@ -56,7 +57,7 @@ TEST(MountPointWalkInNamespace, DISABLED_MountsAreCountedAsLinksAndNeverEntered)
 
 TEST(MountPointWalk, BindMountsInsideATreeStopTheWalks) {
   const auto probe = spawn_process(SpawnSpec{{"unshare", "-m", "true"}, ""});
-  const auto probe_status = std::get_if<StartedProcess>(&probe) ? std::get<StartedProcess>(probe).wait_status_for(10s)
+  const auto probe_status = std::get_if<StartedProcess>(&probe) ? std::get<StartedProcess>(probe).wait_status_for(testing::kPatience)
                                                                : std::nullopt;
   if (!probe_status || !WIFEXITED(*probe_status) || WEXITSTATUS(*probe_status) != 0) {
     GTEST_SKIP() << "no permission for a private mount namespace";
@@ -73,7 +74,7 @@ TEST(MountPointWalk, BindMountsInsideATreeStopTheWalks) {
                              "--gtest_also_run_disabled_tests --gtest_filter=MountPointWalkInNamespace.*";
   const auto run = spawn_process(SpawnSpec{{"unshare", "-m", "sh", "-c", script, self, dir.path().string()}, ""});
   ASSERT_TRUE(std::holds_alternative<StartedProcess>(run));
-  const auto status = std::get<StartedProcess>(run).wait_status_for(60s);
+  const auto status = std::get<StartedProcess>(run).wait_status_for(testing::kPatience);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_TRUE(fs::exists(dir.path() / "checked"));

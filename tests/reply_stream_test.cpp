@@ -10,6 +10,7 @@
 #include "lib/streamed_reply.h"
 #include "support/bridge_harness.h"
 #include "support/failure_text.h"
+#include "support/patience.h"
 
 namespace qv {
 namespace {
@@ -34,11 +35,16 @@ TEST(ReplyStream, AWriterWaitsForThePageAndItsPiecesArriveInOrder) {
   auto [writer, reader] = make_reply_stream(10);
   std::atomic<int> taken = 0;
   std::thread producer([&, writer = std::move(writer)]() mutable { send_numbered(writer, 10, taken); });
+  const auto end = std::chrono::steady_clock::now() + testing::kPatience;
+  while (taken < static_cast<int>(kPiecesInFlight) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(1ms);
+  }
+  // A writer that went on would take more within this while; a slow machine only makes the check weaker.
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(taken, static_cast<int>(kPiecesInFlight)) << "a reader that does not read holds the writer";
 
   std::vector<int> got;
-  for (auto item = reader->wait(5s); item.kind != Kind::finished; item = reader->wait(5s)) {
+  for (auto item = reader->wait(testing::kPatience); item.kind != Kind::finished; item = reader->wait(testing::kPatience)) {
     ASSERT_EQ(item.kind, Kind::piece);
     got.push_back(item.piece->bytes()[0]);
   }
@@ -51,7 +57,7 @@ TEST(ReplyStream, AReaderThatGoesAwayStopsTheWriter) {
   auto [writer, reader] = make_reply_stream(100);
   std::atomic<int> taken = 0;
   std::thread producer([&, writer = std::move(writer)]() mutable { send_numbered(writer, 100, taken); });
-  EXPECT_EQ(reader->wait(5s).kind, Kind::piece);
+  EXPECT_EQ(reader->wait(testing::kPatience).kind, Kind::piece);
   reader.reset();
   producer.join();  // would hang if the writer still waited for room
   EXPECT_LE(taken, static_cast<int>(kPiecesInFlight) + 1);
@@ -61,7 +67,7 @@ TEST(ReplyStream, EveryWayOfEndingReachesTheReader) {
   const auto ended = [](auto finish) {
     auto [writer, reader] = make_reply_stream(0);
     finish(writer);
-    return testing::collect_stream(Reply::stream(reader), 5s);
+    return testing::collect_stream(Reply::stream(reader));
   };
   EXPECT_TRUE(ended([](StreamWriter& w) { w.finish(); }).ok());
   EXPECT_EQ(testing::failure_text(ended([](StreamWriter& w) { w.fail(Failure(FailureKind::access_denied)); }).failure()),
@@ -83,8 +89,8 @@ TEST(StreamedReply, AFailureAfterThePiecesHaveGoneOutEndsTheStreamWithItsText) {
   ASSERT_TRUE(reply.is_stream());
   EXPECT_EQ(reply.stream()->expected_size(), 3 * kPieceSize);
   std::size_t pieces = 0;
-  auto item = reply.stream()->wait(5s);
-  for (; item.kind == Kind::piece; item = reply.stream()->wait(5s)) ++pieces;
+  auto item = reply.stream()->wait(testing::kPatience);
+  for (; item.kind == Kind::piece; item = reply.stream()->wait(testing::kPatience)) ++pieces;
   EXPECT_EQ(pieces, 2u);
   EXPECT_EQ(item.kind, Kind::failed);
   ASSERT_TRUE(item.error);

@@ -1,5 +1,6 @@
 import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
+import { PATIENCE_MS, TEST_BUDGET_MS } from './vite/test_patience';
 
 // Files that watch for something not to happen within a while (a paused job's bytes standing still, an idle
 // connection shut in time) or drive the desktop window by X input on its own display: a machine busy with
@@ -21,8 +22,9 @@ const SIDE_BY_SIDE = Math.max(2, Math.floor(availableParallelism() / 2));
 export default defineConfig({
   test: {
     environment: 'node',
-    testTimeout: 30_000,
-    hookTimeout: 60_000,
+    testTimeout: TEST_BUDGET_MS,
+    hookTimeout: TEST_BUDGET_MS,
+    expect: { poll: { timeout: PATIENCE_MS } },
     projects: [
       {
         extends: true,

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -30,8 +31,9 @@ extern char** environ;
 
 namespace {
 
+using qv::testing::kPatience;
+
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(40);
 
 struct Child {
   pid_t pid = -1;
@@ -51,7 +53,7 @@ struct Child {
     }
     if (output >= 0) ::close(output);
   }
-  std::optional<int> wait_exit(std::chrono::seconds limit) {
+  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
       int status = 0;
@@ -205,9 +207,9 @@ TEST_F(WindowSmoke, OpensCallsTheCoreClosesAndRestoresItsPlace) {
 
     XMoveResizeWindow(display_, window, 100, 60, 1000, 700);
     XSync(display_, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the program see the change
+    // The close request follows the change in the window's event stream, so the program sees the change first.
     ask_to_close(display_, window);
-    EXPECT_EQ(program.wait_exit(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(program.wait_exit(kPatience), 0);
   }
   std::ifstream in(state_file());
   ASSERT_TRUE(in) << "no " << state_file();
@@ -227,7 +229,7 @@ TEST_F(WindowSmoke, OpensCallsTheCoreClosesAndRestoresItsPlace) {
   ASSERT_NE(window, 0u);
   EXPECT_EQ(geometry(display_, window), (Geometry{100, 60, 1000, 700}));
   ask_to_close(display_, window);
-  EXPECT_EQ(again.wait_exit(std::chrono::seconds(20)), 0);
+  EXPECT_EQ(again.wait_exit(kPatience), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include "shell/x11_window.h"
+#include "support/patience.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ struct Xdnd {
 
   // Answers data requests while waiting for a client message of `type`.
   bool wait_for(Atom type) {
-    const auto end = Clock::now() + std::chrono::seconds(15);
+    const auto end = Clock::now() + qv::testing::kPatience;
     while (Clock::now() < end) {
       while (XPending(display) > 0) {
         XEvent event;

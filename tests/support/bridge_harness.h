@@ -13,11 +13,12 @@
 #include "shell/bridge.h"
 #include "support/fake_platform.h"
 #include "support/faulty_file_system.h"
+#include "support/patience.h"
 
 namespace qv::testing {
 
 // A streamed reply read to its end: its bytes, or its failure as an error; any other reply as it is.
-Reply collect_stream(const Reply& reply, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+Reply collect_stream(const Reply& reply, std::chrono::milliseconds timeout = kPatience);
 
 class BridgeHarness {
  public:
@@ -37,9 +38,9 @@ class BridgeHarness {
   std::vector<std::uint64_t> send_batch(const std::vector<std::pair<std::string, std::string>>& calls);
   // Waits for the reply of one call, collecting everything that arrives on the way; a streamed reply is read to
   // its end, as the page would (its bytes, or its failure as an error).
-  Reply wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  Reply wait_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = kPatience);
   // The same, leaving a streamed reply as it came.
-  Reply wait_streamed_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  Reply wait_streamed_reply(std::uint64_t call_id, std::chrono::milliseconds timeout = kPatience);
   Reply call(const std::string& name, const Json& args) { return wait_reply(send_json(name, args)); }
   // Everything received so far, in order.
   std::vector<Outgoing> received;

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { build } from 'vite';
+import { PATIENCE_MS } from '../vite/test_patience';
 
 export interface Server {
   process: ChildProcess;
@@ -69,13 +70,13 @@ export async function startServer(home: string, options: ServerOptions = {}): Pr
       if (found) resolve(found[0]);
     });
     child.on('exit', (code) => reject(new Error(`the server ended with ${code} before printing its address`)));
-    setTimeout(() => reject(new Error('the server printed no address')), 15_000);
+    setTimeout(() => reject(new Error('the server printed no address')), PATIENCE_MS);
   });
   return { process: child, address, origin: new URL(address).origin };
 }
 
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({
+export async function launchChromium(): Promise<Browser> {
+  const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: [
@@ -88,6 +89,20 @@ export function launchChromium(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+  // Every page and context the tests open waits as patiently as the tests themselves.
+  const newPage = browser.newPage.bind(browser);
+  const newContext = browser.newContext.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    page.setDefaultTimeout(PATIENCE_MS);
+    return page;
+  };
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(PATIENCE_MS);
+    return context;
+  };
+  return browser;
 }
 
 // A harness module (harness.ts unless another file of this folder is named) as one classic script.
