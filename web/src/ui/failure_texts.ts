@@ -25,6 +25,8 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
   danglingLink: 'The link points to a missing file',
   driveRoot: 'Refusing to delete a drive root',
   shortPassword: 'The password needs at least 8 characters.',
+  sourceChanged: 'The file changed while it was being copied',
+  oldKept: 'The file could not be written; its old content is kept in {name}',
   other: null,
 };
 
