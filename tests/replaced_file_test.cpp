@@ -92,6 +92,7 @@ TEST_F(ReplacedFiles, KeepTheirOwnerAttributesAndLinks) {
   for (const bool copy : {false, true}) {
     for (const auto& c : cases) {
       const std::string label = std::string(c.label) + (copy ? ", copied" : ", written");
+      // A file system without user attributes has none to keep.
       if (std::string(c.label) == "extended attributes" && !attributes_kept_here) continue;
       fs::remove_all(dir.path());
       fs::create_directories(dir.path());

@@ -84,8 +84,8 @@ class FileCommandTest : public ::testing::Test {
 
   Reply call(const std::string& name, const Json& args) { return harness.call(name, args); }
   // fs_write of one piece of the file at `target`, as the page sends it.
-  Reply fs_write_piece(const std::filesystem::path& target, const std::string& data, const std::string& tag, bool append,
-                    bool last) {
+  Reply fs_write_piece(const std::filesystem::path& target, const std::string& data, const std::string& tag,
+                       bool append, bool last) {
     const Json header = {{"drive", "C"}, {"path", components_of(target)}, {"tag", tag},
                          {"append", append}, {"last", last}, {"mtime", 0}};
     return harness.wait_reply(
