@@ -1,6 +1,5 @@
 #include "fsops/file_copy.h"
 #include "fsops/io_failure.h"
-#include "fsops/part_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,6 +188,36 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
   // The target is checked before the source is looked at.
   const Reply root = harness.wait_reply(send_copy(below("missing"), Json::array()));
   EXPECT_EQ(error_of(root), R"({"kind":"invalidPath"})");
+
+  // "." names the folder it stands in (the drive root at the top), never a file of that name.
+  for (const Json& to : {Json::array({"."}), below(".")}) {
+    EXPECT_EQ(error_of(harness.wait_reply(send_copy(below("file"), to))), R"({"kind":"invalidName","name":"."})")
+        << to;
+  }
+  EXPECT_TRUE(part_files("/").empty());
+}
+
+// Another program cuts the source short while it is copied: the copy must not pass for the whole file.
+TEST_F(FileCopy, ASourceCutShortWhileCopiedFails) {
+  using Call = testing::FaultyFileSystem::Call;
+  const struct {
+    const char* label;
+    std::uint64_t size;
+    unsigned cut_before;  // which call of the kernel copy
+  } cases[] = {
+      {"in one go", 3 << 20, 1},
+      {"between pieces", kThreshold + 5, 2},
+  };
+  for (const auto& c : cases) {
+    make_source(dir.path() / "source", c.size);
+    write_text(dir.path() / "target", "untouched");
+    harness.files.fail({});
+    harness.files.before(Call::copy_range, c.cut_before,
+                         [&] { ASSERT_EQ(::truncate((dir.path() / "source").c_str(), 1 << 20), 0); });
+    EXPECT_EQ(error_of(copy("source", "target")), R"({"kind":"sourceChanged"})") << c.label;
+    EXPECT_EQ(read_text(dir.path() / "target"), "untouched") << c.label;
+    EXPECT_TRUE(part_files(dir.path()).empty()) << c.label;
+  }
 }
 
 // Links are copied as links with the same text, never followed: to a file, to a folder (its contents never
@@ -258,16 +287,6 @@ TEST_F(FileCopy, OntoALinkTheFileItLeadsToIsReplaced) {
   EXPECT_EQ(fs::read_symlink(dir.path() / "dangling"), "real/missing");
   EXPECT_FALSE(fs::exists(dir.path() / "real/missing"));
   EXPECT_TRUE(part_files(dir.path()).empty());
-}
-
-TEST(CopyTags, ProcessIdAndCounterInHex) {
-  char pid[20];
-  std::snprintf(pid, sizeof pid, "c%x", static_cast<unsigned>(::getpid()));
-  const std::string first = next_copy_tag();
-  const std::string second = next_copy_tag();
-  EXPECT_TRUE(first.starts_with(pid)) << first;
-  EXPECT_NE(first, second);
-  EXPECT_TRUE(is_write_tag(first));
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
     bool existing_only = false;  // a step that only a replacement takes
   } cases[] = {
       {"open the part file", Operation::write_one_piece, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
+      {"set the mode", Operation::write_one_piece, {{Call::fchmod, 1, EPERM}}, R"({"kind":"accessDenied"})"},
       {"write", Operation::write_one_piece, {{Call::write, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
       {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::write_one_piece, {{Call::rename, 1, EBUSY}}, R"({"kind":"busy"})"},
@@ -145,6 +146,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"reopen for the last piece", Operation::write_three_pieces, {{Call::open, 3, EROFS}}, R"({"kind":"readOnly"})"},
       {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"open the part file", Operation::copy_small, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
+      {"set the mode", Operation::copy_small, {{Call::fchmod, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"kernel copy", Operation::copy_small, {{Call::copy_range, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
       {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::copy_small, {{Call::rename, 1, EROFS}}, R"({"kind":"readOnly"})"},
@@ -198,6 +200,80 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       } else {
         EXPECT_FALSE(fs::exists(out / "target")) << label;
       }
+      EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
+      for (const auto& fault : c.faults) {
+        EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
+      }
+    }
+  }
+}
+
+// A target with a second hard link is written in place: its old content is copied aside and flushed first, so
+// that whatever step fails, the old content is back in the target, or, when even putting it back fails, in the
+// kept copy the reply names.
+TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
+  const fs::path out = at("out");
+  const fs::path target = out / "target";
+  // The in-place steps, numbered from the first call of their kind that writing in place makes: the copies
+  // of the old content aside, of the new content over it, and of the old content back.
+  const struct {
+    const char* step;
+    std::vector<Fault> faults;
+    std::string text;  // empty: the old content is kept aside, and the reply names where
+  } cases[] = {
+      {"flush the finished content", {{Call::fdatasync, 1, EIO}}, "Input/output error"},
+      {"open the target", {{Call::open, 2, EIO}}, "Input/output error"},
+      {"create the kept copy", {{Call::open, 3, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"copy the old content aside", {{Call::copy_range, 1, EIO}}, "Input/output error"},
+      {"cut the kept copy", {{Call::ftruncate, 1, EIO}}, "Input/output error"},
+      {"flush the kept copy", {{Call::fdatasync, 2, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"overwrite", {{Call::copy_range, 2, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"cut the target", {{Call::ftruncate, 2, EIO}}, "Input/output error"},
+      {"flush the target", {{Call::fdatasync, 3, EIO}}, "Input/output error"},
+      {"overwrite, then put back", {{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}}, ""},
+      {"overwrite, then cut back", {{Call::copy_range, 2, ENOSPC}, {Call::ftruncate, 2, EIO}}, ""},
+  };
+  for (const Operation operation : {Operation::write_one_piece, Operation::copy_small}) {
+    // The copy fills its part file with two calls of the kernel copy (the second one finds the end).
+    const unsigned copies_before = operation == Operation::copy_small ? 2 : 0;
+    for (auto c : cases) {
+      const std::string label = std::to_string(static_cast<int>(operation)) + " at the " + c.step;
+      fs::remove_all(dir.path());
+      fs::create_directories(out);
+      write_file(target, kOldBytes);
+      fs::create_hard_link(target, out / "second link");
+      for (Fault& fault : c.faults) {
+        if (fault.call == Call::copy_range) fault.nth += copies_before;
+      }
+      harness.files.fail({});
+      const std::vector<Fault> faults = c.faults;
+      const std::string text = [&] {
+        if (operation == Operation::copy_small) make_source(at("source"), 3 << 20);
+        harness.files.fail(faults);
+        // What a write cut short leaves: the start of the target overwritten.
+        harness.files.before(Call::copy_range, copies_before + 2, [&] {
+          const int fd = ::open(target.c_str(), O_WRONLY);
+          EXPECT_EQ(::pwrite(fd, "scribbled", 9, 0), 9);
+          ::close(fd);
+        });
+        return operation == Operation::copy_small ? outcome(copy(at("source"), target))
+                                                  : outcome(write_piece(target, std::string(300'000, 'n'), false, true));
+      }();
+      std::vector<std::string> kept;
+      for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tbrx-old-") != std::string::npos) kept.push_back(name);
+      }
+      if (c.text.empty()) {
+        ASSERT_EQ(kept.size(), 1u) << label;
+        EXPECT_EQ(text, R"({"kind":"oldKept","name":")" + (out / kept.front()).string() + R"("})") << label;
+        EXPECT_EQ(read_file(out / kept.front()), kOldBytes) << label;
+      } else {
+        EXPECT_EQ(text, c.text) << label;
+        EXPECT_EQ(read_file(target), kOldBytes) << label;
+        EXPECT_EQ(kept, std::vector<std::string>{}) << label;
+      }
+      EXPECT_EQ(read_file(out / "second link"), read_file(target)) << label;
       EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
       for (const auto& fault : c.faults) {
         EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";

@@ -40,6 +40,9 @@ TEST_F(FileRename, Errors) {
       {below("missing"), below("y"), "C", R"({"kind":"notFound"})"},
       {below("file"), below("folder"), "C", "Is a directory"},
       {below("folder"), below("full"), "C", R"({"kind":"notEmpty"})"},
+      // "." names the folder it stands in (the drive root at the top), never a file of that name
+      {below("file"), Json::array({"."}), "C", R"({"kind":"invalidName","name":"."})"},
+      {below("file"), below("."), "C", R"({"kind":"invalidName","name":"."})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(rename(c.from, c.to, c.from_drive)), c.error) << c.from << " -> " << c.to;

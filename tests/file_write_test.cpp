@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include "fsops/part_file.h"
 #include "support/file_command_test.h"
 #include "support/write_header.h"
 
@@ -21,10 +20,6 @@ class FileWrite : public testing::FileCommandTest {
   }
   Reply write(const Json& hdr, const std::string& body) { return write_raw(uri_component(json_text(hdr)), body); }
   std::vector<std::string> parts() const { return part_files(dir.path()); }
-  // The name of the part file of `name` in the temporary folder under `tag`.
-  std::string part_name(const std::string& name, const std::string& tag) const {
-    return fs::path(part_file_path((dir.path() / name).string(), tag)).filename().string();
-  }
 };
 
 TEST_F(FileWrite, OnePieceLandsWithItsTime) {
@@ -51,7 +46,7 @@ TEST_F(FileWrite, ThreePiecesReplaceTheTargetOnlyAtTheLast) {
 
   ASSERT_TRUE(write(header("doc.txt", "abc", false, false), "one ").ok());
   EXPECT_EQ(read_target(), "old");
-  EXPECT_EQ(parts(), std::vector<std::string>{part_name("doc.txt", "abc")});
+  EXPECT_EQ(parts().size(), 1u);
   ASSERT_TRUE(write(header("doc.txt", "abc", true, false), "two ").ok());
   EXPECT_EQ(read_target(), "old");
   ASSERT_TRUE(write(header("doc.txt", "abc", true, true), "three").ok());
@@ -66,7 +61,7 @@ TEST_F(FileWrite, AFirstPieceAgainStartsAfreshAndLeavesOtherTagsAlone) {
   ASSERT_TRUE(write(header("f", "A1", false, false), "fresh").ok());
   ASSERT_TRUE(write(header("f", "A1", true, true), "!").ok());
   EXPECT_EQ(read_text(dir.path() / "f"), "fresh!");
-  EXPECT_EQ(parts(), std::vector<std::string>{part_name("f", "B2")});
+  EXPECT_EQ(parts().size(), 1u);  // B2's
   EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below("f")}, {"tag", "B2"}}).json().is_null());
   EXPECT_TRUE(parts().empty());
 }
@@ -111,18 +106,6 @@ TEST_F(FileWrite, AFailedWriteDeletesThePartFile) {
   EXPECT_TRUE(parts().empty());
 }
 
-TEST_F(FileWrite, APartFileNameTakenByAFifoOrALinkIsLeftAlone) {
-  ASSERT_EQ(::mkfifo((dir.path() / part_name("p", "t")).c_str(), 0600), 0);
-  write_text(dir.path() / "elsewhere", "untouched");
-  fs::create_symlink(dir.path() / "elsewhere", dir.path() / part_name("l", "t"));
-  EXPECT_EQ(error_of(write(header("p", "t", false, true), "data")), "No such device or address");  // no reader
-  EXPECT_EQ(error_of(write(header("l", "t", false, true), "data")), "Too many levels of symbolic links");
-  EXPECT_TRUE(fs::is_fifo(dir.path() / part_name("p", "t")));
-  EXPECT_EQ(read_text(dir.path() / "elsewhere"), "untouched");
-  EXPECT_FALSE(fs::exists(dir.path() / "p"));
-  EXPECT_FALSE(fs::exists(dir.path() / "l"));
-}
-
 // The target of a link changes and the link stays: its part file grows beside the target, in the target's
 // folder and on its file system, and the target keeps its permission bits.
 TEST_F(FileWrite, ALinkIsWrittenThrough) {
@@ -144,7 +127,7 @@ TEST_F(FileWrite, ALinkIsWrittenThrough) {
     fs::permissions(c.target, fs::perms(0600));
     fs::create_symlink(c.points_to, dir.path() / c.link);
     ASSERT_TRUE(write(header(c.link, "T1", false, false), "new ").ok()) << c.link;
-    EXPECT_EQ(part_files(c.target.parent_path()), std::vector<std::string>{fs::path(part_file_path(c.target.string(), "T1")).filename().string()});
+    EXPECT_EQ(part_files(c.target.parent_path()).size(), 1u) << c.link;
     ASSERT_TRUE(write(header(c.link, "T1", true, true), "text").ok()) << c.link;
     EXPECT_EQ(read_text(c.target), "new text") << c.link;
     EXPECT_EQ(fs::read_symlink(dir.path() / c.link), c.points_to);
@@ -222,27 +205,17 @@ TEST_F(FileWrite, HeaderErrorsInTheirOrder) {
   EXPECT_TRUE(parts().empty());
 }
 
-TEST_F(FileWrite, AbortIgnoresTagsThatAreNotLettersAndDigits) {
-  const fs::path inside_root = part_file_path(dir.path().string() + "/", "x");
-  write_text(dir.path() / part_name("f", "a-b"), "not ours");
-  write_text(dir.path() / part_name("f", ""), "not ours");
-  write_text(inside_root, "root part");
-  const std::string long_tag(40, 'z');
-  write_text(dir.path() / part_name("f", long_tag), "ours");
-  for (const std::string tag : {"a-b", "", "gone", long_tag.c_str()}) {
-    EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below("f")}, {"tag", tag}}).json().is_null());
+TEST_F(FileWrite, AbortActsOnlyOnAWriteOfItsOwnTag) {
+  ASSERT_TRUE(write(header("f", "x", false, false), "half").ok());
+  for (const std::string& tag : std::vector<std::string>{"a-b", "", "gone", std::string(40, 'x')}) {
+    EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below("f")}, {"tag", tag}}).json().is_null()) << tag;
   }
-  EXPECT_EQ(parts().size(), 3u);
-  EXPECT_FALSE(fs::exists(dir.path() / part_name("f", long_tag)));
-
-  // A drive root has no name of its own: its part file lies inside it, never beside it.
-  harness.platform.mountinfo_text += testing::mount_line(dir.path(), "ext4", "/dev/sdb1");
-  const fs::path beside = part_file_path(dir.path().string(), "x");
-  write_text(beside, "");
-  EXPECT_TRUE(call("fs_abort_write", {{"drive", "D"}, {"path", Json::array()}, {"tag", "x"}}).json().is_null());
-  EXPECT_FALSE(fs::exists(inside_root));
-  EXPECT_TRUE(fs::exists(beside));
-  fs::remove(beside);
+  EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below("g")}, {"tag", "x"}}).json().is_null());
+  EXPECT_EQ(parts().size(), 1u);
+  EXPECT_TRUE(call("fs_abort_write", {{"drive", "C"}, {"path", below("f")}, {"tag", "x"}}).json().is_null());
+  EXPECT_TRUE(parts().empty());
+  EXPECT_EQ(error_of(write(header("f", "x", true, true), "rest")), R"({"kind":"notFound"})");
+  EXPECT_FALSE(fs::exists(dir.path() / "f"));
   EXPECT_EQ(error_of(call("fs_abort_write", {{"drive", "C"}, {"path", {".."}}, {"tag", "x"}})), R"({"kind":"invalidName","name":".."})");
 }
 

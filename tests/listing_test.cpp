@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/name_escape.h"
 #include "support/file_command_test.h"
@@ -144,6 +145,18 @@ TEST_F(Listing, EmptyFoldersAndErrors) {
   EXPECT_EQ(error_of(call("fs_list", {{"drive", "5"}, {"path", below()}})), "Bad drive");
   EXPECT_EQ(error_of(call("fs_stat", {{"drive", "C"}})),
             "invalid args `path` for command `fs_stat`: command fs_stat missing required key path");
+}
+
+// A listing cut short would pass for the whole folder: a move of it would then delete what it never saw.
+TEST_F(Listing, AFolderThatCannotBeReadToItsEndIsAnError) {
+  using Call = testing::FaultyFileSystem::Call;
+  for (const unsigned nth : {1u, 4u}) {
+    harness.files.fail({{Call::read_dir, nth, EIO}});
+    EXPECT_EQ(error_of(call("fs_list", {{"drive", "C"}, {"path", below()}})), "Input/output error") << nth;
+    EXPECT_EQ(harness.files.calls(Call::read_dir), nth);
+  }
+  harness.files.fail({});
+  EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below()}}).json()["names"].size(), kExpectedEntries.size());
 }
 
 TEST_F(Listing, ALinkThatLoopsIsDescribedByItself) {

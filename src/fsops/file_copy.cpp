@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <limits>
-#include <memory>
 
+#include "fsops/byte_copy.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/link_copy.h"
@@ -21,44 +21,6 @@ namespace {
 constexpr std::size_t kRestOfFile = std::numeric_limits<ssize_t>::max();
 
 [[noreturn]] void fail(int error) { throw FsError::system(error); }
-
-bool copy_range_unsupported(int error) {
-  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
-// Moves bytes from the source to the part file at both files' current positions: in the kernel where the
-// file systems allow it, else through one buffer allocated on first need.
-class ByteMover {
- public:
-  ByteMover(dorvex::FileSystem& files, int from, PartFile& to) : files_(files), from_(from), to_(to) {}
-
-  // Up to `most` bytes; 0 at the end of the source.
-  std::size_t move(std::size_t most) {
-    while (in_kernel_) {
-      const ssize_t moved = files_.copy_range(from_, to_.fd(), most);
-      if (moved >= 0) return static_cast<std::size_t>(moved);
-      if (errno == EINTR) continue;
-      if (!copy_range_unsupported(errno)) fail(errno);
-      in_kernel_ = false;
-    }
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyPiece);
-    const std::size_t wanted = std::min(most, kCopyPiece);
-    for (;;) {
-      const ssize_t got = ::read(from_, buffer_.get(), wanted);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) fail(errno);
-      to_.write({buffer_.get(), static_cast<std::size_t>(got)});
-      return static_cast<std::size_t>(got);
-    }
-  }
-
- private:
-  dorvex::FileSystem& files_;
-  int from_;
-  PartFile& to_;
-  bool in_kernel_ = true;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-};
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -85,25 +47,28 @@ bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::
   if (!replaces_existing) create_parent_folders(target);
 
   const OpenedFile from = open_regular_file(source, source_info);
-  const bool piecewise = static_cast<std::uint64_t>(source_info.st_size) >= kPiecewiseCopyFrom;
-  PartFile part(files, part_file_path(target, next_copy_tag()), PartFile::Start::afresh);
-  ByteMover mover(files, from.fd.get(), part);
-  if (piecewise) {
+  const auto expected = static_cast<std::uint64_t>(from.info.st_size);
+  PartFile part(files, target, PartFile::Kind::copy);
+  ByteCopier mover(files, from.fd.get(), part.fd());
+  std::uint64_t copied = 0;
+  if (expected >= kPiecewiseCopyFrom) {
     check_cancel(cancel);
     while (const std::size_t moved = mover.move(kCopyPiece)) {
+      copied += moved;
       progress(moved);
       check_cancel(cancel);
     }
   } else {
     // Below the threshold the copy is one uninterrupted job with one message.
-    while (mover.move(kRestOfFile) != 0) {
-    }
-    progress(static_cast<std::uint64_t>(source_info.st_size));
+    while (const std::size_t moved = mover.move(kRestOfFile)) copied += moved;
   }
-  part.set_mode(from.info.st_mode);
+  // A source cut short while it was read would otherwise stand in for the whole file.
+  if (copied < expected) throw FsError(FsFault::source_changed);
+  if (expected < kPiecewiseCopyFrom) progress(expected);
   part.set_times(from.info.st_atim, from.info.st_mtim);
-  if (when_taken == WhenTaken::keep) return part.commit_if_free(target);
-  part.commit(target, replaces_existing);
+  const bool replaces_file = replaces_existing && S_ISREG(target_info.st_mode);
+  if (when_taken == WhenTaken::keep) return part.commit_if_free(target, from.info.st_mode);
+  part.commit(target, replaces_file ? &target_info : nullptr, from.info.st_mode);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "fsops/fs_error.h"
 #include "fsops/link_target.h"
 #include "fsops/part_file.h"
+#include "fsops/private_file.h"
 
 namespace qv {
 namespace {
@@ -31,8 +33,8 @@ std::optional<struct timespec> instant_of(double millis) {
 
 }  // namespace
 
-bool write_piece(dorvex::FileSystem& files, const std::string& path, std::string_view tag, const WritePiece& piece,
-                 std::span<const std::uint8_t> data) {
+bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag,
+                 const WritePiece& piece, std::span<const std::uint8_t> data) {
   if (!is_write_tag(tag)) throw FsError(FsFault::bad_write_tag);
   const bool keeps_taken = piece.when_taken == WhenTaken::keep;
   // A link that holds the name is taken like any other entry; only a replacing write goes through it.
@@ -43,28 +45,32 @@ bool write_piece(dorvex::FileSystem& files, const std::string& path, std::string
   if (target_exists && S_ISDIR(existing.st_mode)) throw FsError(FsFault::folder_in_the_way);
   create_parent_folders(target);
 
-  PartFile part(files, part_file_path(target, tag), piece.append ? PartFile::Start::append : PartFile::Start::afresh);
-  part.write(data);
+  PartWrites::Key key{path, std::string(tag)};
+  std::optional<PartFileRecord> earlier = writes.take(key);
+  std::optional<PartFile> part;
+  if (piece.append) {
+    if (!earlier) throw FsError::system(ENOENT);
+    part.emplace(files, *earlier);
+  } else {
+    if (earlier) remove_part_file(files, *earlier);  // a first piece again starts afresh
+    part.emplace(files, target, PartFile::Kind::write);
+  }
+  part->write(data);
   if (!piece.last) {
-    part.keep();
+    writes.hold(std::move(key), part->keep(), files);
     return true;
   }
-  if (target_exists && S_ISREG(existing.st_mode)) part.set_mode(existing.st_mode);
-  if (const auto instant = instant_of(piece.mtime)) part.set_times({0, UTIME_OMIT}, *instant);
-  if (keeps_taken) return part.commit_if_free(target);
-  part.commit(target, target_exists);
+  if (const auto instant = instant_of(piece.mtime)) part->set_times({0, UTIME_OMIT}, *instant);
+  const bool replaces_file = target_exists && S_ISREG(existing.st_mode);
+  const mode_t mode = replaces_file ? existing.st_mode : new_file_mode();
+  if (keeps_taken) return part->commit_if_free(target, mode);
+  part->commit(target, replaces_file ? &existing : nullptr, mode);
   return true;
 }
 
-void abort_write(dorvex::FileSystem& files, const std::string& path, std::string_view tag) {
+void abort_write(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag) {
   if (!is_abort_tag(tag)) return;
-  std::string target = path;
-  try {
-    target = replaced_file_path(path);
-  } catch (const FsError&) {
-    // nothing behind the link now: only what lies beside the given path can be removed
-  }
-  files.unlink(AT_FDCWD, part_file_path(target, tag).c_str());  // a part file that is already gone is what we want
+  if (const auto record = writes.take({path, std::string(tag)})) remove_part_file(files, *record);
 }
 
 }  // namespace qv

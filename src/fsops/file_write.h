@@ -1,7 +1,8 @@
 // fs_write and fs_abort_write: a file arrives in pieces into its part file, and the last piece puts it in
-// place of the target in one rename. Failures throw FsError; after any failure no part file is left and
-// the target is unchanged. The part file is handled through a FileSystem. The pieces of one write come one
-// after another; writes under other tags, of the same target too, use other part files and may run at once.
+// place of the target (fsops/part_file.h). Failures throw FsError; after any failure no part file is left and
+// the target is unchanged. The part file is handled through a FileSystem and found again by later pieces
+// through PartWrites. The pieces of one write come one after another; writes under other tags, of the same
+// target too, use other part files and may run at once.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fsops/part_writes.h"
 #include "fsops/place_if_free.h"
 #include "util/file_system.h"
 
@@ -22,19 +24,19 @@ struct WritePiece {
 };
 
 // Stores one piece for `path` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
-// folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone, else the system's
-// error. A file written over an existing one keeps its permission bits and is flushed to the disk before its
-// rename; a file under a new name is renamed without the flush.
+// folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone (or was never made by
+// this process), else the system's error. A file written over an existing one keeps its permission bits, owner,
+// group, extended attributes and hard links and is flushed to the disk before it is put in place; a file under
+// a new name takes the usual mode of a new file and is renamed without the flush.
 // A replacing write goes through a link: the part file grows beside the file the link leads to and replaces
 // that file, and the link stays.
 // With WhenTaken::keep an entry that holds the name (a link included) is never replaced: a first piece finds
 // it before anything is written, the last one when it is put in place; the answer is then false and no part
 // file is left. Otherwise the answer is true.
-bool write_piece(dorvex::FileSystem& files, const std::string& path, std::string_view tag, const WritePiece& piece,
-                 std::span<const std::uint8_t> data);
+bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag,
+                 const WritePiece& piece, std::span<const std::uint8_t> data);
 
-// Deletes the part file of a write the page gave up (beside the file a link leads to, as the write put it);
-// a tag that is not letters and digits is ignored. Never fails.
-void abort_write(dorvex::FileSystem& files, const std::string& path, std::string_view tag);
+// Deletes the part file of a write the page gave up; a write this process does not hold is ignored. Never fails.
+void abort_write(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag);
 
 }  // namespace qv

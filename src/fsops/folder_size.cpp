@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "fsops/folder_walk.h"
@@ -11,26 +12,31 @@
 namespace qv {
 namespace {
 
+// A folder still to be listed, opened from its parent's descriptor when its turn comes: paths grow past what
+// the system takes in one call in deep trees, descriptors never do.
 struct PendingFolder {
-  std::string path;
-  std::optional<FileIdentity> identity;  // as listed in its parent; none for the folder asked about
+  std::shared_ptr<const OpenFolder> parent;
+  FolderEntry entry;  // as listed in the parent
 };
 
-// Counts the folder's entries and queues its real folders; an unreadable folder adds nothing.
-void add_listing(const PendingFolder& folder, std::vector<PendingFolder>& pending, FolderSize& totals) {
-  auto opened = OpenFolder::open(folder.path, folder.identity);
-  if (!std::holds_alternative<OpenFolder>(opened)) return;
-  const FolderListing listing = std::get<OpenFolder>(opened).list(OpenFolder::Detail::kSizes);
-  const std::string prefix = folder.path.ends_with('/') ? folder.path : folder.path + "/";
+// Counts the folder's entries and queues its real folders.
+void add_listing(std::shared_ptr<const OpenFolder> folder, std::vector<PendingFolder>& pending, FolderSize& totals) {
+  const FolderListing listing = folder->list(OpenFolder::Detail::kSizes);
   for (const FolderEntry& entry : listing.entries) {
     if (entry.real_folder) {
       ++totals.dirs;
-      pending.push_back({prefix + entry.name, entry.identity});
+      pending.push_back({folder, entry});
     } else {
       ++totals.files;
       totals.size += entry.size;
     }
   }
+}
+
+// The opened folder, or null when it cannot be read: it adds nothing.
+std::shared_ptr<const OpenFolder> opened(std::variant<OpenFolder, int> result) {
+  if (!std::holds_alternative<OpenFolder>(result)) return nullptr;
+  return std::make_shared<const OpenFolder>(std::move(std::get<OpenFolder>(result)));
 }
 
 }  // namespace
@@ -44,14 +50,19 @@ FolderSize folder_size(const std::string& path, const CancelFlag& cancel, const 
     totals.files = 1;
     return totals;
   }
-  std::vector<PendingFolder> pending{{path, std::nullopt}};
+  std::vector<PendingFolder> pending;
   std::uint64_t listed = 0;
+  const auto list = [&](std::shared_ptr<const OpenFolder> folder) {
+    if (folder) add_listing(std::move(folder), pending, totals);
+    if (progress && ++listed % kFolderSizeProgressEvery == 1) progress(totals);
+  };
+  if (cancelled(cancel)) return totals;
+  list(opened(OpenFolder::open(path)));
   while (!pending.empty()) {
     const PendingFolder folder = std::move(pending.back());
     pending.pop_back();
     if (cancelled(cancel)) break;
-    add_listing(folder, pending, totals);
-    if (progress && ++listed % kFolderSizeProgressEvery == 1) progress(totals);
+    list(opened(folder.parent->open_child(folder.entry)));
   }
   return totals;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 namespace qv {
 
@@ -15,15 +16,23 @@ enum class FsFault {
   folder_in_the_way,  // a folder bears the name a written file is to take
   no_digest,          // the hash library could not start a digest
   dangling_link,      // a file is to be written through a link that leads nowhere
+  source_changed,     // a copy's source ended before the size it had when the copy began
+  old_kept,           // a file written in place failed and could not be put back; path() keeps its old content
 };
 
 class FsError : public std::exception {
  public:
   explicit FsError(FsFault fault) : fault_(fault) {}
   static FsError system(int os_code) { return FsError(FsFault::system, os_code); }
+  static FsError old_kept(std::string path) {
+    FsError error(FsFault::old_kept);
+    error.path_ = std::move(path);
+    return error;
+  }
 
   FsFault fault() const { return fault_; }
   int os_code() const { return os_code_; }
+  const std::string& path() const { return path_; }
   // For logs only; the page receives fs_failure.
   const char* what() const noexcept override { return "file operation failed"; }
 
@@ -32,6 +41,7 @@ class FsError : public std::exception {
 
   FsFault fault_;
   int os_code_ = 0;
+  std::string path_;
 };
 
 }  // namespace qv

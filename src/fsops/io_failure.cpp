@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 
+#include "common/name_escape.h"
+
 namespace qv {
 namespace {
 
@@ -39,6 +41,7 @@ constexpr std::array kFaultFailures = {
     FaultFailure{FsFault::folder_in_the_way, FailureKind::folder_in_the_way, nullptr},
     FaultFailure{FsFault::no_digest, FailureKind::other, "Cannot start a digest"},
     FaultFailure{FsFault::dangling_link, FailureKind::dangling_link, nullptr},
+    FaultFailure{FsFault::source_changed, FailureKind::source_changed, nullptr},
 };
 
 }  // namespace
@@ -53,6 +56,11 @@ Failure io_failure(std::error_code error) {
 }
 
 Failure fs_failure(const FsError& error) {
+  if (error.fault() == FsFault::old_kept) {
+    Json kept = Json::object();
+    kept["name"] = escape_name(error.path());
+    return Failure(FailureKind::old_kept, std::move(kept));
+  }
   for (const FaultFailure& entry : kFaultFailures) {
     if (entry.fault != error.fault()) continue;
     return entry.text ? Failure::other(entry.text) : Failure(entry.kind);

@@ -7,7 +7,7 @@
 
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
-#include "fsops/part_file.h"
+#include "util/temporary_name.h"
 
 namespace qv {
 namespace {
@@ -63,7 +63,8 @@ bool copy_link(dorvex::FileSystem& files, const std::string& source, const struc
     take_times(target, own);
     return true;
   }
-  const std::string part = part_file_path(target, next_copy_tag());
+  // symlink never follows nor replaces what holds the name, so nobody else's file can be taken over
+  const std::string part = dorvex::temporary_path(target, dorvex::unpredictable_tag('c'));
   if (::symlink(text.c_str(), part.c_str()) != 0) fail(errno);
   take_times(part, own);
   if (files.rename(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str()) != 0) {

@@ -58,11 +58,11 @@ void describe(int folder_fd, std::span<Listed> entries, std::atomic<int>& failur
 }
 
 // Every name of the folder, then every entry described, by several threads in a big folder.
-std::vector<Listed> read_names(const dorvex::UniqueDir& folder) {
+std::vector<Listed> read_names(dorvex::FileSystem& files, const dorvex::UniqueDir& folder) {
   std::vector<Listed> listed;
   for (;;) {
     errno = 0;
-    const dirent* record = ::readdir(folder.get());
+    const dirent* record = files.read_dir(folder.get());
     if (record == nullptr) {
       if (errno != 0) fail(errno);
       break;
@@ -130,8 +130,8 @@ dorvex::UniqueDir open_folder(const std::string& path) {
 
 }  // namespace
 
-Json list_folder(const std::string& path) {
-  std::vector<Listed> listed = read_names(open_folder(path));
+Json list_folder(dorvex::FileSystem& files, const std::string& path) {
+  std::vector<Listed> listed = read_names(files, open_folder(path));
   return columns_of(listed);
 }
 

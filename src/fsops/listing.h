@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/json.h"
+#include "util/file_system.h"
 
 namespace qv {
 
@@ -16,8 +17,9 @@ namespace qv {
 // with names escaped (common/name_escape.h), sizes 0 for folders, times in whole milliseconds and modes as
 // the permission bits, as in FsEntry. A link is described by its target when that can be read (a link to a
 // folder is among the folders) and is among the links besides. A folder that cannot be read to its end is an
-// error, never a short listing. Big folders are described by several threads at once.
-Json list_folder(const std::string& path);
+// error, never a short listing. Big folders are described by several threads at once. The folder is read
+// through `files`.
+Json list_folder(dorvex::FileSystem& files, const std::string& path);
 
 // The FsEntry of one item under `name` (a link by its target, a dangling link by itself), or null when it
 // does not exist.

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <thread>
 
+#include "fsops/byte_copy.h"
+#include "fsops/extended_attributes.h"
 #include "fsops/fs_error.h"
 #include "fsops/place_if_free.h"
+#include "fsops/private_file.h"
 #include "util/dead_temporaries.h"
 #include "util/temporary_name.h"
 
@@ -42,13 +43,24 @@ void let_go_later(dorvex::UniqueFd replaced) {
   if (replaced) std::thread([held = std::move(replaced)] {}).detach();
 }
 
-// The only shared state of the copy path: every piece-wise copy takes its own number.
-std::atomic<std::uint64_t> g_copy_counter{1};
+bool writable_in_place(const std::string& target) {
+  struct stat info {};
+  return ::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::faccessat(AT_FDCWD, target.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+// A new private part file for `target` in the folder of `near` (the target itself, or its name elsewhere).
+std::variant<PrivateFile, int> create_part(dorvex::FileSystem& files, const std::string& near, PartFile::Kind kind) {
+  dorvex::remove_dead_temporaries_beside(files, near);
+  const auto path_for = [&near](std::string_view tag) { return dorvex::temporary_path(near, tag); };
+  return create_private_file(files, path_for, static_cast<char>(kind));
+}
 
 }  // namespace
 
-std::string part_file_path(const std::string& target, std::string_view tag) {
-  return dorvex::temporary_path(target, tag);
+void remove_part_file(dorvex::FileSystem& files, const PartFileRecord& record) {
+  // A failure leaves a hidden file that the next write into the folder tidies up once this process is gone.
+  if (is_same_file(record.path, record.device, record.inode, true)) files.unlink(AT_FDCWD, record.path.c_str());
 }
 
 bool is_write_tag(std::string_view tag) {
@@ -57,33 +69,39 @@ bool is_write_tag(std::string_view tag) {
 
 bool is_abort_tag(std::string_view tag) { return !tag.empty() && all_alnum(tag); }
 
-std::string next_copy_tag() {
-  static const pid_t process = ::getpid();
-  const std::uint64_t number = g_copy_counter.fetch_add(1, std::memory_order_relaxed);
-  char tag[40];
-  std::snprintf(tag, sizeof tag, "c%llx%llx", static_cast<unsigned long long>(process),
-                static_cast<unsigned long long>(number));
-  return tag;
+PartFile::PartFile(dorvex::FileSystem& files, const std::string& target, Kind kind) : files_(files) {
+  auto made = create_part(files_, target, kind);
+  if (const int* error = std::get_if<int>(&made); error != nullptr && *error == EACCES && writable_in_place(target)) {
+    made = create_part(files_, in_temporary_folder(target), kind);
+    record_.beside_target = false;
+  }
+  if (const int* error = std::get_if<int>(&made)) fail(*error);
+  PrivateFile& part = std::get<PrivateFile>(made);
+  fd_ = std::move(part.fd);
+  record_.path = std::move(part.path);
+  record_.device = part.device;
+  record_.inode = part.inode;
 }
 
-PartFile::PartFile(dorvex::FileSystem& files, std::string path, Start start) : files_(files), path_(std::move(path)) {
-  if (start == Start::afresh) dorvex::remove_dead_temporaries_beside(files_, path_);
-  const int how = start == Start::afresh ? O_CREAT | O_TRUNC : O_APPEND;
-  fd_.reset(files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | how | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+PartFile::PartFile(dorvex::FileSystem& files, const PartFileRecord& record) : files_(files), record_(record) {
+  // Every failure below is thrown from the constructor, so the destructor never removes what is found there.
+  fd_.reset(files_.open(AT_FDCWD, record_.path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!fd_) {
     const int error = errno;
-    // A regular file of this name holds the earlier pieces of a write that cannot go on. A link, a FIFO or
-    // anything else that cannot be opened as a regular file is not our part file, so it is left alone.
-    struct stat existing {};
-    if (::lstat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) files_.unlink(AT_FDCWD, path_.c_str());
-    fail(error);
+    remove_part_file(files_, record_);  // the earlier pieces of a write that cannot go on
+    fail(error == ELOOP ? ENOENT : error);
   }
   struct stat info {};
-  if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) fail(EACCES);
+  if (::fstat(fd_.get(), &info) != 0) fail(errno);
+  if (!S_ISREG(info.st_mode) || info.st_dev != record_.device || info.st_ino != record_.inode ||
+      info.st_uid != ::geteuid()) {
+    fail(ENOENT);  // someone else's file at our name: left alone
+  }
   // Of the status flags asked for, all but O_NONBLOCK stay.
-  if (::fcntl(fd_.get(), F_SETFL, how & O_APPEND) != 0) {
+  if (::fcntl(fd_.get(), F_SETFL, O_APPEND) != 0) {
     const int error = errno;
-    files_.unlink(AT_FDCWD, path_.c_str());  // ours, but unusable
+    fd_.reset();
+    remove_part_file(files_, record_);
     fail(error);
   }
 }
@@ -91,47 +109,68 @@ PartFile::PartFile(dorvex::FileSystem& files, std::string path, Start start) : f
 PartFile::~PartFile() {
   if (keep_on_disk_) return;
   fd_.reset();
-  files_.unlink(AT_FDCWD, path_.c_str());  // cleanup on a path that already failed; its own error would hide the first
+  // Cleanup on a path that already failed; its own error would hide the first. The identity alone says it is
+  // ours: it may have been given the replaced file's owner.
+  if (is_same_file(record_.path, record_.device, record_.inode, false)) files_.unlink(AT_FDCWD, record_.path.c_str());
 }
 
-void PartFile::write(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = files_.write(fd_.get(), bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-}
+void PartFile::write(std::span<const std::uint8_t> bytes) { write_all(files_, fd_.get(), bytes.data(), bytes.size()); }
 
-void PartFile::set_mode(mode_t mode) { ::fchmod(fd_.get(), mode & 0777); }
+void PartFile::set_mode(mode_t mode) {
+  if (files_.fchmod(fd_.get(), mode & 0777) != 0) fail(errno);
+}
 
 void PartFile::set_times(const struct timespec& access, const struct timespec& modification) {
-  const struct timespec times[2] = {access, modification};
-  ::futimens(fd_.get(), times);
+  times_ = FileTimes{access, modification};
+  ::futimens(fd_.get(), times_->data());
 }
 
-void PartFile::keep() {
+PartFileRecord PartFile::keep() {
   fd_.reset();
   keep_on_disk_ = true;
+  return record_;
 }
 
-void PartFile::commit(const std::string& target, bool replaces_existing) {
+bool PartFile::take_identity(const std::string& target, const struct stat& replaced) {
+  struct stat own {};
+  if (::fstat(fd_.get(), &own) != 0) return false;
+  const bool same_owner = own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid;
+  if (!same_owner && files_.fchown(fd_.get(), replaced.st_uid, replaced.st_gid) != 0) return false;
+  return take_extended_attributes(target, fd_.get());
+}
+
+void PartFile::rename_over(const std::string& target, bool flush) {
   // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
-  if (replaces_existing && files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) {
-    fail(errno);  // the destructor deletes the part file
-  }
+  if (flush && files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);  // the destructor deletes it
   fd_.reset();
-  dorvex::UniqueFd replaced = replaces_existing ? hold_if_slow_to_free(target) : dorvex::UniqueFd();
-  if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
+  dorvex::UniqueFd replaced = flush ? hold_if_slow_to_free(target) : dorvex::UniqueFd();
+  if (files_.rename(AT_FDCWD, record_.path.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
   let_go_later(std::move(replaced));
 }
 
-bool PartFile::commit_if_free(const std::string& target) {
+void PartFile::commit(const std::string& target, const struct stat* replaced, mode_t mode) {
+  if (replaced == nullptr || (record_.beside_target && replaced->st_nlink == 1 && take_identity(target, *replaced))) {
+    // A new file in a folder that refused the part file would be refused as well.
+    if (!record_.beside_target) fail(EACCES);
+    set_mode(mode);
+    rename_over(target, replaced != nullptr);
+    return;
+  }
+  // EINVAL: as above. The new content is complete on the disk before the old one is touched.
+  if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
+  if (write_in_place(files_, fd_.get(), target, mode, times_)) return;  // the part file goes when dropped
+  if (!record_.beside_target) fail(EACCES);
+  // Neither kept nor writable, but its folder takes a new file: replaced as a new file, as mv would.
+  set_mode(mode);
+  rename_over(target, true);
+}
+
+bool PartFile::commit_if_free(const std::string& target, mode_t mode) {
+  if (!record_.beside_target) fail(EACCES);
+  set_mode(mode);
   fd_.reset();
-  if (!place_if_free(files_, path_, target)) return false;
+  if (!place_if_free(files_, record_.path, target)) return false;
   keep_on_disk_ = true;
   return true;
 }

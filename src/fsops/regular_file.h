@@ -20,5 +20,8 @@ struct OpenedFile {
 OpenedFile open_regular_file(const std::string& path);
 // The same for a caller that has just looked at the file (`seen`, from stat of `path`).
 OpenedFile open_regular_file(const std::string& path, const struct stat& seen);
+// The entry `name` of the folder open as `folder_fd`, not followed if it is a link (EACCES then), for walks
+// whose paths may be longer than the system takes in one call.
+OpenedFile open_regular_file_at(int folder_fd, const std::string& name);
 
 }  // namespace qv

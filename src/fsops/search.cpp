@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "common/name_escape.h"
 #include "fsops/folder_walk.h"
@@ -17,10 +18,12 @@ namespace {
 
 constexpr std::uint64_t kProgressEvery = 16;
 
+// A folder still to be searched, opened from its parent's descriptor when its turn comes: paths grow past what
+// the system takes in one call in deep trees, descriptors never do.
 struct PendingFolder {
-  std::string path;
+  std::shared_ptr<const OpenFolder> parent;  // null for the start folder
+  FolderEntry entry;                         // as listed in the parent
   std::vector<std::string> components;
-  std::optional<FileIdentity> identity;  // as listed in its parent; none for the start folder
 };
 
 std::optional<std::string> read_whole(int fd) {
@@ -35,13 +38,12 @@ std::optional<std::string> read_whole(int fd) {
 }
 
 // Whether a regular file below the content limit holds the lower-cased needle; anything unreadable does not.
-bool contains_needle(int folder_fd, const std::string& path, const std::string& name, const std::string& needle) {
-  struct stat facts {};
-  if (::fstatat(folder_fd, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISREG(facts.st_mode) || static_cast<std::uint64_t>(facts.st_size) >= kSearchContentBytes) return false;
+bool contains_needle(int folder_fd, const std::string& name, const std::string& needle) {
   std::optional<std::string> content;
   try {
-    content = read_whole(open_regular_file(path).fd.get());
+    const OpenedFile file = open_regular_file_at(folder_fd, name);
+    if (static_cast<std::uint64_t>(file.info.st_size) >= kSearchContentBytes) return false;
+    content = read_whole(file.fd.get());
   } catch (const FsError&) {
     return false;  // a file that cannot be opened is simply no hit
   }
@@ -66,7 +68,7 @@ Json hit(const std::vector<std::string>& components, bool is_dir) {
 Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress) {
   const std::string needle = lower_case_utf8(request.needle);
   Json hits = Json::array();
-  std::vector<PendingFolder> pending{{request.start_folder, request.start_components, std::nullopt}};
+  std::vector<PendingFolder> pending{{nullptr, {}, request.start_components}};
   std::uint64_t folders = 0;
   while (!pending.empty()) {
     const PendingFolder folder = std::move(pending.back());
@@ -78,13 +80,12 @@ Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const s
       message["hits"] = hits.size();
       progress(std::move(message));
     }
-    auto opened = OpenFolder::open(folder.path, folder.identity);
+    auto opened = folder.parent ? folder.parent->open_child(folder.entry) : OpenFolder::open(request.start_folder);
     if (!std::holds_alternative<OpenFolder>(opened)) continue;
-    const OpenFolder& open_folder = std::get<OpenFolder>(opened);
-    FolderListing listing = open_folder.list(OpenFolder::Detail::kKinds);
+    const auto open_folder = std::make_shared<const OpenFolder>(std::move(std::get<OpenFolder>(opened)));
+    FolderListing listing = open_folder->list(OpenFolder::Detail::kKinds);
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    const std::string prefix = folder.path.ends_with('/') ? folder.path : folder.path + "/";
     for (const FolderEntry& entry : listing.entries) {
       const auto components = [&] {
         std::vector<std::string> below = folder.components;
@@ -92,14 +93,13 @@ Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const s
         return below;
       };
       const bool matches = request.patterns.matches(entry.name);
-      const bool is_hit = matches && (needle.empty() || (!entry.real_folder &&
-                                                         contains_needle(open_folder.fd(), prefix + entry.name,
-                                                                         entry.name, needle)));
+      const bool is_hit =
+          matches && (needle.empty() || (!entry.real_folder && contains_needle(open_folder->fd(), entry.name, needle)));
       if (is_hit) {
         hits.push_back(hit(components(), entry.real_folder));
         if (hits.size() >= kSearchHits) return hits;
       }
-      if (entry.real_folder) pending.push_back({prefix + entry.name, components(), entry.identity});
+      if (entry.real_folder) pending.push_back({open_folder, entry, components()});
     }
   }
   return hits;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "drives/drive_table.h"
+#include "fsops/part_writes.h"
 #include "lib/op_registry.h"
 
 namespace qv {
@@ -9,6 +10,7 @@ namespace qv {
 struct AppState {
   DriveTable drive_table;
   OpRegistry op_registry;
+  PartWrites part_writes;  // the page's writes between their pieces
 };
 
 }  // namespace qv

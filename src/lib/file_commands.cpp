@@ -22,6 +22,14 @@ Json taken_target(const std::string& target, const Location& where) {
   return answer;
 }
 
+// A target named "." would be the folder it stands in, never a file of that name.
+void refuse_dot_name(const Location& target) {
+  if (target.path.empty() || target.path.back() != ".") return;
+  Json name = Json::object();
+  name["name"] = ".";
+  throw CommandError(Failure(FailureKind::invalid_name, std::move(name)));
+}
+
 WhenTaken when_taken(const CommandArgs& args) {
   return args.optional_flag("replace").value_or(true) ? WhenTaken::replace : WhenTaken::keep;
 }
@@ -32,7 +40,9 @@ WhenTaken when_taken(const CommandArgs& args) {
 // read is the one reported.
 
 BlockingJob fs_list(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), where = Location::read(args)] { return Reply::value(list_folder(locate(where))); };
+  return [locate = Locator(core), &files = core.files, where = Location::read(args)] {
+    return Reply::value(list_folder(files, locate(where)));
+  };
 }
 
 BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args) {
@@ -75,7 +85,9 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), &files = core.files, header = std::move(header), data = write_body(args.call())] {
     if (header.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     const std::string target = locate(header.target);
-    if (!write_piece(files, target, header.tag, header.piece, data)) return Reply::value(taken_target(target, header.target));
+    if (!write_piece(files, locate.state().part_writes, target, header.tag, header.piece, data)) {
+      return Reply::value(taken_target(target, header.target));
+    }
     return Reply::value(nullptr);
   };
 }
@@ -84,9 +96,7 @@ BlockingJob fs_abort_write(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   std::string tag = args.text("tag");
   return [locate = Locator(core), &files = core.files, where = std::move(where), tag = std::move(tag)] {
-    std::string target = locate(where);
-    if (where.is_drive_root() && !target.ends_with('/')) target.push_back('/');
-    abort_write(files, target, tag);
+    abort_write(files, locate.state().part_writes, locate(where), tag);
     return Reply::value(nullptr);
   };
 }
@@ -111,6 +121,7 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
     const std::string source = locate(from);
     const std::string target = locate(to);
     if (to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
+    refuse_dot_name(to);
     const auto send = [&progress](std::uint64_t bytes) { progress.send(bytes); };
     if (!copy_file(files, source, target, cancel, send, taken)) return Reply::value(taken_target(target, to));
     return Reply::value(nullptr);
@@ -123,6 +134,7 @@ BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
     if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
+    refuse_dot_name(to);
     const std::string source = locate(from);
     const std::string target = locate(to);
     return Reply::value(rename_item(source, target, taken));

@@ -9,12 +9,18 @@ void FaultyFileSystem::fail(std::vector<Fault> faults) {
   const std::lock_guard lock(mutex_);
   faults_ = std::move(faults);
   actions_.clear();
+  watch_opens_ = nullptr;
   counts_.fill(0);
 }
 
 void FaultyFileSystem::before(Call call, unsigned nth, std::function<void()> action) {
   const std::lock_guard lock(mutex_);
   actions_.push_back({call, nth, std::move(action)});
+}
+
+void FaultyFileSystem::watch_opens(std::function<void(const char* path, int flags)> watch) {
+  const std::lock_guard lock(mutex_);
+  watch_opens_ = std::move(watch);
 }
 
 unsigned FaultyFileSystem::calls(Call call) const {
@@ -36,6 +42,11 @@ bool FaultyFileSystem::fails(Call call) {
 }
 
 int FaultyFileSystem::open(int folder_fd, const char* path, int flags, mode_t mode) {
+  const auto watch = [this] {
+    const std::lock_guard lock(mutex_);
+    return watch_opens_;
+  }();
+  if (watch) watch(path, flags);
   return fails(Call::open) ? -1 : dorvex::system_file_system().open(folder_fd, path, flags, mode);
 }
 
@@ -69,6 +80,22 @@ int FaultyFileSystem::rename_noreplace(int from_folder_fd, const char* from, int
 
 int FaultyFileSystem::link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) {
   return fails(Call::link) ? -1 : dorvex::system_file_system().link(from_folder_fd, from, to_folder_fd, to);
+}
+
+int FaultyFileSystem::fchmod(int fd, mode_t mode) {
+  return fails(Call::fchmod) ? -1 : dorvex::system_file_system().fchmod(fd, mode);
+}
+
+int FaultyFileSystem::fchown(int fd, uid_t owner, gid_t group) {
+  return fails(Call::fchown) ? -1 : dorvex::system_file_system().fchown(fd, owner, group);
+}
+
+int FaultyFileSystem::ftruncate(int fd, off_t length) {
+  return fails(Call::ftruncate) ? -1 : dorvex::system_file_system().ftruncate(fd, length);
+}
+
+struct dirent* FaultyFileSystem::read_dir(DIR* folder) {
+  return fails(Call::read_dir) ? nullptr : dorvex::system_file_system().read_dir(folder);
 }
 
 }  // namespace qv::testing

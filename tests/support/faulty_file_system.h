@@ -15,8 +15,11 @@ namespace qv::testing {
 
 class FaultyFileSystem final : public dorvex::FileSystem {
  public:
-  enum class Call { open, write, copy_range, fsync, fdatasync, rename, unlink, rename_noreplace, link };
-  static constexpr std::size_t kCallKinds = 9;
+  enum class Call {
+    open, write, copy_range, fsync, fdatasync, rename, unlink, rename_noreplace, link,
+    fchmod, fchown, ftruncate, read_dir,
+  };
+  static constexpr std::size_t kCallKinds = 13;
 
   struct Fault {
     Call call;
@@ -30,6 +33,9 @@ class FaultyFileSystem final : public dorvex::FileSystem {
   void before(Call call, unsigned nth, std::function<void()> action);
   // Calls of one kind since the last fail(), failed ones included.
   unsigned calls(Call call) const;
+  // Has `watch` see the path and flags of every open before it goes on (or fails), until fail() is called;
+  // it may put something at that path first.
+  void watch_opens(std::function<void(const char* path, int flags)> watch);
 
   int open(int folder_fd, const char* path, int flags, mode_t mode) override;
   ssize_t write(int fd, const void* bytes, std::size_t size) override;
@@ -40,6 +46,10 @@ class FaultyFileSystem final : public dorvex::FileSystem {
   int unlink(int folder_fd, const char* path) override;
   int rename_noreplace(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override;
   int link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int ftruncate(int fd, off_t length) override;
+  struct dirent* read_dir(DIR* folder) override;
 
  private:
   // Counts the call; true with errno set when it is to fail.
@@ -54,6 +64,7 @@ class FaultyFileSystem final : public dorvex::FileSystem {
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
   std::vector<Action> actions_;
+  std::function<void(const char*, int)> watch_opens_;
   std::array<unsigned, kCallKinds> counts_{};
 };
 

@@ -18,6 +18,7 @@
 #include "support/bridge_harness.h"
 #include "support/failure_text.h"
 #include "support/temp_dir.h"
+#include "support/write_header.h"
 
 namespace qv::testing {
 
@@ -82,6 +83,19 @@ class FileCommandTest : public ::testing::Test {
   }
 
   Reply call(const std::string& name, const Json& args) { return harness.call(name, args); }
+  // fs_write of one piece of the file at `target`, as the page sends it.
+  Reply fs_write_piece(const std::filesystem::path& target, const std::string& data, const std::string& tag,
+                       bool append, bool last) {
+    const Json header = {{"drive", "C"}, {"path", components_of(target)}, {"tag", tag},
+                         {"append", append}, {"last", last}, {"mtime", 0}};
+    return harness.wait_reply(
+        harness.send("fs_write", data, "application/octet-stream", {{"x-tbrx", uri_component(json_text(header))}}));
+  }
+  // fs_copy of the file at `from` to `to`.
+  Reply fs_copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return call("fs_copy", {{"fd", "C"}, {"fp", components_of(from)}, {"td", "C"}, {"tp", components_of(to)},
+                            {"op", 7}, {"progress", {{"__channel__", 7}}}});
+  }
   static std::string error_of(const Reply& reply) {
     return reply.ok() ? "<ok: " + reply.body_text() + ">" : failure_text(reply.failure());
   }

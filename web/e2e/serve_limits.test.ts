@@ -486,7 +486,7 @@ describe('what a server that was killed leaves behind', () => {
     expect((await piece(alive, 'held.bin', 't2', false)).body).toBe('Jnull');
     const parts = readdirSync(home);
     expect(parts).toHaveLength(2);
-    for (const name of parts) expect(name).toMatch(/^\.(big|held)\.bin\.tbrx-part-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-t[12]$/);
+    for (const name of parts) expect(name).toMatch(/^\.(big|held)\.bin\.tbrx-part-[0-9a-f]+-[0-9a-f]+-[0-9a-f]+-w[0-9a-f]{16}$/);
     const held = parts.find((name) => name.startsWith('.held'))!;
 
     killed.server.process.kill('SIGKILL');

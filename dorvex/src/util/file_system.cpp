@@ -1,10 +1,17 @@
 #include "util/file_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
 namespace dorvex {
+
+int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int FileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int FileSystem::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+struct dirent* FileSystem::read_dir(DIR* folder) { return ::readdir(folder); }
+
 namespace {
 
 class LinuxFileSystem final : public FileSystem {

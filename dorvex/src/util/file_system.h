@@ -1,13 +1,14 @@
 // The calls through which files are created, filled and put in place: the part files and copies of the core's
-// file commands and the files the archiver writes. One narrow seam, so that a test can make any single step
-// fail (the Nth write with a full disk, the rename, ...) and check that nothing is lost. Reading, listing,
-// making folders and setting attributes call the system directly.
+// file commands and the files the archiver writes, and the folder reading of listings. One narrow seam, so that
+// a test can make any single step fail (the Nth write with a full disk, the rename, a folder read part-way, ...)
+// and check that nothing is lost. Other reading, making folders and setting times call the system directly.
 //
 // Each call behaves as the system call it is named after: it answers what that call answers and sets errno when
 // it fails. Paths are taken relative to `folder_fd` (AT_FDCWD for the current folder or an absolute path).
 // Implementations are thread-safe.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -28,6 +29,13 @@ class FileSystem {
   virtual int rename_noreplace(int from_folder_fd, const char* from, int to_folder_fd, const char* to) = 0;
   virtual int link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) = 0;  // linkat
   virtual int unlink(int folder_fd, const char* path) = 0;  // unlinkat of a file
+
+  // These have the system's own calls unless a subclass says otherwise.
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
+  virtual int ftruncate(int fd, off_t length);
+  // readdir: null with errno untouched at the end of the folder, null with errno set when reading fails.
+  virtual struct dirent* read_dir(DIR* folder);
 };
 
 // The system's own calls.

@@ -1,9 +1,13 @@
 #include "util/temporary_name.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -13,6 +17,7 @@ namespace dorvex {
 namespace {
 
 constexpr std::string_view kMarker = ".tbrx-part-";
+constexpr std::string_view kKeptMarker = ".tbrx-old-";
 constexpr std::size_t kHashDigits = 16;
 
 // FNV-1a: the same name always gives the same temporary name, so later pieces of a write find their part file.
@@ -50,6 +55,31 @@ std::optional<std::uint64_t> take_hex(std::string_view& text) {
   return value;
 }
 
+// Where the random source fails (a kernel without getrandom), the clock and a counter still keep names apart;
+// the exclusive create keeps other users' files out either way.
+std::uint64_t random_bits() {
+  std::uint64_t bits = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&bits);
+  std::size_t filled = 0;
+  while (filled < sizeof bits) {
+    const ssize_t got = ::getrandom(bytes + filled, sizeof bits - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      static std::atomic<std::uint64_t> counter{0};
+      const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      return name_hash(std::to_string(now) + "-" + std::to_string(counter.fetch_add(1)));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return bits;
+}
+
+std::string with_suffix(std::string_view path, std::string_view suffix) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  return std::string(path.substr(0, name_start)).append(hidden_name(path.substr(name_start), suffix));
+}
+
 std::uint32_t this_host() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return 0;
@@ -72,10 +102,17 @@ std::string temporary_path(std::string_view path, std::string_view tag) {
   std::snprintf(owner, sizeof owner, "%llx-%llx-%llx-", static_cast<unsigned long long>(this_process().host),
                 static_cast<unsigned long long>(this_process().pid),
                 static_cast<unsigned long long>(this_process().start_ticks));
-  const std::string suffix = std::string(kMarker).append(owner).append(tag);
-  const std::size_t slash = path.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  return std::string(path.substr(0, name_start)).append(hidden_name(path.substr(name_start), suffix));
+  return with_suffix(path, std::string(kMarker).append(owner).append(tag));
+}
+
+std::string unpredictable_tag(char kind) {
+  char tag[18];
+  std::snprintf(tag, sizeof tag, "%c%016llx", kind, static_cast<unsigned long long>(random_bits()));
+  return tag;
+}
+
+std::string kept_copy_path(std::string_view path, std::string_view tag) {
+  return with_suffix(path, std::string(kKeptMarker).append(tag));
 }
 
 std::optional<TemporaryOwner> temporary_owner(std::string_view name) {

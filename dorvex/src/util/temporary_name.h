@@ -25,6 +25,15 @@ inline constexpr std::size_t kLongestName = 255;
 // ending in "/" names a folder, whose temporary file is inside it.
 std::string temporary_path(std::string_view path, std::string_view tag);
 
+// `kind` followed by 16 hex digits from the system's random source: a tag that another user cannot guess, so
+// cannot create a file of that name beforehand.
+std::string unpredictable_tag(char kind);
+
+// Where the old content of `path` is kept while the file is rewritten in place: "." + its name + ".tbrx-old-" +
+// tag, cut as temporary names are. Not a temporary name: the tidying up never removes it, since it may be the
+// only copy left of that content.
+std::string kept_copy_path(std::string_view path, std::string_view tag);
+
 struct TemporaryOwner {
   std::uint32_t host = 0;
   pid_t pid = 0;

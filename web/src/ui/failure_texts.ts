@@ -46,6 +46,8 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
   brokenReply: "The core's answer could not be read",
   cutReply: 'The core ended its answer early',
   windowSilent: 'The window did not answer {command}: {text}',
+  sourceChanged: 'The file changed while it was being copied',
+  oldKept: 'The file could not be written; its old content is kept in {name}',
   other: null,
 };
 

@@ -1,0 +1,85 @@
+// Folder sizes and search in a tree deeper than the longest path the system takes in one call (4,096 bytes):
+// every level is measured and searched, however long the path to it grows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLevels = 120;  // with 50-byte names, paths of 6,000 bytes and more
+const std::string kFolderName(50, 'd');
+
+// Makes `levels` folders one inside the other below `top`, each holding "note.txt" of 5 bytes; every step is
+// taken from the folder above, as no path reaches the bottom.
+void make_deep_tree(const fs::path& top, int levels) {
+  fs::create_directory(top);
+  int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < levels; ++level) {
+    ASSERT_EQ(::mkdirat(folder, kFolderName.c_str(), 0755), 0) << level;
+    const int below = ::openat(folder, kFolderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(folder);
+    folder = below;
+    const int note = ::openat(folder, "note.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(note, "abcde", 5), 5) << level;
+    ::close(note);
+  }
+  ::close(folder);
+}
+
+// Removes such a tree level by level from the top: each level's folder is moved up before its parent goes.
+void remove_deep_tree(const fs::path& top) {
+  const int above = ::open(top.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string name = top.filename().string();
+  for (int step = 0;; ++step) {
+    const int folder = ::openat(above, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) break;
+    ::unlinkat(folder, "note.txt", 0);
+    const std::string next = "up-" + std::to_string(step);
+    const bool deeper = ::renameat(folder, kFolderName.c_str(), above, next.c_str()) == 0;
+    ::close(folder);
+    ::unlinkat(above, name.c_str(), AT_REMOVEDIR);
+    if (!deeper) break;
+    name = next;
+  }
+  ::close(above);
+}
+
+class DeepTree : public testing::CommandTest {
+ protected:
+  void SetUp() override {
+    testing::CommandTest::SetUp();
+    make_deep_tree(dir.path() / "deep", kLevels);
+  }
+  void TearDown() override { remove_deep_tree(dir.path() / "deep"); }
+};
+
+TEST_F(DeepTree, SizesCountEveryLevel) {
+  EXPECT_EQ(testing::outcome(call_at("fs_du", dir.path() / "deep", {{"op", 1}})),
+            R"({"size":)" + std::to_string(5 * kLevels) + R"(,"files":)" + std::to_string(kLevels) + R"(,"dirs":)" +
+                std::to_string(kLevels) + "}");
+}
+
+TEST_F(DeepTree, SearchFindsEveryLevelByNameAndByContent) {
+  const std::size_t start = testing::components_of(dir.path() / "deep").size();
+  for (const Json& needle : {Json(nullptr), Json("BCD")}) {
+    const Reply reply = call_at("fs_search", dir.path() / "deep",
+                                {{"pattern", needle.is_null() ? "*.txt" : "*"}, {"needle", needle}, {"op", 2},
+                                 {"progress", {{kChannelKey, 5}}}});
+    ASSERT_TRUE(reply.ok()) << testing::outcome(reply);
+    ASSERT_EQ(reply.json().size(), static_cast<std::size_t>(kLevels)) << needle;
+    // Depth first: the note of every level before the level below it.
+    for (int level = 0; level < kLevels; ++level) {
+      const Json& hit = reply.json()[static_cast<std::size_t>(level)];
+      EXPECT_EQ(hit["path"].size(), start + static_cast<std::size_t>(level) + 2) << needle;
+      EXPECT_EQ(hit["path"].back(), "note.txt");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
