@@ -18,6 +18,7 @@ Failure archive_failure(const dorvex::ArchiveError& error) {
     case cancelled: return Failure(FailureKind::cancelled);
     case password_needed: return with_text(FailureKind::password_needed, std::move(message));
     case wrong_password: return with_text(FailureKind::wrong_password, std::move(message));
+    case damaged_after_password: return Failure(FailureKind::archive_damaged);
     case general:
     case damaged:
     case nothing_matched: break;

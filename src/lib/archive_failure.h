@@ -1,6 +1,7 @@
 // The failure the page receives for an archiver error: a cancel and the two password problems by their kinds
-// (the page asks for the password again on either), with the archiver's sentence for the password kinds; every
-// other error as its message with exactly one full stop at its end.
+// (the page asks for the password again on either), with the archiver's sentence for the password kinds; an
+// encrypted archive that is damaged after its password opened it by its own kind (the page asks no password
+// then); every other error as its message with exactly one full stop at its end.
 #pragma once
 
 #include "common/failure.h"
