@@ -65,7 +65,7 @@ TEST(EntryName, ModesAndComponents) {
       {"/work/docs", true, kLast, "docs"},       {"/work/docs", true, kLastOfFiles, ""},
       {"/work/a.txt", false, kLastOfFiles, "a.txt"}, {"/", true, kWhole, ""},
       {"/", true, kLast, ""},                    {"./a/./b", false, kWhole, "a/b"},
-      {"/w/\xFF/b", false, kWhole, "w/b"},
+      {"/w/\xFF/b", false, kWhole, "w/\xF4\x8F\xBF\xBF/b"},  // escaped, as the page names it
   };
   for (const Case& c : cases) EXPECT_EQ(archive_entry_name(c.path, c.folder, c.mode), c.name) << c.path;
 }
