@@ -253,8 +253,10 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
   if (const int error = place(file, folder.fd.get(), name, replace); error != 0) {
     if (error == EEXIST) {
       warnings_.warn("'" + entry.name + "': already exists (skipped)");
-    } else {
+    } else if (replace) {
       warnings_.warn("'" + entry.name + "': cannot replace existing file: " + os_error_text(error));
+    } else {
+      warnings_.warn("Cannot create " + in_quotes(parent / name) + ": " + os_error_text(error) + " - skipped");
     }
     return false;
   }
