@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "archive/archive_progress.h"
+#include "archive/archive_writer.h"
 #include "archive/container.h"
 #include "archive/extract_archive.h"
 #include "support/archive_builder.h"
 #include "support/body_bytes.h"
+#include "support/fake_console.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
 #include "util/archive_error.h"
@@ -104,6 +106,31 @@ TEST_F(ExtractTest, OnlyNamesThatLeaveTheDestinationOrHoldNulAreRefused) {
                                       "etc/x", "q?", "space ", "trail.", "x\\y"};
   std::sort(written.begin(), written.end());
   EXPECT_EQ(folder_listing(dest_), written);
+}
+
+// Files and the folders extraction makes get the entry's permission bits; a folder that was there keeps its own
+// unless the answer is to overwrite.
+TEST_F(ExtractTest, PermissionBitsOfFilesAndFolders) {
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+  ::chmod(dir_.write("src/sub/run.sh", "#!/bin/sh\n").c_str(), 0755);
+  ::chmod(dir_.write("src/sub/secret", "mine").c_str(), 0600);
+  ::chmod((dir_ / "src/sub").c_str(), 0750);
+  FakeConsole console;
+  create_archive(pack_options(archive_, {dir_ / "src"}, 0), console);
+  ASSERT_FALSE(extract());
+  EXPECT_EQ(mode_of(dest_ / "src/sub"), fs::perms(0750));
+  EXPECT_EQ(mode_of(dest_ / "src/sub/run.sh"), fs::perms(0755));
+  EXPECT_EQ(mode_of(dest_ / "src/sub/secret"), fs::perms(0600));
+
+  for (const auto& [answer, folder_mode] : {std::pair{ExtractOverwrite::keep_both, fs::perms(0700)},
+                                            std::pair{ExtractOverwrite::overwrite, fs::perms(0750)}}) {
+    fs::remove_all(dest_);
+    fs::create_directories(dest_ / "src/sub");
+    ::chmod((dest_ / "src/sub").c_str(), 0700);
+    ASSERT_FALSE(extract(answer));
+    EXPECT_EQ(mode_of(dest_ / "src/sub"), folder_mode) << int(answer);
+    EXPECT_EQ(mode_of(dest_ / "src/sub/secret"), fs::perms(0600)) << int(answer);
+  }
 }
 
 TEST_F(ExtractTest, OverwriteModes) {

@@ -86,6 +86,8 @@ class Extractor {
   bool skip_with_problem(const EntryRecord& entry, const std::string& problem);
   void skip_data(const EntryRecord& entry);
   bool all_wanted_done() const { return selection_ && selected_count_ == selection_->wanted_names.size(); }
+  // Opens the folder below the destination, making what is missing; remembers what it made.
+  OutputFolder make_folder(const std::vector<std::string>& components);
   void apply_folder_attributes();
   void print_summary(Clock::time_point start);
 
@@ -103,6 +105,7 @@ class Extractor {
   std::uint64_t files_written_ = 0;
   std::uint64_t bytes_written_ = 0;
   std::vector<FolderAttributes> folders_;
+  std::set<std::vector<std::string>> made_folders_;
 };
 
 void Extractor::open_destination() {
@@ -180,7 +183,7 @@ void Extractor::skip_data(const EntryRecord& entry) {
 
 bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::string>& components) {
   if (options_.path_mode == PathMode::names_only) return true;
-  const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  const OutputFolder folder = make_folder(components);
   if (folder.symlink_message) {
     warnings_.warn("Skipping '" + entry.name + "': " + *folder.symlink_message);
     return false;
@@ -206,7 +209,7 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
   components.pop_back();
   const fs::path parent = joined(destination_, components);
   fs::path target = parent / name;
-  const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  const OutputFolder folder = make_folder(components);
   if (folder.symlink_message) return skip_with_problem(entry, *folder.symlink_message);
   if (folder.create_error != 0) {
     return skip_with_problem(entry,
@@ -311,6 +314,14 @@ void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs:
   file.apply_attributes(entry.mtime, entry.mode);
 }
 
+OutputFolder Extractor::make_folder(const std::vector<std::string>& components) {
+  OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  for (std::size_t made = folder.made_from; made < components.size(); ++made) {
+    made_folders_.emplace(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(made) + 1);
+  }
+  return folder;
+}
+
 // After all files, so that writing them does not move the folders' times again and a folder without write
 // permission takes its files first; the deepest first, so a folder that cannot be entered any more is passed
 // by nothing below it.
@@ -326,7 +337,10 @@ void Extractor::apply_folder_attributes() {
       const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(attributes.mtime), 0}};
       ::futimens(folder.fd.get(), times);
     }
-    ::fchmod(folder.fd.get(), attributes.mode & kPermissionBits);
+    // a folder that was there keeps its permissions unless the user chose to overwrite
+    if (mode_ == ExtractOverwrite::overwrite || made_folders_.contains(attributes.components)) {
+      ::fchmod(folder.fd.get(), attributes.mode & kPermissionBits);
+    }
   }
 }
 
