@@ -1,6 +1,6 @@
 // Packing passes the job's checkpoint all through its long steps, not only between entries and pieces of
-// data: while one Deflate stream is analysed and verified, and while level 5 looks at its files and tries its
-// engines on the text sample. So a cancel or a pause there is obeyed at once, and the figures of the planning
+// data: while one Deflate stream is analysed and verified, while the filters are tried on a media file, and
+// while level 5 looks at its files and tries its engines on the text sample. So a cancel or a pause there is obeyed at once, and the figures of the planning
 // reach the page while it runs.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "support/body_bytes.h"
 #include "support/deflate_files.h"
 #include "support/fake_console.h"
+#include "support/media_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
 #include "util/archive_error.h"
@@ -59,6 +60,16 @@ TEST(LongSteps, TheAnalysisOfOneDeflateStreamStopsAtACancel) {
   dir.make_folder("src");
   // one stream of a few hundred blocks, which pass no piece of data through the archive while analysed
   write_file_bytes(dir / "src/one.gz", gzip_member(deflate_sample_text(6 << 20, 3)));
+  const CancelledRun run = pack_and_cancel(dir / "a.dvx", dir / "src", 4, 2, 100);
+  EXPECT_TRUE(run.cancelled);
+  EXPECT_FALSE(fs::exists(dir / "a.dvx"));
+}
+
+TEST(LongSteps, TheProbeOfAMediaFileStopsAtACancel) {
+  ScratchDir dir;
+  dir.make_folder("src");
+  // 3 MiB of its audio are tried with each filter, in a few hundred blocks, before anything is written
+  write_file_bytes(dir / "src/tone.wav", pcm_wave(2, 16, 8 << 20));
   const CancelledRun run = pack_and_cancel(dir / "a.dvx", dir / "src", 4, 2, 100);
   EXPECT_TRUE(run.cancelled);
   EXPECT_FALSE(fs::exists(dir / "a.dvx"));
