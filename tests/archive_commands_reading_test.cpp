@@ -189,6 +189,65 @@ TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   EXPECT_EQ(text_of(read(at("x.dvx"), "a.txt", nullptr, password)), "alpha");
 }
 
+// Once the first encrypted chunk opened, the password is right: a later chunk that fails its check is damage,
+// after the files before it were written, and the page is not asked for the password again.
+TEST_F(ArchiveReading, AnEncryptedArchiveDamagedAfterItsFirstChunkIsDamagedNotAWrongPassword) {
+  constexpr std::size_t kHeader = 59;
+  constexpr std::size_t kChunk = 4 + 65536 + 16;
+  const std::string password = "correct horse";
+  for (int i = 10; i < 40; ++i) {
+    std::string noise(20000, '\0');
+    for (std::size_t j = 0; j < noise.size(); ++j) noise[j] = static_cast<char>((i * 7919 + j * 104729) >> 3);
+    write_file(at("many/f" + std::to_string(i) + ".bin"), noise);
+  }
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("many")}, 0, password)), "null");
+  const std::string whole = read_file(at("x.dvx"));
+  ASSERT_GT(whole.size(), kHeader + 4 * kChunk);
+  const std::string damaged = R"({"kind":"archiveDamaged"})";
+
+  // cut where a chunk ends: the chunk before the cut is opened as the last one and fails
+  write_file(at("cut.dvx"), whole.substr(0, kHeader + 3 * kChunk));
+  EXPECT_EQ(outcome(index(at("cut.dvx"), password)), damaged);
+  EXPECT_EQ(outcome(extract(at("cut.dvx"), at("out"), nullptr, "", "rename", password)), damaged);
+  const auto written = std::distance(fs::directory_iterator(at("out/many")), fs::directory_iterator());
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, 30);
+
+  std::string changed = whole;
+  changed[kHeader + 2 * kChunk + 100] ^= 1;
+  write_file(at("changed.dvx"), changed);
+  EXPECT_EQ(outcome(extract(at("changed.dvx"), at("out2"), nullptr, "", "rename", password)), damaged);
+  // the first chunk itself: a wrong password cannot be told from damage there
+  write_file(at("first.dvx"), whole.substr(0, kHeader + kChunk));
+  EXPECT_EQ(outcome(index(at("first.dvx"), password)),
+            R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})");
+}
+
+// Nothing follows the end record of an archive the writer made: bytes there are damage, such as what is left
+// of an encrypted archive whose flag was cleared (its key-derivation costs then read as an empty archive).
+TEST_F(ArchiveReading, BytesAfterTheEndAreDamage) {
+  ASSERT_EQ(outcome(create(at("locked.dvx"), {at("src/a.txt")}, 0, "correct horse")), "null");
+  std::string flag_cleared = read_file(at("locked.dvx"));
+  flag_cleared[9] = 0;
+  write_file(at("flag.dvx"), flag_cleared);
+  const std::string after_end = "Archive is damaged (data after the end record).";
+  EXPECT_EQ(outcome(index(at("flag.dvx"))), after_end);
+  EXPECT_EQ(outcome(extract(at("flag.dvx"), at("out"), nullptr)), after_end);
+
+  const std::pair<int, std::string> levels[] = {
+      {0, after_end},
+      {3, "Archive is damaged: Unknown frame descriptor."},
+      {5, "Verifying end of archive: data after the last block (damaged archive)."},
+  };
+  for (const auto& [level, refusal] : levels) {
+    const fs::path archive = at("plain" + std::to_string(level) + ".dvx");
+    ASSERT_EQ(outcome(create(archive, {at("src")}, level)), "null");
+    ASSERT_TRUE(index(archive).ok()) << level;
+    write_file(archive, read_file(archive) + std::string(1, '\0'));
+    EXPECT_EQ(outcome(index(archive)), refusal) << level;
+  }
+}
+
 TEST_F(ArchiveReading, ACancelStopsOneLargeEntryWithinItsData) {
   constexpr std::size_t kSize = 32u << 20;
   std::string content(kSize, '\0');

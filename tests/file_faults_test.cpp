@@ -136,6 +136,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
     std::vector<Fault> faults;
     std::string text;
     bool existing_only = false;  // a step that only a replacement takes
+    bool new_only = false;       // a step that only a new name takes
   } cases[] = {
       {"open the part file", Operation::write_one_piece, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"set the mode", Operation::write_one_piece, {{Call::fchmod, 1, EPERM}}, R"({"kind":"accessDenied"})"},
@@ -175,6 +176,9 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
        R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
       {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}},
        R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
+      {"rename to the new name", Operation::extract_archive, {{Call::rename_noreplace, 1, EIO}},
+       R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EIO) + R"( - skipped"]})", false,
+       true},
   };
   for (const bool existing : {true, false}) {
     const auto fresh_folder = [&] {
@@ -183,7 +187,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       if (existing) write_file(out / "target", kOldBytes);
     };
     for (auto c : cases) {
-      if (c.existing_only && !existing) continue;
+      if ((c.existing_only && !existing) || (c.new_only && existing)) continue;
       for (Fault& fault : c.faults) {
         if (fault.nth != kLast) continue;
         fresh_folder();
@@ -296,6 +300,61 @@ TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlaceFlushingOnlyA
       EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
       const unsigned flushes = harness.files.calls(Call::fdatasync) + harness.files.calls(Call::fsync);
       EXPECT_EQ(flushes, existing ? 1u : 0u) << label;
+    }
+  }
+}
+
+// What a run killed at any moment leaves: the old file or none under the name, never a part of the new one.
+TEST_F(FileFaults, AnExtractedFileTakesItsNameOnlyWhenComplete) {
+  make_source(at("src/target"), 700'000);
+  ASSERT_EQ(outcome(create(at("packed.dvx"), {at("src/target")}, 0)), "null");
+  for (const bool existing : {false, true}) {
+    fs::remove_all(at("out"));
+    fs::create_directories(at("out"));
+    if (existing) write_file(at("out/target"), kOldBytes);
+    std::string under_the_name = "nothing";
+    std::size_t part_files = 0;
+    harness.files.fail({});
+    harness.files.before(Call::write, 1, [&] {
+      if (fs::exists(at("out/target"))) under_the_name = read_file(at("out/target"));
+      part_files = leftovers(at("out")).size();
+    });
+    ASSERT_EQ(outcome(extract(at("packed.dvx"), at("out"), nullptr, "", "overwrite")), "null");
+    EXPECT_EQ(under_the_name, existing ? kOldBytes : "nothing") << existing;
+    EXPECT_EQ(part_files, 1u) << existing;
+    EXPECT_EQ(read_file(at("out/target")), read_file(at("src/target"))) << existing;
+  }
+}
+
+// A name that was free when its entry came and is taken once the file is written: the file that took it stays,
+// and the overwrite answer decides as if it had been there from the start.
+TEST_F(FileFaults, ANameTakenWhileItsFileIsWrittenIsNeverReplacedUnasked) {
+  make_source(at("src/target"), 300'000);
+  ASSERT_EQ(outcome(create(at("packed.dvx"), {at("src/target")}, 0)), "null");
+  const std::string packed = read_file(at("src/target"));
+  const struct {
+    const char* answer;
+    std::string outcome;
+    std::string target;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"rename", "null", "meanwhile", {"target", "target (1)"}},
+      {"skip", R"x({"warnings":["'target': already exists (skipped)"]})x", "meanwhile", {"target"}},
+      {"overwrite", "null", packed, {"target"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(at("out"));
+    fs::create_directories(at("out"));
+    harness.files.fail({});
+    harness.files.before(Call::rename_noreplace, 1, [&] { write_file(at("out/target"), "meanwhile"); });
+    EXPECT_EQ(outcome(extract(at("packed.dvx"), at("out"), nullptr, "", c.answer)), c.outcome) << c.answer;
+    EXPECT_EQ(read_file(at("out/target")), c.target) << c.answer;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(at("out"))) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, c.files) << c.answer;
+    if (c.files.size() == 2) {
+      EXPECT_EQ(read_file(at("out/target (1)")), packed);
     }
   }
 }

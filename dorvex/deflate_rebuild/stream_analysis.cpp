@@ -83,7 +83,8 @@ PredictorParameters parameters_without_matches(const BlockSummary& summary, std:
 
 }  // namespace
 
-PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, const PlainText& plain) {
+PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, const PlainText& plain,
+                                        const BlockHook& after_each_block) {
   const BlockSummary summary = summarize(blocks);
   const std::size_t count = blocks.size();
   // A stream that mixes stored blocks and blocks of literals is estimated like one with matches.
@@ -97,7 +98,8 @@ PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, co
   p.add_policy = estimate_add_policy(blocks);
   try {
     const CompressionLevelEstimate level =
-        estimate_compression_level(p.window_bits, memory_level, summary.smallest_length, blocks, plain, p.add_policy);
+        estimate_compression_level(p.window_bits, memory_level, summary.smallest_length, blocks, plain, p.add_policy,
+                                   after_each_block);
     p.hash_algorithm = level.hash_algorithm;
     p.nice_length = level.nice_length;
     p.max_chain = level.max_chain;
@@ -118,11 +120,11 @@ PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, co
 }
 
 StreamAnalysis analyze_deflate_stream(std::span<const std::uint8_t> stream, std::uint64_t plain_limit,
-                                      std::uint32_t max_chain_allowed) {
+                                      std::uint32_t max_chain_allowed, const BlockHook& after_each_block) {
   PlainText text;
   StreamAnalysis result;
   try {
-    DeflateStreamRead read = read_deflate_stream(stream, text, plain_limit);
+    DeflateStreamRead read = read_deflate_stream(stream, text, plain_limit, after_each_block);
     result.blocks = std::move(read.blocks);
     result.consumed = read.consumed;
     result.plain_limit_reached = read.plain_limit_reached;
@@ -130,7 +132,7 @@ StreamAnalysis analyze_deflate_stream(std::span<const std::uint8_t> stream, std:
       result.plain = std::move(text.data);
       return result;
     }
-    result.parameters = estimate_parameters(result.blocks, text);
+    result.parameters = estimate_parameters(result.blocks, text, after_each_block);
   } catch (VellomarErrorInternal& error) {
     append_error_context(error);
     throw;
@@ -149,6 +151,7 @@ StreamAnalysis analyze_deflate_stream(std::span<const std::uint8_t> stream, std:
       const bool is_last = i + 1 == result.blocks.size();
       predictor.predict_block(result.blocks[i], corrections, cursor, is_last);
       corrections.push(CorrectionKind::EndOfStream, is_last != cursor.at_end() ? 1 : 0);
+      call_hook(after_each_block);
     }
   } catch (VellomarErrorInternal& error) {
     append_error_context(error);

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "block_hook.h"
 #include "deflate/deflate_block.h"
 #include "reconstruction_record.h"
 #include "vellomar_input.h"
@@ -29,11 +30,13 @@ struct StreamAnalysis {
   std::vector<std::uint8_t> plain;
 };
 
-// `stream` runs from the stream's first byte to wherever the data ends; the stream may end before.
+// `stream` runs from the stream's first byte to wherever the data ends; the stream may end before. The hook is
+// called after each block of each pass over the stream.
 StreamAnalysis analyze_deflate_stream(std::span<const std::uint8_t> stream, std::uint64_t plain_limit,
-                                      std::uint32_t max_chain_allowed);
+                                      std::uint32_t max_chain_allowed, const BlockHook& after_each_block = {});
 
 // The parameters a stream's blocks call for, with the estimators run over `plain` (the blocks' plain text).
-PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, const PlainText& plain);
+PredictorParameters estimate_parameters(std::span<const DeflateBlock> blocks, const PlainText& plain,
+                                        const BlockHook& after_each_block = {});
 
 }  // namespace deflate_rebuild

@@ -13,8 +13,11 @@ TEST(MapIoError, FirstMatchingRuleWins) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {IoError(IoErrorKind::InvalidData, "authentication failed", true), "Write error", ArchiveErrorKind::wrong_password,
-       "Wrong password, or the archive is damaged / has been tampered with."},
+      {IoError(IoErrorKind::InvalidData, "authentication failed", AuthFailure::first_chunk), "Write error",
+       ArchiveErrorKind::wrong_password, "Wrong password, or the archive is damaged / has been tampered with."},
+      {IoError(IoErrorKind::InvalidData, "authentication failed", AuthFailure::later_chunk), "Reading archive",
+       ArchiveErrorKind::damaged_after_password,
+       "Archive is damaged: a part of it is missing or has been changed (the password is right)."},
       {IoError(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"), "Reading archive",
        ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)"},
       {IoError(IoErrorKind::Other, "incomplete data"), "Verifying end of archive", ArchiveErrorKind::damaged,

@@ -186,10 +186,10 @@ TEST(ArchiveReader, TheWorkedExampleAndExtraBytes) {
   file.insert(file.end(), records.begin(), records.end());
   ASSERT_EQ(file.size(), 80u);
   EXPECT_EQ(read_bytes(file).names, (std::vector<std::string>{"docs/", "docs/a.txt"}));
+  // the writer writes nothing after the end record
   file.insert(file.end(), {1, 2, 3});
-  const Outcome extra = read_bytes(file);
-  EXPECT_FALSE(extra.error.has_value());
-  EXPECT_EQ(extra.names.size(), 2u);
+  expect_error(read_bytes(file), ArchiveErrorKind::damaged, "Archive is damaged (data after the end record).",
+               "extra bytes");
 }
 
 std::vector<std::uint8_t> stored_file(const std::vector<std::uint8_t>& body) {
@@ -325,7 +325,7 @@ class EncryptedArchive : public ::testing::Test {
   std::vector<std::uint8_t> original_;
 };
 
-TEST_F(EncryptedArchive, TamperingReadsAsAWrongPassword) {
+TEST_F(EncryptedArchive, TamperingBeforeTheFirstChunkOpensReadsAsAWrongPassword) {
   const std::string wrong = "Wrong password, or the archive is damaged / has been tampered with.";
   const auto changed = [&](std::size_t offset, std::uint8_t value) {
     std::vector<std::uint8_t> file = original_;
@@ -351,7 +351,9 @@ TEST_F(EncryptedArchive, TamperingReadsAsAWrongPassword) {
       {"passes", changed(16, 2), "correct password", ArchiveErrorKind::wrong_password, wrong},
       {"version 2", changed(8, 2), "correct password", ArchiveErrorKind::wrong_password, wrong},
       {"swapped chunks", swapped, "correct password", ArchiveErrorKind::wrong_password, wrong},
-      {"cut at a chunk boundary", at_boundary, "correct password", ArchiveErrorKind::wrong_password, wrong},
+      // the first chunk opened, so the password is right: what fails after it is damage
+      {"cut at a chunk boundary", at_boundary, "correct password", ArchiveErrorKind::damaged_after_password,
+       "Archive is damaged: a part of it is missing or has been changed (the password is right)."},
       {"cut inside a chunk", inside_chunk, "correct password", ArchiveErrorKind::damaged,
        "Reading archive: unexpected end of archive (file truncated?)"},
   };

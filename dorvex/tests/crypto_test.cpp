@@ -187,26 +187,36 @@ TEST(EncryptedChunks, LayerErrors) {
   std::vector<std::uint8_t> cut_next_length(encrypted.file.begin(), encrypted.file.begin() + 59 + 4 + 65552 + 2);
   std::vector<std::uint8_t> flipped = encrypted.file;
   flipped[59 + 4 + 10] ^= 1;
+  std::vector<std::uint8_t> cut_after_first(encrypted.file.begin(), encrypted.file.begin() + 59 + 4 + 65552);
+  std::vector<std::uint8_t> flipped_second = encrypted.file;
+  flipped_second[59 + 4 + 65552 + 4 + 10] ^= 1;
   struct Case {
     const char* what;
     std::vector<std::uint8_t> file;
     IoErrorKind kind;
     std::string text;
-    bool auth_failed;
+    AuthFailure auth;
   };
   const std::vector<Case> cases = {
-      {"empty body", header_only, IoErrorKind::UnexpectedEof, "encrypted stream is empty or truncated", false},
-      {"cut length", cut_length, IoErrorKind::UnexpectedEof, "truncated chunk header", false},
-      {"length below 16", small_chunk, IoErrorKind::InvalidData, "invalid encrypted chunk size", false},
-      {"cut inside a chunk", cut_inside, IoErrorKind::UnexpectedEof, "failed to fill whole buffer", false},
-      {"cut in the next length", cut_next_length, IoErrorKind::UnexpectedEof, "truncated chunk header", false},
-      {"flipped bit", flipped, IoErrorKind::InvalidData, "authentication failed", true},
+      {"empty body", header_only, IoErrorKind::UnexpectedEof, "encrypted stream is empty or truncated", AuthFailure::none},
+      {"cut length", cut_length, IoErrorKind::UnexpectedEof, "truncated chunk header", AuthFailure::none},
+      {"length below 16", small_chunk, IoErrorKind::InvalidData, "invalid encrypted chunk size", AuthFailure::none},
+      {"cut inside a chunk", cut_inside, IoErrorKind::UnexpectedEof, "failed to fill whole buffer", AuthFailure::none},
+      {"cut in the next length", cut_next_length, IoErrorKind::UnexpectedEof, "truncated chunk header",
+       AuthFailure::none},
+      {"flipped bit", flipped, IoErrorKind::InvalidData, "authentication failed", AuthFailure::first_chunk},
+      // the first chunk, now the last, fails as a wrong key would
+      {"cut after the first chunk", cut_after_first, IoErrorKind::InvalidData, "authentication failed",
+       AuthFailure::first_chunk},
+      // the first chunk opened, so the key is right: a later failure is damage
+      {"flipped bit in the second chunk", flipped_second, IoErrorKind::InvalidData, "authentication failed",
+       AuthFailure::later_chunk},
   };
   for (const Case& c : cases) {
     const IoError error = io_error_of([&] { decrypt_file(with_file(c.file)); });
     EXPECT_EQ(error.kind(), c.kind) << c.what;
     EXPECT_EQ(error.text(), c.text) << c.what;
-    EXPECT_EQ(error.carries_auth_failed(), c.auth_failed) << c.what;
+    EXPECT_EQ(error.auth_failure(), c.auth) << c.what;
   }
 }
 

@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "archive/archive_progress.h"
+#include "archive/archive_writer.h"
 #include "archive/container.h"
 #include "archive/extract_archive.h"
 #include "support/archive_builder.h"
 #include "support/body_bytes.h"
+#include "support/fake_console.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
 #include "util/archive_error.h"
@@ -82,32 +84,53 @@ class ExtractTest : public ::testing::Test {
   RunResult result_;
 };
 
-TEST_F(ExtractTest, UnsafeNamesAreSkippedWithTheirWarnings) {
+TEST_F(ExtractTest, OnlyNamesThatLeaveTheDestinationOrHoldNulAreRefused) {
   std::vector<TestEntry> entries;
-  for (const char* name : {"a/../b", "a/./b//c", "/etc/x", "x\\y", "C:/x", "con.txt", "LPT9", "aux", "Nul.tar.gz",
-                           "COM0", "console", "conx.txt", "LPT10", "trail.", "space ", "", "/./", "bell\x07",
-                           "del\xC2\x85", "q?", "caf\xC3\xA9"}) {
+  for (const std::string& name : std::vector<std::string>{"a/../b", "a/./b//c", "/etc/x", "x\\y", "C:/x", "con.txt", "LPT9", "aux", "Nul.tar.gz",
+                                  "COM0", "trail.", "space ", "", "/./", "bell\x07", "del\xC2\x85", "q?", "caf\xC3\xA9",
+                                  std::string("nul\0byte", 8), "..", "escaped \xF4\x8F\xBF\xA9"}) {
     entries.push_back({name, "x"});
   }
   build(entries);
   ASSERT_FALSE(extract());
   EXPECT_EQ(result_.warnings, (std::vector<std::string>{
                                   "Skipping unsafe entry 'a/../b': path traversal ('..')",
-                                  "Skipping unsafe entry 'C:/x': invalid file name 'C:'",
-                                  "Skipping unsafe entry 'con.txt': invalid file name 'con.txt'",
-                                  "Skipping unsafe entry 'LPT9': invalid file name 'LPT9'",
-                                  "Skipping unsafe entry 'aux': invalid file name 'aux'",
-                                  "Skipping unsafe entry 'Nul.tar.gz': invalid file name 'Nul.tar.gz'",
-                                  "Skipping unsafe entry 'trail.': invalid file name 'trail.'",
-                                  "Skipping unsafe entry 'space ': invalid file name 'space '",
                                   "Skipping unsafe entry '': empty name",
                                   "Skipping unsafe entry '/./': empty name",
-                                  "Skipping unsafe entry 'bell\x07': invalid file name 'bell\x07'",
-                                  "Skipping unsafe entry 'del\xC2\x85': invalid file name 'del\xC2\x85'",
-                                  "Skipping unsafe entry 'q?': invalid file name 'q?'",
+                                  "Skipping unsafe entry '" + std::string("nul\0byte", 8) + "': invalid file name '" +
+                                      std::string("nul\0byte", 8) + "'",
+                                  "Skipping unsafe entry '..': path traversal ('..')",
                               }));
-  EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"COM0", "LPT10", "a", "a/b", "a/b/c", "caf\xC3\xA9",
-                                                            "console", "conx.txt", "etc", "etc/x", "x", "x/y"}));
+  std::vector<std::string> written = {"C:", "C:/x", "COM0", "LPT9", "Nul.tar.gz", "a", "a/b", "a/b/c", "aux",
+                                      "bell\x07", "caf\xC3\xA9", "con.txt", "del\xC2\x85", "escaped \xE9", "etc",
+                                      "etc/x", "q?", "space ", "trail.", "x\\y"};
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(folder_listing(dest_), written);
+}
+
+// Files and the folders extraction makes get the entry's permission bits; a folder that was there keeps its own
+// unless the answer is to overwrite.
+TEST_F(ExtractTest, PermissionBitsOfFilesAndFolders) {
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+  ::chmod(dir_.write("src/sub/run.sh", "#!/bin/sh\n").c_str(), 0755);
+  ::chmod(dir_.write("src/sub/secret", "mine").c_str(), 0600);
+  ::chmod((dir_ / "src/sub").c_str(), 0750);
+  FakeConsole console;
+  create_archive(pack_options(archive_, {dir_ / "src"}, 0), console);
+  ASSERT_FALSE(extract());
+  EXPECT_EQ(mode_of(dest_ / "src/sub"), fs::perms(0750));
+  EXPECT_EQ(mode_of(dest_ / "src/sub/run.sh"), fs::perms(0755));
+  EXPECT_EQ(mode_of(dest_ / "src/sub/secret"), fs::perms(0600));
+
+  for (const auto& [answer, folder_mode] : {std::pair{ExtractOverwrite::keep_both, fs::perms(0700)},
+                                            std::pair{ExtractOverwrite::overwrite, fs::perms(0750)}}) {
+    fs::remove_all(dest_);
+    fs::create_directories(dest_ / "src/sub");
+    ::chmod((dest_ / "src/sub").c_str(), 0700);
+    ASSERT_FALSE(extract(answer));
+    EXPECT_EQ(mode_of(dest_ / "src/sub"), folder_mode) << int(answer);
+    EXPECT_EQ(mode_of(dest_ / "src/sub/secret"), fs::perms(0600)) << int(answer);
+  }
 }
 
 TEST_F(ExtractTest, OverwriteModes) {

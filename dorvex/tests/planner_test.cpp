@@ -176,7 +176,9 @@ TEST(PlanBlocks, BinaryBlockFirstThenTextBlockEachInOrder) {
   const std::vector<SourceEntry> entries = walk(dir, "src");
   ASSERT_EQ(entries.size(), 6u);  // src, A.TXT, b.txt, blob.bin, empty, sub
   FakeConsole console;
-  const BlockPlan plan = plan_blocks(entries, false, true, console);
+  ArchiveProgress progress;
+  const BlockPlan plan = plan_blocks(entries, false, true, console, progress);
+  EXPECT_EQ(progress.files_done, 4u);  // the files it looked at
   const EngineSpec binary = EngineSpec::lzma2(kMiB, 3, 0, 2);
   const EngineSpec text = EngineSpec::ppmd(8, 16 * kMiB);
   const EngineSpec next = EngineSpec::continue_block();
@@ -191,7 +193,8 @@ TEST(PlanBlocks, OnlyTextGivesOneTextBlockAndQuietPrintsNothing) {
   dir.write("notes.txt", "words\n");
   const std::vector<SourceEntry> entries = walk(dir, "notes.txt");
   FakeConsole console;
-  const BlockPlan plan = plan_blocks(entries, true, true, console);
+  ArchiveProgress progress;
+  const BlockPlan plan = plan_blocks(entries, true, true, console, progress);
   ASSERT_EQ(plan.size(), 1u);
   EXPECT_EQ(plan[0].spec, EngineSpec::ppmd(8, 16 * kMiB));
   EXPECT_EQ(console.output_text, "");
@@ -212,7 +215,8 @@ TEST(PlanBlocks, TextThatRepeatsFarApartGoesToLzma2) {
   dir.write("twice.txt", words + "\n" + words + "\n");
   const std::vector<SourceEntry> entries = walk(dir, "twice.txt");
   FakeConsole console;
-  const BlockPlan plan = plan_blocks(entries, false, true, console);
+  ArchiveProgress progress;
+  const BlockPlan plan = plan_blocks(entries, false, true, console, progress);
   ASSERT_EQ(plan.size(), 1u);
   EXPECT_EQ(plan[0].spec, EngineSpec::lzma2(kMiB, 4, 0, 0));
   EXPECT_EQ(console.output_text, "Text block:   1 files, LZMA2, 1 MiB dictionary\n");

@@ -65,7 +65,7 @@ TEST(EntryName, ModesAndComponents) {
       {"/work/docs", true, kLast, "docs"},       {"/work/docs", true, kLastOfFiles, ""},
       {"/work/a.txt", false, kLastOfFiles, "a.txt"}, {"/", true, kWhole, ""},
       {"/", true, kLast, ""},                    {"./a/./b", false, kWhole, "a/b"},
-      {"/w/\xFF/b", false, kWhole, "w/b"},
+      {"/w/\xFF/b", false, kWhole, "w/\xF4\x8F\xBF\xBF/b"},  // escaped, as the page names it
   };
   for (const Case& c : cases) EXPECT_EQ(archive_entry_name(c.path, c.folder, c.mode), c.name) << c.path;
 }
@@ -100,10 +100,12 @@ TEST_F(SourceWalk, ChildrenInByteOrder) {
 
 TEST_F(SourceWalk, EntryFields) {
   const fs::path file = dir_.write("f/ro.txt", "x");
-  ::chmod(file.c_str(), 0400);
+  ::chmod(file.c_str(), 04400);
+  ::chmod((dir_ / "f").c_str(), 0710);
   const timespec times[2] = {{1700000000, 0}, {1700000000, 999999999}};
   ::utimensat(AT_FDCWD, file.c_str(), times, 0);
   const fs::path old = dir_.write("f/old.txt", "x");
+  ::chmod(old.c_str(), 0666);
   const timespec before_1970[2] = {{-5, 0}, {-5, 0}};
   ::utimensat(AT_FDCWD, old.c_str(), before_1970, 0);
 
@@ -111,14 +113,14 @@ TEST_F(SourceWalk, EntryFields) {
   WarningLog log(console);
   const auto entries = collect_source_entries({(dir_ / "f").string()}, {}, kLast, std::nullopt, log);
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].mode, 0755u);
+  EXPECT_EQ(entries[0].mode, 0710u);
   EXPECT_TRUE(entries[0].is_dir);
   EXPECT_EQ(entries[1].name, "f/old.txt");
   EXPECT_EQ(entries[1].mtime, 0u);
-  EXPECT_EQ(entries[1].mode, 0644u);
+  EXPECT_EQ(entries[1].mode, 0666u);
   EXPECT_EQ(entries[2].name, "f/ro.txt");
   EXPECT_EQ(entries[2].mtime, 1700000000u);
-  EXPECT_EQ(entries[2].mode, 0444u);
+  EXPECT_EQ(entries[2].mode, 0400u);  // the permission bits alone
   EXPECT_EQ(entries[2].path, dir_ / "f/ro.txt");
 }
 
@@ -170,25 +172,27 @@ TEST_F(SourceWalk, PatternWarningsComeAfterResolution) {
             (std::vector<std::string>{"No files match '*.none'", "Cannot find 'gone'"}));
 }
 
-TEST_F(SourceWalk, NamesThatCannotBeStored) {
-  dir_.write("odd/\xFF.txt", "");
-  dir_.write("odd/ok.txt", "");
+TEST_F(SourceWalk, NamesThatAreNotUtf8AreStoredEscapedAndSpecialFilesSkipped) {
+  dir_.write("caf\xE9/\xFF.txt", "");
+  dir_.write("caf\xE9/ok.txt", "");
+  ASSERT_EQ(::mkfifo((dir_ / "caf\xE9/fifo").c_str(), 0644), 0);
   {
     const InFolder here(dir_.path());
-    const Collected walked = collect({"odd"}, kLast);
-    EXPECT_EQ(walked.names, (std::vector<std::string>{"odd/", "odd/ok.txt"}));
-    EXPECT_EQ(walked.warnings, (std::vector<std::string>{"Skipping non-Unicode file name in 'odd'"}));
+    const Collected walked = collect({"caf\xE9"}, kLast);
+    EXPECT_EQ(walked.names, (std::vector<std::string>{"caf\xF4\x8F\xBF\xA9/", "caf\xF4\x8F\xBF\xA9/ok.txt",
+                                                      "caf\xF4\x8F\xBF\xA9/\xF4\x8F\xBF\xBF.txt"}));
+    EXPECT_EQ(walked.warnings, (std::vector<std::string>{"Skipping FIFO 'caf\xE9/fifo'"}));
   }
-  const InFolder here(dir_ / "odd");
+  const InFolder here(dir_ / "caf\xE9");
   const Collected walked = collect({"\xFF.txt"}, kLast);
-  EXPECT_TRUE(walked.names.empty());
-  EXPECT_EQ(walked.warnings, (std::vector<std::string>{"Cannot determine a name for '\xFF.txt'"}));
+  EXPECT_EQ(walked.names, (std::vector<std::string>{"\xF4\x8F\xBF\xBF.txt"}));
+  EXPECT_TRUE(walked.warnings.empty());
 }
 
 TEST_F(SourceWalk, VanishedPathIsReported) {
   FakeConsole console;
   WarningLog log(console);
-  WalkState state{{}, std::nullopt, {}, log};
+  WalkState state{{}, std::nullopt, {}, log, {}};
   walk_folder(state, dir_ / "gone", "gone");
   EXPECT_TRUE(state.entries.empty());
   EXPECT_EQ(log.texts(), (std::vector<std::string>{"Cannot access '" + (dir_ / "gone").string() +

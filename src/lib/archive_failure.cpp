@@ -19,6 +19,7 @@ Failure archive_failure(const dorvex::ArchiveError& error) {
     case password_needed: return with_text(FailureKind::password_needed, std::move(message));
     case wrong_password: return with_text(FailureKind::wrong_password, std::move(message));
     case nothing_matched: return Failure(FailureKind::nothing_matched);
+    case damaged_after_password: return Failure(FailureKind::archive_damaged);
     case general:
     case damaged: break;
   }

@@ -1,9 +1,11 @@
 // Unpacking .dvx archives by keyboard against the loopback server's test host: an archive a panel holds
 // open is unpacked with the password it was opened with, unpacks count the files they wrote as zips do,
+// a locked archive damaged after its first part is reported as damaged without asking its password again,
 // and P holds a .dvx pack and its unpack in the core: the bytes on disk stop growing until Resume, and
 // what comes out equals what went in.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import { mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
@@ -14,6 +16,9 @@ import { appStarted, openHarness, tempHome, writeNoise, type Harness } from './s
 const PASSWORD = 'correct horse';
 const JOB_TIMEOUT = 180_000;
 const TREE_FILES = ['a.txt', 'b.txt', 'sub/c.txt', 'sub/deeper/d.txt'];
+// An encrypted body is sealed in chunks of 65,536 bytes, each 65,556 bytes in the file after the 59 header bytes.
+const HEADER_BYTES = 59;
+const CHUNK_BYTES = 65_556;
 
 let home: string;
 let opened: Harness | undefined;
@@ -55,10 +60,11 @@ const partFiles = (folder: string) => readdirSync(join(home, folder)).filter((na
 
 beforeAll(async () => {
   home = tempHome();
-  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12']) {
+  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12', 'many', 'out13']) {
     mkdirSync(join(home, folder), { recursive: true });
   }
   for (const name of TREE_FILES) writeFileSync(join(home, 'tree', name), `${name}\n`.repeat(100));
+  for (let i = 10; i < 40; i++) writeFileSync(join(home, 'many', `f${i}.bin`), randomBytes(20_000));
   writeNoise(join(home, 'big', 'noise.bin'), 32 * 1024 * 1024);
   writeGzippedText(join(home, 'big', 'words.txt.gz'), 24 * 1024 * 1024);
   execFileSync('zip', ['-q', '-r', join(home, 'archives', 'tree.zip'), 'tree'], { cwd: home });
@@ -68,6 +74,9 @@ beforeAll(async () => {
   await appStarted(page);
   await packForTest('tree.dvx', 'tree', 3, null);
   await packForTest('locked.dvx', 'tree', 3, PASSWORD);
+  // cut where a chunk ends: the chunk before the cut, opened as the last one, fails its check
+  await packForTest('damaged.dvx', 'many', 0, PASSWORD);
+  truncateSync(join(home, 'archives', 'damaged.dvx'), HEADER_BYTES + 3 * CHUNK_BYTES);
 }, JOB_TIMEOUT);
 
 afterAll(async () => {
@@ -174,6 +183,47 @@ describe('unpacking .dvx archives in the page', () => {
     expect(await page.textContent('.overlay:last-child .lbl')).toBe('Password of "locked.dvx":');
     await page.keyboard.press('Escape');
     await keys.toastIs('Unpacking cancelled.');
+  });
+
+  it('a locked archive damaged after its first part is damaged, not a wrong password: no second question, no second unpack', { timeout: JOB_TIMEOUT }, async () => {
+    const passwordOrDialog = async (): Promise<string> => {
+      const shown = await page.waitForFunction(
+        () => {
+          const title = [...document.querySelectorAll('.overlay:not(.job-overlay)')].at(-1)?.querySelector('.dlg-title')?.textContent;
+          return title || document.querySelector('.toast.show')?.textContent || null;
+        },
+        null,
+        { timeout: JOB_TIMEOUT },
+      );
+      return (await shown.jsonValue()) as string;
+    };
+    const damaged = 'The archive is damaged: a part of it is missing or has been changed.';
+    await keys.place('right', home, ['out13']);
+    await keys.place('left', home, ['archives']);
+    await keys.cursorTo('left', 'damaged.dvx');
+    await startUnpack(true);
+    expect(await passwordOrReport()).toBe('Password');
+    await page.keyboard.type(PASSWORD);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
+    expect(await passwordOrDialog()).toBe('Unpacked: 1 problem');
+    expect(await page.textContent('.overlay:last-child .msg p')).toBe(`damaged.dvx: ${damaged}`);
+    await page.keyboard.press('Enter');
+    // what lay before the damage, once, and nothing half-written
+    const written = readdirSync(join(home, 'out13', 'many')).sort();
+    expect(written.length).toBeGreaterThan(0);
+    expect(written.length).toBeLessThan(30);
+    for (const name of written) expect(file('out13', 'many', name).equals(file('many', name))).toBe(true);
+
+    // opened as a folder, it says the same once
+    await keys.clearToast();
+    await page.keyboard.press('Enter');
+    await keys.dialogTitled('Password');
+    await page.keyboard.type(PASSWORD);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
+    expect(await passwordOrDialog()).toBe(damaged);
+    await keys.pathIs('left', `${home}/archives`);
   });
 
   it('an unpack counts the files it wrote, from a .dvx as from a zip', { timeout: JOB_TIMEOUT }, async () => {

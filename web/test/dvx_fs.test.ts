@@ -12,7 +12,7 @@ import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
 import { setBridge } from '../src/shell/bridge';
-import { coreFailure } from '../src/shell/core_failure';
+import { coreFailure, type CoreFailure } from '../src/shell/core_failure';
 import { CancelError } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 
@@ -275,6 +275,19 @@ describe('extracting', () => {
       drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite',
       op: expect.any(Number), progress: expect.anything(),
     });
+  });
+
+  it('a password refusal after files were written is damage: the password is not asked again', async () => {
+    const bridge = useCore({
+      dvx_encrypted: () => true,
+      dvx_extract: (args) => {
+        (args as { progress: { onmessage(figures: DvxProgress): void } }).progress.onmessage({ done: 10, total: 99, phase: 0, filesDone: 3, filesTotal: 0 });
+        return Promise.reject(WRONG);
+      },
+    });
+    const prompt = prompts('right one', 'again');
+    const refused = await failure(dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out'], 'rename', { known: null, ask: prompt }));
+    expect([(refused as CoreFailure).kind, prompt.flags, commands(bridge).filter((c) => c === 'dvx_extract').length]).toEqual(['archiveDamaged', [false], 1]);
   });
 
   // The known password is the one an open archive was opened with; the archive may have been packed

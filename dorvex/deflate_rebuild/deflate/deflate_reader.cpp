@@ -110,7 +110,8 @@ void read_deflate_block(const HuffmanDecodeTable& literal_length, const HuffmanD
   }
 }
 
-DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, PlainText& plain, std::uint64_t limit) {
+DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, PlainText& plain, std::uint64_t limit,
+                                      const BlockHook& after_each_block) {
   DeflateBitReader reader(input);
   DeflateStreamRead result;
   std::uint64_t boundary_bits = 0;
@@ -143,6 +144,7 @@ DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, Plain
       }
       boundary_bits = reader.bit_position();
       boundary_plain = plain.data.size();
+      call_hook(after_each_block);
     }
   } catch (const VellomarErrorInternal& error) {
     const bool ended_early = error.exit_code() == ExitCode::ShortRead || error.exit_code() == ExitCode::PlainTextLimit;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "block_hook.h"
 #include "deflate/bit_reader.h"
 #include "deflate/deflate_block.h"
 #include "deflate/huffman_decode_table.h"
@@ -32,6 +33,7 @@ void read_deflate_block(const HuffmanDecodeTable& literal_length, const HuffmanD
 // limit is exceeded, after at least one complete block, the complete blocks are the result: the final block
 // is reported missing, the plain text is cut back to them, and `consumed` counts only the bytes they fill
 // entirely.
-DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, PlainText& plain, std::uint64_t limit);
+DeflateStreamRead read_deflate_stream(std::span<const std::uint8_t> input, PlainText& plain, std::uint64_t limit,
+                                      const BlockHook& after_each_block = {});
 
 }  // namespace deflate_rebuild

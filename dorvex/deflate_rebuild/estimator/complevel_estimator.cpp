@@ -79,12 +79,13 @@ const LevelRow& level_row(const AddPolicy& policy, std::uint32_t chain) {
 CompressionLevelEstimate estimate_compression_level(std::uint32_t window_bits, std::uint32_t memory_level,
                                                     std::uint32_t min_match_length,
                                                     std::span<const DeflateBlock> blocks, const PlainText& plain,
-                                                    const AddPolicy& policy) {
+                                                    const AddPolicy& policy, const BlockHook& after_each_block) {
   Candidates candidates = make_estimator_candidates(memory_level, min_match_length);
   VellomarInput cursor(plain, plain.prefix_length);
   for (const DeflateBlock& block : blocks) {
     if (candidates.empty()) break;
     replay_block(candidates, policy, block, cursor);
+    call_hook(after_each_block);
   }
   if (candidates.empty()) throw vellomar_error(ExitCode::NoCompressionCandidates, "no candidates found");
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "block_hook.h"
 #include "deflate/deflate_block.h"
 #include "reconstruction_record.h"
 #include "vellomar_input.h"
@@ -26,6 +27,6 @@ struct CompressionLevelEstimate {
 CompressionLevelEstimate estimate_compression_level(std::uint32_t window_bits, std::uint32_t memory_level,
                                                     std::uint32_t min_match_length,
                                                     std::span<const DeflateBlock> blocks, const PlainText& plain,
-                                                    const AddPolicy& policy);
+                                                    const AddPolicy& policy, const BlockHook& after_each_block = {});
 
 }  // namespace deflate_rebuild

@@ -165,9 +165,11 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
   const fs::path target(options.archive_path);
   check_target(target, options.archive_overwrite, console);
   WarningLog warnings(console);
-  const std::vector<SourceEntry> entries = collect_source_entries(
-      options.names, options.exclude, options.name_mode, archive_self_path(target), warnings);
+  const std::vector<SourceEntry> entries =
+      collect_source_entries(options.names, options.exclude, options.name_mode, archive_self_path(target), warnings,
+                             [&] { progress.checkpoint(); });
   count_totals(entries, progress);
+  progress.checkpoint();  // the totals reach the page before the next long step
   if (entries.empty()) {
     throw ArchiveError(ArchiveErrorKind::nothing_matched, "No files to add: nothing matched the given names.");
   }
@@ -188,8 +190,10 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
   const bool in_blocks = options.method == BodyMethod::engine_blocks;
   const bool recompress = options.media_filters != MediaFilters::off && options.method != BodyMethod::stored &&
                           (options.level >= 15 || in_blocks);
-  const BlockPlan plan =
-      in_blocks ? plan_blocks(entries, options.quiet, recompress, console) : plan_single_blocks(entries.size());
+  const BlockPlan plan = in_blocks ? plan_blocks(entries, options.quiet, recompress, console, progress)
+                                   : plan_single_blocks(entries.size());
+  // the files the planner looked at were counted while it ran; from here the files written are
+  progress.files_done = 0;
   progress.set_phase(2);
   EntryWriter writer(*body, progress, console, warnings, options.quiet, recompress);
   if (const auto media = media_filtering(options)) writer.use_media_filters(*media);

@@ -26,21 +26,22 @@ void append_block(BlockPlan& plan, const Group& group, EngineSpec spec) {
   }
 }
 
-std::optional<std::uint64_t> trial_size(std::span<const std::uint8_t> sample, EngineSpec spec) {
+std::optional<std::uint64_t> trial_size(std::span<const std::uint8_t> sample, EngineSpec spec,
+                                        ArchiveProgress& progress) {
   try {
-    return measure_compressed_size(sample, spec);
+    return measure_compressed_size(sample, spec, [&] { progress.checkpoint(); });
   } catch (const IoError&) {
     return std::nullopt;
   }
 }
 
 // PPMd unless LZMA2 does strictly better on the sample; a failed trial counts for PPMd.
-EngineSpec choose_text_engine(const Group& group, const std::vector<SourceEntry>& entries) {
+EngineSpec choose_text_engine(const Group& group, const std::vector<SourceEntry>& entries, ArchiveProgress& progress) {
   const EngineSpec ppmd = EngineSpec::ppmd(kPpmdOrder, ppmd_memory_size(group.total));
   const EngineSpec lzma2 = EngineSpec::lzma2(dictionary_size(group.total), 4, 0, 0);
   const std::vector<std::uint8_t> sample = collect_text_sample(group.indices, entries);
-  const std::optional<std::uint64_t> ppmd_size = trial_size(sample, ppmd);
-  const std::optional<std::uint64_t> lzma2_size = trial_size(sample, lzma2);
+  const std::optional<std::uint64_t> ppmd_size = trial_size(sample, ppmd, progress);
+  const std::optional<std::uint64_t> lzma2_size = trial_size(sample, lzma2, progress);
   if (ppmd_size && lzma2_size && *lzma2_size < *ppmd_size) return lzma2;
   return ppmd;
 }
@@ -80,7 +81,8 @@ std::string engine_text(EngineSpec spec) {
   }
 }
 
-BlockPlan plan_blocks(const std::vector<SourceEntry>& entries, bool quiet, bool recompress, Console& console) {
+BlockPlan plan_blocks(const std::vector<SourceEntry>& entries, bool quiet, bool recompress, Console& console,
+                      ArchiveProgress& progress) {
   Group binary;
   Group text;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -88,6 +90,8 @@ BlockPlan plan_blocks(const std::vector<SourceEntry>& entries, bool quiet, bool 
     Group& group = found.group == BlockGroup::text ? text : binary;
     group.indices.push_back(i);
     group.total = group.total > UINT64_MAX - found.weight ? UINT64_MAX : group.total + found.weight;
+    if (!entries[i].is_dir) ++progress.files_done;
+    progress.checkpoint();
   }
   order_entries(binary.indices, entries);
   order_entries(text.indices, entries);
@@ -103,7 +107,7 @@ BlockPlan plan_blocks(const std::vector<SourceEntry>& entries, bool quiet, bool 
     append_block(plan, binary, spec);
   }
   if (!text.indices.empty()) {
-    const EngineSpec spec = choose_text_engine(text, entries);
+    const EngineSpec spec = choose_text_engine(text, entries, progress);
     if (!quiet) {
       console.write_output("Text block:   " + std::to_string(text.indices.size()) + " files, " + engine_text(spec) +
                            "\n");

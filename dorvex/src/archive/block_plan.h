@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_progress.h"
 #include "archive/source_entry.h"
 #include "engine/engine_spec.h"
 #include "util/console.h"
@@ -27,9 +28,11 @@ using BlockPlan = std::vector<PlanItem>;
 BlockPlan plan_single_blocks(std::size_t count);
 
 // The level-5 plan: a binary block (LZMA2 lc 3 pb 2) first, then a text block (PPMd order 8, or LZMA2 lc 4 pb 0
-// when a trial on a sample of at most 4 MiB shows it smaller), each ordered by order_entries. Prints one line per block on standard output
-// unless quiet. entries must not be empty.
-BlockPlan plan_blocks(const std::vector<SourceEntry>& entries, bool quiet, bool recompress, Console& console);
+// when a trial on a sample of at most 4 MiB shows it smaller), each ordered by order_entries. Prints one line
+// per block on standard output unless quiet. entries must not be empty. Counts the files it has looked at in
+// the progress's files_done and passes its checkpoint after each and between the pieces of the trials.
+BlockPlan plan_blocks(const std::vector<SourceEntry>& entries, bool quiet, bool recompress, Console& console,
+                      ArchiveProgress& progress);
 
 // The LZMA2 dictionary for n bytes: the smallest power of two >= n, within 1 MiB and 128 MiB.
 std::uint32_t dictionary_size(std::uint64_t n);

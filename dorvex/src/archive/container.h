@@ -20,9 +20,10 @@ inline constexpr std::uint8_t kFlagEncrypted = 0x01;
 inline constexpr std::size_t kArchiveHeaderSize = 12;
 inline constexpr std::size_t kEncryptionHeaderSize = 47;
 inline constexpr std::size_t kMaxEntryNameLength = 4096;
+// The mode field holds an item's permission bits (mode & 0777); these are the usual ones.
 inline constexpr std::uint32_t kModeFile = 0644;
-inline constexpr std::uint32_t kModeReadOnlyFile = 0444;
 inline constexpr std::uint32_t kModeFolder = 0755;
+inline constexpr std::uint32_t kPermissionBits = 0777;
 
 enum class RecordType : std::uint8_t { end = 0, file = 1, folder = 2, filtered_file = 3 };
 

@@ -11,11 +11,11 @@
 namespace dorvex {
 
 std::uint32_t write_deflate_entry(ByteWriter& body, const SourceEntry& entry, std::span<const std::uint8_t> data,
-                                  DeflateContainer kind) {
+                                  DeflateContainer kind, const std::function<void()>& between_steps) {
   Crc32 crc;
   crc.update(data);
-  std::optional<RecompressedFile> result = recompress_deflate_streams(data, kind);
-  if (result) result = verify_deflate_segments(std::move(*result), data.size(), crc.value());
+  std::optional<RecompressedFile> result = recompress_deflate_streams(data, kind, between_steps);
+  if (result) result = verify_deflate_segments(std::move(*result), data.size(), crc.value(), between_steps);
   if (!result) {
     write_record_header(body, RecordType::file, entry.name, entry.mtime, entry.mode, data.size());
     body.write(data);

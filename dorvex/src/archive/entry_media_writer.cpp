@@ -61,7 +61,8 @@ bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64
     method = forced_method(media);
   } else {
     try {
-      MediaProbe probe = probe_media(file, media, media_->effort, media_workspace_);
+      MediaProbe probe =
+          probe_media(file, media, media_->effort, media_workspace_, [&] { progress_.checkpoint(); });
       if (probe.decision.use_filter) method = probe.decision.method;
       kept = std::move(probe.body);
     } catch (const IoError&) {

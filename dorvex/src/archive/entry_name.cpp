@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "util/utf8.h"
+#include "util/name_escape.h"
 
 namespace dorvex {
 
@@ -11,7 +11,7 @@ std::string archive_entry_name(const std::filesystem::path& path, bool is_folder
   for (const std::filesystem::path& part : path) {
     const std::string text = part.string();
     if (text.empty() || text == "/" || text == "." || text == "..") continue;
-    if (is_valid_utf8(text)) kept.push_back(text);
+    kept.push_back(escape_name(text));
   }
   if (kept.empty()) return {};
   if (name_mode == NameMode::whole_path) {

@@ -136,7 +136,7 @@ void EntryWriter::write_recompressed(const SourceEntry& entry, int fd, std::uint
     at += got;
     progress_.checkpoint();
   }
-  const std::uint32_t streams = write_deflate_entry(body_, entry, data, kind);
+  const std::uint32_t streams = write_deflate_entry(body_, entry, data, kind, [&] { progress_.checkpoint(); });
   progress_.done += size;
   if (streams == 0) {
     count_file(size, "Adding    " + entry.name + "\n");

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "archive/archive_reader.h"
+#include "archive/container.h"
 #include "archive/entry_content.h"
 #include "archive/output_file.h"
 #include "archive/output_folder.h"
@@ -48,9 +49,10 @@ bool any_matches(const std::vector<std::string>& patterns, const std::string& na
                      [&](const std::string& pattern) { return name_matches_pattern(pattern, name); });
 }
 
-struct FolderTime {
+struct FolderAttributes {
   std::vector<std::string> components;
   std::uint64_t mtime = 0;
+  std::uint32_t mode = 0;
 };
 
 class Extractor {
@@ -77,11 +79,16 @@ class Extractor {
   bool extract_folder(const EntryRecord& entry, const std::vector<std::string>& components);
   bool extract_file(const EntryRecord& entry, std::vector<std::string> components);
   void write_file(const EntryRecord& entry, OutputFile& file, const fs::path& target);
+  // Puts the written file in place; a name that was free when the entry came and is taken now is handled as
+  // the overwrite mode says (name becomes the one used). 0, EEXIST when the entry is skipped, else an errno.
+  int place(OutputFile& file, int folder_fd, std::string& name, bool replace);
   // The entry is skipped: warning "'<stored name>': <problem>" and its data consumed; always false.
   bool skip_with_problem(const EntryRecord& entry, const std::string& problem);
   void skip_data(const EntryRecord& entry);
   bool all_wanted_done() const { return selection_ && selected_count_ == selection_->wanted_names.size(); }
-  void apply_folder_times();
+  // Opens the folder below the destination, making what is missing; remembers what it made.
+  OutputFolder make_folder(const std::vector<std::string>& components);
+  void apply_folder_attributes();
   void print_summary(Clock::time_point start);
 
   const ArchiveOptions& options_;
@@ -97,7 +104,8 @@ class Extractor {
   std::uint64_t selected_count_ = 0;
   std::uint64_t files_written_ = 0;
   std::uint64_t bytes_written_ = 0;
-  std::vector<FolderTime> folder_times_;
+  std::vector<FolderAttributes> folders_;
+  std::set<std::vector<std::string>> made_folders_;
 };
 
 void Extractor::open_destination() {
@@ -132,7 +140,7 @@ RunResult Extractor::run() {
     reader_->progress().checkpoint();
     if (handle(std::get<EntryRecord>(record))) break;
   }
-  apply_folder_times();
+  apply_folder_attributes();
   if (selected_count_ == 0 && !options_.names.empty()) {
     throw ArchiveError(ArchiveErrorKind::nothing_matched, "No files in the archive match the given names.");
   }
@@ -175,7 +183,7 @@ void Extractor::skip_data(const EntryRecord& entry) {
 
 bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::string>& components) {
   if (options_.path_mode == PathMode::names_only) return true;
-  const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  const OutputFolder folder = make_folder(components);
   if (folder.symlink_message) {
     warnings_.warn("Skipping '" + entry.name + "': " + *folder.symlink_message);
     return false;
@@ -185,7 +193,7 @@ bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::
                    os_error_text(folder.create_error));
     return false;
   }
-  folder_times_.push_back({components, entry.mtime});
+  folders_.push_back({components, entry.mtime, entry.mode});
   return true;
 }
 
@@ -201,7 +209,7 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
   components.pop_back();
   const fs::path parent = joined(destination_, components);
   fs::path target = parent / name;
-  const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  const OutputFolder folder = make_folder(components);
   if (folder.symlink_message) return skip_with_problem(entry, *folder.symlink_message);
   if (folder.create_error != 0) {
     return skip_with_problem(entry,
@@ -245,15 +253,39 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
     return false;
   }
   write_file(entry, file, target);
-  if (const int error = file.commit(); error != 0) {
-    warnings_.warn("'" + entry.name + "': cannot replace existing file: " + os_error_text(error));
+  if (const int error = place(file, folder.fd.get(), name, replace); error != 0) {
+    if (error == EEXIST) {
+      warnings_.warn("'" + entry.name + "': already exists (skipped)");
+    } else if (replace) {
+      warnings_.warn("'" + entry.name + "': cannot replace existing file: " + os_error_text(error));
+    } else {
+      warnings_.warn("Cannot create " + in_quotes(parent / name) + ": " + os_error_text(error) + " - skipped");
+    }
     return false;
   }
+  target = parent / name;
   ++files_written_;
   ++reader_->progress().files_done;
   bytes_written_ += entry.size;
   if (!options_.quiet) console_.write_output("Extracting  " + target.string() + "   OK\n");
   return true;
+}
+
+int Extractor::place(OutputFile& file, int folder_fd, std::string& name, bool replace) {
+  int error = file.commit();
+  if (error != EEXIST || replace) return error;
+  if (mode_ == ExtractOverwrite::overwrite) {
+    file.retarget(name, true);
+    return file.commit();
+  }
+  while (error == EEXIST && mode_ == ExtractOverwrite::keep_both) {
+    const std::string free_name = unique_target_name(folder_fd, name);
+    if (free_name == name) break;
+    name = free_name;
+    file.retarget(name, false);
+    error = file.commit();
+  }
+  return error;
 }
 
 void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs::path& target) {
@@ -282,14 +314,33 @@ void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs:
   file.apply_attributes(entry.mtime, entry.mode);
 }
 
-// After all files, so that writing them does not move the folders' times again.
-void Extractor::apply_folder_times() {
-  for (auto it = folder_times_.rbegin(); it != folder_times_.rend(); ++it) {
-    if (static_cast<std::int64_t>(it->mtime) < 0) continue;
-    const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, it->components, false);
+OutputFolder Extractor::make_folder(const std::vector<std::string>& components) {
+  OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, components, true);
+  for (std::size_t made = folder.made_from; made < components.size(); ++made) {
+    made_folders_.emplace(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(made) + 1);
+  }
+  return folder;
+}
+
+// After all files, so that writing them does not move the folders' times again and a folder without write
+// permission takes its files first; the deepest first, so a folder that cannot be entered any more is passed
+// by nothing below it.
+void Extractor::apply_folder_attributes() {
+  std::stable_sort(folders_.begin(), folders_.end(), [](const FolderAttributes& a, const FolderAttributes& b) {
+    return a.components.size() > b.components.size();
+  });
+  for (const FolderAttributes& attributes : folders_) {
+    const OutputFolder folder = open_output_folder(destination_fd_.get(), destination_, attributes.components, false);
     if (!folder.fd) continue;
-    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(it->mtime), 0}};
-    ::futimens(folder.fd.get(), times);  // a time that cannot be set is not worth failing the run for
+    // neither a time nor a mode that cannot be set is worth failing the run for
+    if (static_cast<std::int64_t>(attributes.mtime) >= 0) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(attributes.mtime), 0}};
+      ::futimens(folder.fd.get(), times);
+    }
+    // a folder that was there keeps its permissions unless the user chose to overwrite
+    if (mode_ == ExtractOverwrite::overwrite || made_folders_.contains(attributes.components)) {
+      ::fchmod(folder.fd.get(), attributes.mode & kPermissionBits);
+    }
   }
 }
 

@@ -7,9 +7,9 @@
 
 #include "archive/container.h"
 #include "util/in_quotes.h"
+#include "util/name_escape.h"
 #include "util/os_error_text.h"
 #include "util/unique_dir.h"
-#include "util/utf8.h"
 #include "util/wildcard.h"
 
 namespace dorvex {
@@ -19,6 +19,14 @@ namespace fs = std::filesystem;
 
 std::uint64_t mtime_seconds(const struct stat& info) {
   return info.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(info.st_mtim.tv_sec) : 0;
+}
+
+// What a FIFO, a device or a socket is called in the warning that skips it; nullptr for files and folders.
+const char* special_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "device file";
+  if (S_ISSOCK(mode)) return "socket";
+  return nullptr;
 }
 
 bool is_archive_itself(const WalkState& state, const fs::path& path) {
@@ -70,24 +78,27 @@ void walk_folder(WalkState& state, const fs::path& path, const std::string& name
     }
     if (is_excluded(state, name)) return;
   }
+  // Reading one could block or has no content to keep.
+  if (const char* kind = special_kind(info.st_mode)) {
+    state.warnings.warn(std::string("Skipping ") + kind + " " + in_quotes(path));
+    return;
+  }
+  const std::uint32_t mode = info.st_mode & kPermissionBits;
   if (!S_ISDIR(info.st_mode)) {
-    const std::uint32_t mode = (info.st_mode & S_IWUSR) != 0 ? kModeFile : kModeReadOnlyFile;
     state.entries.push_back({path, name, mtime_seconds(info), mode, false});
     return;
   }
-  if (!name.empty()) state.entries.push_back({path, name, mtime_seconds(info), kModeFolder, true});
+  if (!name.empty()) state.entries.push_back({path, name, mtime_seconds(info), mode, true});
   int error = 0;
   const std::vector<std::string> items = list_folder(path, error);
   if (error != 0) {
     state.warnings.warn("Cannot read folder " + in_quotes(path) + ": " + os_error_text(error));
     return;
   }
+  if (state.after_each_folder) state.after_each_folder();
   for (const std::string& item : items) {
-    if (!is_valid_utf8(item)) {
-      state.warnings.warn("Skipping non-Unicode file name in " + in_quotes(path));
-      continue;
-    }
-    walk_folder(state, path / item, name.empty() ? item : name + "/" + item);
+    const std::string entry = escape_name(item);
+    walk_folder(state, path / item, name.empty() ? entry : name + "/" + entry);
   }
 }
 

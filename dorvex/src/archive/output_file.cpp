@@ -2,27 +2,34 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <utility>
 
+#include "archive/container.h"
 #include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// Only the owner may look at the content before its own mode is set.
+constexpr mode_t kPartFileMode = 0600;
 constexpr int kMaxPartFiles = 1000;
+
+bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
 
 }  // namespace
 
-OutputFile::OutputFile(FileSystem& files, int folder_fd, std::string name, std::string written_name, UniqueFd fd,
-                       int create_error)
+OutputFile::OutputFile(FileSystem& files, int folder_fd, std::string name, bool replace, std::string part_name,
+                       UniqueFd fd, int create_error)
     : files_(files),
       folder_fd_(folder_fd),
       name_(std::move(name)),
-      written_name_(std::move(written_name)),
+      replace_(replace),
+      part_name_(std::move(part_name)),
       fd_(std::move(fd)),
       create_error_(create_error),
       armed_(create_error == 0) {}
@@ -31,29 +38,28 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : files_(other.files_),
       folder_fd_(other.folder_fd_),
       name_(std::move(other.name_)),
-      written_name_(std::move(other.written_name_)),
+      replace_(other.replace_),
+      part_name_(std::move(other.part_name_)),
       fd_(std::move(other.fd_)),
       create_error_(other.create_error_),
       armed_(std::exchange(other.armed_, false)) {}
 
 OutputFile OutputFile::create(FileSystem& files, int folder_fd, const std::string& name, bool replace) {
-  if (!replace) {
-    const int fd = files.open(folder_fd, name.c_str(), kCreateFlags, 0666);
-    if (fd < 0) return OutputFile(files, folder_fd, name, name, UniqueFd(), errno);
-    return OutputFile(files, folder_fd, name, name, UniqueFd(fd), 0);
-  }
   for (int i = 0; i < kMaxPartFiles; ++i) {
     std::string part = temporary_path(name, "x" + std::to_string(i));
-    const int fd = files.open(folder_fd, part.c_str(), kCreateFlags, 0666);
-    if (fd >= 0) return OutputFile(files, folder_fd, name, std::move(part), UniqueFd(fd), 0);
-    if (errno != EEXIST) return OutputFile(files, folder_fd, name, std::move(part), UniqueFd(), errno);
+    const int fd = files.open(folder_fd, part.c_str(), kCreateFlags, kPartFileMode);
+    if (fd >= 0) return OutputFile(files, folder_fd, name, replace, std::move(part), UniqueFd(fd), 0);
+    if (errno != EEXIST) return OutputFile(files, folder_fd, name, replace, std::move(part), UniqueFd(), errno);
   }
-  return OutputFile(files, folder_fd, name, name, UniqueFd(), EEXIST);
+  return OutputFile(files, folder_fd, name, replace, {}, UniqueFd(), EEXIST);
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { remove_part(); }
+
+void OutputFile::remove_part() {
   fd_.reset();
-  if (armed_) files_.unlink(folder_fd_, written_name_.c_str());  // the run already failed; nothing more to do
+  if (armed_) files_.unlink(folder_fd_, part_name_.c_str());  // the run already failed; nothing more to do
+  armed_ = false;
 }
 
 void OutputFile::apply_attributes(std::uint64_t mtime, std::uint32_t mode) {
@@ -61,18 +67,39 @@ void OutputFile::apply_attributes(std::uint64_t mtime, std::uint32_t mode) {
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<std::time_t>(mtime), 0}};
     ::futimens(fd_.get(), times);
   }
-  struct stat info {};
-  if ((mode & S_IWUSR) == 0 && ::fstat(fd_.get(), &info) == 0) {
-    ::fchmod(fd_.get(), info.st_mode & 07777 & ~static_cast<mode_t>(0222));
-  }
+  ::fchmod(fd_.get(), mode & kPermissionBits);
+}
+
+void OutputFile::retarget(std::string name, bool replace) {
+  name_ = std::move(name);
+  replace_ = replace;
+}
+
+// A rename that never replaces; where the file system cannot do that, a second name made by a link.
+int OutputFile::place_new() {
+  if (files_.rename_noreplace(folder_fd_, part_name_.c_str(), folder_fd_, name_.c_str()) == 0) return 0;
+  if (!unsupported(errno)) return errno;
+  if (files_.link(folder_fd_, part_name_.c_str(), folder_fd_, name_.c_str()) != 0) return errno;
+  files_.unlink(folder_fd_, part_name_.c_str());  // the file is in place; a second name left behind loses nothing
+  return 0;
 }
 
 int OutputFile::commit() {
-  if (written_name_ != name_) {
+  int error = 0;
+  if (replace_) {
     // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
-    if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) return errno;
-    fd_.reset();
-    if (files_.rename(folder_fd_, written_name_.c_str(), folder_fd_, name_.c_str()) != 0) return errno;
+    if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) {
+      error = errno;
+    } else if (files_.rename(folder_fd_, part_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
+      error = errno;
+    }
+  } else {
+    error = place_new();
+  }
+  if (error == EEXIST && !replace_) return error;
+  if (error != 0) {
+    remove_part();
+    return error;
   }
   fd_.reset();
   armed_ = false;

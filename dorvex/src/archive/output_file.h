@@ -1,8 +1,9 @@
-// One file that extraction writes inside an output folder. A new name is created exclusively (never through a
-// link); a replacement is written into a hidden part file beside the target (util/temporary_name.h), flushed to
-// the disk and renamed over it only by commit(), after its CRC check, so a crash cannot leave the old file lost
-// and the new one not yet written. Until then, dropping it removes what it created. Created, flushed, renamed
-// and removed through a FileSystem.
+// One file that extraction writes inside an output folder. Its content grows in a hidden part file beside the
+// target (util/temporary_name.h), created exclusively and readable by its owner alone, so a run that is killed
+// never leaves a truncated file under the target's name. commit() puts it in place after its CRC check: a new
+// name without ever replacing a file that appeared meanwhile, a replacement flushed to the disk first and
+// renamed over the old file, so a crash cannot leave the old file lost and the new one not yet written. Until
+// then, dropping it removes the part file. Created, flushed, renamed and removed through a FileSystem.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace dorvex {
 
 class OutputFile {
  public:
-  // The file's descriptor, or the errno of a failed creation (create_error != 0).
+  // The part file's descriptor, or the errno of a failed creation (create_error != 0).
   static OutputFile create(FileSystem& files, int folder_fd, const std::string& name, bool replace);
   ~OutputFile();
   OutputFile(OutputFile&& other) noexcept;
@@ -25,21 +26,27 @@ class OutputFile {
 
   int create_error() const { return create_error_; }
   int fd() const { return fd_.get(); }
-  // Sets the last-write time (seconds since 1970, when not negative) and, for a read-only entry mode,
-  // takes the write bits away; failures of both are ignored, as the content is complete.
+  // Sets the last-write time (seconds since 1970, when not negative) and the permission bits of the entry's
+  // mode; failures of both are ignored, as the content is complete.
   void apply_attributes(std::uint64_t mtime, std::uint32_t mode);
-  // Closes the file and, for a replacement, flushes it and renames it over the target: 0, or the errno of the
-  // flush or the rename (the part file is then removed).
+  // Puts the part file in place under the target's name: 0; EEXIST when a new name was taken meanwhile (the
+  // part file stays, so it may be put in place under another name or as a replacement); else the errno of the
+  // flush or the rename, and the part file is removed.
   int commit();
+  // The target the next commit() puts the file in place as: another new name, or a replacement of `name`.
+  void retarget(std::string name, bool replace);
 
  private:
-  OutputFile(FileSystem& files, int folder_fd, std::string name, std::string written_name, UniqueFd fd,
+  OutputFile(FileSystem& files, int folder_fd, std::string name, bool replace, std::string part_name, UniqueFd fd,
              int create_error);
+  int place_new();
+  void remove_part();
 
   FileSystem& files_;
   int folder_fd_;
   std::string name_;
-  std::string written_name_;  // name_, or the part file's name
+  bool replace_ = false;
+  std::string part_name_;
   UniqueFd fd_;
   int create_error_ = 0;
   bool armed_ = false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace dorvex {
@@ -33,12 +34,16 @@ OutputFolder open_output_folder(int base_fd, const std::filesystem::path& base,
   OutputFolder result;
   UniqueFd current(::fcntl(base_fd, F_DUPFD_CLOEXEC, 0));
   std::filesystem::path path = base;
-  for (const std::string& component : components) {
+  result.made_from = components.size();
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
     path /= component;
     int next = open_folder_at(current.get(), component);
     if (next < 0 && errno == ENOENT && create) {
       // Another process may make it meanwhile; opening it then is just as good.
-      if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (::mkdirat(current.get(), component.c_str(), 0777) == 0) {
+        result.made_from = std::min(result.made_from, i);
+      } else if (errno != EEXIST) {
         result.create_error = errno;
         return result;
       }

@@ -17,9 +17,11 @@ struct OutputFolder {
   UniqueFd fd;                                 // open when neither problem below arose
   std::optional<std::string> symlink_message;  // "'<path so far>' is a symbolic link"
   int create_error = 0;                        // errno of a folder that could not be made or entered
+  std::size_t made_from = 0;                   // the components from this one on were made by this call
 };
 
-// Opens base/c1/.../ck, making the missing folders when create is set (mode 0777 before the umask).
+// Opens base/c1/.../ck, making the missing folders when create is set (mode 0777 before the umask); made_from is
+// k when it made none.
 OutputFolder open_output_folder(int base_fd, const std::filesystem::path& base,
                                 const std::vector<std::string>& components, bool create);
 

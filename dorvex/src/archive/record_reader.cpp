@@ -111,10 +111,9 @@ void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::
 }
 
 void verify_end_of_archive(ByteReader& body) {
-  std::vector<std::uint8_t> scratch(8192);
+  std::array<std::uint8_t, 1> extra{};
   try {
-    while (body.read(scratch) != 0) {
-    }
+    if (body.read(extra) != 0) throw damaged("Archive is damaged (data after the end record).");
   } catch (const IoError& error) {
     throw map_io_error(error, "Verifying end of archive");
   }

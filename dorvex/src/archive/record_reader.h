@@ -47,7 +47,9 @@ void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::
 std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch,
                                   ArchiveProgress& progress);
 
-// Reads the body to its end after the end record, so the layers below make their final checks.
+// Reads the body to its end after the end record, so the layers below make their final checks. The writer
+// writes nothing after the end record, so any byte there is damage: it may be what is left of a header that
+// was changed (an encrypted archive whose flag was cleared reads as a stored one that ends at once).
 void verify_end_of_archive(ByteReader& body);
 
 std::uint64_t read_u64(ByteReader& body);

@@ -1,6 +1,8 @@
-// The path components an entry's stored name may be written under: backslashes count as "/", empty and "."
-// components are dropped, and a name with "..", control characters, < > : " | ? *, a trailing space or full
-// stop, or a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) is refused with its reason.
+// The path components an entry's stored name is written under, below the extraction's destination. Only "/"
+// separates components; empty and "." components are dropped, so a leading "/" cannot make the name absolute;
+// a ".." component or a NUL refuses the name with its reason. Every other character, a backslash, a colon or
+// a trailing full stop included, is part of a Linux name. Escaped bytes (util/name_escape.h) become the bytes
+// they stand for, which are never "/" or NUL.
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@
 namespace dorvex {
 
 struct SafeEntryPath {
-  std::vector<std::string> components;  // at least one when refusal is empty
+  std::vector<std::string> components;  // at least one when refusal is empty; the name's own bytes
   std::string refusal;                  // "path traversal ('..')", "invalid file name '<c>'", "empty name"
 
   bool safe() const { return refusal.empty(); }

@@ -42,8 +42,9 @@ std::vector<fs::path> resolve_sources(const std::vector<std::string>& names, War
 
 std::vector<SourceEntry> collect_source_entries(const std::vector<std::string>& names,
                                                 const std::vector<std::string>& exclude, NameMode name_mode,
-                                                const std::optional<fs::path>& self_path, WarningLog& warnings) {
-  WalkState state{{}, self_path, exclude, warnings};
+                                                const std::optional<fs::path>& self_path, WarningLog& warnings,
+                                                const std::function<void()>& after_each_folder) {
+  WalkState state{{}, self_path, exclude, warnings, after_each_folder};
   for (const fs::path& path : resolve_sources(names, warnings)) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {

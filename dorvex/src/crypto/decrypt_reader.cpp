@@ -49,7 +49,8 @@ void DecryptReader::open_next_chunk() {
   next_length_.reset();
   if (!last) next_length_ = load_be32(ahead);
 
-  if (!decryptor_ || (!last && counter_ == 0xFFFFFFFF)) throw auth_failed_error();
+  const AuthFailure failure = counter_ == 0 ? AuthFailure::first_chunk : AuthFailure::later_chunk;
+  if (!decryptor_ || (!last && counter_ == 0xFFFFFFFF)) throw auth_failed_error(failure);
   const ChunkNonce nonce = chunk_nonce(decryptor_->prefix, counter_, last);
   plaintext_.resize(length - kTagSize);
   unsigned long long plain_length = 0;
@@ -57,7 +58,7 @@ void DecryptReader::open_next_chunk() {
       plaintext_.data(), &plain_length, nullptr, sealed_.data(), sealed_.size(), associated_data_.data(),
       associated_data_.size(), nonce.data(), decryptor_->key.data());
   if (last) decryptor_.reset();  // SecretKey wipes its copy of the key
-  if (result != 0) throw auth_failed_error();
+  if (result != 0) throw auth_failed_error(failure);
   position_ = 0;
   if (last) {
     finished_ = true;

@@ -36,6 +36,7 @@ void BlockReader::open_block() {
   std::array<std::uint8_t, 1> engine{};
   read_exact(source, engine);
   if (engine[0] == 0x00) {
+    if (read_up_to(source, engine) != 0) throw invalid("data after the last block (damaged archive)");
     finished_ = true;
     source_ = &source;
     return;

@@ -1,6 +1,6 @@
 // The decompressed body of an archive, in the form its body method gives: stored, one zstd stream (any number
 // of frames), or engine blocks read one after another until the end byte, so that a block boundary never shows
-// as a short or empty read. A failure while a block is being opened loses the source: every later read fails
+// as a short or empty read; a byte after the end byte is damage. A failure while a block is being opened loses the source: every later read fails
 // with "block reader in a bad state". All failures are IoError values.
 #pragma once
 

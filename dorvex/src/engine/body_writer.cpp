@@ -1,5 +1,7 @@
 #include "engine/body_writer.h"
 
+#include <algorithm>
+
 #include "engine/lzma2_codec.h"
 #include "engine/ppmd_block.h"
 #include "engine/zstd_codec.h"
@@ -93,11 +95,15 @@ void BodyWriter::finish() {
   }
 }
 
-std::uint64_t measure_compressed_size(std::span<const std::uint8_t> sample, EngineSpec spec) {
+std::uint64_t measure_compressed_size(std::span<const std::uint8_t> sample, EngineSpec spec,
+                                      const std::function<void()>& between_pieces) {
   DiscardingCounter counter(write_engine_header(spec).size());
   FrameWriter frames(counter);
   const std::unique_ptr<BlockEncoder> encoder = make_block_encoder(frames, spec, 0);
-  encoder->write(sample);
+  for (std::size_t at = 0; at < sample.size(); at += kTrialPiece) {
+    encoder->write(sample.subspan(at, std::min(kTrialPiece, sample.size() - at)));
+    if (between_pieces) between_pieces();
+  }
   encoder->finish();
   frames.finish();
   return counter.count() + 1;

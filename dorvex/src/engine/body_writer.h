@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -47,6 +48,11 @@ class BodyWriter final : public ByteWriter {
 std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec spec, std::uint32_t threads);
 
 // How many body bytes the sample would take as one block of this engine: header, frames, zero frame and end byte.
-std::uint64_t measure_compressed_size(std::span<const std::uint8_t> sample, EngineSpec spec);
+// The sample is compressed in pieces of kTrialPiece bytes, with `between_pieces` called after each (a job's
+// checkpoint, which may throw to stop the trial).
+std::uint64_t measure_compressed_size(std::span<const std::uint8_t> sample, EngineSpec spec,
+                                      const std::function<void()>& between_pieces = {});
+
+inline constexpr std::size_t kTrialPiece = 262144;
 
 }  // namespace dorvex

@@ -119,6 +119,11 @@ struct AudioSample {
   std::vector<std::vector<std::uint8_t>> windows;
   bool whole = false;
   MediaWorkspace& workspace;
+  const std::function<void()>& between_steps;
+
+  void step_done() const {
+    if (between_steps) between_steps();
+  }
 
   std::optional<FilteredBody> new_body() const {
     if (!whole) return std::nullopt;
@@ -149,6 +154,7 @@ void enter_nac(const AudioSample& sample, unsigned effort, unsigned place, Stand
       estimate += encoder.append_framed(samples, body ? body->bytes : scratch);
       if (standings.beaten(estimate, place)) return standings.drop(std::move(body));
       if (body) body->end_piece();
+      sample.step_done();
     }
   }
   standings.enter(kAudioMethodNac, place, estimate, std::move(body));
@@ -176,16 +182,18 @@ void enter_shuffle(AudioSample& sample, std::uint8_t method, unsigned place, Sta
       counter.feed(std::span(planes).subspan(start));
       if (standings.beaten(estimate + counter.size(), place)) return standings.drop(std::move(body));
       if (body) body->end_piece();
+      sample.step_done();
     }
     estimate += counter.finish();
   }
   standings.enter(method, place, estimate, std::move(body));
 }
 
-MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effort, MediaWorkspace& workspace) {
+MediaProbe probe_audio(SeekableFile& file, const AudioInfo& audio, unsigned effort, MediaWorkspace& workspace,
+                       const std::function<void()>& between_steps) {
   const PcmFormat& format = audio.format;
   const std::vector<Window> windows = audio_windows(audio.frame_count, format.frame_bytes());
-  AudioSample sample{format, {}, windows.size() == 1, workspace};
+  AudioSample sample{format, {}, windows.size() == 1, workspace, between_steps};
   for (const Window& window : windows) {
     sample.windows.push_back(read_window(file, audio.data_offset + window.first_frame * format.frame_bytes(),
                                          window.frames * format.frame_bytes(), workspace));
@@ -232,10 +240,11 @@ MediaProbe probe_image(SeekableFile& file, const ImageInfo& image, MediaWorkspac
 
 }  // namespace
 
-MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, MediaWorkspace& workspace) {
+MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, MediaWorkspace& workspace,
+                       const std::function<void()>& between_steps) {
   MediaProbe result;
   if (const auto* audio = std::get_if<AudioInfo>(&media)) {
-    result = probe_audio(file, *audio, effort, workspace);
+    result = probe_audio(file, *audio, effort, workspace, between_steps);
   } else if (const auto* image = std::get_if<ImageInfo>(&media)) {
     result = probe_image(file, *image, workspace);
   } else {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "media/filtered_body.h"
@@ -28,10 +29,13 @@ ProbeResult probe_media_filters(SeekableFile& file, const MediaInfo& media, unsi
 // The same decision, with the filtered body when the probe made all of it: the chosen filter's output over the
 // whole of the samples or pixels (audio of at most 3 MiB, pictures of at most 4 MiB of rows). `workspace`
 // serves the files of a run one after another; a body handed back to it once written lends it its buffers.
+// `between_steps` (a job's checkpoint, which may throw to stop the probe) is called after each block of
+// audio a candidate has encoded or counted.
 struct MediaProbe {
   ProbeResult decision;
   std::optional<FilteredBody> body;
 };
-MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, MediaWorkspace& workspace);
+MediaProbe probe_media(SeekableFile& file, const MediaInfo& media, unsigned effort, MediaWorkspace& workspace,
+                       const std::function<void()>& between_steps = {});
 
 }  // namespace dorvex

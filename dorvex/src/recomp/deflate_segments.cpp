@@ -29,10 +29,11 @@ struct CandidateResult {
   bool over_limit = false;
 };
 
-CandidateResult analyse_candidate(std::span<const std::uint8_t> stream, std::uint64_t plain_limit) {
+CandidateResult analyse_candidate(std::span<const std::uint8_t> stream, std::uint64_t plain_limit,
+                                  const deflate_rebuild::BlockHook& between_steps) {
   try {
     deflate_rebuild::StreamAnalysis analysis =
-        deflate_rebuild::analyze_deflate_stream(stream, plain_limit, analysis_max_chain);
+        deflate_rebuild::analyze_deflate_stream(stream, plain_limit, analysis_max_chain, between_steps);
     if (analysis.plain_limit_reached) return {std::nullopt, true};
     return {std::move(analysis), false};
   } catch (const deflate_rebuild::VellomarErrorInternal& error) {
@@ -137,7 +138,8 @@ std::uint64_t plain_text_budget(std::uint64_t file_size) {
   return std::max(4 * file_size, floor);
 }
 
-std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind) {
+std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind,
+                                                           const deflate_rebuild::BlockHook& between_steps) {
   RecompressedFile result;
   result.file = data;
   const std::uint64_t budget = plain_text_budget(data.size());
@@ -148,8 +150,9 @@ std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::
   for (std::size_t c = 0; c < candidates.size() && plain_spent < budget; ++c) {
     const std::uint64_t h = candidates[c];
     if (h < end) continue;
+    deflate_rebuild::call_hook(between_steps);
     const std::uint64_t plain_limit = std::min(max_segment_plain_length, budget - plain_spent);
-    CandidateResult candidate = analyse_candidate(data.subspan(h), plain_limit);
+    CandidateResult candidate = analyse_candidate(data.subspan(h), plain_limit, between_steps);
     if (candidate.over_limit) {
       // the stream stays in a literal run, and the text it inflated to counts against the budget
       plain_spent += plain_limit;
@@ -195,7 +198,8 @@ void RecompressedFile::write_list(ByteWriter& out) const {
 }
 
 std::optional<RecompressedFile> verify_deflate_segments(RecompressedFile result, std::uint64_t file_length,
-                                                        std::uint32_t file_crc) {
+                                                        std::uint32_t file_crc,
+                                                        const deflate_rebuild::BlockHook& between_steps) {
   CrcCounter rebuilt;
   try {
     walk_segments(
@@ -207,7 +211,10 @@ std::optional<RecompressedFile> verify_deflate_segments(RecompressedFile result,
         [&](const KeptStream& stream) {
           check_stream_limits(stream.plain.data.size(), stream.record.size());
           rebuild_stream(stream.plain, stream.record, file_length - rebuilt.length(),
-                         [&](std::span<const std::uint8_t> bytes) { rebuilt.write(bytes); });
+                         [&](std::span<const std::uint8_t> bytes) {
+                           rebuilt.write(bytes);
+                           deflate_rebuild::call_hook(between_steps);
+                         });
         });
   } catch (const IoError&) {
     return std::nullopt;

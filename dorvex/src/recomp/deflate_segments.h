@@ -12,6 +12,7 @@
 #include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
 #include "util/io_error.h"
+#include "block_hook.h"
 #include "vellomar_input.h"
 
 namespace dorvex {
@@ -60,13 +61,16 @@ std::uint64_t plain_text_budget(std::uint64_t file_size);
 // is at least 64 bytes long and its record at most half that. A stream that would take the list past the
 // plain-text budget (or past the limit of one stream) stays in a literal run, and the text it inflated to
 // until then counts against the budget, so later streams are tried only while some is left. The analysis of
-// one candidate at a time is in memory beside the kept plain texts.
-std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind);
+// one candidate at a time is in memory beside the kept plain texts. `between_steps` (a job's checkpoint, which
+// may throw to stop the work) is called between candidates and after each block of their analysis.
+std::optional<RecompressedFile> recompress_deflate_streams(std::span<const std::uint8_t> data, DeflateContainer kind,
+                                                           const deflate_rebuild::BlockHook& between_steps = {});
 
 // `result` when its list rebuilds exactly `file_length` bytes with CRC-32 `file_crc`, else nothing. The rebuilt
-// bytes are checked as they come and never held.
+// bytes are checked as they come and never held; `between_steps` is called after each rebuilt block.
 std::optional<RecompressedFile> verify_deflate_segments(RecompressedFile result, std::uint64_t file_length,
-                                                        std::uint32_t file_crc);
+                                                        std::uint32_t file_crc,
+                                                        const deflate_rebuild::BlockHook& between_steps = {});
 
 // Fills its buffer completely from the list's source or throws (the end of the source is UnexpectedEof).
 using SegmentSource = std::function<void(std::span<std::uint8_t>)>;

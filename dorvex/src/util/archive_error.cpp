@@ -4,6 +4,10 @@ namespace dorvex {
 
 ArchiveError map_io_error(const IoError& error, const std::string& context) {
   using enum ArchiveErrorKind;
+  if (error.auth_failure() == AuthFailure::later_chunk) {
+    return ArchiveError(damaged_after_password,
+                        "Archive is damaged: a part of it is missing or has been changed (the password is right).");
+  }
   if (error.carries_auth_failed()) {
     return ArchiveError(wrong_password, "Wrong password, or the archive is damaged / has been tampered with.");
   }

@@ -15,7 +15,8 @@ enum class ArchiveErrorKind : unsigned {
   password_needed = 3,  // no password, or none that can be used
   nothing_matched = 4,  // no entry or source matched the names asked for
   wrong_password = 5,   // the password does not open the archive (or the archive was tampered with)
-  cancelled = 6         // the job was cancelled
+  cancelled = 6,        // the job was cancelled
+  damaged_after_password = 7  // a part of an encrypted archive fails its check after the password opened it
 };
 
 class ArchiveError : public std::runtime_error {

@@ -4,7 +4,7 @@
 import { callFs } from './core_calls';
 import { withCoreOp, type OpSteering } from './core_op';
 import { Channel } from '../shell/bridge';
-import { CoreFailure } from '../shell/core_failure';
+import { CoreFailure, coreFailure } from '../shell/core_failure';
 
 // A desktop drive that can hold an archive: the core names it by its drive id.
 export interface DesktopDrive {
@@ -46,10 +46,16 @@ export interface Extracted {
 }
 
 // Runs dvx_extract as a core operation that follows the job's cancel and pause. The core sends its
-// last figures before it answers, so the count is complete when the call settles.
+// last figures before it answers, so the count is complete when the call settles. Files written mean the
+// password opened the archive: a password refusal after them is damage, and asking again would only
+// unpack the same files a second time.
 export async function extractInCore(args: object, steering: OpSteering): Promise<Extracted> {
   let files = 0;
   const progress = new Channel<DvxProgress>((figures) => (files = figures.filesDone));
-  const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }));
-  return { warnings: warningsOf(outcome), files };
+  try {
+    const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }));
+    return { warnings: warningsOf(outcome), files };
+  } catch (error) {
+    throw isPasswordError(error) && files > 0 ? coreFailure('archiveDamaged') : error;
+  }
 }

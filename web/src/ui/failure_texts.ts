@@ -10,6 +10,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
   cancelled: 'Cancelled',
   passwordNeeded: null,
   wrongPassword: null,
+  archiveDamaged: 'The archive is damaged: a part of it is missing or has been changed.',
   notFound: 'Not found',
   accessDenied: 'Access denied',
   exists: 'Already exists',

@@ -1,8 +1,8 @@
-#include "common/name_escape.h"
+#include "util/name_escape.h"
 
 #include "util/utf8.h"
 
-namespace qv {
+namespace dorvex {
 namespace {
 
 // U+10FF80 to U+10FFFF in UTF-8: F4 8F BE 80 to F4 8F BF BF.
@@ -35,7 +35,7 @@ void append_valid(std::string& out, std::string_view valid) {
 std::string escape_name(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  while (auto problem = dorvex::first_utf8_problem(bytes)) {
+  while (auto problem = first_utf8_problem(bytes)) {
     append_valid(out, bytes.substr(0, problem->valid_up_to));
     const std::size_t bad = problem->invalid_size == 0 ? bytes.size() - problem->valid_up_to : problem->invalid_size;
     for (std::size_t i = 0; i < bad; ++i) append_escaped(out, static_cast<unsigned char>(bytes[problem->valid_up_to + i]));
@@ -61,4 +61,4 @@ std::string unescape_name(std::string_view text) {
   return out;
 }
 
-}  // namespace qv
+}  // namespace dorvex
