@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "support/archive_command_test.h"
+#include "support/same_bytes.h"
 #include "support/write_header.h"
 #include "util/temporary_name.h"
 
@@ -39,6 +40,19 @@ enum class Operation {
   create_archive,      // dvx_create over an existing archive
   extract_archive,     // dvx_extract over an existing file
 };
+
+std::string name_of(Operation operation) {
+  switch (operation) {
+    case Operation::write_one_piece: return "a write of one piece";
+    case Operation::write_three_pieces: return "a write of three pieces";
+    case Operation::copy_small: return "a kernel copy";
+    case Operation::copy_large: return "a copy in pieces";
+    case Operation::copy_buffered: return "a copy through the buffer";
+    case Operation::create_archive: return "an archive created";
+    case Operation::extract_archive: return "an extraction";
+  }
+  return "an unknown operation";
+}
 
 std::string system_text(int error) {
   return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
@@ -196,11 +210,11 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       }
       fresh_folder();
       const std::string text = run(c.operation, out / "target", c.faults);
-      const std::string label = std::to_string(static_cast<int>(c.operation)) + " at the " + c.step +
+      const std::string label = name_of(c.operation) + " at the " + c.step +
                                 (existing ? ", over an existing file" : ", to a new name");
       EXPECT_EQ(text, c.text) << label;
       if (existing) {
-        EXPECT_EQ(read_file(out / "target"), kOldBytes) << label;
+        EXPECT_TRUE(testing::same_bytes(read_file(out / "target"), kOldBytes)) << label;
       } else {
         EXPECT_FALSE(fs::exists(out / "target")) << label;
       }
@@ -241,7 +255,7 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
     // The copy fills its part file with two calls of the kernel copy (the second one finds the end).
     const unsigned copies_before = operation == Operation::copy_small ? 2 : 0;
     for (auto c : cases) {
-      const std::string label = std::to_string(static_cast<int>(operation)) + " at the " + c.step;
+      const std::string label = name_of(operation) + " at the " + c.step;
       fs::remove_all(dir.path());
       fs::create_directories(out);
       write_file(target, kOldBytes);
@@ -271,13 +285,13 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
       if (c.text.empty()) {
         ASSERT_EQ(kept.size(), 1u) << label;
         EXPECT_EQ(text, R"({"kind":"oldKept","name":")" + (out / kept.front()).string() + R"("})") << label;
-        EXPECT_EQ(read_file(out / kept.front()), kOldBytes) << label;
+        EXPECT_TRUE(testing::same_bytes(read_file(out / kept.front()), kOldBytes)) << label;
       } else {
         EXPECT_EQ(text, c.text) << label;
-        EXPECT_EQ(read_file(target), kOldBytes) << label;
+        EXPECT_TRUE(testing::same_bytes(read_file(target), kOldBytes)) << label;
         EXPECT_EQ(kept, std::vector<std::string>{}) << label;
       }
-      EXPECT_EQ(read_file(out / "second link"), read_file(target)) << label;
+      EXPECT_TRUE(testing::same_bytes(read_file(out / "second link"), read_file(target))) << label;
       EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
       for (const auto& fault : c.faults) {
         EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
@@ -290,7 +304,7 @@ TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlaceFlushingOnlyA
   for (const bool existing : {true, false}) {
     for (const Operation operation : {Operation::write_one_piece, Operation::write_three_pieces, Operation::copy_small,
                                       Operation::copy_large, Operation::create_archive, Operation::extract_archive}) {
-      const std::string label = std::to_string(static_cast<int>(operation)) + (existing ? ", existing" : ", new");
+      const std::string label = name_of(operation) + (existing ? ", existing" : ", new");
       fs::remove_all(dir.path());
       fs::create_directories(at("out"));
       if (existing) write_file(at("out/target"), kOldBytes);
@@ -320,9 +334,9 @@ TEST_F(FileFaults, AnExtractedFileTakesItsNameOnlyWhenComplete) {
       part_files = leftovers(at("out")).size();
     });
     ASSERT_EQ(outcome(extract(at("packed.dvx"), at("out"), nullptr, "", "overwrite")), "null");
-    EXPECT_EQ(under_the_name, existing ? kOldBytes : "nothing") << existing;
+    EXPECT_TRUE(testing::same_bytes(under_the_name, existing ? kOldBytes : "nothing")) << existing;
     EXPECT_EQ(part_files, 1u) << existing;
-    EXPECT_EQ(read_file(at("out/target")), read_file(at("src/target"))) << existing;
+    EXPECT_TRUE(testing::same_bytes(read_file(at("out/target")), read_file(at("src/target")))) << existing;
   }
 }
 
@@ -348,13 +362,13 @@ TEST_F(FileFaults, ANameTakenWhileItsFileIsWrittenIsNeverReplacedUnasked) {
     harness.files.fail({});
     harness.files.before(Call::rename_noreplace, 1, [&] { write_file(at("out/target"), "meanwhile"); });
     EXPECT_EQ(outcome(extract(at("packed.dvx"), at("out"), nullptr, "", c.answer)), c.outcome) << c.answer;
-    EXPECT_EQ(read_file(at("out/target")), c.target) << c.answer;
+    EXPECT_TRUE(testing::same_bytes(read_file(at("out/target")), c.target)) << c.answer;
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(at("out"))) files.push_back(entry.path().filename());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, c.files) << c.answer;
     if (c.files.size() == 2) {
-      EXPECT_EQ(read_file(at("out/target (1)")), packed);
+      EXPECT_TRUE(testing::same_bytes(read_file(at("out/target (1)")), packed));
     }
   }
 }
@@ -368,7 +382,7 @@ TEST_F(FileFaults, NamesOfTheLongestLengthArePutInPlace) {
       for (const Operation operation : {Operation::write_one_piece, Operation::write_three_pieces,
                                         Operation::copy_small, Operation::copy_large, Operation::create_archive,
                                         Operation::extract_archive}) {
-        const std::string label = std::to_string(static_cast<int>(operation)) + " of " + name.substr(0, 6) + "..." +
+        const std::string label = name_of(operation) + " of " + name.substr(0, 6) + "..." +
                                   (existing ? ", existing" : ", new");
         fs::remove_all(dir.path());
         fs::create_directories(at("out"));
