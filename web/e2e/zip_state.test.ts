@@ -28,30 +28,49 @@ async function openPage(home: string, browser: Browser, server: Server, pageErro
   return page;
 }
 
+// F5 or F6 of a name into a place inside it: the right panel's place, the report's title and its line.
+const INTO_ITSELF = [
+  ['F6', 'one.zip', ['one.zip'], 'Move: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
+  ['F5', 'one.zip', ['one.zip', 'sub'], 'Copy: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
+  ['F6', 'box', ['box', 'two.zip'], 'Move: 1 problem', 'Cannot copy folder "box" into itself.'],
+  ['F6', 'arc.dvx', ['arc.dvx'], 'Move: 1 problem', 'Cannot copy archive "arc.dvx" into itself.'],
+] as const;
+
 describe('one zip in both panels', () => {
-  let home: string;
+  let root: string;
   let opened: Harness | undefined;
   let page: Page;
   let keys: ReturnType<typeof panelKeys>;
-  const one = () => join(home, 'one.zip');
 
-  beforeAll(async () => {
-    home = tempHome();
-    writeFileSync(one(), zipSync({ 'victim.txt': text('victim'), 'keep.txt': text('keep'), 'other.txt': text('other'), 'sub/inner.txt': text('inner') }));
-    mkdirSync(join(home, 'box'));
+  // Each case gets a folder of its own, so a case that damages its zip fails alone.
+  async function fixture(name: string): Promise<void> {
+    const home = join(root, name);
+    mkdirSync(join(home, 'box'), { recursive: true });
+    writeFileSync(join(home, 'one.zip'), zipSync({ 'victim.txt': text('victim'), 'keep.txt': text('keep'), 'other.txt': text('other'), 'sub/inner.txt': text('inner') }));
     writeFileSync(join(home, 'box', 'two.zip'), zipSync({ 'a.txt': text('a') }));
     mkdirSync(join(home, 'src'));
     writeFileSync(join(home, 'src', 'd.txt'), 'd');
-    opened = await openHarness({ home });
+    // a .dvx archive made by the core, as the pack command makes one
+    const at = (...names: string[]) => ({ drive: 'C', path: join(home, ...names).split('/').filter(Boolean) });
+    await page.evaluate((args) => window.qvHarness.bridge!.invoke('dvx_create', args), { ...at('arc.dvx'), sources: [at('src')], level: 0, password: null });
+  }
+
+  const folderOf = (command: string, name: string, inside: readonly string[]) => `${command} ${name} ${inside.join(' ')}`;
+
+  beforeAll(async () => {
+    root = tempHome();
+    opened = await openHarness({ home: root });
     page = opened.page;
     await page.setViewportSize({ width: 1280, height: 800 });
     await appStarted(page);
     keys = panelKeys(page);
-    // a .dvx archive made by the core, as the pack command makes one
-    const at = (...names: string[]) => ({ drive: 'C', path: join(home, ...names).split('/').filter(Boolean) });
-    await page.evaluate((args) => window.qvHarness.bridge!.invoke('dvx_create', args), { ...at('arc.dvx'), sources: [at('src')], level: 0, password: null });
-    await page.keyboard.press('Control+r');
-    await page.waitForFunction(() => [...document.querySelectorAll('.panel.left .row .nm')].some((e) => e.textContent === 'arc.dvx'));
+    const folders = ['each command', 'same folder', ...INTO_ITSELF.map(([command, name, inside]) => folderOf(command, name, inside))];
+    for (const folder of folders) await fixture(folder);
+    for (const side of ['right', 'left'] as const) {
+      await keys.focusPanel(side);
+      await page.keyboard.press('Control+r');
+      await keys.cursorTo(side, folders.at(-1)!);
+    }
   });
 
   afterAll(async () => {
@@ -62,12 +81,13 @@ describe('one zip in both panels', () => {
   afterEach(() => keys.closeDialogs());
 
   it('a move, a copy and a delete from either panel all land in the zip', async () => {
-    await keys.place('right', home, ['one.zip', 'sub']);
-    await keys.place('left', home, ['one.zip']);
+    const one = join(root, 'each command', 'one.zip');
+    await keys.place('right', root, ['each command', 'one.zip', 'sub']);
+    await keys.place('left', root, ['each command', 'one.zip']);
     await keys.cursorTo('left', 'victim.txt');
     await keys.copyOver('F6');
     await keys.toastIs('Move: 1 item.');
-    expect(zipNames(one())).toEqual(['keep.txt', 'other.txt', 'sub/inner.txt', 'sub/victim.txt']);
+    expect(zipNames(one)).toEqual(['keep.txt', 'other.txt', 'sub/inner.txt', 'sub/victim.txt']);
 
     await keys.cursorTo('left', 'keep.txt');
     await keys.copyOver('F5');
@@ -78,30 +98,27 @@ describe('one zip in both panels', () => {
     await keys.dialogTitled('Delete permanently');
     await page.keyboard.press('Enter');
     await keys.toastIs('Deleted: 1 item.');
-    expect(zipNames(one())).toEqual(['keep.txt', 'other.txt', 'sub/keep.txt', 'sub/victim.txt']);
+    expect(zipNames(one)).toEqual(['keep.txt', 'other.txt', 'sub/keep.txt', 'sub/victim.txt']);
     expect(await keys.names('right')).toEqual(['..', 'keep.txt', 'victim.txt']);
   });
 
   it('a move onto the same folder of the zip in the other panel is refused', async () => {
-    await keys.place('right', home, ['one.zip']);
-    await keys.place('left', home, ['one.zip']);
+    await keys.place('right', root, ['same folder', 'one.zip']);
+    await keys.place('left', root, ['same folder', 'one.zip']);
     await keys.cursorTo('left', 'other.txt');
     await keys.copyOver('F6');
     expect(await keys.reportBox()).toEqual({ title: 'Move: 1 problem', lines: ['Source and destination folders are identical.'] });
-    expect(zipNames(one())).toContain('other.txt');
+    expect(zipNames(join(root, 'same folder', 'one.zip'))).toContain('other.txt');
   });
 
-  it.each([
-    ['F6', 'one.zip', ['one.zip'], 'Move: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
-    ['F5', 'one.zip', ['one.zip', 'sub'], 'Copy: 1 problem', 'Cannot copy archive "one.zip" into itself.'],
-    ['F6', 'box', ['box', 'two.zip'], 'Move: 1 problem', 'Cannot copy folder "box" into itself.'],
-    ['F6', 'arc.dvx', ['arc.dvx'], 'Move: 1 problem', 'Cannot copy archive "arc.dvx" into itself.'],
-  ] as const)('%s of %s into its own inside is refused', async (command, name, inside, title, problem) => {
+  it.each(INTO_ITSELF)('%s of %s into its own inside is refused', async (command, name, inside, title, problem) => {
+    const folder = folderOf(command, name, inside);
+    const home = join(root, folder);
     // the archive the right panel is inside
     const archive = join(home, ...inside.slice(0, inside.findIndex((part) => /\.(zip|dvx)$/.test(part)) + 1));
     const before = readFileSync(archive);
-    await keys.place('right', home, inside);
-    await keys.place('left', home, []);
+    await keys.place('right', root, [folder, ...inside]);
+    await keys.place('left', root, [folder]);
     await keys.cursorTo('left', name);
     await keys.copyOver(command);
     expect(await keys.reportBox()).toEqual({ title, lines: [problem] });
