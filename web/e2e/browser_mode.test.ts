@@ -96,7 +96,7 @@ describe('the installable web app', () => {
         const keptUrls = new Set(kept.map((request) => request.url));
         return urls.filter((url) => !keptUrls.has(url));
       }, loaded);
-    await expect.poll(missing, { timeout: 20_000 }).toEqual([]);
+    await expect.poll(missing).toEqual([]);
     expect(await page.evaluate(async () => (await caches.keys()).join())).toBe('quorvastile-v2');
 
     await new Promise((resolve) => {

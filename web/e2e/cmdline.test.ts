@@ -65,7 +65,7 @@ function inFolder(path: string): Promise<unknown> {
 }
 
 async function poll(check: () => boolean): Promise<void> {
-  await expect.poll(check, { timeout: 15_000 }).toBe(true);
+  await expect.poll(check).toBe(true);
 }
 
 // A job's report comes once the job has ended; until then keys go to its window.

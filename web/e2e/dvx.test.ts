@@ -8,13 +8,13 @@ import { mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from
 import { join } from 'node:path';
 import type { Browser, Page, Request } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { standsStill } from './stands_still';
 import { openApp, tempHome, writeNoise, type Server } from './support';
 
 type Side = 'left' | 'right';
 
 const PASSWORD = 'correct horse';
 const OLD_ARCHIVE = 'the archive that was here before';
-const JOB_TIMEOUT = 120_000;
 
 let home: string;
 let server: Server;
@@ -120,7 +120,7 @@ async function answerPrompt(title: string, text: string): Promise<void> {
 }
 
 function toastIs(text: string): Promise<unknown> {
-  return page.waitForFunction((t) => document.querySelector('.toast.show')?.textContent === t, text, { timeout: JOB_TIMEOUT });
+  return page.waitForFunction((t) => document.querySelector('.toast.show')?.textContent === t, text);
 }
 
 const file = (...parts: string[]) => readFileSync(join(home, ...parts));
@@ -137,7 +137,7 @@ async function viewedStart(name: string): Promise<string | undefined> {
 }
 
 describe('.dvx archives in the page', () => {
-  it('Alt+F5 packs marked files at level 5 with a password while the job window shows the progress moving', { timeout: JOB_TIMEOUT }, async () => {
+  it('Alt+F5 packs marked files at level 5 with a password while the job window shows the progress moving', async () => {
     await goTo('right', 'out');
     await goTo('left', 'src');
     await cursorTo('left', 'sub');
@@ -157,7 +157,7 @@ describe('.dvx archives in the page', () => {
 
     // What the job window shows until it goes away.
     const shown = new Set<string>();
-    await page.waitForSelector('.jobwin', { timeout: 20_000 });
+    await page.waitForSelector('.jobwin');
     while (await page.$('.jobwin')) {
       const line = await page.evaluate(() => `${document.querySelector('.jobwin .prog-file')?.textContent}|${document.querySelector('.jobwin .prog-info')?.textContent}`);
       shown.add(line);
@@ -191,7 +191,7 @@ describe('.dvx archives in the page', () => {
     expect(await viewedStart('a.txt')).toBe('alpha\nalpha\n');
   });
 
-  it('F5 copies two marked entries out; their bytes equal the originals', { timeout: JOB_TIMEOUT }, async () => {
+  it('F5 copies two marked entries out; their bytes equal the originals', async () => {
     await goTo('left', 'copies');
     await focusPanel('right');
     await cursorTo('right', 'a.txt');
@@ -207,7 +207,7 @@ describe('.dvx archives in the page', () => {
     await expect.poll(() => names('left')).toEqual(['..', 'a.txt', 'b.bin']);
   });
 
-  it('Alt+F9 unpacks the archive into a folder of its own, equal to the source', { timeout: JOB_TIMEOUT }, async () => {
+  it('Alt+F9 unpacks the archive into a folder of its own, equal to the source', async () => {
     await goTo('left', 'unpacked');
     await focusPanel('right');
     await page.keyboard.press('Backspace');
@@ -225,7 +225,7 @@ describe('.dvx archives in the page', () => {
     execFileSync('diff', ['-r', join(home, 'src'), join(home, 'unpacked', 'bundle')]);
   });
 
-  it('a pack into zip gives a file that unzip accepts', { timeout: JOB_TIMEOUT }, async () => {
+  it('a pack into zip gives a file that unzip accepts', async () => {
     await goTo('left', 'src');
     await cursorTo('left', 'sub');
     await page.keyboard.press('Insert');
@@ -243,7 +243,7 @@ describe('.dvx archives in the page', () => {
     expect(execFileSync('unzip', ['-p', join(home, 'out', 'plain.zip'), 'sub/c.txt']).toString()).toBe('gamma');
   });
 
-  it('a dangling link among the sources is reported as a problem of the pack', { timeout: JOB_TIMEOUT }, async () => {
+  it('a dangling link among the sources is reported as a problem of the pack', async () => {
     await focusPanel('left');
     await page.keyboard.press('Backspace');
     await pathIs('left', home);
@@ -257,7 +257,7 @@ describe('.dvx archives in the page', () => {
     expect(readdirSync(join(home, 'out'))).toContain('linked.dvx');
   });
 
-  it('a pack in the background keeps its own figures while another archive is opened and viewed', { timeout: JOB_TIMEOUT }, async () => {
+  it('a pack in the background keeps its own figures while another archive is opened and viewed', async () => {
     const packInfo = () => page.evaluate(() => document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '');
     const bytesDone = (info: string) => /([\d\u00a0]+) \/ [\d\u00a0]+ bytes/.exec(info)?.[1];
     await goTo('left', 'big');
@@ -266,7 +266,7 @@ describe('.dvx archives in the page', () => {
     await dialogTitled('Pack (Alt+F5)');
     await page.keyboard.type('busy');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => / [1-9][\d\u00a0]* \/ [\d\u00a0]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.waitForFunction(() => / [1-9][\d\u00a0]* \/ [\d\u00a0]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''));
     await page.keyboard.press('F2');
     await page.waitForSelector('.job-tray .jobwin');
 
@@ -282,7 +282,7 @@ describe('.dvx archives in the page', () => {
     await page.waitForFunction((shown) => {
       const info = document.querySelector('.job-tray .jobwin .prog-info')?.textContent ?? '';
       return /([\d\u00a0]+) \/ [\d\u00a0]+ bytes/.exec(info)?.[1] !== shown;
-    }, seen, { timeout: 30_000 });
+    }, seen);
     const info = await packInfo();
     expect(info).toMatch(/^[01] \/ 1 items/);
     expect(info).toMatch(/ [1-9][\d\u00a0]* \/ 209\u00a0715\u00a0200 bytes/);
@@ -294,7 +294,7 @@ describe('.dvx archives in the page', () => {
     await pathIs('right', `${home}/out`);
   });
 
-  it('P holds a pack of 200 MiB over an old archive; one cancel then leaves the folder as it was', { timeout: JOB_TIMEOUT }, async () => {
+  it('P holds a pack of 200 MiB over an old archive; one cancel then leaves the folder as it was', async () => {
     const before = readdirSync(join(home, 'out')).sort();
     const cancels: string[] = [];
     const countCancels = (request: Request) => {
@@ -310,19 +310,15 @@ describe('.dvx archives in the page', () => {
     await page.keyboard.press('Enter');
     await dialogTitled('File exists');
     await page.keyboard.press('o');
-    await page.waitForFunction(() => / [1-9][\d\u00a0]* \/ [\d\u00a0]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''), null, { timeout: 30_000 });
+    await page.waitForFunction(() => / [1-9][\d\u00a0]* \/ [\d\u00a0]+ bytes/.test(document.querySelector('.jobwin .prog-info')?.textContent ?? ''));
     await page.keyboard.press('p');
     await page.waitForSelector('.jobwin.paused');
-    // Figures sent before the core held may still come in; after that the bytes stand still.
-    await page.waitForTimeout(500);
-    const held = await bytesShown();
-    await page.waitForTimeout(1500);
-    expect(await bytesShown()).toBe(held);
+    const held = await standsStill(bytesShown);
     await page.keyboard.press('p');
     await page.waitForFunction((shown) => {
       const now = /([\d\u00a0]+) \/ [\d\u00a0]+ bytes/.exec(document.querySelector('.jobwin .prog-info')?.textContent ?? '')?.[1];
       return now !== undefined && now !== shown;
-    }, held, { timeout: 30_000 });
+    }, held);
     await page.keyboard.press('Escape');
     await toastIs('Packing cancelled.');
     // the cancel goes out with the next batch of calls, which may leave after the job has ended in the page

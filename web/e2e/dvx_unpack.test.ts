@@ -11,10 +11,10 @@ import { gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
+import { standsStill } from './stands_still';
 import { appStarted, openHarness, tempHome, writeNoise, type Harness } from './support';
 
 const PASSWORD = 'correct horse';
-const JOB_TIMEOUT = 180_000;
 const TREE_FILES = ['a.txt', 'b.txt', 'sub/c.txt', 'sub/deeper/d.txt'];
 // An encrypted body is sealed in chunks of 65,536 bytes, each 65,556 bytes in the file after the 59 header bytes.
 const HEADER_BYTES = 59;
@@ -77,7 +77,7 @@ beforeAll(async () => {
   // cut where a chunk ends: the chunk before the cut, opened as the last one, fails its check
   await packForTest('damaged.dvx', 'many', 0, PASSWORD);
   truncateSync(join(home, 'archives', 'damaged.dvx'), HEADER_BYTES + 3 * CHUNK_BYTES);
-}, JOB_TIMEOUT);
+});
 
 afterAll(async () => {
   await opened?.close();
@@ -96,7 +96,6 @@ async function passwordOrReport(): Promise<string> {
       return document.querySelector('.toast.show')?.textContent || null;
     },
     null,
-    { timeout: JOB_TIMEOUT },
   );
   return (await first.jsonValue()) as string;
 }
@@ -117,32 +116,9 @@ function sameTree(unpacked: string): void {
   for (const name of TREE_FILES) expect(file(unpacked, 'tree', name).equals(file('tree', name))).toBe(true);
 }
 
-// Work that is paused may still land what was on its way (a block being compressed ends in a burst of
-// output, later on a loaded machine); after that the bytes must stand still. That nothing happens can only
-// be watched for a while: first a quiet stretch of samples, then a few seconds, sampled often.
-async function bytesStandStill(folder: string): Promise<number> {
-  const QUIET_SAMPLES = 6;
-  let last = -1;
-  let quiet = 0;
-  await expect
-    .poll(() => {
-      const now = bytesIn(folder);
-      quiet = now === last ? quiet + 1 : 0;
-      last = now;
-      return quiet >= QUIET_SAMPLES;
-    }, { interval: 300, timeout: 60_000 })
-    .toBe(true);
-  const held = bytesIn(folder);
-  for (let i = 0; i < 10; i++) {
-    await page.waitForTimeout(200);
-    expect(bytesIn(folder)).toBe(held);
-  }
-  return held;
-}
-
 // Presses P once the job window shows, and waits until it says so.
 async function pauseJob(): Promise<void> {
-  await page.waitForSelector('.jobwin', { timeout: JOB_TIMEOUT });
+  await page.waitForSelector('.jobwin');
   await page.keyboard.press('p');
   await page.waitForSelector('.jobwin.paused');
   expect(await page.textContent('.jobwin .prog-file')).toMatch(/^Paused {2}- {2}/);
@@ -154,7 +130,7 @@ async function resumeJob(): Promise<void> {
 }
 
 describe('unpacking .dvx archives in the page', () => {
-  it('an archive a tab holds open unpacks with the password it was opened with; once no tab holds it, the question comes again', { timeout: JOB_TIMEOUT }, async () => {
+  it('an archive a tab holds open unpacks with the password it was opened with; once no tab holds it, the question comes again', async () => {
     await keys.place('right', home, ['out10']);
     await keys.place('left', home, ['archives']);
     await page.keyboard.press('Control+ArrowUp');
@@ -185,7 +161,7 @@ describe('unpacking .dvx archives in the page', () => {
     await keys.toastIs('Unpacking cancelled.');
   });
 
-  it('a locked archive damaged after its first part is damaged, not a wrong password: no second question, no second unpack', { timeout: JOB_TIMEOUT }, async () => {
+  it('a locked archive damaged after its first part is damaged, not a wrong password: no second question, no second unpack', async () => {
     const passwordOrDialog = async (): Promise<string> => {
       const shown = await page.waitForFunction(
         () => {
@@ -193,7 +169,6 @@ describe('unpacking .dvx archives in the page', () => {
           return title || document.querySelector('.toast.show')?.textContent || null;
         },
         null,
-        { timeout: JOB_TIMEOUT },
       );
       return (await shown.jsonValue()) as string;
     };
@@ -226,7 +201,7 @@ describe('unpacking .dvx archives in the page', () => {
     await keys.pathIs('left', `${home}/archives`);
   });
 
-  it('an unpack counts the files it wrote, from a .dvx as from a zip', { timeout: JOB_TIMEOUT }, async () => {
+  it('an unpack counts the files it wrote, from a .dvx as from a zip', async () => {
     const reports: string[] = [];
     for (const [name, folder] of [['tree.dvx', 'out11-dvx'], ['tree.zip', 'out11-zip']]) {
       await keys.place('right', home, [folder]);
@@ -245,7 +220,7 @@ describe('unpacking .dvx archives in the page', () => {
     expect(reports).toEqual(['Unpacked: 4 items.', 'Unpacked: 4 items.', 'Unpacked: 4 items.']);
   });
 
-  it('P holds a .dvx pack and then its unpack in the core until Resume; what is unpacked equals the source', { timeout: JOB_TIMEOUT }, async () => {
+  it('P holds a .dvx pack and then its unpack in the core until Resume; what is unpacked equals the source', async () => {
     const sourceBytes = bytesIn('big');
     await keys.place('right', home, ['packed']);
     await keys.place('left', home, ['big']);
@@ -262,9 +237,9 @@ describe('unpacking .dvx archives in the page', () => {
     await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Enter');
-    await expect.poll(() => bytesIn('packed'), { timeout: JOB_TIMEOUT }).toBeGreaterThan(0);
+    await expect.poll(() => bytesIn('packed')).toBeGreaterThan(0);
     await pauseJob();
-    await bytesStandStill('packed');
+    await standsStill(() => bytesIn('packed'));
     // caught mid-way: the archive is still its part file
     expect([readdirSync(join(home, 'packed')).length, partFiles('packed').length]).toEqual([1, 1]);
     await resumeJob();
@@ -274,9 +249,9 @@ describe('unpacking .dvx archives in the page', () => {
     await keys.place('left', home, ['out12']);
     await keys.cursorTo('right', 'big.dvx');
     await startUnpack(true);
-    await expect.poll(() => bytesIn('out12'), { timeout: JOB_TIMEOUT }).toBeGreaterThan(0);
+    await expect.poll(() => bytesIn('out12')).toBeGreaterThan(0);
     await pauseJob();
-    const held = await bytesStandStill('out12');
+    const held = await standsStill(() => bytesIn('out12'));
     expect(held).toBeLessThan(sourceBytes);
     await resumeJob();
     expect(await passwordOrReport()).toMatch(/^Unpacked: /);

@@ -62,7 +62,7 @@ async function cursorTo(name: string): Promise<void> {
 }
 
 async function toast(text: string): Promise<void> {
-  await page.waitForFunction((t) => document.querySelector('.toast')?.textContent === t, text, { timeout: 50_000 }).catch(async (error: Error) => {
+  await page.waitForFunction((t) => document.querySelector('.toast')?.textContent === t, text).catch(async (error: Error) => {
     const shown = await page.evaluate(() => [document.querySelector('.toast')?.textContent, document.querySelector('.overlay:last-of-type')?.textContent]);
     throw new Error(`${error.message}; shown: ${JSON.stringify(shown)}`);
   });
@@ -197,7 +197,7 @@ describe('file commands', () => {
   const HELD_FILES = 6000;
   const copiedCount = (folder: string) => readdirSync(join(dst, folder)).length;
 
-  it('P pauses the job between items and P again resumes it', { timeout: 60_000 }, async () => {
+  it('P pauses the job between items and P again resumes it', async () => {
     const release = await startHeldCopy('paused', HELD_FILES);
     try {
       await page.keyboard.press('p');
@@ -217,7 +217,7 @@ describe('file commands', () => {
     }
   });
 
-  it('F2 sends the job to the background tray and gives the keys back to the panels', { timeout: 60_000 }, async () => {
+  it('F2 sends the job to the background tray and gives the keys back to the panels', async () => {
     const release = await startHeldCopy('background', HELD_FILES);
     try {
       await page.keyboard.press('p');
@@ -239,7 +239,7 @@ describe('file commands', () => {
 
   // The core copies 100 MiB in a fraction of a second, so the cancel may come too late: the source is
   // read past the page cache, and a copy that ended first is tried again.
-  it('cancelling a running 100 MiB copy leaves no part file and the old target as it was', { timeout: 120_000 }, async () => {
+  it('cancelling a running 100 MiB copy leaves no part file and the old target as it was', async () => {
     const big = Buffer.alloc(100 * MiB);
     for (let i = 0; i < big.length; i += 512) big.writeUInt32LE(i, i);
     writeFileSync(join(src, 'big.bin'), big);
@@ -257,7 +257,7 @@ describe('file commands', () => {
       const cancel = (await page.locator('.job-cancel').boundingBox())!;
       await page.keyboard.press('o');
       await page.mouse.click(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
-      await page.waitForFunction(() => document.querySelector('.toast')?.textContent, undefined, { timeout: 50_000 });
+      await page.waitForFunction(() => document.querySelector('.toast')?.textContent);
       outcome = (await page.textContent('.toast')) ?? '';
       expect(['Copy cancelled.', 'Copy: 1 item.']).toContain(outcome);
       expect(readdirSync(dst).filter((n) => n.includes('.tbrx-part-'))).toEqual([]);

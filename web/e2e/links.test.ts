@@ -18,7 +18,6 @@ let browser: Browser;
 let page: Page;
 let keys: ReturnType<typeof panelKeys>;
 const pageErrors: string[] = [];
-const JOB_TIMEOUT = 60_000;
 
 // The tree `name` in `folder` of the home folder, with its links.
 function makeTree(folder: string, name = 'tree'): void {
@@ -127,7 +126,7 @@ describe('symbolic links through the page', () => {
   it.each([
     ['F5', 'copy', 'tree', 'Copy'],
     ['F6', 'moved', 'mtree', 'Move'],
-  ])('%s between desktop folders keeps every link as a link and lists only the tree', { timeout: JOB_TIMEOUT }, async (key, target, name, verb) => {
+  ])('%s between desktop folders keeps every link as a link and lists only the tree', async (key, target, name, verb) => {
     await keys.place('right', home, [target]);
     await keys.place('left', home, ['src']);
     await keys.cursorTo('left', name);
@@ -142,7 +141,7 @@ describe('symbolic links through the page', () => {
     expect(existsSync(join(home, 'src', name))).toBe(key === 'F5');
   });
 
-  it('F5 into an open zip holds a file link as its content and names each link it left out', { timeout: JOB_TIMEOUT }, async () => {
+  it('F5 into an open zip holds a file link as its content and names each link it left out', async () => {
     await keys.place('right', home, ['box.zip']);
     await keys.place('left', home, ['src']);
     await keys.cursorTo('left', 'tree');
@@ -157,7 +156,7 @@ describe('symbolic links through the page', () => {
   it.each([
     ['a zip', 'tree.zip', (contents: Record<string, string>) => expect(contents).toEqual(CONTENTS_WITHOUT_LINKS), () => PROBLEMS_WITHOUT_LINKS],
     ['a .dvx', 'tree.dvx', null, () => skipped(['dangling', 'docs-link', 'file-link', 'out', 'up'])],
-  ])('Alt+F5 to %s follows no link', { timeout: JOB_TIMEOUT }, async (_, archive, checkZip, problemsOf) => {
+  ])('Alt+F5 to %s follows no link', async (_, archive, checkZip, problemsOf) => {
     const expected = problemsOf();
     await keys.place('right', home, ['packs']);
     await keys.place('left', home, ['src']);
@@ -176,7 +175,7 @@ describe('symbolic links through the page', () => {
     expect(existsSync(join(home, 'packs', archive))).toBe(true);
   });
 
-  it("the page's copy into browser storage holds what a zip holds", { timeout: JOB_TIMEOUT }, async () => {
+  it("the page's copy into browser storage holds what a zip holds", async () => {
     const outcome = await page.evaluate(async (src) => {
       const { NativeFs, BrowserFs, copyItems, loadFsInfo } = window.qvFs;
       const info = await loadFsInfo();

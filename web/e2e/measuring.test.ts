@@ -10,8 +10,6 @@ import { openApp, tempHome, type Server } from './support';
 
 // Sparse: it costs no disk, and hashing it takes far longer than the test waits.
 const HUGE_BYTES = 256 * 1024 ** 3;
-const WAIT_MS = 60_000;
-const TEST_MS = 2 * WAIT_MS;
 
 let home: string;
 let server: Server;
@@ -48,7 +46,7 @@ async function panelsTakeKeys(name: string): Promise<void> {
     await page.keyboard.press('Home');
     return page.textContent('.panel.left .row.cur .nm');
   };
-  await expect.poll(cursorAfterHome, { timeout: WAIT_MS }).toBe('..');
+  await expect.poll(cursorAfterHome).toBe('..');
   await keys.cursorTo('left', name);
 }
 
@@ -67,15 +65,14 @@ describe('long measuring', () => {
         return digits && Number(digits[0]) > 0 ? digits : null;
       },
       undefined,
-      { timeout: WAIT_MS },
     );
     expect(((await figures.jsonValue()) as string[])[1]).toBe(String(HUGE_BYTES));
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.querySelector('.overlay') === null, undefined, { timeout: WAIT_MS });
+    await page.waitForFunction(() => document.querySelector('.overlay') === null);
     // The hash of so large a file ends this soon only by the cancel.
     await panelsTakeKeys('huge.img');
     expect(await shownTitle()).toBeNull();
-  }, TEST_MS);
+  });
 
   it('Alt+Enter on a folder shows what it measures, and Esc stops the count', async () => {
     await keys.cursorTo('left', 'many');
@@ -92,7 +89,7 @@ describe('long measuring', () => {
       await keys.dialogTitled('Measuring');
       expect(await progressText('.prog-file')).toBe('many');
       // The core has taken the cancel once it answers it.
-      const cancelTaken = page.waitForResponse((r) => (r.request().postData() ?? '').includes('fs_cancel'), { timeout: WAIT_MS });
+      const cancelTaken = page.waitForResponse((r) => (r.request().postData() ?? '').includes('fs_cancel'));
       await page.keyboard.press('Escape');
       await cancelTaken;
       release();
@@ -105,5 +102,5 @@ describe('long measuring', () => {
       release();
       await page.unroute(sizeCalls);
     }
-  }, TEST_MS);
+  });
 });

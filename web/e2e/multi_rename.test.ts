@@ -7,7 +7,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openApp, tempHome, type Server } from './support';
 
 const COUNT = 200;
-const RUN_MS = 100_000;
 const OLD_NAMES = Array.from({ length: COUNT }, (_, i) => `holiday ${i}: day.jpg`).sort();
 
 let home: string;
@@ -47,12 +46,12 @@ describe('Ctrl+M', () => {
     await expect.poll(() => page.$$eval('.mr-dlg tbody .mr-new', (cells) => cells.at(-1)?.textContent)).toBe('pic_200.jpg');
     await page.keyboard.press('Enter');
     // 400 moves through the core: give a busy machine its time
-    await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.good') !== null, undefined, { timeout: RUN_MS });
+    await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.good') !== null);
     expect(await status()).toBe('200 files renamed. Undo puts the old names back.');
     expect(onDisk()).toEqual(Array.from({ length: COUNT }, (_, i) => `pic_${String(i + 1).padStart(3, '0')}.jpg`));
 
     await page.click('.mr-dlg .mr-foot .btn:text-is("Undo")');
-    await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status')?.textContent?.startsWith('Undo:'), undefined, { timeout: RUN_MS });
+    await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status')?.textContent?.startsWith('Undo:'));
     expect(await status()).toBe('Undo: 200 files have their old names again.');
     expect(onDisk()).toEqual(OLD_NAMES);
 
@@ -60,7 +59,7 @@ describe('Ctrl+M', () => {
     await page.waitForSelector('.mr-dlg', { state: 'detached' });
     expect(await page.$$eval('.panel.left .row.sel', (rows) => rows.length)).toBe(0);
     expect(pageErrors).toEqual([]);
-  }, 3 * RUN_MS);
+  });
 });
 
 describe('Ctrl+M as a user meets it', () => {

@@ -5,7 +5,6 @@ import type { Page } from 'playwright-core';
 
 export type Side = 'left' | 'right';
 
-const WAIT_MS = 60_000;
 
 export function panelKeys(page: Page) {
   const names = (side: Side) => page.$$eval(`.panel.${side} .row .nm`, (els) => els.map((e) => e.textContent ?? ''));
@@ -51,11 +50,11 @@ export function panelKeys(page: Page) {
   }
 
   async function dialogTitled(title: string): Promise<void> {
-    await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent === t, title, { timeout: WAIT_MS });
+    await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent === t, title);
   }
 
   function toastIs(text: string): Promise<unknown> {
-    return page.waitForFunction((t) => document.querySelector('.toast.show')?.textContent === t, text, { timeout: WAIT_MS });
+    return page.waitForFunction((t) => document.querySelector('.toast.show')?.textContent === t, text);
   }
 
   // How an operation ended: the title and lines of the next box that is not the question of a copy or
@@ -71,7 +70,6 @@ export function panelKeys(page: Page) {
         return toast ? { title: toast, lines: [] } : null;
       },
       ['Copy (F5)', 'Move (F6)'],
-      { timeout: WAIT_MS },
     );
     const report = (await ended.jsonValue()) as { title: string; lines: string[] };
     if (report.lines.length > 0) {

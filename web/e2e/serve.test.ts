@@ -4,6 +4,7 @@ import { closeSync, ftruncateSync, mkdirSync, openSync, readdirSync, readlinkSyn
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { PATIENCE_MS } from '../vite/test_patience';
 import { appStarted, BATCH_RESULT, openHarness, tempHome, type Harness, type Server } from './support';
 
 // A 1x1 PNG.
@@ -219,7 +220,7 @@ describe('the page against quorvastile-serve', () => {
     });
     expect(first).toBe('S');
     let waited = 0;
-    for (; holdsBig() && waited < 5000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    for (; holdsBig() && waited < PATIENCE_MS; waited += 50) await new Promise((r) => setTimeout(r, 50));
     expect(holdsBig()).toBe(false);
     const info = await rawRequest('/__qv/ipc/fs_info', { method: 'POST', headers, body: '{}' });
     expect(info.body.startsWith('J{"platform":"linux"')).toBe(true);

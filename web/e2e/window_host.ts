@@ -5,6 +5,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Readable } from 'node:stream';
 import { promisify } from 'node:util';
+import { PATIENCE_MS } from '../vite/test_patience';
 import { harnessScript, tempHome } from './support';
 
 export const buildDir = process.env.QV_BUILD_DIR ?? join(__dirname, '..', '..', 'build');
@@ -22,7 +23,7 @@ export async function startDisplay(): Promise<Display> {
   const name = await new Promise<string>((resolve, reject) => {
     (xvfb.stdio[3] as Readable).on('data', (chunk: Buffer) => resolve(':' + chunk.toString().trim()));
     xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-    setTimeout(() => reject(new Error('Xvfb did not start')), 15_000);
+    setTimeout(() => reject(new Error('Xvfb did not start')), PATIENCE_MS);
   });
   return { name, stop: () => xvfb.kill() };
 }
@@ -42,7 +43,7 @@ export async function runWindow<A extends unknown[]>(
   env: NodeJS.ProcessEnv,
   onReport: (report: Record<string, unknown>, host: number) => void,
   harness = 'harness.ts',
-  limitMs = 25_000,
+  limitMs = PATIENCE_MS,
 ): Promise<WindowRun> {
   const scriptDir = tempHome();
   const script = join(scriptDir, 'checks.js');

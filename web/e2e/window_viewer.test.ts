@@ -5,6 +5,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { bluePdf, PDF_BLUE, recordedWebm, wav } from './media_files';
+import { PATIENCE_MS } from '../vite/test_patience';
 import { launchChromium, tempHome } from './support';
 import { runTool, runWindow, startDisplay, windowPicture, type Display } from './window_host';
 
@@ -92,9 +93,9 @@ async function bluePixels(rect: Rect): Promise<number> {
   return count;
 }
 
-// Until the PDF is drawn in the frame (a good part of the square in view) or 20 s have passed.
+// Until the PDF is drawn in the frame (a good part of the square in view), or patience runs out.
 async function pdfDrawn(rect: Rect): Promise<boolean> {
-  const end = Date.now() + 20_000;
+  const end = Date.now() + PATIENCE_MS;
   while (Date.now() < end) {
     if ((await bluePixels(rect)) > 10_000) return true;
     await new Promise((resolve) => setTimeout(resolve, 250));
