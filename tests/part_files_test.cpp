@@ -12,6 +12,7 @@
 #include "support/command_test.h"
 #include "support/file_command_test.h"
 #include "support/other_user.h"
+#include "support/patience.h"
 
 namespace qv {
 namespace {
@@ -181,12 +182,13 @@ TEST_F(PartFiles, APartFileIsOnlyOursToReadWhileItGrows) {
 class AbandonedWrites : public testing::FileCommandTest {};
 
 TEST_F(AbandonedWrites, GoWithTheirPartFileOnceNoPieceCameForAWhile) {
-  harness.state->part_writes.abandon_after(std::chrono::milliseconds(200));
   const fs::path target = dir.path() / "big.bin";
   ASSERT_EQ(testing::outcome(fs_write_piece(target, std::string(1 << 20, 'x'), "t1", false, false)), "null");
   ASSERT_EQ(testing::outcome(fs_write_piece(target, std::string(1 << 20, 'y'), "t1", true, false)), "null");
   ASSERT_EQ(part_files(dir.path()).size(), 1u);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Shortened only now: on a busy machine the pause between the two pieces can be long.
+  harness.state->part_writes.abandon_after(std::chrono::milliseconds(200));
+  const auto give_up = std::chrono::steady_clock::now() + testing::kPatience;
   while (!part_files(dir.path()).empty() && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

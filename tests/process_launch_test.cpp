@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -43,7 +44,7 @@ int zombie_children() {
 
 // Waits until every child has ended and been reaped; one that is never reaped stays 'Z' until the deadline.
 void wait_for_children_to_go() {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
   while (!child_states().empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
@@ -54,7 +55,7 @@ TEST(ProcessLaunch, SpawnedProcessesRunInTheirFolderAndAreReaped) {
   auto started = spawn_process(SpawnSpec{{"sh", "-c", "pwd > where; read line; echo \"[$line]\" >> where; exit 3"},
                                          dir.path().string()});
   ASSERT_TRUE(std::holds_alternative<StartedProcess>(started));
-  const auto status = std::get<StartedProcess>(started).wait_status_for(10s);
+  const auto status = std::get<StartedProcess>(started).wait_status_for(testing::kPatience);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(WEXITSTATUS(*status), 3);
   std::ifstream where(dir.path() / "where");
@@ -88,8 +89,9 @@ TEST(ProcessLaunch, TheFirstStartableOpenerDecidesOnceItHasLookedForAProgram) {
        "sh exited with status 3"},
       {"an opener that ends well has succeeded", {{"sh", "-c", "sleep 0.3"}}, std::nullopt},
   };
+  // Each case ends by itself; the patience only has to outlast a busy machine's pace.
   for (const auto& c : cases) {
-    EXPECT_EQ(launch_first(c.candidates), c.outcome) << c.name;
+    EXPECT_EQ(launch_first(c.candidates, testing::kPatience), c.outcome) << c.name;
   }
   // One still running when its patience ends has started the program it runs.
   EXPECT_EQ(launch_first(std::vector<Argv>{{"sleep", "1"}}, std::chrono::milliseconds(300)), std::nullopt);
