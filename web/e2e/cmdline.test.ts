@@ -52,10 +52,16 @@ async function cursorTo(name: string): Promise<void> {
   throw new Error(`no row ${name}`);
 }
 
+// The last toast's text goes, so that a report with the same text is seen as new.
+function clearToast(): Promise<void> {
+  return page.evaluate(() => void document.querySelector('.toast')?.replaceChildren());
+}
+
 // Types a line into the command line, checks it arrived whole, and runs it with Enter.
 async function run(line: string): Promise<void> {
   await page.keyboard.type(line);
   expect(await page.textContent('.cmdline .cmd-text')).toBe(line);
+  await clearToast();
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.querySelector('.cmdline .cmd-text')?.textContent === '');
 }
@@ -169,6 +175,7 @@ describe('the command line with Linux habits', () => {
     await poll(() => existsSync(work('opts', 'count.txt')) && readFileSync(work('opts', 'count.txt'), 'utf8') === '1\n');
 
     await page.keyboard.type('rm -rf sub');
+    await clearToast();
     await page.keyboard.press('Enter');
     expect(await deleteAsked()).toEqual([`Delete 1 item from C:${work('opts')}?`, '  sub']);
     await page.keyboard.press('Enter');
@@ -176,6 +183,7 @@ describe('the command line with Linux habits', () => {
     expect([existsSync(work('opts', 'sub')), existsSync(work('opts', '-rf'))]).toEqual([false, true]);
 
     await page.keyboard.type('rm ./-rf');
+    await clearToast();
     await page.keyboard.press('Enter');
     expect(await deleteAsked()).toEqual([`Delete 1 item from C:${work('opts')}?`, '  -rf']);
     await page.keyboard.press('Enter');
