@@ -4,6 +4,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { PATIENCE_MS } from '../vite/test_patience';
 import { tempHome } from './support';
 import { runTool, runWindow, startDisplay, type Display } from './window_host';
 
@@ -18,11 +19,11 @@ afterAll(() => {
 });
 
 // Runs inside the window's page: reports each state the test's keys and clicks lead to, with the places to
-// click next.
-async function editorInTheWindow(): Promise<void> {
+// click next. Each state is waited for up to `patienceMs`.
+async function editorInTheWindow(patienceMs: number): Promise<void> {
   const { report, close } = window.qvWindow;
   const until = async (test: () => boolean): Promise<boolean> => {
-    const end = Date.now() + 10_000;
+    const end = Date.now() + patienceMs;
     while (!test()) {
       if (Date.now() > end) return false;
       await new Promise((resolve) => setTimeout(resolve, 50));
@@ -65,7 +66,7 @@ describe('the editor in the desktop window', () => {
     const { reports, code } = await runWindow(
       display,
       editorInTheWindow,
-      [],
+      [PATIENCE_MS],
       { HOME: home },
       (report) => {
         const step = async () => {
@@ -83,7 +84,6 @@ describe('the editor in the desktop window', () => {
         steps = steps.then(step);
       },
       'window_report.ts',
-      90_000,
     );
     await steps;
     expect({ reports: reports.map(({ title: _t, margin: _m, ...rest }) => rest), code }).toEqual({
@@ -91,5 +91,5 @@ describe('the editor in the desktop window', () => {
       code: 0,
     });
     expect(readFileSync(join(home, 'long.txt'), 'utf8')).toBe(`${lines}typedx`);
-  }, 120_000);
+  });
 });
