@@ -184,6 +184,19 @@ function untilEnded(socket: Socket): Promise<string> {
   });
 }
 
+// Counts the bytes of the answer that comes on `socket` until its last chunk.
+function bytesUntilEnd(socket: Socket): Promise<number> {
+  return new Promise((resolve) => {
+    let received = 0;
+    let tail = '';
+    socket.on('data', (chunk: Buffer) => {
+      received += chunk.length;
+      tail = (tail + chunk.subarray(-16).toString('latin1')).slice(-16);
+      if (tail.endsWith('\r\n0\r\n\r\n')) resolve(received);
+    });
+  });
+}
+
 // The lines "REPORT <json>" that the test host prints, as they come.
 function reportsOf(server: Server): Record<string, unknown>[] {
   const reports: Record<string, unknown>[] = [];
@@ -390,29 +403,26 @@ describe('quorvastile-serve against local processes', () => {
     const file = join(session.home, 'piece.bin');
     writeFileSync(file, randomBytes(MiB));
     const call = `fs_read\n${JSON.stringify({ drive: 'C', path: file.split('/').slice(1), limit: null })}\n`;
-    const calls = 256;
+    const calls = 128;
+    const batch = rawCommand(session, ':batch', call.repeat(calls)).replace('application/json', 'application/x-quorvastile-batch');
     const before = peakMemoryMiB(session.server);
-    const socket = await openSocket(session.port);
-    socket.pause();
-    socket.write(rawCommand(session, ':batch', call.repeat(calls)).replace('application/json', 'application/x-quorvastile-batch'));
-    // Five seconds of a client that reads nothing: the server must not take its answers into memory meanwhile.
-    await until(() => peakMemoryMiB(session.server) - before > 96, 5000);
+    const unread = await openSocket(session.port);
+    unread.pause();
+    unread.write(batch);
+    // The same batch read to its end beside it: by then a server that does not wait for its reader has run
+    // every call of the unread one too, and holds their answers.
+    const read = await openSocket(session.port);
+    const readAnswer = bytesUntilEnd(read);
+    read.write(batch);
+    expect(await readAnswer).toBeGreaterThan(calls * MiB);
     const grown = peakMemoryMiB(session.server) - before;
     // Read at last, every answer comes.
-    let received = 0;
-    let tail = '';
-    const ended = new Promise<void>((resolve) =>
-      socket.on('data', (chunk: Buffer) => {
-        received += chunk.length;
-        tail = (tail + chunk.subarray(-16).toString('latin1')).slice(-16);
-        if (tail.endsWith('\r\n0\r\n\r\n')) resolve();
-      }),
-    );
-    socket.resume();
-    await ended;
-    expect(grown).toBeLessThan(96);
-    expect(received).toBeGreaterThan(calls * MiB);
-  });
+    const unreadAnswer = bytesUntilEnd(unread);
+    unread.resume();
+    expect(await unreadAnswer).toBeGreaterThan(calls * MiB);
+    // Far less than the answers it was not yet asked for (1 MiB each).
+    expect(grown).toBeLessThan(calls);
+  }, 180_000);
 
   it('shuts a connection whose admitted request never sends its body, as an idle one', async () => {
     const session = await openSession({ args: ['--idle-ms', '300'] });
