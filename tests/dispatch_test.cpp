@@ -22,7 +22,11 @@ std::string error_of(const Reply& reply) {
 
 class Dispatch : public ::testing::Test {
  protected:
-  void SetUp() override { harness.platform.mountinfo_text = mount_line("/", "ext4", "/dev/sda1"); }
+  // The drives are listed first, as the page does when it starts: the main thread's commands never list them.
+  void SetUp() override {
+    harness.platform.mountinfo_text = mount_line("/", "ext4", "/dev/sda1");
+    harness.call("fs_info", Json::object());
+  }
   BridgeHarness harness;
 };
 

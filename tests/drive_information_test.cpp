@@ -13,7 +13,8 @@ using testing::mount_line;
 
 TEST(FsInfo, ExactJsonForEachUserVariableCase) {
   const std::string drives =
-      R"([{"id":"C","root":"/","label":"","kind":"fixed"},{"id":"D","root":"/media/usb","label":"U\\S","kind":"removable"}])";
+      R"([{"id":"C","root":"/","label":"","kind":"fixed","mount":"8:1 /"},)"
+      R"({"id":"D","root":"/media/usb","label":"U\\S","kind":"removable","mount":"8:1 /media/usb"}])";
   const struct {
     std::optional<std::string> username;
     std::optional<std::string> user;

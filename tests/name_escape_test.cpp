@@ -45,6 +45,7 @@ TEST(NameEscape, EscapesExactlyTheBytesThatAreNotUtf8AndComesBack) {
 class OddNames : public testing::FileCommandTest {
  protected:
   void SetUp() override {
+    call("fs_info", Json::object());  // fs_abs answers from the drives the page has listed
     write_text(dir.path() / "a\x80", "eighty");
     write_text(dir.path() / "b\xFF", "ff");
     write_text(dir.path() / "c\xE2\x82", "cut");

@@ -8,7 +8,8 @@ Json drive_info_json(const DriveInfo& drive) {
   return Json{{"id", drive.id},
               {"root", escape_name(drive.root)},
               {"label", escape_name(drive.label)},
-              {"kind", drive.kind}};
+              {"kind", drive.kind},
+              {"mount", escape_name(drive.identity())}};
 }
 
 Json drive_location_json(const DriveLocation& location) {

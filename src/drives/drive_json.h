@@ -1,4 +1,5 @@
-// The JSON forms of drives and locations, keys in the order the page reads them.
+// The JSON forms of drives and locations, keys in the order the page reads them. A drive's `mount` is its
+// identity, which the page sends back with the locations it names on that drive.
 #pragma once
 
 #include "common/json.h"

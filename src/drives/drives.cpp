@@ -15,7 +15,12 @@ constexpr std::array kPseudoTypes = {
     "debugfs",   "tracefs",   "configfs", "fusectl",     "pstore",    "bpf",       "mqueue",
     "hugetlbfs", "autofs",    "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",     "selinuxfs",
     "squashfs",  "overlay",   "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "tmpfs", "ramfs"};
-constexpr std::array kNetworkTypes = {"cifs", "smb3", "smbfs", "fuse.sshfs"};
+// File systems whose files live on another machine.
+constexpr std::array kRemoteTypes = {"cifs",  "smb3", "smbfs", "ncpfs",  "ceph", "glusterfs", "9p",
+                                     "davfs", "afs",  "coda",  "lustre", "gpfs", "beegfs",    "orangefs"};
+// FUSE file systems known to keep their files on a local disk; every other one may be a daemon that talks to
+// a server (rclone, s3fs, sshfs, ...), and is never touched while drives are listed.
+constexpr std::array kLocalFuseTypes = {"fuseblk"};
 
 bool lies_under(std::string_view path, std::string_view base) {
   return path == base || (path.starts_with(base) && path.size() > base.size() && path[base.size()] == '/');
@@ -25,7 +30,13 @@ bool in_list(std::string_view value, const auto& list) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool is_network(const MountEntry& m) { return m.fs_type.starts_with("nfs") || in_list(m.fs_type, kNetworkTypes); }
+bool is_fuse(const MountEntry& m) {
+  return m.fs_type == "fuse" || m.fs_type == "fuseblk" || m.fs_type.starts_with("fuse.");
+}
+bool is_network(const MountEntry& m) {
+  return m.fs_type.starts_with("nfs") || in_list(m.fs_type, kRemoteTypes) ||
+         (is_fuse(m) && !in_list(m.fs_type, kLocalFuseTypes));
+}
 bool is_ram(const MountEntry& m) { return m.fs_type == "tmpfs" || m.fs_type == "ramfs"; }
 bool is_cdrom(const MountEntry& m) {
   return m.fs_type == "iso9660" || m.fs_type == "udf" || m.source.starts_with("/dev/sr");
@@ -34,15 +45,18 @@ bool on_media(const MountEntry& m) { return lies_under(m.mount_path, "/media") |
 bool on_media_or_mnt(const MountEntry& m) { return on_media(m) || lies_under(m.mount_path, "/mnt"); }
 bool is_block_device(const MountEntry& m) { return m.source.starts_with("/dev/"); }
 
-// A mount the user would call a drive: removable media, network shares and disks, but no system plumbing.
-bool is_user_visible(const MountEntry& m, Platform& platform) {
-  if (m.mount_path == "/") return false;
-  if (is_ram(m)) return on_media_or_mnt(m);
-  if (in_list(m.fs_type, kPseudoTypes)) return false;
-  if (is_network(m)) return true;
-  if (!on_media_or_mnt(m) && (!is_block_device(m) || lies_under(m.mount_path, "/boot"))) return false;
-  // A single file bound over a path (a container's /etc/hosts) is no drive.
-  return platform.is_directory(m.mount_path);
+// A mount the user would call a drive, as far as the mount table tells: removable media, network shares and
+// disks, but no system plumbing. A local one is a drive only when its root is a folder (a single file bound
+// over a path, as a container's /etc/hosts, is not), which only the mount itself can tell.
+enum class Visibility { hidden, drive, drive_if_folder };
+
+Visibility visibility(const MountEntry& m) {
+  if (m.mount_path == "/") return Visibility::hidden;
+  if (is_ram(m)) return on_media_or_mnt(m) ? Visibility::drive : Visibility::hidden;
+  if (in_list(m.fs_type, kPseudoTypes)) return Visibility::hidden;
+  if (is_network(m)) return Visibility::drive;
+  if (!on_media_or_mnt(m) && (!is_block_device(m) || lies_under(m.mount_path, "/boot"))) return Visibility::hidden;
+  return Visibility::drive_if_folder;
 }
 
 std::string kind_of(const MountEntry& m, Platform& platform) {
@@ -65,41 +79,71 @@ std::map<std::string, MountEntry> visible_mounts(std::vector<MountEntry> mounts)
   return by_path;
 }
 
+DriveInfo drive_of(const MountEntry& m, Platform& platform) {
+  return DriveInfo{"", m.mount_path, label_of(m, platform), kind_of(m, platform), m.device};
+}
+
+// Drops the drives whose mount went away since the table last looked; reads the mount table only when it
+// changed, and touches no mount.
+void forget_unmounted(DriveTable& table, Platform& platform) {
+  const std::uint64_t version = platform.mount_table_version();
+  if (table.checked_at(version)) return;
+  table.keep_mounted(visible_mounts(platform.mounts()), version);
+}
+
+Failure drive_changed(const std::string& id) {
+  Json parameters = Json::object();
+  parameters["drive"] = id;
+  return Failure(FailureKind::drive_changed, std::move(parameters));
+}
+
 }  // namespace
 
 std::vector<DriveInfo> enumerate_drives(DriveTable& table, Platform& platform) {
+  const std::uint64_t version = platform.mount_table_version();
   const auto mounts = visible_mounts(platform.mounts());
-  std::vector<DriveInfo> drives;
+  std::vector<DriveInfo> present;
   const auto root = mounts.find("/");
   if (root != mounts.end()) {
-    drives.push_back(DriveInfo{"C", "/", label_of(root->second, platform), kind_of(root->second, platform)});
+    present.push_back(drive_of(root->second, platform));
   } else {
-    drives.push_back(DriveInfo{"C", "/", "", "fixed"});
+    present.push_back(DriveInfo{"C", "/", "", "fixed", ""});
   }
-  char letter = 'D';
+  std::vector<const MountEntry*> drives;
+  std::vector<MountEntry> asked;
   for (const auto& [path, mount] : mounts) {
-    if (letter > 'Z') break;
-    if (!is_user_visible(mount, platform)) continue;
-    drives.push_back(DriveInfo{std::string(1, letter++), path, label_of(mount, platform), kind_of(mount, platform)});
+    const Visibility seen = visibility(mount);
+    if (seen == Visibility::hidden) continue;
+    drives.push_back(&mount);
+    if (seen == Visibility::drive_if_folder) asked.push_back(mount);
   }
-  table.replace(drives);
-  return drives;
+  const auto folders = table.probes().folders(platform, asked);
+  std::size_t answer = 0;
+  for (const MountEntry* mount : drives) {
+    // a mount that has not answered costs its own drive, never the listing
+    if (visibility(*mount) == Visibility::drive_if_folder && folders[answer++] != true) continue;
+    present.push_back(drive_of(*mount, platform));
+  }
+  return table.refill(std::move(present), version);
 }
 
 std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
-                               std::span<const std::string> components) {
+                               std::span<const std::string> components, const std::optional<std::string>& identity,
+                               OnMiss on_miss) {
   if (drive.size() != 1) throw DriveError("Bad drive");
   const char letter = (drive[0] >= 'a' && drive[0] <= 'z') ? static_cast<char>(drive[0] - 'a' + 'A') : drive[0];
   if (letter < 'A' || letter > 'Z') throw DriveError("Bad drive");
   const std::string id(1, letter);
-  auto root = table.root_of(id);
-  if (!root) {
+  forget_unmounted(table, platform);
+  auto found = table.drive(id);
+  if (!found && on_miss == OnMiss::refill) {
     enumerate_drives(table, platform);
-    root = table.root_of(id);
+    found = table.drive(id);
   }
-  if (!root) throw DriveError(Failure(FailureKind::no_drive, Json::object({{"drive", id}})));
+  if (!found) throw DriveError(Failure(FailureKind::no_drive, Json::object({{"drive", id}})));
+  if (identity && *identity != found->identity()) throw DriveError(drive_changed(id));
 
-  std::string path = *root;
+  std::string path = found->root;
   for (const std::string& component : components) {
     if (component.empty() || component == ".." || component.find('\0') != std::string::npos ||
         component.find('/') != std::string::npos) {
@@ -115,7 +159,7 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
 }
 
 DriveLocation locate_abs_path(DriveTable& table, Platform& platform, std::string_view path) {
-  if (table.empty()) enumerate_drives(table, platform);
+  forget_unmounted(table, platform);
   auto location = table.locate(path);
   if (!location) throw DriveError(Failure(FailureKind::not_on_drive, Json::object({{"path", escape_name(path)}})));
   return std::move(*location);

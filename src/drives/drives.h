@@ -1,7 +1,8 @@
 // Drives and locations: listing the drives, and turning locations into paths and back.
-// Failures throw DriveError with the text the user reads.
+// Failures throw DriveError with the failure the user reads.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,15 +13,26 @@
 
 namespace qv {
 
-// Lists the present drives in letter order and refills the table with them. Never fails.
+// Lists the present drives in letter order and refills the table with them. Never fails. Network mounts are
+// never touched; a local mount that does not answer within the probes' patience is left out. May wait that
+// long: never call it on the main thread.
 std::vector<DriveInfo> enumerate_drives(DriveTable& table, Platform& platform);
 
-// The absolute path of a location. Refills the table once on a miss.
-// Errors: "Bad drive", "The system cannot find the drive specified (X:).", "Invalid name: {}".
-std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
-                               std::span<const std::string> components);
+// What resolution does with a letter the table does not hold: list the drives again (blocking jobs), or fail
+// at once (the main thread, which must never wait for a mount).
+enum class OnMiss { refill, fail };
 
-// The location of an absolute path; fills an empty table first. Error: "{} is not on a known drive."
+// The absolute path of a location. A drive whose mount went away is dropped from the table first, without
+// touching any mount. `identity`, when given, is what the page listed on the letter (DriveInfo::identity): a
+// letter that now stands for another drive is refused with "driveChanged".
+// Errors: "Bad drive", "The system cannot find the drive specified (X:).", "driveChanged", "Invalid name: {}".
+std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
+                               std::span<const std::string> components,
+                               const std::optional<std::string>& identity = std::nullopt,
+                               OnMiss on_miss = OnMiss::refill);
+
+// The location of an absolute path on the drives of the table; never lists the drives, so it may run on the
+// main thread. Error: "{} is not on a known drive."
 DriveLocation locate_abs_path(DriveTable& table, Platform& platform, std::string_view path);
 
 }  // namespace qv

@@ -42,7 +42,7 @@ dorvex::ArchiveOptions reading_options(const std::string& archive, const std::op
   return dorvex::reader_options(archive, dorvex::secret_view(*password));
 }
 
-// One source of dvx_create: {"drive", "path"} (other members ignored) or [drive, path].
+// One source of dvx_create: {"drive", "path"} with an optional "mount" (other members ignored) or [drive, path].
 Location source_arg(const CommandArgs& args, const Json& item) {
   const auto text_of = [&](const Json& value) {
     if (!value.is_string()) args.mismatch("sources", value, "a string");
@@ -58,13 +58,15 @@ Location source_arg(const CommandArgs& args, const Json& item) {
     for (const char* key : {"drive", "path"}) {
       if (!item.contains(key)) args.fail("sources", std::string("missing field `") + key + "`");
     }
-    return {text_of(item.at("drive")), components_of(item.at("path"))};
+    std::optional<std::string> mount;
+    if (item.contains("mount") && !item.at("mount").is_null()) mount = unescape_name(text_of(item.at("mount")));
+    return {text_of(item.at("drive")), components_of(item.at("path")), std::move(mount)};
   }
   if (item.is_array()) {
     if (item.size() != 2) {
       args.fail("sources", "invalid length " + std::to_string(item.size()) + ", expected struct Src with 2 elements");
     }
-    return {text_of(item[0]), components_of(item[1])};
+    return {text_of(item[0]), components_of(item[1]), std::nullopt};
   }
   args.mismatch("sources", item, "struct Src");
 }
@@ -134,7 +136,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
 BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
   std::optional<SecretBytes> password = password_arg(args);
-  Location destination = Location::read(args, "dd", "dp");
+  Location destination = Location::read(args, "dd", "dp", "dm");
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
   const dorvex::ExtractOverwrite overwrite = overwrite_mode(args.text("overwrite"));

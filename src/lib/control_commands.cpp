@@ -27,7 +27,7 @@ Reply fs_op_done(const CoreContext& core, const CommandArgs& args) {
 }
 
 Reply fs_abs(const CoreContext& core, const CommandArgs& args) {
-  return Reply::value(escape_name(Locator(core)(Location::read(args))));
+  return Reply::value(escape_name(Locator(core).without_listing(Location::read(args))));
 }
 
 Reply fs_locate(const CoreContext& core, const CommandArgs& args) {

@@ -94,14 +94,21 @@ void run_task(const CommandRow& row, const CoreContext& core, const std::shared_
   core.runtime.spawn_blocking([job = std::move(*job), call, task] { call->responder.reply(run_job(job, task)); });
 }
 
-// One task call of a batch, run to its end on the lane that takes it: arguments, job, reply.
+// One task call of a batch, run to its end on the lane that takes it: arguments, job, reply. It starts once the
+// batch's caller has taken most of the answers before it.
 std::function<void()> lane_call(const CommandRow& row, std::shared_ptr<const CoreContext> core, CommandCall call,
                                 std::string arguments) {
   return [&row, core = std::move(core), call = std::move(call), arguments = std::move(arguments)]() mutable {
+    if (call.caller) call.caller->wait_for_reader();
     if (!parse_arguments(call, arguments)) return;
     const std::uint64_t task = core->runtime.next_task_number();
     // The call outlives its job here too: it is this function's own.
-    if (auto job = make_job(row, *core, call)) call.responder.reply(run_job(*job, task));
+    auto job = make_job(row, *core, call);
+    if (!job) return;
+    Reply reply = run_job(*job, task);
+    // Counted before the transport can have taken any of it.
+    if (call.caller && reply.ok() && reply.is_bytes()) call.caller->answered(reply.data().size());
+    call.responder.reply(std::move(reply));
   };
 }
 

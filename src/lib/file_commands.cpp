@@ -109,8 +109,8 @@ BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args) {
 }
 
 BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
-  Location from = Location::read(args, "fd", "fp");
-  Location to = Location::read(args, "td", "tp");
+  Location from = Location::read(args, "fd", "fp", "fm");
+  Location to = Location::read(args, "td", "tp", "tm");
   const std::uint32_t op = args.op("op");
   ChannelSender progress = args.channel("progress");
   const WhenTaken taken = when_taken(args);
@@ -129,8 +129,8 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
 }
 
 BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
-  Location from = Location::read(args, "fd", "fp");
-  Location to = Location::read(args, "td", "tp");
+  Location from = Location::read(args, "fd", "fp", "fm");
+  Location to = Location::read(args, "td", "tp", "tm");
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
     if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,13 @@ namespace qv {
 struct Location {
   std::string drive;
   std::vector<std::string> path;
+  // The identity of the drive the page listed on the letter; absent when the caller did not say.
+  std::optional<std::string> mount;
 
-  // Reads the drive argument, then the path argument; throws CommandError for the first that cannot be read.
+  // Reads the drive argument, then the path argument, then the optional mount argument; throws CommandError for
+  // the first that cannot be read.
   static Location read(const CommandArgs& args, std::string_view drive_key = "drive",
-                       std::string_view path_key = "path");
+                       std::string_view path_key = "path", std::string_view mount_key = "mount");
 
   // Whether it names a drive's root folder: "." components are skipped when a location is resolved, so a
   // path of nothing else names the root as an empty one does.
@@ -33,8 +37,11 @@ class Locator {
  public:
   explicit Locator(const CoreContext& core) : state_(core.state), platform_(&core.platform) {}
 
-  // The absolute path; throws DriveError (resolve_drive_path).
+  // The absolute path; throws DriveError (resolve_drive_path). A letter the table does not hold lists the
+  // drives again, which may wait for a mount: blocking jobs only.
   std::string operator()(const Location& location) const;
+  // The same without listing the drives, for the main thread.
+  std::string without_listing(const Location& location) const;
   AppState& state() const { return *state_; }
   Platform& platform() const { return *platform_; }
 

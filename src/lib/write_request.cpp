@@ -44,7 +44,7 @@ std::string reader_text(const std::exception& error) {
   return std::string(end == std::string_view::npos ? text : text.substr(end + 2));
 }
 
-constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace"};
+constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace", "mount"};
 
 Json parse_header_json(const std::string& text) {
   std::set<std::string> seen;
@@ -106,6 +106,9 @@ WriteHeader read_write_header(const CommandCall& call) {
   out.piece.mtime = member(header, "mtime", &Json::is_number, "a number").get<double>();
   if (header.contains("replace") && !member(header, "replace", &Json::is_boolean, "a boolean").get<bool>()) {
     out.piece.when_taken = WhenTaken::keep;
+  }
+  if (header.contains("mount") && !header["mount"].is_null()) {
+    out.target.mount = unescape_name(member(header, "mount", &Json::is_string, "a string").get<std::string>());
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #include "platform/linux_platform.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,19 @@ fs::path canonical_or_empty(const fs::path& path) {
 }  // namespace
 
 std::vector<MountEntry> LinuxPlatform::mounts() { return parse_mountinfo(read_small_file("/proc/self/mountinfo")); }
+
+std::uint64_t LinuxPlatform::mount_table_version() {
+  const std::lock_guard lock(mount_watch_mutex_);
+  if (!mount_watch_opened_) {
+    mount_watch_.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    mount_watch_opened_ = true;
+  }
+  // Without the watch every call counts as a change: callers then read the table each time.
+  if (!mount_watch_) return ++mount_changes_;
+  pollfd watch{mount_watch_.get(), POLLPRI, 0};
+  if (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0) ++mount_changes_;
+  return mount_changes_;
+}
 
 std::string LinuxPlatform::volume_label(const std::string& device) {
   const fs::path target = canonical_or_empty(device);

@@ -1,14 +1,18 @@
-// The Platform of a Linux machine: /proc/self/mountinfo, /dev/disk/by-label, sysfs, the environment, GIO's
+// The Platform of a Linux machine: /proc/self/mountinfo (read, and polled for changes), /dev/disk/by-label, sysfs, the environment, GIO's
 // trash, posix_spawn, and xdg-open then gio open as the default program.
 #pragma once
 
+#include <mutex>
+
 #include "platform/platform.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 
 class LinuxPlatform final : public Platform {
  public:
   std::vector<MountEntry> mounts() override;
+  std::uint64_t mount_table_version() override;
   std::string volume_label(const std::string& device) override;
   bool removable_device(const std::string& device) override;
   bool is_directory(const std::string& path) override;
@@ -17,6 +21,14 @@ class LinuxPlatform final : public Platform {
   std::optional<std::string> move_to_trash(const std::string& path) override;
   std::error_code start_process(const SpawnSpec& spec) override;
   std::optional<std::string> open_with_default_program(const std::string& target) override;
+
+ private:
+  // A poll that sees a change also clears it: the count grows under the same lock, so no caller sees the old
+  // count after another has seen the change.
+  std::mutex mount_watch_mutex_;
+  dorvex::UniqueFd mount_watch_;  // /proc/self/mountinfo, which reports each change of the table to poll()
+  bool mount_watch_opened_ = false;
+  std::uint64_t mount_changes_ = 0;
 };
 
 }  // namespace qv

@@ -48,7 +48,7 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text) {
     while (dash < fields.size() && fields[dash] != "-") ++dash;
     if (fields.size() < 7 || dash + 2 >= fields.size()) continue;
     mounts.push_back(MountEntry{unescape(fields[4]), unescape(fields[3]), unescape(fields[dash + 1]),
-                                unescape(fields[dash + 2])});
+                                unescape(fields[dash + 2]), std::string(fields[2])});
   }
   return mounts;
 }

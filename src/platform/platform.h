@@ -2,6 +2,7 @@
 // environment, the trash and starting programs. Implemented by LinuxPlatform; tests give the core a FakePlatform.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@ struct MountEntry {
   std::string root;        // the folder of the file system that is mounted there ("/" for a whole one)
   std::string fs_type;     // with its subtype, as in "fuse.sshfs"
   std::string source;      // "/dev/sda1", "server:/export", ...
+  std::string device;      // the mounted file system's device number, "major:minor"
 };
 
 // A program to start: an argument list only, never a shell string.
@@ -26,13 +28,18 @@ struct SpawnSpec {
 class Platform {
  public:
   virtual ~Platform() = default;
-  // The mount table in the system's order; a later entry on the same path hides an earlier one.
+  // The mount table in the system's order; a later entry on the same path hides an earlier one. Reading it
+  // touches no mount.
   virtual std::vector<MountEntry> mounts() = 0;
+  // A number that changes whenever the mount table changes; as cheap as a system call, touches no mount.
+  // Thread-safe.
+  virtual std::uint64_t mount_table_version() = 0;
   // The label of a block device ("" when it has none). Never called for network or optical mounts.
   virtual std::string volume_label(const std::string& device) = 0;
   // Whether the block device (or the disk a partition lies on) says it is removable.
   virtual bool removable_device(const std::string& device) = 0;
-  // Whether a local path is a folder; never called for network mounts.
+  // Whether a local path is a folder; never called for network mounts. May block as long as the file system
+  // at the path does not answer: callers ask it on a thread of their own. Thread-safe.
   virtual bool is_directory(const std::string& path) = 0;
   // An environment variable; nullopt when it is not set.
   virtual std::optional<std::string> env(const std::string& name) = 0;

@@ -245,7 +245,7 @@ LoopbackListener::Connection* LoopbackListener::connection_of(SoupServerMessage*
   return found == connections_.end() ? nullptr : &found->second;
 }
 
-void LoopbackListener::head_arrived(SoupServerMessage* message) {
+void LoopbackListener::request_arrived(SoupServerMessage* message) {
   if (Connection* connection = connection_of(message)) connection->waiting = false;
 }
 

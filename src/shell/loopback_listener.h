@@ -5,10 +5,11 @@
 // further request).
 // - A connection whose peer is gone (its end of the stream, or an error) is closed at once; a request still
 //   waiting for its answer there is abandoned (the server is told, and cancels what it started).
-// - A connection is idle until it has sent a complete request head. At most `max_connections` at once: a new
-//   client takes the place of the connection idle the longest; when every one is busy with a request, further
-//   clients wait in the kernel's queue until one ends. Only admitted requests are busy (a refused one ends its
-//   connection at once), so connections that showed no credentials never keep the page out.
+// - A connection is idle until it has sent a complete request, head and body. At most `max_connections` at
+//   once: a new client takes the place of the connection idle the longest; when every one is busy with a
+//   request, further clients wait in the kernel's queue until one ends. Only admitted requests whose body has
+//   arrived are busy (a refused one ends its connection at once), so neither connections that showed no
+//   credentials nor bodies that never come keep the page out.
 // - A connection idle for `idle_timeout` is closed.
 // - Out of descriptors, it lets the connection idle the longest go, pauses and tries again shortly: accepting
 //   resumes as soon as descriptors are free.
@@ -46,8 +47,8 @@ class LoopbackListener {
 
   std::uint16_t port() const { return port_; }
 
-  // A request's head arrived and was admitted: its connection is busy until it ends.
-  void head_arrived(SoupServerMessage* message);
+  // An admitted request arrived whole: its connection is busy until it ends.
+  void request_arrived(SoupServerMessage* message);
   // Refuses the message before its body: the answer (status and text) goes out first, as far as the socket takes
   // it, and the connection ends without reading what the client still sends.
   void refuse_now(SoupServerMessage* message, unsigned status, std::string_view text);
@@ -62,7 +63,7 @@ class LoopbackListener {
     GSource* hang_up = nullptr;
     std::string peer;
     std::chrono::steady_clock::time_point waiting_since;
-    bool waiting = true;  // no complete request head yet
+    bool waiting = true;  // no complete request yet
   };
 
   static gboolean on_incoming(GSocket*, GIOCondition, gpointer self);

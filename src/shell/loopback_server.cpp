@@ -35,6 +35,18 @@ std::string_view header(SoupServerMessage* message, const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
+std::size_t header_count(SoupServerMessage* message, const char* name) {
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
+  std::size_t count = 0;
+  const char* found = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &found, &value)) {
+    if (g_ascii_strcasecmp(found, name) == 0) ++count;
+  }
+  return count;
+}
+
 std::string request_path(SoupServerMessage* message) { return g_uri_get_path(soup_server_message_get_uri(message)); }
 
 void answer_text(SoupServerMessage* message, unsigned status, std::string_view text) {
@@ -60,6 +72,27 @@ void set_headers(SoupServerMessage* message, const HeaderList& headers) {
 void append(SoupServerMessage* message, std::string_view bytes) {
   soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, bytes.data(),
                            bytes.size());
+}
+
+// Frames whose raw answer bytes the caller has taken once libsoup has written them to the socket and let them go
+// (or the message is gone).
+struct HeldAnswers {
+  std::string frames;
+  std::size_t answer_bytes;
+  std::shared_ptr<CallerWatch> caller;
+};
+
+void append_held(SoupServerMessage* message, std::string frames, std::size_t answer_bytes,
+                 std::shared_ptr<CallerWatch> caller) {
+  if (frames.empty()) return;
+  auto held = std::make_unique<HeldAnswers>(HeldAnswers{std::move(frames), answer_bytes, std::move(caller)});
+  const std::string& text = held->frames;
+  GBytes* chunk = g_bytes_new_with_free_func(text.data(), text.size(), [](gpointer raw) {
+    const std::unique_ptr<HeldAnswers> answers(static_cast<HeldAnswers*>(raw));
+    answers->caller->answers_taken(answers->answer_bytes);
+  }, held.release());
+  soup_message_body_append_bytes(soup_server_message_get_response_body(message), chunk);
+  g_bytes_unref(chunk);
 }
 
 // The page reads the invoke key from the tab's session storage, which the launch answer filled.
@@ -131,7 +164,7 @@ void LoopbackServer::on_head(SoupServer*, SoupServerMessage* message, const char
   auto* server = static_cast<LoopbackServer*>(self);
   // libsoup ends each connection once answered: clients must not keep it for another request.
   soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
-  if (server->admit(message, query)) server->listener_->head_arrived(message);
+  server->admit(message, query);
 }
 
 bool LoopbackServer::refuse(SoupServerMessage* message, unsigned status, std::string_view text) {
@@ -193,6 +226,8 @@ bool LoopbackServer::admit_command(SoupServerMessage* message) {
 }
 
 bool LoopbackServer::trusted_host(SoupServerMessage* message) const {
+  // Two Host headers name two servers: libsoup would take one of them, a proxy on the way perhaps the other.
+  if (header_count(message, "Host") != 1) return false;
   const std::string_view host = header(message, "Host");
   const std::string port = ":" + std::to_string(listener_->port());
   return host == "127.0.0.1" + port || host == "localhost" + port;
@@ -238,6 +273,8 @@ void LoopbackServer::start_session(SoupServerMessage* message) {
 void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query,
                                 gpointer self) {
   auto* server = static_cast<LoopbackServer*>(self);
+  // Head and body are in: from now on the connection is busy with its answer, however long that takes.
+  server->listener_->request_arrived(message);
   if (launch_token(query) != nullptr) {
     // Checked again: two requests with the token may both have passed their heads' check.
     if (server->token_used_) return answer_text(message, SOUP_STATUS_FORBIDDEN, kUsedToken);
@@ -316,11 +353,13 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
   const auto headers =
       std::make_shared<const Headers>(lower_case_headers(soup_server_message_get_request_headers(message)));
   const std::string key(header(message, "x-qv-key"));
+  // One caller for the whole batch: its calls wait while it leaves their answers unread.
+  const auto caller = std::make_shared<CallerWatch>(true);
   await_replies(message, calls->size());
   std::vector<IncomingCall> incoming;
   for (std::uint32_t index = 0; index < calls->size(); ++index) {
     IncomingCall call{++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, headers,
-                      std::make_shared<CallerWatch>()};
+                      caller};
     pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), index, call.caller};
     incoming.push_back(std::move(call));
   }
@@ -372,7 +411,9 @@ void LoopbackServer::deliver(Outgoing item) {
   if (found == pending_.end()) return;
   SoupServerMessage* message = found->second.message;
   if (const auto index = found->second.batch_index) {
-    unsent_frames(message) += item.reply ? reply_frame(*index, *item.reply) : channel_frame(item.channel, item.message);
+    UnsentFrames& unsent = unsent_frames(message, found->second.caller);
+    unsent.frames += item.reply ? reply_frame(*index, *item.reply) : channel_frame(item.channel, item.message);
+    if (item.reply && item.reply->ok() && item.reply->is_bytes()) unsent.answer_bytes += item.reply->data().size();
     if (item.reply) reply_arrived(found);
     return;
   }
@@ -409,13 +450,15 @@ void LoopbackServer::complete(SoupServerMessage* message) {
 
 // A batch's frames wait for the end of this turn of the main loop (the core's replies come in runs), so that the
 // page reads them in a few pieces rather than one per frame.
-std::string& LoopbackServer::unsent_frames(SoupServerMessage* message) {
+LoopbackServer::UnsentFrames& LoopbackServer::unsent_frames(SoupServerMessage* message,
+                                                            const std::shared_ptr<CallerWatch>& caller) {
   const auto [entry, fresh] = unsent_.try_emplace(message);
   if (fresh) g_object_ref(message);
+  entry->second.caller = caller;
   if (send_source_ == 0) {
     send_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &LoopbackServer::send_unsent, this, nullptr);
   }
-  return entry->second.frames;
+  return entry->second;
 }
 
 void LoopbackServer::reply_arrived(std::map<std::uint64_t, PendingCall>::iterator call) {
@@ -433,7 +476,7 @@ gboolean LoopbackServer::send_unsent(gpointer self) {
   auto* server = static_cast<LoopbackServer*>(self);
   server->send_source_ = 0;
   for (auto& [message, unsent] : std::exchange(server->unsent_, {})) {
-    append(message, unsent.frames);
+    append_held(message, std::move(unsent.frames), unsent.answer_bytes, unsent.caller);
     if (unsent.last) {
       soup_message_body_complete(soup_server_message_get_response_body(message));
       g_signal_handlers_disconnect_by_data(message, server);

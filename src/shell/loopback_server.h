@@ -1,7 +1,8 @@
 // quorvastile-serve's HTTP side: the page and the core on 127.0.0.1 for an ordinary browser, with
 // libsoup on the GLib main loop. Every request is checked when its head arrives, before any body is read:
-// Host and Origin must name this server, the session cookie must match, and a command needs the invoke key
-// and a body within its cap; a refused request ends its connection. When a connection ends before its answer,
+// one Host header and the Origin must name this server, the session cookie must match, and a command needs the
+// invoke key and a body within its cap; a refused request ends its connection. The calls of a batch wait while
+// its client leaves more than a few pieces of their answers unread. When a connection ends before its answer,
 // the calls it brought are stopped as if the page had cancelled them. The printed address carries a one-time
 // launch token; its request gets the same-site HttpOnly session cookie and a page that hands the invoke key to
 // the tab's session storage. Browsers send cookies to every port of 127.0.0.1, so the cookie alone fetches
@@ -66,7 +67,8 @@ class LoopbackServer {
     std::optional<std::uint32_t> batch_index;
     std::shared_ptr<CallerWatch> caller;
   };
-  std::string& unsent_frames(SoupServerMessage* message);
+  struct UnsentFrames;
+  UnsentFrames& unsent_frames(SoupServerMessage* message, const std::shared_ptr<CallerWatch>& caller);
   void reply_arrived(std::map<std::uint64_t, PendingCall>::iterator call);
   static gboolean send_unsent(gpointer self);
 
@@ -83,7 +85,9 @@ class LoopbackServer {
   // Batch frames not yet appended to their message's body, each message referenced once.
   struct UnsentFrames {
     std::string frames;
-    bool last = false;  // the batch's last reply is among them
+    std::size_t answer_bytes = 0;  // the raw answer bytes among them
+    bool last = false;             // the batch's last reply is among them
+    std::shared_ptr<CallerWatch> caller;  // the batch's, told when the caller has taken those bytes
   };
   std::map<SoupServerMessage*, UnsentFrames> unsent_;
   guint send_source_ = 0;

@@ -30,6 +30,18 @@ constexpr const char* kCommandBase = "quorvastile-ipc://localhost/";
 constexpr const char* kFileBase = "quorvastile-asset://localhost/";
 constexpr const char* kDropEvent = "drag-drop";
 
+// The window paints the page's colour itself, under the web view: the frames before the page's first show
+// that colour, never the theme's. The window is opaque, so the colour's alpha plays no part.
+void paint_window_background(GtkWidget* window, const Rgba& colour) {
+  const std::string css = "window { background-color: rgb(" + std::to_string(colour.red) + "," +
+                          std::to_string(colour.green) + "," + std::to_string(colour.blue) + "); }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
 std::string header_value(SoupMessageHeaders* headers, const char* name) {
   const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
   return value ? value : "";
@@ -205,6 +217,7 @@ void WindowShell::configure_window() {
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(view_, &background);
+  paint_window_background(window_, config.background);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 

@@ -1,6 +1,7 @@
-// The desktop program under its own Xvfb: the window opens centred at its configured size, the page
-// calls fs_info, the window is moved, resized and closed, .window-state.json is written, and the next
-// start restores that place and size. Works as root without a display of its own.
+// The desktop program under its own Xvfb: the window's first picture has the page's colour, the window opens
+// centred at its configured size, the page calls fs_info, the window is moved, resized and closed,
+// .window-state.json is written, and the next start restores that place and size. Works as root without a
+// display of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -24,6 +26,7 @@
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include "shell/x11_window.h"
 
@@ -151,6 +154,72 @@ void ask_to_close(Display* display, Window window) {
   XFlush(display);
 }
 
+// The first picture a top-level window shows: every top-level window is watched for damage from its creation on,
+// and the first damage to the named one, once it is mapped, is its first picture. The server is held while
+// the pixel is read, so no later picture can come first. Made before the program starts.
+class FirstPicture {
+ public:
+  explicit FirstPicture(Display* display) : display_(display) {
+    // Windows come and go while they are watched: a call on one that is gone is no failure of the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    int error_base = 0;
+    watching_ = XDamageQueryExtension(display_, &damage_event_, &error_base);
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+  }
+
+  // The colour at the centre of the first picture of the window named `title`, as "#rrggbb"; "" when no such
+  // window appears.
+  std::string centre_colour(const char* title) {
+    if (!watching_) return "no damage extension";
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end) {
+      if (XPending(display_) == 0) {
+        pollfd poll_fd{ConnectionNumber(display_), POLLIN, 0};
+        ::poll(&poll_fd, 1, 100);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display_)) {
+        XDamageCreate(display_, event.xcreatewindow.window, XDamageReportNonEmpty);
+      } else if (event.type == damage_event_ + XDamageNotify) {
+        const std::string colour = read_centre(*reinterpret_cast<const XDamageNotifyEvent*>(&event), title);
+        if (!colour.empty()) return colour;
+      }
+    }
+    return "";
+  }
+
+ private:
+  std::string read_centre(const XDamageNotifyEvent& damaged, const char* title) {
+    XGrabServer(display_);
+    XWindowAttributes attributes;
+    char* name = nullptr;
+    std::string colour;
+    if (XGetWindowAttributes(display_, damaged.drawable, &attributes) && attributes.map_state == IsViewable &&
+        XFetchName(display_, damaged.drawable, &name) && name != nullptr && std::string(name) == title) {
+      if (XImage* image = XGetImage(display_, damaged.drawable, attributes.width / 2, attributes.height / 2, 1, 1,
+                                    AllPlanes, ZPixmap)) {
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", (pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255);
+        colour = text;
+        XDestroyImage(image);
+      }
+    }
+    if (name != nullptr) XFree(name);
+    XDamageSubtract(display_, damaged.damage, None, None);
+    XUngrabServer(display_);
+    XSync(display_, False);
+    return colour;
+  }
+
+  Display* display_;
+  bool watching_ = false;
+  int damage_event_ = 0;
+};
+
 class WindowSmoke : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -199,7 +268,10 @@ class WindowSmoke : public ::testing::Test {
 TEST_F(WindowSmoke, OpensCallsTheCoreClosesAndRestoresItsPlace) {
   std::string log;
   {
+    FirstPicture first(display_);
     Child program = start_program();
+    // The window paints the page's colour itself: no frame of the theme's grey before the page paints.
+    EXPECT_EQ(first.centre_colour("Quorvastile"), "#04091c");
     ASSERT_TRUE(read_until(program, "command fs_info", log) && read_until(program, "answered ok", log)) << log;
     const Window window = find_window(display_, "Quorvastile");
     ASSERT_NE(window, 0u);

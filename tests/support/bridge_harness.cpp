@@ -6,9 +6,9 @@
 
 namespace qv::testing {
 
-BridgeHarness::BridgeHarness(std::size_t blocking_threads, std::span<const CommandRow> table)
+BridgeHarness::BridgeHarness(std::size_t blocking_threads, std::span<const CommandRow> table, Platform* system)
     : runtime_(std::make_unique<TaskRuntime>(blocking_threads)) {
-  CoreContext core{state, platform, *runtime_, files};
+  CoreContext core{state, system != nullptr ? *system : platform, *runtime_, files};
   auto wake = [this] {
     ++wakes_;
     const std::lock_guard lock(mutex_);

@@ -22,8 +22,10 @@ Reply collect_stream(const Reply& reply, std::chrono::milliseconds timeout = kPa
 
 class BridgeHarness {
  public:
+  // `system`, when given, stands in for `platform` (a test of the machine's own mounts); it must outlive the
+  // harness.
   explicit BridgeHarness(std::size_t blocking_threads = TaskRuntime::kBlockingThreads,
-                         std::span<const CommandRow> table = {});
+                         std::span<const CommandRow> table = {}, Platform* system = nullptr);
 
   FakePlatform platform;
   FaultyFileSystem files;  // passes everything to the system until a test asks for faults

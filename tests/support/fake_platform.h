@@ -2,7 +2,11 @@
 // (and processes really started when the test asks for it).
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <variant>
@@ -31,16 +35,50 @@ class FakePlatform : public Platform {
   std::vector<std::string> opened;                  // targets handed to open_with_default_program
   std::optional<std::string> open_failure;
 
+  FakePlatform() = default;
+  FakePlatform(FakePlatform&&) = default;
+  FakePlatform& operator=(FakePlatform&&) = default;
+  ~FakePlatform() override {
+    if (!probes_) return;
+    answer_hung();
+    std::unique_lock lock(probes_->mutex);
+    probes_->left.wait(lock, [this] { return probes_->inside == 0; });
+  }
+
   std::vector<MountEntry> mounts() override {
     ++mount_reads;
     return parse_mountinfo(mountinfo_text);
   }
+  std::uint64_t mount_table_version() override { return std::hash<std::string>{}(mountinfo_text); }
   std::string volume_label(const std::string& device) override {
     const auto it = labels.find(device);
     return it == labels.end() ? "" : it->second;
   }
   bool removable_device(const std::string& device) override { return removable.contains(device); }
-  bool is_directory(const std::string& path) override { return !not_directories.contains(path); }
+  // A mount path in `hung` does not answer until answer_hung(), as a dead file server's.
+  bool is_directory(const std::string& path) override {
+    Probes& probes = *probes_;
+    std::unique_lock lock(probes.mutex);
+    ++probes.inside;
+    ++probes.asked[path];
+    probes.answered.wait(lock, [&] { return !probes.hung.contains(path); });
+    const bool folder = !not_directories.contains(path);
+    if (--probes.inside == 0) probes.left.notify_all();
+    return folder;
+  }
+  void hang(const std::string& path) {
+    const std::lock_guard lock(probes_->mutex);
+    probes_->hung.insert(path);
+  }
+  void answer_hung() {
+    const std::lock_guard lock(probes_->mutex);
+    probes_->hung.clear();
+    probes_->answered.notify_all();
+  }
+  int probes_asked(const std::string& path) {
+    const std::lock_guard lock(probes_->mutex);
+    return probes_->asked[path];
+  }
   std::optional<std::string> env(const std::string& name) override {
     const auto it = environment.find(name);
     if (it == environment.end()) return std::nullopt;
@@ -63,12 +101,24 @@ class FakePlatform : public Platform {
     opened.push_back(target);
     return open_failure;
   }
+
+ private:
+  // Probes run on threads of their own: the platform waits for them before it goes.
+  struct Probes {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::condition_variable left;
+    std::set<std::string> hung;
+    std::map<std::string, int> asked;
+    int inside = 0;
+  };
+  std::unique_ptr<Probes> probes_ = std::make_unique<Probes>();
 };
 
-// One mountinfo line for a mount of `source` (type `type`) on `path`.
+// One mountinfo line for a mount of `source` (type `type`, device `device`) on `path`.
 inline std::string mount_line(const std::string& path, const std::string& type, const std::string& source,
-                              const std::string& root = "/") {
-  return "36 25 8:1 " + root + " " + path + " rw,relatime shared:1 - " + type + " " + source + " rw\n";
+                              const std::string& root = "/", const std::string& device = "8:1") {
+  return "36 25 " + device + " " + root + " " + path + " rw,relatime shared:1 - " + type + " " + source + " rw\n";
 }
 
 }  // namespace qv::testing

@@ -151,6 +151,13 @@ function rawCommand(session: Session, name: string, body = '{}', cookie = sessio
   );
 }
 
+// An admitted command whose body never comes: its head asks the server to say when it may send the body.
+function stalledRequest(session: Session): string {
+  return rawCommand(session, 'fs_info', '').replace('Content-Length: 0\r\n', 'Content-Length: 100\r\nExpect: 100-continue\r\n');
+}
+
+const continued = (received: string) => received.includes('100 Continue');
+
 // Writes `request` on the socket and resolves with what came back once `done` says it is complete (for a
 // command's streamed answer, its last chunk); the socket stays as it is.
 function exchange(socket: Socket, request: string, done = (received: string) => received.endsWith('\r\n0\r\n\r\n')): Promise<string> {
@@ -174,6 +181,19 @@ function untilEnded(socket: Socket): Promise<string> {
     let received = '';
     socket.on('data', (chunk: Buffer) => (received += chunk.toString('latin1')));
     socket.on('close', () => resolve(received));
+  });
+}
+
+// Counts the bytes of the answer that comes on `socket` until its last chunk.
+function bytesUntilEnd(socket: Socket): Promise<number> {
+  return new Promise((resolve) => {
+    let received = 0;
+    let tail = '';
+    socket.on('data', (chunk: Buffer) => {
+      received += chunk.length;
+      tail = (tail + chunk.subarray(-16).toString('latin1')).slice(-16);
+      if (tail.endsWith('\r\n0\r\n\r\n')) resolve(received);
+    });
   });
 }
 
@@ -376,6 +396,57 @@ describe('quorvastile-serve against local processes', () => {
     batch.destroy();
     for (const op of [8, 9, 10, 11, 12]) await expect.poll(() => reports).toContainEqual({ cancelled: op });
     expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('holds back the calls of a batch whose answers the client leaves unread', async () => {
+    const session = await openSession();
+    const file = join(session.home, 'piece.bin');
+    writeFileSync(file, randomBytes(MiB));
+    const call = `fs_read\n${JSON.stringify({ drive: 'C', path: file.split('/').slice(1), limit: null })}\n`;
+    const calls = 128;
+    const batch = rawCommand(session, ':batch', call.repeat(calls)).replace('application/json', 'application/x-quorvastile-batch');
+    const before = peakMemoryMiB(session.server);
+    const unread = await openSocket(session.port);
+    unread.pause();
+    unread.write(batch);
+    // The same batch read to its end beside it: by then a server that does not wait for its reader has run
+    // every call of the unread one too, and holds their answers.
+    const read = await openSocket(session.port);
+    const readAnswer = bytesUntilEnd(read);
+    read.write(batch);
+    expect(await readAnswer).toBeGreaterThan(calls * MiB);
+    const grown = peakMemoryMiB(session.server) - before;
+    // Read at last, every answer comes.
+    const unreadAnswer = bytesUntilEnd(unread);
+    unread.resume();
+    expect(await unreadAnswer).toBeGreaterThan(calls * MiB);
+    // Far less than the answers it was not yet asked for (1 MiB each).
+    expect(grown).toBeLessThan(calls);
+  }, 180_000);
+
+  it('shuts a connection whose admitted request never sends its body, as an idle one', async () => {
+    const session = await openSession({ args: ['--idle-ms', '300'] });
+    const socket = await openSocket(session.port);
+    await exchange(socket, stalledRequest(session), continued);
+    await closed(socket);
+  });
+
+  it('serves a new client when requests that never send their bodies fill every place', async () => {
+    const session = await openSession({ args: ['--max-connections', '16', '--idle-ms', '600000'] });
+    for (let i = 0; i < 16; i++) await exchange(await openSocket(session.port), stalledRequest(session), continued);
+    expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('refuses a request with two Host headers, whichever names this server', async () => {
+    const session = await openSession();
+    const own = `Host: 127.0.0.1:${session.port}\r\n`;
+    for (const hosts of [own + 'Host: elsewhere.example\r\n', 'Host: elsewhere.example\r\n' + own]) {
+      const socket = await openSocket(session.port);
+      const request = rawCommand(session, 'fs_info').replace(own, hosts);
+      const answer = await exchange(socket, request, (received) => received.includes('\r\n\r\n') && received.includes('host'));
+      expect(answer.startsWith('HTTP/1.1 403'), hosts).toBe(true);
+      expect(answer).toContain('Unknown host.');
+    }
   });
 
   it('answers an empty file\'s read with an empty body and no critical warning of libsoup', async () => {

@@ -39,13 +39,15 @@ export function writeNoise(path: string, bytes: number): void {
 }
 
 // How the test host runs: its own options (such as "--idle-ms 300"), limits on its open descriptors as
-// prlimit takes them ("200" for both, or "soft:hard"), the largest file it may write (bytes), and
-// additions to its environment (for example XDG_DATA_HOME, where the trash goes).
+// prlimit takes them ("200" for both, or "soft:hard"), the largest file it may write (bytes),
+// additions to its environment (for example XDG_DATA_HOME, where the trash goes), and a command it runs
+// under, which ends by running its arguments (for example a private mount namespace's).
 export interface ServerOptions {
   args?: string[];
   descriptors?: string;
   fileSize?: number;
   env?: NodeJS.ProcessEnv;
+  within?: string[];
 }
 
 export async function startServer(home: string, options: ServerOptions = {}): Promise<Server> {
@@ -57,7 +59,7 @@ export async function startServer(home: string, options: ServerOptions = {}): Pr
     ...(options.descriptors ? [`--nofile=${options.descriptors}`] : []),
     ...(options.fileSize ? [`--fsize=${options.fileSize}`] : []),
   ];
-  const command = limits.length > 0 ? ['prlimit', ...limits, '--', ...host] : host;
+  const command = [...(options.within ?? []), ...(limits.length > 0 ? ['prlimit', ...limits, '--', ...host] : host)];
   const child = spawn(command[0]!, command.slice(1), {
     env,
     stdio: ['ignore', 'pipe', 'inherit'],

@@ -15,6 +15,7 @@ import { isDesktop } from '../fs/core_calls';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
 import { FileClip } from '../ops/file_clip';
 import { OpRunner } from '../ops/op_runner';
+import { relistChangedDrives } from '../panels/changed_drives';
 import { DrivePicker } from '../panels/drive_picker';
 import { HiddenFiles } from '../panels/hidden_files';
 import { PanelPlaces } from '../panels/panel_places';
@@ -121,6 +122,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       this.right.relayout();
     });
     await initMounts();
+    relistChangedDrives([this.left.navigation, this.right.navigation]);
     const startMount = initialMount();
     const startVfs = await openMount(startMount);
     const home = homeLocation();

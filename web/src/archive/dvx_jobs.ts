@@ -6,13 +6,14 @@ import { callFs } from '../fs/core_calls';
 import { withCoreOp, type OpSteering } from '../fs/core_op';
 import type { FsPath } from '../fs/vfs';
 import { Channel } from '../shell/bridge';
-import { extractInCore, warningsOf, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
+import { destinationOn, driveLocation, extractInCore, warningsOf, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
 import { withPassword, type OverwriteAnswer, type PasswordSource } from '../fs/dvx_fs';
 
 // One source of a new archive: a file or folder of a desktop drive.
 export interface Src {
   drive: string;
   path: string[];
+  mount?: string;
 }
 
 export async function dvxExtractAll(
@@ -24,9 +25,9 @@ export async function dvxExtractAll(
   password: PasswordSource,
   steering: OpSteering = {},
 ): Promise<Extracted> {
-  const location = { drive: host.drive, path: [...arcPath] };
+  const location = driveLocation(host, arcPath);
   const extract = (tried: string | null) =>
-    extractInCore({ ...location, password: tried, dd: target.drive, dp: [...targetPath], names: null, strip: '', overwrite }, steering);
+    extractInCore({ ...location, password: tried, ...destinationOn(target, targetPath), names: null, strip: '', overwrite }, steering);
   return (await withPassword(location, password.ask, extract, password.known)).answer;
 }
 
@@ -41,6 +42,6 @@ export async function dvxCreate(
   steering: OpSteering,
 ): Promise<string[]> {
   const progress = new Channel<DvxProgress>(onProgress);
-  const args = { drive: target.drive, path: [...arcPath], sources, level, password, progress };
+  const args = { ...driveLocation(target, arcPath), sources, level, password, progress };
   return warningsOf(await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_create', { ...args, op })));
 }

@@ -14,7 +14,7 @@ import { unmarkNames } from '../panels/tab_marks';
 import { buttonBox } from '../ui/boxes';
 import { formDialog, promptBox, type FormControl, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
-import type { DvxProgress } from '../fs/dvx_calls';
+import { driveLocation, type DvxProgress } from '../fs/dvx_calls';
 import { dvxCreate, type Src } from './dvx_jobs';
 import { runQueuedInto } from './dvx_queue';
 import { driveFolder, type DriveFolder } from './panel_drive';
@@ -145,7 +145,7 @@ function progressLine(archiveName: string, phase: number): string {
 
 async function packDvx(job: JobContext, from: DriveFolder, items: readonly string[], to: DriveFolder, name: string, level: number, password: string): Promise<OpResult> {
   const result = newResult();
-  const sources: Src[] = items.map((item) => ({ drive: from.drive.drive, path: [...from.path, item] }));
+  const sources: Src[] = items.map((item) => driveLocation(from.drive, [...from.path, item]));
   let filesDone = 0;
   const onProgress = (p: DvxProgress) => {
     filesDone = p.filesDone;

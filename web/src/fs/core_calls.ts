@@ -4,12 +4,15 @@
 
 import { shellBridge, type InvokeOptions } from '../shell/bridge';
 import { coreFailure } from '../shell/core_failure';
+import { noteDriveChange } from './drive_changes';
 
 export interface DriveInfo {
   id: string;
   root: string;
   label: string;
   kind: string;
+  // the identity of the mount on the letter, which the core checks the page's commands against
+  mount: string;
 }
 
 export interface FsInfo {
@@ -62,9 +65,15 @@ export function newWriteTag(): string {
   return Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
 }
 
-// A call that cannot even start (outside the desktop app) fails the same way as one the core refused.
+// A call that cannot even start (outside the desktop app) fails the same way as one the core refused. A drive
+// that changed under the call is announced before the caller hears of it.
 export async function callFs<T>(command: string, args?: unknown, options?: InvokeOptions): Promise<T> {
-  return bridge().invoke<T>(command, args, options);
+  try {
+    return await bridge().invoke<T>(command, args, options);
+  } catch (error) {
+    noteDriveChange(error, args, options);
+    throw error;
+  }
 }
 
 // Sends fs_cancel for the operation the first time `check` finds the user's cancel, and never again;

@@ -6,10 +6,23 @@ import { withCoreOp, type OpSteering } from './core_op';
 import { Channel } from '../shell/bridge';
 import { CoreFailure, coreFailure } from '../shell/core_failure';
 
-// A desktop drive that can hold an archive: the core names it by its drive id.
+// A desktop drive that can hold an archive: the core names it by its drive id, and knows it by the identity of
+// the mount the page listed on that letter.
 export interface DesktopDrive {
   readonly native: true;
   readonly drive: string;
+  readonly mount?: string;
+}
+
+// A place on a desktop drive as the core's commands take it: with the drive's identity, the core refuses the
+// letter once it stands for another disk.
+export function driveLocation(drive: DesktopDrive, path: readonly string[]): { drive: string; path: string[]; mount?: string } {
+  return { drive: drive.drive, path: [...path], mount: drive.mount };
+}
+
+// The same for a destination (`dd`, `dp`, `dm`).
+export function destinationOn(drive: DesktopDrive, path: readonly string[]): { dd: string; dp: string[]; dm?: string } {
+  return { dd: drive.drive, dp: [...path], dm: drive.mount };
 }
 
 export function isDesktopDrive<V extends object>(vfs: V): vfs is V & DesktopDrive {

@@ -7,7 +7,7 @@ import type { OpSteering } from './core_op';
 import { lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
-import { extractInCore, isPasswordError, type DesktopDrive, type Extracted } from './dvx_calls';
+import { destinationOn, driveLocation, extractInCore, isPasswordError, type DesktopDrive, type Extracted } from './dvx_calls';
 import { buildTree, findNode, pickNames, type ArchiveIndex, type DvxNode } from './dvx_tree';
 
 // Answers the typed password, or null when the user closed the question. `retry` is true once a
@@ -35,7 +35,7 @@ export async function askForPassword(prompt: PasswordPrompt, retry: boolean): Pr
 // A known password is tried first. Otherwise the first password is asked only of an encrypted archive;
 // a refused one is asked again, as often as the user tries. The prompt's cancel ends the call.
 export async function withPassword<T>(
-  location: { drive: string; path: FsPath },
+  location: { drive: string; path: FsPath; mount?: string },
   prompt: PasswordPrompt,
   call: (password: string | null) => Promise<T>,
   known: string | null = null,
@@ -71,7 +71,7 @@ export class DvxFs implements Vfs {
   }
 
   static async open(host: DesktopDrive & Vfs, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
-    const location = { drive: host.drive, path: [...arcPath] };
+    const location = driveLocation(host, arcPath);
     const { password, answer } = await withPassword(location, prompt, (tried) =>
       callFs<ArchiveIndex>('dvx_index', { ...location, password: tried }),
     );
@@ -97,8 +97,8 @@ export class DvxFs implements Vfs {
     return node ? { ...node.entry } : null;
   }
 
-  q(): { drive: string; path: string[]; password: string | null } {
-    return { drive: this.host.drive, path: [...this.arcPath], password: this.password };
+  q(): { drive: string; path: string[]; mount?: string; password: string | null } {
+    return { ...driveLocation(this.host, this.arcPath), password: this.password };
   }
 
   async read(path: FsPath): Promise<File> {
@@ -145,7 +145,7 @@ export class DvxFs implements Vfs {
   ): Promise<Extracted> {
     const names = items === null ? null : this.pick(folder, items);
     const strip = items !== null && folder.length > 0 ? folder.join('/') + '/' : '';
-    return extractInCore({ ...this.q(), dd: target.drive, dp: [...targetPath], names, strip, overwrite }, steering);
+    return extractInCore({ ...this.q(), ...destinationOn(target, targetPath), names, strip, overwrite }, steering);
   }
 
   // Whether this is the archive at that place of a desktop drive.

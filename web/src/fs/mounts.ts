@@ -18,6 +18,8 @@ export interface Mount {
   kind: MountKind;
   letter: string;
   type?: string;
+  // desktop: the identity of the mount on the letter
+  mount?: string;
   handle?: FileSystemDirectoryHandle;
 }
 
@@ -43,7 +45,7 @@ function freeLetter(letters: string): string {
 }
 
 function mountsFromFsInfo(): Mount[] {
-  return (getFsInfo()?.drives ?? []).map((d) => ({ id: 'drv-' + d.id, label: d.label, kind: 'native', letter: d.id, type: d.kind }));
+  return (getFsInfo()?.drives ?? []).map((d) => ({ id: 'drv-' + d.id, label: d.label, kind: 'native', letter: d.id, type: d.kind, mount: d.mount }));
 }
 
 export async function initMounts(): Promise<Mount[]> {
@@ -150,11 +152,17 @@ async function openLocal(mount: Mount): Promise<Vfs> {
   return new BrowserFs(mount.id, mountLabel(mount), handle);
 }
 
+// A desktop drive's Vfs stays the same object while the letter names the same mount; another mount on the
+// letter gets a Vfs of its own, and the old one keeps naming the drive that was there.
+function stillListed(vfs: Vfs, mount: Mount): boolean {
+  return !(vfs instanceof NativeFs) || vfs.mount === mount.mount;
+}
+
 export async function openMount(mount: Mount): Promise<Vfs> {
   const cached = opened.get(mount.id);
-  if (cached) return cached;
+  if (cached && stillListed(cached, mount)) return cached;
   let vfs: Vfs;
-  if (mount.kind === 'native') vfs = new NativeFs(mount.id, mount.letter + ':', mount.letter);
+  if (mount.kind === 'native') vfs = new NativeFs(mount.id, mount.letter + ':', mount.letter, mount.mount);
   else if (mount.kind === 'sandbox') vfs = await openSandbox(mount);
   else vfs = await openLocal(mount);
   opened.set(mount.id, vfs);

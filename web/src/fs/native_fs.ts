@@ -4,6 +4,7 @@ import { Channel, shellBridge, type FileUse } from '../shell/bridge';
 import { WRITE_PIECE_BYTES } from '../shell/core_limits';
 import { CancelError } from '../ui/errors';
 import { copyOpIds } from './copy_op_ids';
+import { driveLocation } from './dvx_calls';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
@@ -35,6 +36,9 @@ function refuseTaken(reply: TakenReply | null, path: FsPath): void {
   throw new TargetExistsError(reply.exists ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
 }
 
+// One drive as the page listed it: the letter, and the identity of the mount on it (`mount`), which every
+// command carries, so the core refuses the letter once it stands for another disk. A drive that changed gets a
+// new NativeFs; this one keeps naming the drive it was made for.
 export class NativeFs implements Vfs {
   readonly native = true as const;
 
@@ -42,10 +46,16 @@ export class NativeFs implements Vfs {
     readonly id: string,
     readonly label: string,
     readonly drive: string,
+    readonly mount?: string,
   ) {}
 
-  private at(path: FsPath): { drive: string; path: FsPath } {
-    return { drive: this.drive, path };
+  private at(path: FsPath): { drive: string; path: FsPath; mount?: string } {
+    return driveLocation(this, path);
+  }
+
+  // The source and target keys of fs_copy and fs_rename.
+  private fromTo(from: FsPath, target: NativeFs, to: FsPath) {
+    return { fd: this.drive, fp: from, fm: this.mount, td: target.drive, tp: to, tm: target.mount };
   }
 
   async list(path: FsPath): Promise<FsEntry[]> {
@@ -83,14 +93,14 @@ export class NativeFs implements Vfs {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
         const piece = bodyPiece(data, position, end);
-        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime, ...keeping(options) };
+        const header = { ...this.at(path), tag, append: position > 0, last: end >= size, mtime, ...keeping(options) };
         refuseTaken(await callFs<TakenReply | null>('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
         options.onProgress?.(end - position);
         position = end;
       } while (position < size);
     } catch (error) {
       // a taken name leaves no part file behind
-      if (!(error instanceof TargetExistsError)) await callFs('fs_abort_write', { drive: this.drive, path, tag }).catch(() => {});
+      if (!(error instanceof TargetExistsError)) await callFs('fs_abort_write', { ...this.at(path), tag }).catch(() => {});
       throw error;
     }
   }
@@ -104,7 +114,7 @@ export class NativeFs implements Vfs {
   }
 
   rename(from: FsPath, to: FsPath, options: RenameOptions = {}): Promise<boolean> {
-    return callFs<boolean>('fs_rename', { fd: this.drive, fp: from, td: this.drive, tp: to, ...keeping(options) });
+    return callFs<boolean>('fs_rename', { ...this.fromTo(from, this, to), ...keeping(options) });
   }
 
   async copyWithin(from: FsPath, target: Vfs, to: FsPath, options: WriteOptions = {}): Promise<boolean> {
@@ -119,7 +129,7 @@ export class NativeFs implements Vfs {
     onCancelSignal(options.cancelSignal, cancel.check);
     if (options.cancelled) startCancelPoll(cancel.check);
     try {
-      const args = { fd: this.drive, fp: from, td: target.drive, tp: to, op, progress, ...keeping(options) };
+      const args = { ...this.fromTo(from, target, to), op, progress, ...keeping(options) };
       // Many small copies run at once; they share requests to the core.
       refuseTaken(await callFs<TakenReply | null>('fs_copy', args, { batch: true }), to);
     } finally {

@@ -25,6 +25,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
   folderInTheWay: 'A folder with this name exists',
   danglingLink: 'The link points to a missing file',
   driveRoot: 'Refusing to delete a drive root',
+  driveChanged: 'The drive {drive}: changed; the panel was reloaded',
   shortPassword: 'The password needs at least 8 characters.',
   sameFile: 'The source and the target are the same file',
   noDrive: 'The system cannot find the drive specified ({drive}:).',

@@ -1,0 +1,129 @@
+// The drive commands on the machine's own mount table, in a private mount namespace of the test process (where
+// the machine allows one: as root, in a process that runs no other thread yet, as CTest runs each test): tmpfs
+// cards come and go under /mnt, and a FUSE file system whose daemon never answers is mounted beside them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "platform/linux_platform.h"
+#include "support/bridge_harness.h"
+#include "support/failure_text.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string outcome(const Reply& reply) {
+  return reply.ok() ? reply.body_text() : testing::failure_text(reply.failure());
+}
+
+class PrivateMounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounts need root";
+    if (::unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    // A folder of the test's own under /mnt, unseen outside the namespace.
+    ASSERT_EQ(::mount("qv-test", "/mnt", "tmpfs", 0, "size=4m"), 0);
+    harness = std::make_unique<testing::BridgeHarness>(TaskRuntime::kBlockingThreads, std::span<const CommandRow>{},
+                                                       &system);
+  }
+  void TearDown() override {
+    // Closing the daemon's end answers every call that waits for it.
+    if (fuse_ >= 0) ::close(fuse_);
+  }
+
+  static void insert_card(const std::string& name) {
+    const std::string path = "/mnt/" + name;
+    fs::create_directories(path);
+    ASSERT_EQ(::mount(name.c_str(), path.c_str(), "tmpfs", 0, "size=1m"), 0);
+    fs::create_directories(path + "/DCIM");
+    std::ofstream(path + "/DCIM/img.jpg") << name;
+  }
+  static void remove_card(const std::string& name) { ASSERT_EQ(::umount(("/mnt/" + name).c_str()), 0); }
+
+  // A FUSE file system of type `type` whose daemon never reads a request: every call into it waits.
+  void mount_silent_fuse(const std::string& path, const std::string& type) {
+    fs::create_directories(path);
+    fuse_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse_ < 0) GTEST_SKIP() << "no /dev/fuse here";
+    const std::string options = "fd=" + std::to_string(fuse_) + ",rootmode=40000,user_id=0,group_id=0";
+    ASSERT_EQ(::mount("silent", path.c_str(), type.c_str(), 0, options.c_str()), 0);
+  }
+
+  // The drives as the page lists them: root path to {letter, identity}.
+  std::map<std::string, std::pair<std::string, std::string>> list_drives() {
+    std::map<std::string, std::pair<std::string, std::string>> drives;
+    const Reply reply = harness->call("fs_info", Json::object());
+    EXPECT_TRUE(reply.ok()) << outcome(reply);
+    if (!reply.ok()) return drives;
+    for (const Json& drive : reply.json()["drives"]) {
+      drives[drive["root"].get<std::string>()] = {drive["id"].get<std::string>(), drive["mount"].get<std::string>()};
+    }
+    return drives;
+  }
+
+  Reply remove_photo(const std::pair<std::string, std::string>& drive) {
+    return harness->call("fs_remove", {{"drive", drive.first}, {"path", {"DCIM", "img.jpg"}}, {"mount", drive.second},
+                                       {"trash", false}});
+  }
+
+  LinuxPlatform system;
+  std::unique_ptr<testing::BridgeHarness> harness;
+  int fuse_ = -1;
+};
+
+TEST_F(PrivateMounts, ASilentFuseMountIsListedAsANetworkDriveWithoutBeingTouched) {
+  mount_silent_fuse("/mnt/cloud", "fuse.rclone");
+  insert_card("card");
+  const auto drives = list_drives();
+  ASSERT_TRUE(drives.contains("/mnt/cloud"));
+  ASSERT_TRUE(drives.contains("/mnt/card"));
+  const Reply info = harness->call("fs_info", Json::object());
+  std::map<std::string, std::string> kinds;
+  for (const Json& drive : info.json()["drives"]) kinds[drive["root"]] = drive["kind"];
+  EXPECT_EQ(kinds["/mnt/cloud"], "network");
+  EXPECT_EQ(kinds["/mnt/card"], "ram");
+  // A later call is not held either.
+  EXPECT_EQ(harness->call("fs_abs", {{"drive", drives.at("/mnt/card").first}, {"path", {"DCIM"}}}).json(),
+            "/mnt/card/DCIM");
+}
+
+TEST_F(PrivateMounts, APhotoIsNeverDeletedFromAnotherCardThanTheListedOne) {
+  for (const char* name : {"a", "b", "c"}) insert_card(name);
+  const auto before = list_drives();
+  const auto card_a = before.at("/mnt/a");
+  remove_card("a");
+  const auto without_a = list_drives();
+  EXPECT_FALSE(without_a.contains("/mnt/a"));
+  // The cards that stay keep their letters.
+  EXPECT_EQ(without_a.at("/mnt/b"), before.at("/mnt/b"));
+  EXPECT_EQ(without_a.at("/mnt/c"), before.at("/mnt/c"));
+  EXPECT_EQ(outcome(remove_photo(card_a)),
+            "The system cannot find the drive specified (" + card_a.first + ":).");
+
+  // Card d takes the free letter: the command the page meant for card a is refused, and reaches no card.
+  insert_card("d");
+  EXPECT_EQ(list_drives().at("/mnt/d").first, card_a.first);
+  EXPECT_EQ(outcome(remove_photo(card_a)), R"({"kind":"driveChanged","drive":")" + card_a.first + R"("})");
+  for (const char* name : {"b", "c", "d"}) {
+    EXPECT_TRUE(fs::exists("/mnt/" + std::string(name) + "/DCIM/img.jpg")) << name;
+  }
+  // Without a new listing either: card d leaves and card e comes, and the table still says card d.
+  const auto card_d = list_drives().at("/mnt/d");
+  remove_card("d");
+  insert_card("e");
+  EXPECT_EQ(outcome(remove_photo(card_d)), R"({"kind":"driveChanged","drive":")" + card_d.first + R"("})");
+  EXPECT_TRUE(fs::exists("/mnt/e/DCIM/img.jpg"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,70 @@
+// Calls the core refused because their drive letter now stands for another disk than the one the page listed
+// ("driveChanged"): whoever shows that drive (the panels) hears which letter and which listed drives the call
+// named, and lists the letter anew.
+
+import type { InvokeOptions } from '../shell/bridge_types';
+import { CoreFailure } from '../shell/core_failure';
+
+export type DriveChangeListener = (letter: string, mounts: readonly string[]) => void;
+
+const listeners = new Set<DriveChangeListener>();
+
+// Answers how to stop listening.
+export function onDriveChanged(listener: DriveChangeListener): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+// The argument keys of a location's letter and of the identity sent with it.
+const LOCATION_KEYS: readonly (readonly [string, string])[] = [
+  ['drive', 'mount'],
+  ['fd', 'fm'],
+  ['td', 'tm'],
+  ['dd', 'dm'],
+];
+
+type Members = Readonly<Record<string, unknown>>;
+
+function isMembers(value: unknown): value is Members {
+  return typeof value === 'object' && value !== null && !(value instanceof Uint8Array) && !(value instanceof Blob);
+}
+
+// The locations of a call: its arguments, a new archive's sources, and a write piece's header.
+function locationsOf(args: unknown, options?: InvokeOptions): Members[] {
+  const found: Members[] = [];
+  if (isMembers(args)) {
+    found.push(args);
+    if (Array.isArray(args.sources)) found.push(...args.sources.filter(isMembers));
+  }
+  const header = options?.headers?.['x-tbrx'];
+  if (header !== undefined) {
+    try {
+      const parsed: unknown = JSON.parse(decodeURIComponent(header));
+      if (isMembers(parsed)) found.push(parsed);
+    } catch {
+      // a header the page did not make names no drive
+    }
+  }
+  return found;
+}
+
+// The identities a call sent with `letter`.
+function mountsNamed(letter: string, args: unknown, options?: InvokeOptions): string[] {
+  const mounts: string[] = [];
+  for (const location of locationsOf(args, options)) {
+    for (const [driveKey, mountKey] of LOCATION_KEYS) {
+      const drive = location[driveKey];
+      const mount = location[mountKey];
+      if (typeof drive === 'string' && drive.toUpperCase() === letter && typeof mount === 'string') mounts.push(mount);
+    }
+  }
+  return mounts;
+}
+
+// Tells the listeners when `error` is the core's refusal of a drive that changed under the call.
+export function noteDriveChange(error: unknown, args: unknown, options?: InvokeOptions): void {
+  if (!(error instanceof CoreFailure) || error.kind !== 'driveChanged' || typeof error.params.drive !== 'string') return;
+  const letter = error.params.drive;
+  const mounts = mountsNamed(letter, args, options);
+  for (const listener of listeners) listener(letter, mounts);
+}
