@@ -131,6 +131,22 @@ describe('the folder tree of an index', () => {
     expect([await fs.stat(['g']), await fs.list(['g'])]).toEqual([entry('g', false, 8), [entry('inner.txt', false, 2)]]);
   });
 
+  it('leaves out names that leave the archive, as extraction does, and keeps the rest inside it', async () => {
+    const { fs } = await opened([
+      entry('a/../../b', false, 1),
+      entry('a/ok', false, 2),
+      entry('..', true),
+      entry('a/..', true),
+      entry('nul\0name', false, 3),
+      entry('/abs/x', false, 4),
+      entry('./a/./y', false, 5),
+    ]);
+    expect(await fs.list([])).toEqual([entry('a', true), entry('abs', true)]);
+    expect(await fs.list(['a'])).toEqual([entry('ok', false, 2), entry('y', false, 5)]);
+    expect(await fs.list(['abs'])).toEqual([entry('x', false, 4)]);
+    expect(fs.pick([], ['a'])).toEqual(['a', 'a/ok', 'a/y']);
+  });
+
   it('refuses what a read-only archive cannot do, each with its text', async () => {
     const { fs: archive } = await opened([entry('dir/file.txt', false, 1)]);
     // Seen as the panels see it: any Vfs, with the optional members it might have.
