@@ -25,6 +25,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
   danglingLink: 'The link points to a missing file',
   driveRoot: 'Refusing to delete a drive root',
   shortPassword: 'The password needs at least 8 characters.',
+  indexTooLarge: 'This archive lists too many entries to be opened as a folder. Unpack it with Alt+F9.',
   other: null,
 };
 
