@@ -37,9 +37,12 @@ std::optional<SecretBytes> password_arg(const CommandArgs& args) {
   return password;
 }
 
-dorvex::ArchiveOptions reading_options(const std::string& archive, const std::optional<SecretBytes>& password) {
-  if (!password) return dorvex::reader_options(archive, std::nullopt);
-  return dorvex::reader_options(archive, dorvex::secret_view(*password));
+dorvex::ArchiveOptions reading_options(const AppState& state, const std::string& archive,
+                                       const std::optional<SecretBytes>& password) {
+  dorvex::ArchiveOptions options = password ? dorvex::reader_options(archive, dorvex::secret_view(*password))
+                                            : dorvex::reader_options(archive, std::nullopt);
+  options.keys = state.archive_keys;
+  return options;
 }
 
 // One source of dvx_create: {"drive", "path"} (other members ignored) or [drive, path].
@@ -107,11 +110,20 @@ BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);
-    dorvex::ArchiveOptions options = reading_options(locate(archive), password);
+    const std::string path = locate(archive);
+    dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
     running.attach(options);
-    Json index = archive_index(options, desktop_console());
-    running.finish();
-    return Reply::value(std::move(index));
+    // The page holds a listed archive open, so its key is kept from the derivation this listing makes.
+    dorvex::SharedKeys& keys = *locate.state().archive_keys;
+    const bool kept_before = keys.keep(path);
+    try {
+      Json index = archive_index(options, desktop_console());
+      running.finish();
+      return Reply::value(std::move(index));
+    } catch (...) {
+      if (!kept_before) keys.forget(path);
+      throw;
+    }
   };
 }
 
@@ -123,7 +135,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           name = std::move(name), limit, job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);
-    dorvex::ArchiveOptions options = reading_options(locate(archive), password);
+    dorvex::ArchiveOptions options = reading_options(locate.state(), locate(archive), password);
     running.attach(options);
     Bytes content = read_archive_entry(options, name, limit, desktop_console());
     running.finish();
@@ -144,7 +156,7 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
     const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);
     const std::string target = locate(destination);
-    dorvex::ArchiveOptions options = reading_options(path, password);
+    dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
     running.attach(options);
     options.destination = target;
     options.extract_overwrite = overwrite;
@@ -188,6 +200,13 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
     const dorvex::RunResult result = dorvex::create_archive(options, desktop_console(), files);
     running.finish();
     return Reply::value(run_outcome(result));
+  };
+}
+
+BlockingJob dvx_close(const CoreContext& core, const CommandArgs& args) {
+  return [locate = Locator(core), archive = Location::read(args)] {
+    locate.state().archive_keys->forget(locate(archive));
+    return Reply::value(nullptr);
   };
 }
 

@@ -7,7 +7,7 @@ import { isPasswordError, type DvxProgress } from '../src/fs/dvx_calls';
 import { DvxFs, type PasswordPrompt } from '../src/fs/dvx_fs';
 import { dvxCreate, dvxExtractAll } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
-import { openArchivePassword } from '../src/archive/open_archives';
+import { OpenArchives, openArchivePassword } from '../src/archive/open_archives';
 import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
@@ -321,6 +321,28 @@ describe('the password of an archive a panel holds open', () => {
     ['no longer held', [tab([plainFolder])], null],
   ])('%s: %j', (_case, tabs, password) => {
     expect(openArchivePassword([{ tabs }], 'C', ['home', 'a.dvx'])).toBe(password);
+  });
+
+  it('the core closes an archive once no panel holds it, current or in a history', async () => {
+    const bridge = useCore({ dvx_close: () => null });
+    const a = locked(['home', 'a.dvx'], 'pass one');
+    const againA = locked(['home', 'a.dvx'], 'pass one');
+    const b = locked(['home', 'b.dvx'], null);
+    const open = new OpenArchives();
+    const steps: { tabs: ReturnType<typeof tab>[] }[][] = [
+      [{ tabs: [tab([plainFolder, { vfs: a }])] }],
+      [{ tabs: [tab([plainFolder], [plainFolder, { vfs: a }])] }, { tabs: [tab([plainFolder, { vfs: b }])] }],
+      [{ tabs: [tab([plainFolder])] }, { tabs: [tab([plainFolder, { vfs: againA }], [plainFolder, { vfs: b }])] }],
+      [{ tabs: [tab([plainFolder])] }, { tabs: [tab([plainFolder])] }],
+    ];
+    const closed: unknown[][] = [];
+    for (const panels of steps) {
+      open.update(panels);
+      await Promise.resolve();
+      closed.push(bridge.calls.filter((c) => c.command === 'dvx_close').map((c) => c.args));
+    }
+    const placeOf = (name: string) => ({ drive: 'C', path: ['home', name] });
+    expect(closed).toEqual([[], [], [], [placeOf('a.dvx'), placeOf('b.dvx')]]);
   });
 });
 
