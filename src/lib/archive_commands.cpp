@@ -1,7 +1,5 @@
 #include "lib/archive_commands.h"
 
-#include <sodium.h>
-
 #include <limits>
 #include <optional>
 #include <set>
@@ -26,16 +24,6 @@ namespace {
 
 using Components = std::vector<std::string>;
 using dorvex::SecretBytes;
-
-// The password as the page sent it, moved into wiped memory; an empty one counts as not given.
-std::optional<SecretBytes> password_arg(const CommandArgs& args) {
-  std::optional<std::string> text = args.optional_text("password");
-  if (!text) return std::nullopt;
-  SecretBytes password = dorvex::secret_from(*text);
-  sodium_memzero(text->data(), text->capacity());
-  if (password.empty()) return std::nullopt;
-  return password;
-}
 
 dorvex::ArchiveOptions reading_options(const AppState& state, const std::string& archive,
                                        const std::optional<SecretBytes>& password) {
@@ -106,7 +94,7 @@ BlockingJob dvx_encrypted(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);
@@ -129,7 +117,7 @@ BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   std::string name = args.text("name");
   const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
@@ -145,7 +133,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   Location destination = Location::read(args, "dd", "dp");
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
@@ -172,7 +160,7 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
   std::vector<Location> sources = sources_arg(args);
   const std::uint8_t level = args.small_integer("level");
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   return [locate = Locator(core), &files = core.files, archive = std::move(archive), sources = std::move(sources),
           level, password = std::move(password), job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);

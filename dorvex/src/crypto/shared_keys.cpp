@@ -11,6 +11,7 @@
 #include "crypto/key_derivation.h"
 #include "crypto/sodium_ready.h"
 #include "util/archive_error.h"
+#include "util/vector_registers.h"
 
 namespace dorvex {
 
@@ -45,6 +46,7 @@ SharedKeys::Digest SharedKeys::digest_of(const KeyRequest& request) const {
   Digest digest{};
   crypto_generichash_final(&state, digest.data(), digest.size());
   sodium_memzero(&state, sizeof state);
+  wipe_vector_registers();
   return digest;
 }
 
@@ -78,6 +80,8 @@ void SharedKeys::start(const std::shared_ptr<Slot>& slot, const KeyRequest& requ
   SecretBytes password(request.password.begin(), request.password.end());
   std::array<std::uint8_t, 16> salt{};
   std::copy(request.salt.begin(), request.salt.end(), salt.begin());
+  // The new thread would start with the password in the vector registers it inherits.
+  wipe_vector_registers();
   // The child dies with the thread that starts it, so this thread lives as long as the child and waits for it.
   std::thread([self = shared_from_this(), slot, password = std::move(password), salt, m = request.m_cost,
                t = request.t_cost, p = request.p_cost]() mutable {

@@ -50,6 +50,6 @@ export interface Extracted {
 export async function extractInCore(args: object, steering: OpSteering): Promise<Extracted> {
   let files = 0;
   const progress = new Channel<DvxProgress>((figures) => (files = figures.filesDone));
-  const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }));
+  const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }, { secret: true }));
   return { warnings: warningsOf(outcome), files };
 }
