@@ -29,7 +29,9 @@ TEST_F(ArchiveBounds, AListingBeyondItsEntriesOrNameBytesIsRefused) {
     const std::vector<TestEntry> entries(c.entries, TestEntry{std::string(c.name_length, 'd'), std::nullopt});
     dorvex::testing::build_archive(at("hostile.dvx"), entries, {.method = dorvex::BodyMethod::zstd_stream});
     EXPECT_LT(std::filesystem::file_size(at("hostile.dvx")), 1u << 20) << c.what;
-    EXPECT_EQ(outcome(index(at("hostile.dvx"))), R"({"kind":"indexTooLarge"})") << c.what;
+    const Reply listed = index(at("hostile.dvx"));
+    ASSERT_FALSE(listed.ok()) << c.what;
+    EXPECT_EQ(outcome(listed), R"({"kind":"indexTooLarge"})") << c.what;
   }
 }
 
