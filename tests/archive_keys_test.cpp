@@ -112,6 +112,7 @@ TEST_F(ArchiveKeys, CallsForOneArchiveAndPasswordShareOneDerivationThatEndsWhenT
   callers[2]->gone();
   EXPECT_EQ(outcome(harness.wait_reply(calls[2])), R"({"kind":"cancelled"})");
   while (keys().derivations_running() > 0) std::this_thread::yield();
+  EXPECT_EQ(keys().derivations_ended_unfinished(), 1u);
   EXPECT_EQ(live_children(), 0u);
 }
 

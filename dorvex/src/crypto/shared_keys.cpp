@@ -105,6 +105,7 @@ void SharedKeys::start(const std::shared_ptr<Slot>& slot, const KeyRequest& requ
     slot->key = key;
     slot->failure = failure;
     slot->finished = true;
+    if (!key && slot->abandoned) ++self->ended_unfinished_;
     --self->running_;
     self->changed_.notify_all();
   }).detach();
@@ -146,6 +147,11 @@ void SharedKeys::forget_all() {
 std::uint64_t SharedKeys::derivations_started() const {
   const std::lock_guard lock(mutex_);
   return started_;
+}
+
+std::uint64_t SharedKeys::derivations_ended_unfinished() const {
+  const std::lock_guard lock(mutex_);
+  return ended_unfinished_;
 }
 
 std::size_t SharedKeys::derivations_running() const {

@@ -36,8 +36,10 @@ class SharedKeys : public KeySource, public std::enable_shared_from_this<SharedK
   // The same for every archive.
   void forget_all();
 
-  // Derivations started so far, those running now, and the readers waiting for them.
+  // Derivations started so far, those ended before their key because nobody waited for it, those running now,
+  // and the readers waiting for them.
   std::uint64_t derivations_started() const;
+  std::uint64_t derivations_ended_unfinished() const;
   std::size_t derivations_running() const;
   std::size_t readers_waiting() const;
 
@@ -57,6 +59,7 @@ class SharedKeys : public KeySource, public std::enable_shared_from_this<SharedK
   std::map<Digest, std::shared_ptr<Slot>> slots_;
   std::set<std::string> kept_;
   std::uint64_t started_ = 0;
+  std::uint64_t ended_unfinished_ = 0;
   std::size_t running_ = 0;
 };
 
