@@ -1,6 +1,7 @@
 // Archive calls that overlap: each call has its own progress, cancel and pause, registered by its operation id,
 // so a listing or a read of another archive during a pack leaves the pack's figures and its cancel alone, a
-// pack's cancel reaches no other call, and a paused pack holds until it is resumed.
+// pack's cancel reaches no other call, and a paused pack holds until it is resumed. A call whose page went away
+// stops as its cancel would stop it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +36,8 @@ class ArchiveJobs : public testing::ArchiveCommandTest {
   }
 
   // Starts a stored pack of the two large files as operation kPackOp, reporting on kPackChannel. With `hold`,
-  // the pack waits just before its first write to the archive until `release_pack`.
-  std::uint64_t start_pack(bool hold) {
+  // the pack waits just before its first write to the archive until `release_pack`. `caller` stands for the page.
+  std::uint64_t start_pack(bool hold, std::shared_ptr<CallerWatch> caller = nullptr) {
     if (hold) {
       harness.files.fail({});
       harness.files.before(FaultyFileSystem::Call::write, 1, [this] {
@@ -51,7 +52,7 @@ class ArchiveJobs : public testing::ArchiveCommandTest {
     args["password"] = nullptr;
     args["op"] = kPackOp;
     args["progress"] = {{kChannelKey, kPackChannel}};
-    const std::uint64_t call = harness.send_json("dvx_create", args);
+    const std::uint64_t call = harness.send("dvx_create", json_text(args), "application/json", {}, std::move(caller));
     if (hold) reached_.wait();
     return call;
   }
@@ -114,6 +115,39 @@ TEST_F(ArchiveJobs, APacksCancelStopsThePackAloneAndIsNotLostMeanwhile) {
   EXPECT_EQ(outcome(harness.wait_reply(pack)), R"({"kind":"cancelled"})");
   EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
   EXPECT_FALSE(harness.state->op_registry.contains(kPackOp));
+}
+
+TEST_F(ArchiveJobs, APackWhosePageWentAwayStopsAndLeavesNothing) {
+  const auto caller = std::make_shared<CallerWatch>();
+  const std::uint64_t pack = start_pack(true, caller);
+  caller->gone();
+  release_pack();
+  EXPECT_EQ(outcome(harness.wait_reply(pack)), R"({"kind":"cancelled"})");
+  EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
+}
+
+TEST_F(ArchiveJobs, EveryArchiveCallOfAPageThatWentAwayStops) {
+  const auto gone = std::make_shared<CallerWatch>();
+  gone->gone();
+  const Json other = location_of(at("other.dvx"));
+  const struct {
+    std::string name;
+    Json args;
+  } calls[] = {
+      {"dvx_index", {{"password", nullptr}}},
+      {"dvx_read", {{"password", nullptr}, {"name", "src/a.txt"}, {"limit", nullptr}}},
+      {"dvx_extract", {{"password", nullptr}, {"dd", "C"}, {"dp", testing::components_of(at("out"))}, {"names", nullptr},
+                       {"strip", ""}, {"overwrite", "rename"}}},
+      {"dvx_create", {{"sources", Json::array({location_of(at("src"))})}, {"level", 1}, {"password", nullptr},
+                      {"path", testing::components_of(at("new.dvx"))}}},
+  };
+  for (const auto& c : calls) {
+    Json args = other;
+    args.update(c.args);
+    const std::uint64_t call = harness.send(c.name, json_text(args), "application/json", {}, gone);
+    EXPECT_EQ(outcome(harness.wait_reply(call)), R"({"kind":"cancelled"})") << c.name;
+  }
+  EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
 }
 
 TEST_F(ArchiveJobs, APausedPackMovesNoBytesUntilResumed) {

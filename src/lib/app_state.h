@@ -1,6 +1,9 @@
 // The core's one piece of shared, mutable state, handed to every command that needs it.
 #pragma once
 
+#include <memory>
+
+#include "crypto/shared_keys.h"
 #include "drives/drive_table.h"
 #include "fsops/part_writes.h"
 #include "lib/op_registry.h"
@@ -11,6 +14,9 @@ struct AppState {
   DriveTable drive_table;
   OpRegistry op_registry;
   PartWrites part_writes;  // the page's writes between their pieces
+  // The keys of encrypted archives: derived once per archive and password, kept while the page holds the archive
+  // open.
+  std::shared_ptr<dorvex::SharedKeys> archive_keys = dorvex::SharedKeys::make();
 };
 
 }  // namespace qv

@@ -1,7 +1,5 @@
 #include "lib/archive_commands.h"
 
-#include <sodium.h>
-
 #include <limits>
 #include <optional>
 #include <set>
@@ -27,19 +25,12 @@ namespace {
 using Components = std::vector<std::string>;
 using dorvex::SecretBytes;
 
-// The password as the page sent it, moved into wiped memory; an empty one counts as not given.
-std::optional<SecretBytes> password_arg(const CommandArgs& args) {
-  std::optional<std::string> text = args.optional_text("password");
-  if (!text) return std::nullopt;
-  SecretBytes password = dorvex::secret_from(*text);
-  sodium_memzero(text->data(), text->capacity());
-  if (password.empty()) return std::nullopt;
-  return password;
-}
-
-dorvex::ArchiveOptions reading_options(const std::string& archive, const std::optional<SecretBytes>& password) {
-  if (!password) return dorvex::reader_options(archive, std::nullopt);
-  return dorvex::reader_options(archive, dorvex::secret_view(*password));
+dorvex::ArchiveOptions reading_options(const AppState& state, const std::string& archive,
+                                       const std::optional<SecretBytes>& password) {
+  dorvex::ArchiveOptions options = password ? dorvex::reader_options(archive, dorvex::secret_view(*password))
+                                            : dorvex::reader_options(archive, std::nullopt);
+  options.keys = state.archive_keys;
+  return options;
 }
 
 // One source of dvx_create: {"drive", "path"} with an optional "mount" (other members ignored) or [drive, path].
@@ -105,27 +96,36 @@ BlockingJob dvx_encrypted(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);
-    dorvex::ArchiveOptions options = reading_options(locate(archive), password);
+    const std::string path = locate(archive);
+    dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
     running.attach(options);
-    Json index = archive_index(options, desktop_console());
-    running.finish();
-    return Reply::value(std::move(index));
+    // The page holds a listed archive open, so its key is kept from the derivation this listing makes.
+    dorvex::SharedKeys& keys = *locate.state().archive_keys;
+    const bool kept_before = keys.keep(path);
+    try {
+      Json index = archive_index(options, desktop_console());
+      running.finish();
+      return Reply::value(std::move(index));
+    } catch (...) {
+      if (!kept_before) keys.forget(path);
+      throw;
+    }
   };
 }
 
 BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   std::string name = args.text("name");
   const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           name = std::move(name), limit, job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);
-    dorvex::ArchiveOptions options = reading_options(locate(archive), password);
+    dorvex::ArchiveOptions options = reading_options(locate.state(), locate(archive), password);
     running.attach(options);
     Bytes content = read_archive_entry(options, name, limit, desktop_console());
     running.finish();
@@ -135,7 +135,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
 
 BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   Location destination = Location::read(args, "dd", "dp", "dm");
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
@@ -146,7 +146,7 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
     const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);
     const std::string target = locate(destination);
-    dorvex::ArchiveOptions options = reading_options(path, password);
+    dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
     running.attach(options);
     options.destination = target;
     options.extract_overwrite = overwrite;
@@ -162,7 +162,7 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
   std::vector<Location> sources = sources_arg(args);
   const std::uint8_t level = args.small_integer("level");
-  std::optional<SecretBytes> password = password_arg(args);
+  std::optional<SecretBytes> password = args.secret("password");
   return [locate = Locator(core), &files = core.files, archive = std::move(archive), sources = std::move(sources),
           level, password = std::move(password), job = ArchiveJobArgs::read(args)] {
     const ArchiveJob running(locate.state().op_registry, job);
@@ -190,6 +190,13 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
     const dorvex::RunResult result = dorvex::create_archive(options, desktop_console(), files);
     running.finish();
     return Reply::value(run_outcome(result));
+  };
+}
+
+BlockingJob dvx_close(const CoreContext& core, const CommandArgs& args) {
+  return [locate = Locator(core), archive = Location::read(args)] {
+    locate.state().archive_keys->forget(locate(archive));
+    return Reply::value(nullptr);
   };
 }
 

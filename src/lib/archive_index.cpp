@@ -5,6 +5,7 @@
 #include "archive/container.h"
 #include "archive/record_reader.h"
 #include "lib/archive_walk.h"
+#include "lib/command_error.h"
 #include "util/archive_error.h"
 
 namespace qv {
@@ -87,12 +88,18 @@ Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& conso
   std::vector<std::uint8_t> scratch(kArchiveScratchSize);
   BlockLabels labels;
   Json entries = Json::array();
+  const IndexBounds bounds;
+  std::uint64_t name_bytes = 0;
   for (;;) {
     const dorvex::ArchiveRecord record = dorvex::read_next_record(body);
     const auto* entry = std::get_if<dorvex::EntryRecord>(&record);
     if (entry == nullptr) {
       dorvex::verify_end_of_archive(body);
       break;
+    }
+    name_bytes += entry->name.size();
+    if (entries.size() == bounds.entries || name_bytes > bounds.name_bytes) {
+      throw CommandError(Failure(FailureKind::index_too_large));
     }
     if (in_blocks) labels.note(body);
     pass_over_data(body, *entry, scratch, progress);

@@ -1,9 +1,12 @@
 // The listing of a .dvx archive for the page: every record in archive order, whether it is encrypted, and a
 // description of its compression. The whole body is read and every stored CRC-32 of plain data is checked.
 // Runs on the calling thread; passes the checkpoint of the options' progress between records and every 256 KiB
-// of plain data. Throws dorvex::ArchiveError.
+// of plain data. Throws dorvex::ArchiveError, or CommandError of kind indexTooLarge once the listing passes
+// its bounds: a few hundred KiB of compressed empty records can name millions of entries, which would cost the
+// core and the page far more than the archive's size suggests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "archive/archive_options.h"
@@ -12,6 +15,12 @@
 #include "util/console.h"
 
 namespace qv {
+
+// What one listing may hold: entries, and bytes of their stored names.
+struct IndexBounds {
+  std::uint64_t entries = 1000000;
+  std::uint64_t name_bytes = 128ull << 20;
+};
 
 // {"entries": [{"name", "isDir", "size", "mtime"}...], "encrypted", "method"}
 Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& console);

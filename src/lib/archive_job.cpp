@@ -5,6 +5,12 @@ namespace {
 
 constexpr std::chrono::milliseconds kReportEvery{100};
 
+CancelFlag job_control(OpRegistry& registry, const ArchiveJobArgs& args) {
+  CancelFlag control = args.op ? registry.get_cancel_flag(*args.op) : std::make_shared<dorvex::JobControl>();
+  stop_when_caller_gone(args.caller, control);
+  return control;
+}
+
 Json figures(const dorvex::ArchiveProgress& cells) {
   Json message = Json::object();
   message["done"] = cells.done.load(std::memory_order_relaxed);
@@ -21,6 +27,7 @@ ArchiveJobArgs ArchiveJobArgs::read(const CommandArgs& args) {
   ArchiveJobArgs job;
   job.op = args.optional_op("op");
   job.progress = args.optional_channel("progress");
+  job.caller = args.call().caller;
   return job;
 }
 
@@ -28,8 +35,7 @@ ArchiveJob::ArchiveJob(OpRegistry& registry, const ArchiveJobArgs& args)
     : registry_(registry),
       op_(args.op),
       channel_(args.progress),
-      progress_(op_ ? std::make_shared<dorvex::ArchiveProgress>(registry.get_cancel_flag(*op_))
-                    : std::make_shared<dorvex::ArchiveProgress>()) {
+      progress_(std::make_shared<dorvex::ArchiveProgress>(job_control(registry, args))) {
   if (channel_) progress_->on_report([this](const dorvex::ArchiveProgress& cells) { report(cells); });
 }
 

@@ -69,6 +69,19 @@ std::optional<std::string> CommandArgs::optional_text(std::string_view key) cons
   return value->get<std::string>();
 }
 
+std::optional<dorvex::SecretBytes> CommandArgs::secret(std::string_view key) const {
+  const Json* value = find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  if (!value->is_string()) mismatch(key, *value, "a string");
+  // The call's arguments are its own and read on one thread; only this member's bytes change.
+  auto& text = const_cast<std::string&>(value->get_ref<const std::string&>());
+  dorvex::SecretBytes secret = dorvex::secret_from(text);
+  sodium_memzero(text.data(), text.capacity());
+  text.clear();
+  if (secret.empty()) return std::nullopt;
+  return secret;
+}
+
 std::vector<std::string> CommandArgs::components(std::string_view key) const {
   std::vector<std::string> out = texts(key);
   for (std::string& component : out) component = unescape_name(component);

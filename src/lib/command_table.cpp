@@ -49,6 +49,7 @@ constexpr std::array kCommands = {
     task("dvx_read", dvx_read),
     task("dvx_extract", dvx_extract),
     task("dvx_create", dvx_create),
+    task("dvx_close", dvx_close),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/wiping_parse.h"
 #include "lib/batch_lanes.h"
 #include "lib/command_failure.h"
 
@@ -40,10 +41,12 @@ Reply run_job(const BlockingJob& job, std::uint64_t task) {
 
 Failure not_found_command(const std::string& name) { return Failure::other("Command " + name + " not found"); }
 
-// Puts the parsed arguments into the call; false when they are not JSON (the call is then answered).
-bool parse_arguments(CommandCall& call, const std::string& text) {
+// Puts the parsed arguments into the call; false when they are not JSON (the call is then answered). The text and
+// the parser's copies are wiped: they may hold a password, which from now on only the parsed member holds
+// (CommandArgs::secret).
+bool parse_arguments(CommandCall& call, std::string& text) {
   if (text.empty()) return true;
-  Json arguments = Json::parse(text, nullptr, false);
+  Json arguments = parse_wiping(text);
   if (arguments.is_discarded()) {
     call.responder.reply(Reply::error(Failure::other("invalid JSON arguments for command `" + call.name + "`")));
     return false;
@@ -141,7 +144,7 @@ void dispatch_json_from_table(std::span<const CommandRow> table, const CoreConte
   if (row == nullptr) return call.responder.reply(Reply::error(not_found_command(call.name)));
   if (row->direct != nullptr) return run_direct_text(*row, core, std::move(call), std::move(arguments));
   auto owned = std::make_shared<CommandCall>(std::move(call));
-  core.runtime.spawn([row, core, owned, arguments = std::move(arguments)] {
+  core.runtime.spawn([row, core, owned, arguments = std::move(arguments)]() mutable {
     if (parse_arguments(*owned, arguments)) run_task(*row, core, owned);
   });
 }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "shell/loopback_head_stream.h"
+
 namespace qv {
 namespace {
 
@@ -195,9 +197,11 @@ void LoopbackListener::adopt(GSocket* client) {
     by_peer_[connection.peer] = key;
     g_object_weak_ref(key, &LoopbackListener::on_connection_gone, this);
     // A connection libsoup refuses is dropped below, and its weak reference tells us.
-    soup_server_accept_iostream(server_, G_IO_STREAM(stream), local, remote, nullptr);
+    GIOStream* bounded = head_bounded_stream(stream);
+    soup_server_accept_iostream(server_, bounded, local, remote, nullptr);
+    g_object_unref(bounded);
   }
-  g_object_unref(stream);  // libsoup holds it for as long as the connection lives
+  g_object_unref(stream);  // libsoup holds it, through the bounded stream, for as long as the connection lives
   if (local != nullptr) g_object_unref(local);
   if (remote != nullptr) g_object_unref(remote);
 }

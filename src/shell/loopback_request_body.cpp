@@ -1,5 +1,7 @@
 #include "shell/loopback_request_body.h"
 
+#include <sodium.h>
+
 #include <memory>
 #include <utility>
 #include <variant>
@@ -8,18 +10,32 @@ namespace qv {
 namespace {
 
 constexpr const char* kBodyKey = "qv-request-body";
+// Deeper than libsoup's frames that read a request.
+constexpr std::size_t kLibsoupStack = 65536;
 
 struct AppendPiece {
-  const std::uint8_t* data;
+  std::uint8_t* data;
   gsize size;
-  void operator()(std::string& text) const { text.append(reinterpret_cast<const char*>(data), size); }
+  // JSON arguments may hold a password: libsoup's piece is wiped before it frees it (the text is wiped once parsed).
+  void operator()(std::string& text) const {
+    text.append(reinterpret_cast<const char*>(data), size);
+    sodium_memzero(data, size);
+  }
   void operator()(Bytes& bytes) const { bytes.insert(bytes.end(), data, data + size); }
 };
 
 void on_chunk(SoupServerMessage*, GBytes* chunk, gpointer body) {
   gsize size = 0;
-  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk, &size));
+  // The piece is libsoup's own copy of what it read, in memory it allocated: it may be written.
+  auto* data = static_cast<std::uint8_t*>(const_cast<void*>(g_bytes_get_data(chunk, &size)));
   if (size > 0) std::visit(AppendPiece{data, size}, *static_cast<CallBody*>(body));
+}
+
+// libsoup reads each piece of a body into a buffer on the main thread's stack. Run from the top of the main loop,
+// this wipes the stack below it, where those buffers were.
+gboolean wipe_main_stack(gpointer) {
+  sodium_stackzero(kLibsoupStack);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -38,6 +54,7 @@ void collect_request_body(SoupServerMessage* message, std::uint64_t length, bool
 CallBody take_request_body(SoupServerMessage* message) {
   auto* body = static_cast<CallBody*>(g_object_get_data(G_OBJECT(message), kBodyKey));
   if (body == nullptr) return std::string();
+  if (std::holds_alternative<std::string>(*body)) g_idle_add(wipe_main_stack, nullptr);
   g_signal_handlers_disconnect_by_data(message, body);
   CallBody taken = std::move(*body);
   g_object_set_data(G_OBJECT(message), kBodyKey, nullptr);

@@ -300,6 +300,7 @@ void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& p
   if (!asset) return answer_text(message, SOUP_STATUS_NOT_FOUND, "Not found.");
   std::string body(asset->body.begin(), asset->body.end());
   if (asset->key == "/index.html") {
+    core_.page_left();  // only the tab that holds the invoke key calls, so this is its page loaded again
     const std::size_t head = body.find("<head>");
     body.insert(head == std::string::npos ? 0 : head + 6, bootstrap_script());
   }

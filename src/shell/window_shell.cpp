@@ -282,6 +282,7 @@ void WindowShell::on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerm
 // A page that is left takes no more answers: the calls it made stop, and their answers are dropped as they come.
 void WindowShell::stop_page_calls() {
   for (const auto& [id, call] : pending_) call.caller->gone();
+  core_.page_left();
 }
 
 void WindowShell::forget_pending() {

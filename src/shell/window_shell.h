@@ -60,6 +60,7 @@ class WindowShell {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_leave_settled(gpointer self);
+  // The page was left: its calls stop and what it held open is closed.
   void stop_page_calls();
 
   void configure_window();

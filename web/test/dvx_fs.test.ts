@@ -7,7 +7,7 @@ import { isPasswordError, type DvxProgress } from '../src/fs/dvx_calls';
 import { DvxFs, type PasswordPrompt } from '../src/fs/dvx_fs';
 import { dvxCreate, dvxExtractAll } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
-import { openArchivePassword } from '../src/archive/open_archives';
+import { OpenArchives, openArchivePassword } from '../src/archive/open_archives';
 import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
@@ -129,6 +129,22 @@ describe('the folder tree of an index', () => {
   it('a file record after its implied folder makes a file that still lists its children', async () => {
     const { fs } = await opened([entry('g/inner.txt', false, 2), entry('g', false, 8)]);
     expect([await fs.stat(['g']), await fs.list(['g'])]).toEqual([entry('g', false, 8), [entry('inner.txt', false, 2)]]);
+  });
+
+  it('leaves out names that leave the archive, as extraction does, and keeps the rest inside it', async () => {
+    const { fs } = await opened([
+      entry('a/../../b', false, 1),
+      entry('a/ok', false, 2),
+      entry('..', true),
+      entry('a/..', true),
+      entry('nul\0name', false, 3),
+      entry('/abs/x', false, 4),
+      entry('./a/./y', false, 5),
+    ]);
+    expect(await fs.list([])).toEqual([entry('a', true), entry('abs', true)]);
+    expect(await fs.list(['a'])).toEqual([entry('ok', false, 2), entry('y', false, 5)]);
+    expect(await fs.list(['abs'])).toEqual([entry('x', false, 4)]);
+    expect(fs.pick([], ['a'])).toEqual(['a', 'a/ok', 'a/y']);
   });
 
   it('refuses what a read-only archive cannot do, each with its text', async () => {
@@ -318,6 +334,28 @@ describe('the password of an archive a panel holds open', () => {
     ['no longer held', [tab([plainFolder])], null],
   ])('%s: %j', (_case, tabs, password) => {
     expect(openArchivePassword([{ tabs }], 'C', ['home', 'a.dvx'])).toBe(password);
+  });
+
+  it('the core closes an archive once no panel holds it, current or in a history', async () => {
+    const bridge = useCore({ dvx_close: () => null });
+    const a = locked(['home', 'a.dvx'], 'pass one');
+    const againA = locked(['home', 'a.dvx'], 'pass one');
+    const b = locked(['home', 'b.dvx'], null);
+    const open = new OpenArchives();
+    const steps: { tabs: ReturnType<typeof tab>[] }[][] = [
+      [{ tabs: [tab([plainFolder, { vfs: a }])] }],
+      [{ tabs: [tab([plainFolder], [plainFolder, { vfs: a }])] }, { tabs: [tab([plainFolder, { vfs: b }])] }],
+      [{ tabs: [tab([plainFolder])] }, { tabs: [tab([plainFolder, { vfs: againA }], [plainFolder, { vfs: b }])] }],
+      [{ tabs: [tab([plainFolder])] }, { tabs: [tab([plainFolder])] }],
+    ];
+    const closed: unknown[][] = [];
+    for (const panels of steps) {
+      open.update(panels);
+      await Promise.resolve();
+      closed.push(bridge.calls.filter((c) => c.command === 'dvx_close').map((c) => c.args));
+    }
+    const placeOf = (name: string) => ({ drive: 'C', path: ['home', name] });
+    expect(closed).toEqual([[], [], [], [placeOf('a.dvx'), placeOf('b.dvx')]]);
   });
 });
 

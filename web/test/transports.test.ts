@@ -101,7 +101,7 @@ describe('window transport', () => {
     await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
   });
 
-  it('sends raw bodies and calls hinted bulk on the bulk way, holding a reply until its messages arrived; other calls keep to the scheme', async () => {
+  it('sends raw bodies and calls hinted bulk or secret on the bulk way, holding a reply until its messages arrived; other calls keep to the scheme', async () => {
     const global = shell('window');
     const encode = (kind: string, body: Uint8Array | string) => {
       const bytes = typeof body === 'string' ? new TextEncoder().encode(body) : body;
@@ -114,7 +114,7 @@ describe('window transport', () => {
       call: vi.fn((command: string, headersJson: string, body: string | Uint8Array | null, done: (reply: Uint8Array<ArrayBuffer> | null, messages: number, error: string | null) => void) => {
         const headers = JSON.parse(headersJson) as Record<string, string>;
         calls.push({ command, headers, body });
-        if (command === 'fs_write') return done(encode('J', 'null'), 0, null);
+        if (command === 'fs_write' || command === 'dvx_index') return done(encode('J', 'null'), 0, null);
         if (command === 'fs_missing') return done(null, 0, 'the page went away');
         if (command === 'fs_bad') return done(encode('E', '{"kind":"other","text":"Input/output error"}'), 0, null);
         setTimeout(() => [1, 2].forEach((n) => global.deliver!(Number(headers['x-qv-call']), progress.id, n)), 5);
@@ -128,8 +128,9 @@ describe('window transport', () => {
     expect(seen).toEqual([1, 2]);
     await expect(bridge.invoke('fs_bad', {}, { bulk: true })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
     await expect(bridge.invoke('fs_missing', {}, { bulk: true })).rejects.toThrow('the page went away');
+    await expect(bridge.invoke('dvx_index', { password: 'long enough' }, { secret: true })).resolves.toBeNull();
     await expect(bridge.invoke('fs_stat', {})).resolves.toEqual({ small: 1 });
-    expect(calls.map((c) => c.command)).toEqual(['fs_write', 'fs_read', 'fs_bad', 'fs_missing']);
+    expect(calls.map((c) => c.command)).toEqual(['fs_write', 'fs_read', 'fs_bad', 'fs_missing', 'dvx_index']);
     expect(calls[0]!.body).toEqual(new Uint8Array([1, 2]));
     expect(calls[0]!.headers).toMatchObject({ 'x-tbrx': 'h', 'x-qv-key': 'k'.repeat(32), 'Content-Type': 'application/octet-stream' });
     expect(calls[1]!.body).toBe(`{"progress":{"__channel__":${progress.id}}}`);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/archive_progress.h"
+#include "crypto/key_source.h"
 #include "crypto/password.h"
 #include "engine/body_method.h"
 
@@ -57,6 +58,8 @@ struct ArchiveOptions {
   PathMode path_mode = PathMode::full_paths;                   // extraction only
   // This job's own cells, cancel and pause; a caller shares them to watch or steer the job.
   std::shared_ptr<ArchiveProgress> progress = std::make_shared<ArchiveProgress>();
+  // Reading: where the key of an encrypted archive comes from; null: derived by the reader itself.
+  std::shared_ptr<KeySource> keys;
 };
 
 }  // namespace dorvex

@@ -90,7 +90,13 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
     if (!options.quiet) console.write_output("Deriving decryption key (Argon2id)...\n");
     SecretKey key;
     try {
-      key = derive_key(password, encryption.salt, encryption.m_cost, encryption.t_cost, encryption.p_cost);
+      if (options.keys) {
+        const KeyRequest request{path, header_bytes, password, encryption.salt, encryption.m_cost, encryption.t_cost,
+                                 encryption.p_cost};
+        key = options.keys->key(request, progress.control());
+      } else {
+        key = derive_key(password, encryption.salt, encryption.m_cost, encryption.t_cost, encryption.p_cost);
+      }
     } catch (const KeyDerivationError& error) {
       throw ArchiveError(ArchiveErrorKind::general, error.what());
     }

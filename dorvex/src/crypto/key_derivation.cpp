@@ -1,6 +1,7 @@
 #include "crypto/key_derivation.h"
 
 #include <argon2.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,15 @@ constexpr std::array kRefusals = {
     ARGON2_THREADS_TOO_FEW,  ARGON2_THREADS_TOO_MANY, ARGON2_INCORRECT_PARAMETER,
 };
 
+int map_memory(std::uint8_t** memory, std::size_t bytes) {
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  *memory = static_cast<std::uint8_t*>(mapped);
+  return ARGON2_OK;
+}
+
+void unmap_memory(std::uint8_t* memory, std::size_t bytes) { ::munmap(memory, bytes); }
+
 }  // namespace
 
 std::optional<std::string> check_kdf_params(std::uint32_t m_cost, std::uint32_t t_cost, std::uint32_t p_cost) {
@@ -26,9 +36,8 @@ std::optional<std::string> check_kdf_params(std::uint32_t m_cost, std::uint32_t 
   return "archive header has invalid key-derivation parameters";
 }
 
-SecretKey derive_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t, 16> salt,
-                     std::uint32_t m_cost, std::uint32_t t_cost, std::uint32_t p_cost) {
-  SecretKey key;
+int derive_key_code(std::span<const std::uint8_t> password, std::span<const std::uint8_t, 16> salt,
+                    std::uint32_t m_cost, std::uint32_t t_cost, std::uint32_t p_cost, bool own_memory, SecretKey& key) {
   std::array<std::uint8_t, 16> salt_copy{};
   std::copy(salt.begin(), salt.end(), salt_copy.begin());
   argon2_context context{};
@@ -44,12 +53,27 @@ SecretKey derive_key(std::span<const std::uint8_t> password, std::span<const std
   context.threads = 1;
   context.version = ARGON2_VERSION_13;
   context.flags = ARGON2_DEFAULT_FLAGS;
+  if (own_memory) {
+    context.allocate_cbk = map_memory;
+    context.free_cbk = unmap_memory;
+  }
   const int result = argon2_ctx(&context, Argon2_id);
-  if (result == ARGON2_OK) return key;
-  key.wipe();
-  const std::string description = argon2_error_message(result);
-  const bool refused = std::find(kRefusals.begin(), kRefusals.end(), result) != kRefusals.end();
-  throw KeyDerivationError((refused ? "invalid key-derivation parameters: " : "key derivation failed: ") + description);
+  if (result != ARGON2_OK) key.wipe();
+  return result;
+}
+
+KeyDerivationError key_derivation_error(int code) {
+  const std::string description = argon2_error_message(code);
+  const bool refused = std::find(kRefusals.begin(), kRefusals.end(), code) != kRefusals.end();
+  return KeyDerivationError((refused ? "invalid key-derivation parameters: " : "key derivation failed: ") + description);
+}
+
+SecretKey derive_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t, 16> salt,
+                     std::uint32_t m_cost, std::uint32_t t_cost, std::uint32_t p_cost) {
+  SecretKey key;
+  const int result = derive_key_code(password, salt, m_cost, t_cost, p_cost, false, key);
+  if (result != ARGON2_OK) throw key_derivation_error(result);
+  return key;
 }
 
 }  // namespace dorvex

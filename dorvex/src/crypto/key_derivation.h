@@ -29,4 +29,13 @@ std::optional<std::string> check_kdf_params(std::uint32_t m_cost, std::uint32_t 
 SecretKey derive_key(std::span<const std::uint8_t> password, std::span<const std::uint8_t, 16> salt,
                      std::uint32_t m_cost, std::uint32_t t_cost, std::uint32_t p_cost);
 
+// The same computation answering Argon2's result code (the key is wiped unless it is 0, ARGON2_OK). With
+// `own_memory` the working memory is mapped from the system directly, so that nothing of the process's
+// allocator is used: safe in a child forked from a process with many threads.
+int derive_key_code(std::span<const std::uint8_t> password, std::span<const std::uint8_t, 16> salt,
+                    std::uint32_t m_cost, std::uint32_t t_cost, std::uint32_t p_cost, bool own_memory, SecretKey& key);
+
+// The KeyDerivationError of a result code other than 0.
+KeyDerivationError key_derivation_error(int code);
+
 }  // namespace dorvex

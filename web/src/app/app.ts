@@ -3,6 +3,7 @@
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
 import { askPassword } from '../archive/archive_questions';
+import { OpenArchives } from '../archive/open_archives';
 import { blinkCaret } from '../cmdline/caret_blink';
 import { CommandLine } from '../cmdline/command_line';
 import { keepFocusIn } from '../cmdline/composed_input';
@@ -59,6 +60,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly skins = new Skins(this.settings);
   readonly zoom = new Zoom(this.settings, shellBridge);
   private readonly toastBox = new Toast();
+  private readonly openArchives = new OpenArchives();
   private readonly menuBar = createEl('div', { cls: 'topmenu' });
   private readonly fnBar = createEl('div', { cls: 'fnbar' });
   readonly ops = new OpRunner((text, kind) => this.toast(text, kind));
@@ -176,6 +178,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   changed(): void {
     this.panelPlaces.persistPanels();
+    this.openArchives.update([this.left.navigation, this.right.navigation]);
     this.cmdline.update();
   }
 

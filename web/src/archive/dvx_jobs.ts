@@ -43,5 +43,5 @@ export async function dvxCreate(
 ): Promise<string[]> {
   const progress = new Channel<DvxProgress>(onProgress);
   const args = { ...driveLocation(target, arcPath), sources, level, password, progress };
-  return warningsOf(await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_create', { ...args, op })));
+  return warningsOf(await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_create', { ...args, op }, { secret: true })));
 }

@@ -66,7 +66,7 @@ export async function extractInCore(args: object, steering: OpSteering): Promise
   let files = 0;
   const progress = new Channel<DvxProgress>((figures) => (files = figures.filesDone));
   try {
-    const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }));
+    const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }, { secret: true }));
     return { warnings: warningsOf(outcome), files };
   } catch (error) {
     throw isPasswordError(error) && files > 0 ? coreFailure('archiveDamaged') : error;

@@ -73,7 +73,7 @@ export class DvxFs implements Vfs {
   static async open(host: DesktopDrive & Vfs, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
     const location = driveLocation(host, arcPath);
     const { password, answer } = await withPassword(location, prompt, (tried) =>
-      callFs<ArchiveIndex>('dvx_index', { ...location, password: tried }),
+      callFs<ArchiveIndex>('dvx_index', { ...location, password: tried }, { secret: true }),
     );
     return new DvxFs(lastName(arcPath), host, [...arcPath], password, answer);
   }
@@ -104,13 +104,13 @@ export class DvxFs implements Vfs {
   async read(path: FsPath): Promise<File> {
     const entry = this.node(path)?.entry;
     if (!entry || entry.isDir) throw new Error(translateText('File not found in archive'));
-    const bytes = await callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit: entry.size }, { bulk: true });
+    const bytes = await callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit: entry.size }, { bulk: true, secret: true });
     return new File([bytes as BlobPart], entry.name, { lastModified: entry.mtime || Date.now() });
   }
 
   // The core finds the name itself, so a missing one fails there.
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {
-    return callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit }, { bulk: true });
+    return callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit }, { bulk: true, secret: true });
   }
 
   readOnly(): never {

@@ -31,9 +31,18 @@ function fileNode(name: string): DvxNode {
   return { entry: { name, isDir: false, size: 0, mtime: 0 }, kids: null };
 }
 
+// The components an entry is shown under, as extraction writes it: empty and "." components are skipped, so a
+// leading "/" stays inside the archive, and a name with a ".." component or a NUL is left out (null), as
+// extraction refuses it; else a copy out of the archive could write beside its target.
+function shownParts(name: string): string[] | null {
+  const parts = name.split('/').filter((part) => part !== '' && part !== '.');
+  return parts.some((part) => part === '..' || part.includes('\0')) ? null : parts;
+}
+
 // An entry below a file's own path cannot be placed and is left out; every other entry is shown.
 function place(root: DvxNode, entry: ArchiveIndexEntry): void {
-  const parts = entry.name.split('/').filter((part) => part !== '');
+  const parts = shownParts(entry.name);
+  if (!parts) return;
   let node = root;
   for (let i = 0; i < parts.length; i++) {
     const name = parts[i];

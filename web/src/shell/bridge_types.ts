@@ -7,6 +7,9 @@ export interface InvokeOptions {
   batch?: boolean;
   // The reply may be large bytes (a file's contents): the window carries it past its command scheme.
   bulk?: boolean;
+  // The arguments hold a password: the window carries them past its command scheme too, in a memory file the
+  // core reads and wipes itself, as the scheme's copies lie in the web view's memory where nothing wipes them.
+  secret?: boolean;
 }
 
 export interface DragDropEvent {

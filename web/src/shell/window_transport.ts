@@ -1,8 +1,8 @@
 // The desktop window's transport: commands are POSTs on the shell's command scheme; the shell delivers
 // channel messages and events by calling `deliver` and `emit` on its bootstrap object. A reply names
 // how many channel messages of its call came before it, and waits for them, so order holds. A call with
-// a raw body or a possibly large reply takes the bulk way of the window's web process extension instead,
-// which hands the reply over whole, in the frames of the loopback server's answers.
+// a raw body, a possibly large reply or a password takes the bulk way of the window's web process extension
+// instead, which hands the reply over whole, in the frames of the loopback server's answers.
 
 import { CallBatcher } from './batch';
 import type { Bridge, BulkWay, DragDropEvent, InvokeOptions, ShellGlobal } from './bridge_types';
@@ -71,7 +71,7 @@ export function createWindowBridge(shell: ShellGlobal, bulk = window.__QUORVASTI
     pending.set(id, call);
     try {
       const request = commandRequest(shell.key, id, args, options);
-      if (bulk && (options.bulk || isRawBody(args))) {
+      if (bulk && (options.bulk || options.secret || isRawBody(args))) {
         const { reply, messages } = await bulkCall(bulk, command, request);
         const frames = new FrameReader(deliverToChannel);
         frames.push(reply);

@@ -50,6 +50,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
   windowSilent: 'The window did not answer {command}: {text}',
   sourceChanged: 'The file changed while it was being copied',
   oldKept: 'The file could not be written; its old content is kept in {name}',
+  indexTooLarge: 'This archive lists too many entries to be opened as a folder. Unpack it with Alt+F9.',
   other: null,
 };
 
