@@ -133,13 +133,20 @@ class ZipOutput {
 
 type Compressor = ZipInputFile & { push(piece: Uint8Array, last: boolean): void };
 
-function compressorFor(entry: ZipEntry, bytes: Uint8Array, deflateWorker: DeflateWorker | null, mtime: number): { file: Compressor; finished: Promise<void> | null } {
-  if (storedKind(entry.name) || bytes.length < SMALLEST_DEFLATED) return { file: new ZipPassThrough(entry.name), finished: null };
+// `room` resolves when the compressor takes another piece; `finished` when its last output has come.
+interface Compression {
+  file: Compressor;
+  room?: () => Promise<void>;
+  finished?: Promise<void>;
+}
+
+function compressorFor(entry: ZipEntry, bytes: Uint8Array, deflateWorker: DeflateWorker | null, mtime: number): Compression {
+  if (storedKind(entry.name) || bytes.length < SMALLEST_DEFLATED) return { file: new ZipPassThrough(entry.name) };
   if (deflateWorker && bytes.length > WORKER_ABOVE) {
     const onWorker = deflateWorker.file(entry.name, mtime);
-    return { file: onWorker, finished: onWorker.finished };
+    return { file: onWorker, room: () => onWorker.room(), finished: onWorker.finished };
   }
-  return { file: new ZipDeflate(entry.name, { level: DEFLATE_LEVEL }), finished: null };
+  return { file: new ZipDeflate(entry.name, { level: DEFLATE_LEVEL }) };
 }
 
 export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHooks = {}): Promise<Uint8Array<ArrayBuffer>> {
@@ -163,7 +170,7 @@ export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHo
         continue;
       }
       const bytes = entry.read ? await entry.read() : new Uint8Array(0);
-      const { file, finished } = compressorFor(entry, bytes, deflateWorker, stored.mtime);
+      const { file, room, finished } = compressorFor(entry, bytes, deflateWorker, stored.mtime);
       const packed: Uint8Array[] = [];
       let failure: Error | null = null;
       file.ondata = (error, chunk) => {
@@ -173,6 +180,7 @@ export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHo
       if (bytes.length === 0) file.push(bytes, true);
       for (let at = 0; at < bytes.length; at += PIECE) {
         check();
+        if (room) await room();
         const piece = bytes.subarray(at, at + PIECE);
         file.push(piece, at + PIECE >= bytes.length);
         hooks.onBytes?.(piece.length);
