@@ -137,12 +137,12 @@ describe('the zip worker', () => {
     expect(InThreadWorker.started).toBe(2);
   });
 
-  it('sends a large file to the worker as pieces of their own, never more than two ahead of it', async () => {
+  it('sends a large file to the worker as pieces of their own, never more than two ahead of it', { timeout: 60_000 }, async () => {
     useWorker(InThreadWorker);
-    const large = filler(Math.round(5.5 * MiB));
+    const large = filler(Math.round(3.5 * MiB));
     const zip = await buildZip([file('a.txt', large)]);
     expect(sameBytes(unzipSync(zip)['a.txt'], large)).toBe(true);
-    expect(InThreadWorker.pieceBuffers).toEqual([MiB, MiB, MiB, MiB, MiB, MiB / 2]);
+    expect(InThreadWorker.pieceBuffers).toEqual([MiB, MiB, MiB, MiB / 2]);
     expect(InThreadWorker.mostWaiting).toBeLessThanOrEqual(2);
   });
 

@@ -28,13 +28,11 @@ export interface ZipEntry {
 }
 
 // An entry of another zip, written as it is stored there: its local record (header, data and data
-// descriptor) and its central record, which keeps the local header's offset at `offsetField`. Entries
-// of one `origin` (the offset of their local record in that zip) share one local record.
+// descriptor) and its central record, which keeps the local header's offset at `offsetField`.
 export interface KeptEntry {
   local: Uint8Array;
   central: Uint8Array;
   offsetField: { at: number; wide: boolean };
-  origin: number;
 }
 
 export type BuildEntry = ZipEntry | KeptEntry;
@@ -89,7 +87,6 @@ function newRecord(entry: ZipEntry, mtime: number): Omit<NewRecord, 'method' | '
 class ZipOutput {
   private readonly chunks: Uint8Array[] = [];
   private readonly centrals: Uint8Array[] = [];
-  private readonly placed = new Map<number, number>();
   private offset = 0;
 
   constructor(private readonly heldAs: string | undefined) {}
@@ -107,13 +104,8 @@ class ZipOutput {
   }
 
   addKept(entry: KeptEntry): void {
-    let at = this.placed.get(entry.origin);
-    if (at === undefined) {
-      at = this.offset;
-      this.placed.set(entry.origin, at);
-      this.add(entry.local);
-    }
-    this.centrals.push(movedCentral(entry.central, entry.offsetField, at));
+    this.centrals.push(movedCentral(entry.central, entry.offsetField, this.offset));
+    this.add(entry.local);
   }
 
   // The zip as one array: its writer sends views of it, where WebKit would read a Blob of the chunks slowly.
