@@ -44,7 +44,7 @@ std::string reader_text(const std::exception& error) {
   return std::string(end == std::string_view::npos ? text : text.substr(end + 2));
 }
 
-constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace"};
+constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace", "mode", "link"};
 
 Json parse_header_json(const std::string& text) {
   std::set<std::string> seen;
@@ -106,6 +106,14 @@ WriteHeader read_write_header(const CommandCall& call) {
   out.piece.mtime = member(header, "mtime", &Json::is_number, "a number").get<double>();
   if (header.contains("replace") && !member(header, "replace", &Json::is_boolean, "a boolean").get<bool>()) {
     out.piece.when_taken = WhenTaken::keep;
+  }
+  if (header.contains("mode")) {
+    const Json& mode = member(header, "mode", &Json::is_number_unsigned, "an unsigned number");
+    out.piece.mode = static_cast<mode_t>(mode.get<std::uint64_t>() & 07777);
+  }
+  if (header.contains("link")) out.piece.link = member(header, "link", &Json::is_boolean, "a boolean").get<bool>();
+  if (out.piece.link && (out.piece.append || !out.piece.last)) {
+    throw CommandError("a link is written in one piece: `append` false and `last` true");
   }
   return out;
 }

@@ -21,7 +21,9 @@ struct WriteHeader {
 // "Missing x-tbrx header", "failed to convert header to a str" (anything but visible ASCII and tabs),
 // the UTF-8 decoder's text after percent-decoding, then the JSON reader's text (syntax with line and
 // column, a missing, duplicated or mistyped member, anything but white space after the object). The optional
-// member `replace` (a boolean, true when absent) set to false keeps an entry that holds the target's name.
+// member `replace` (a boolean, true when absent) set to false keeps an entry that holds the target's name;
+// `mode` (an unsigned number) gives the finished file's permission bits; `link` (a boolean) makes the piece a
+// link's text, and is refused on any piece but a first that is also the last.
 WriteHeader read_write_header(const CommandCall& call);
 
 // The piece's bytes; valid while `call` lives. Only after read_write_header accepted the call.

@@ -9,7 +9,7 @@ import { deleteItems } from '../src/ops/delete_items';
 import { packZip } from '../src/ops/pack_zip';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
 import { baseName, keepBothName, numberedName, wildcardRegex } from '../src/fs/names';
-import { validName } from '../src/ops/valid_name';
+import { validName } from '../src/fs/valid_name';
 import { folderBytes, walkTree } from '../src/ops/walk';
 import { SpyVfs } from './support/spy_vfs';
 

@@ -25,6 +25,11 @@ function keeping(options: { noReplace?: boolean }): { replace?: false } {
   return options.noReplace ? { replace: false } : {};
 }
 
+// The permission bits a written file takes, sent only when the source has them.
+function modeOf(options: WriteOptions): { mode?: number } {
+  return options.mode === undefined ? {} : { mode: options.mode & 0o7777 };
+}
+
 // The core sends progress only to a listener that asked for it.
 function progressArg<T>(listener: ((message: T) => void) | undefined): { progress?: Channel<T> } {
   return listener ? { progress: new Channel<T>(listener) } : {};
@@ -83,7 +88,7 @@ export class NativeFs implements Vfs {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
         const piece = bodyPiece(data, position, end);
-        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime, ...keeping(options) };
+        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime, ...keeping(options), ...modeOf(options) };
         refuseTaken(await callFs<TakenReply | null>('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
         options.onProgress?.(end - position);
         position = end;
@@ -93,6 +98,12 @@ export class NativeFs implements Vfs {
       if (!(error instanceof TargetExistsError)) await callFs('fs_abort_write', { drive: this.drive, path, tag }).catch(() => {});
       throw error;
     }
+  }
+
+  async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
+    const header = { drive: this.drive, path, tag: newWriteTag(), append: false, last: true, mtime: options.mtime || Date.now(), ...keeping(options), link: true };
+    const body = text.slice();
+    refuseTaken(await callFs<TakenReply | null>('fs_write', body, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
   }
 
   async mkdir(path: FsPath): Promise<void> {

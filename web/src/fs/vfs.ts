@@ -69,7 +69,7 @@ export interface Vfs {
   readonly id: string;
   readonly label: string;
   readonly native?: true;
-  // "\" is refused in names here, besides "/" and NUL (ops/valid_name.ts)
+  // "\" is refused in names here, besides "/" and NUL (valid_name.ts)
   readonly noBackslash?: true;
   // new names here must also be valid on Windows, where a zip may be opened (rename/plan.ts)
   readonly windowsNames?: true;
@@ -83,6 +83,11 @@ export interface Vfs {
   readBytes?(path: FsPath): Promise<Uint8Array<ArrayBuffer>>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
   write(path: FsPath, data: FileBody, options?: WriteOptions): Promise<void>;
+  // The target text of a symbolic link this file system stores as an entry of its own (a zip's).
+  readLink?(path: FsPath): Promise<Uint8Array>;
+  // Makes a symbolic link with that target text; replaces the entry of its name, never what a link there
+  // leads to. `noReplace` as for write; `mtime` becomes the link's time.
+  writeLink?(path: FsPath, text: Uint8Array, options?: { noReplace?: boolean; mtime?: number }): Promise<void>;
   mkdir(path: FsPath): Promise<void>;
   remove(path: FsPath, options?: RemoveOptions): Promise<void>;
   // false when this file system cannot do it; the caller then copies and deletes.
@@ -101,6 +106,8 @@ export interface Vfs {
   terminal?(path: FsPath): Promise<void>;
   // Writes pending changes back to the enclosing file; nothing when there are none.
   flush?(): Promise<void>;
+  // Reads the enclosing file again when it changed since it was read, unless changes are pending.
+  refresh?(): Promise<void>;
   // The file an archive opened as a folder is read from, in the file system that holds it.
   readonly container?: { vfs: Vfs; path: FsPath };
 }

@@ -16,14 +16,15 @@ import { centralHeader, endRecords, localHeader, movedCentral, type NewRecord } 
 import { DeflateWorker, workersAvailable } from './zip_worker_client';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
 
-// One new entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty); `mode` the
-// Unix permission bits (absent: 0644 for files, 0755 for folders).
+// One new entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty), a link's text
+// when `link` is set; `mode` the Unix permission bits (absent: 0644 for files, 0755 for folders).
 export interface ZipEntry {
   name: string;
   dir: boolean;
   mtime: number;
   size: number;
   mode?: number;
+  link?: boolean;
   read?: () => Promise<Uint8Array>;
 }
 
@@ -56,6 +57,7 @@ const PIECE = 1024 * 1024;
 const LONGEST_NAME = 0xffff;
 const FILE_TYPE = 0o100000;
 const FOLDER_TYPE = 0o040000;
+const LINK_TYPE = 0o120000;
 const PERMISSIONS = 0o7777;
 const FILE_MODE = 0o644;
 const FOLDER_MODE = 0o755;
@@ -80,7 +82,8 @@ function newRecord(entry: ZipEntry, mtime: number): Omit<NewRecord, 'method' | '
   const name = bytesOfName(entry.dir && !entry.name.endsWith('/') ? entry.name + '/' : entry.name);
   if (name.length > LONGEST_NAME) throw new Error(translateText('The name "{name}" is too long for a zip entry.', { name: shownText(entry.name) }));
   const permissions = (entry.mode ?? (entry.dir ? FOLDER_MODE : FILE_MODE)) & PERMISSIONS;
-  return { name, utf8: !isAscii(name) && isUtf8(name), mtime, mode: (entry.dir ? FOLDER_TYPE : FILE_TYPE) | permissions };
+  const type = entry.dir ? FOLDER_TYPE : entry.link ? LINK_TYPE : FILE_TYPE;
+  return { name, utf8: !isAscii(name) && isUtf8(name), mtime, mode: type | permissions };
 }
 
 // The zip as it grows: its chunks, their total, the central records so far.

@@ -2,8 +2,9 @@
 // known; then each item is handled in walk order: folders created, files copied by the core between
 // desktop drives and read and written everywhere else. Files are copied side by side and never over an
 // entry they did not expect: a taken name comes back from the copy itself and is decided by the job's
-// question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link;
-// elsewhere a link to a file becomes the file's content and a link to a folder is left out as a problem.
+// question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link, and
+// so does a link stored in a zip to a place that makes links; elsewhere a link to a file becomes the file's
+// content and a link to a folder is left out as a problem.
 // A move removes a top-level source only when nothing in its tree failed or was skipped.
 
 import { lastName, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
@@ -260,7 +261,7 @@ class CopyRun {
       this.checkCancel();
       for (;;) {
         try {
-          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
+          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (await this.copyLink(item, source, target, options));
           if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
           this.result.done++;
           break;
@@ -296,6 +297,14 @@ class CopyRun {
     this.bytesDone += item.size - counted;
     this.handled++;
     if (firstMode === 'first') this.questions.answer(index);
+  }
+
+  // A link that its source stores as an entry (a zip's) goes as a link where the target makes links too.
+  private async copyLink(item: TreeItem, source: FsPath, target: FsPath, options: { noReplace: boolean }): Promise<boolean> {
+    const { from, to } = this;
+    if (!item.link || !from.vfs.readLink || !to.vfs.writeLink) return false;
+    await to.vfs.writeLink(target, await from.vfs.readLink(source), { noReplace: options.noReplace, mtime: item.mtime });
+    return true;
   }
 
   // Nothing is removed when the target could not keep what it received.
