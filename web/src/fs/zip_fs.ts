@@ -293,6 +293,29 @@ export class ZipFs implements Vfs {
     this.changed();
   }
 
+  // Moves a node and everything below it in memory; the entries keep their content and modes. false when
+  // the new name is taken or lies inside the item itself.
+  async rename(from: FsPath, to: FsPath): Promise<boolean> {
+    const key = from.join('/');
+    const target = to.join('/');
+    const node = this.nodes.get(key);
+    if (!node || from.length === 0 || to.length === 0 || this.nodes.has(target) || target.startsWith(key + '/')) return false;
+    this.checkParents(to);
+    const below = key + '/';
+    const moved = [...this.nodes].filter(([k]) => k === key || k.startsWith(below));
+    for (const map of [this.nodes, this.kids]) {
+      for (const k of [...map.keys()]) if (k === key || k.startsWith(below)) map.delete(k);
+    }
+    this.kids.get(from.slice(0, -1).join('/'))?.delete(lastName(from));
+    // shortest keys first: a folder is placed before what it holds
+    moved.sort(([a], [b]) => a.length - b.length);
+    for (const [k, { original: _original, implied: _implied, ...rest }] of moved) {
+      this.addNode([...to, ...k.slice(key.length).split('/').filter(Boolean)], rest);
+    }
+    this.changed();
+    return true;
+  }
+
   async remove(path: FsPath): Promise<void> {
     const key = path.join('/');
     if (!this.nodes.has(key)) return;
@@ -337,9 +360,10 @@ export class ZipFs implements Vfs {
     return { local: localRecord(this.orig, entry), central: this.orig.subarray(start, end), offsetField: entry.offsetField };
   }
 
+  // A node written or moved since the zip was read: a moved one's content is unpacked from its stored entry.
   private fresh(key: string, node: ZipNode): ZipEntry {
-    const data = node.data ?? new Uint8Array(0);
-    const entry: ZipEntry = { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode, read: async () => data };
+    const read = async () => (node.dir ? new Uint8Array(0) : node.data ?? (node.entry === undefined ? new Uint8Array(0) : await this.contentOf(node, lastName(key.split('/')))));
+    const entry: ZipEntry = { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode, read };
     if (isLink(node)) entry.link = true;
     return entry;
   }
