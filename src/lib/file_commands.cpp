@@ -6,7 +6,9 @@
 #include "fsops/file_write.h"
 #include "fsops/folders.h"
 #include "fsops/listing.h"
+#include "fsops/part_file.h"
 #include "lib/command_error.h"
+#include "lib/command_failure.h"
 #include "lib/location.h"
 #include "lib/streamed_reply.h"
 #include "lib/write_request.h"
@@ -77,6 +79,30 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
     const std::string target = locate(header.target);
     if (!write_piece(files, target, header.tag, header.piece, data)) return Reply::value(taken_target(target, header.target));
     return Reply::value(nullptr);
+  };
+}
+
+BlockingJob fs_write_files(const CoreContext& core, const CommandArgs& args) {
+  std::vector<SmallFile> files = read_small_files(args.call());
+  return [locate = Locator(core), &files_system = core.files, files = std::move(files), data = write_body(args.call())] {
+    Json answers = Json::array();
+    std::size_t at = 0;
+    for (const SmallFile& file : files) {
+      const auto bytes = data.subspan(at, file.size);
+      at += file.size;
+      try {
+        if (file.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
+        const std::string target = locate(file.target);
+        const bool written = write_piece(files_system, target, next_copy_tag(), file.piece, bytes);
+        answers.push_back(written ? Json(nullptr) : taken_target(target, file.target));
+      } catch (const std::exception& error) {
+        // one file's failure is its own answer; the files after it are still written
+        const auto failure = command_failure(error);
+        if (!failure) throw;
+        answers.push_back(Json{{"failure", failure->json()}});
+      }
+    }
+    return Reply::value(std::move(answers));
   };
 }
 

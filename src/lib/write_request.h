@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fsops/file_write.h"
 #include "lib/command_call.h"
@@ -28,5 +29,19 @@ WriteHeader read_write_header(const CommandCall& call);
 
 // The piece's bytes; valid while `call` lives. Only after read_write_header accepted the call.
 std::span<const std::uint8_t> write_body(const CommandCall& call);
+
+// One small file of fs_write_files: where it goes, how many bytes of the body are its own (they follow those
+// of the files before it), and the piece that writes it whole (`append` false, `last` true).
+struct SmallFile {
+  Location target;
+  std::size_t size = 0;
+  WritePiece piece;
+};
+
+// The raw request of fs_write_files: the files' bytes one after another as the body, and in "x-tbrx" the
+// percent-encoded JSON {"drive", "files": [{"path", "size", "mtime", and optionally "mode", "link", "replace"
+// as for fs_write}]}. Throws CommandError as read_write_header does, and when the sizes do not add up to the
+// body's length.
+std::vector<SmallFile> read_small_files(const CommandCall& call);
 
 }  // namespace qv

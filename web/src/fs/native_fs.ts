@@ -7,6 +7,7 @@ import { copyOpIds } from './copy_op_ids';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
+import { SMALL_FILE, SmallWrites } from './small_writes';
 import { lastName, TargetExistsError, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 interface SearchProgress {
@@ -35,19 +36,22 @@ function progressArg<T>(listener: ((message: T) => void) | undefined): { progres
   return listener ? { progress: new Channel<T>(listener) } : {};
 }
 
-function refuseTaken(reply: TakenReply | null, path: FsPath): void {
+function refuseTaken(reply: { exists?: unknown } | null, path: FsPath): void {
   if (reply?.exists === undefined) return;
-  throw new TargetExistsError(reply.exists ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
+  throw new TargetExistsError((reply.exists as FsEntry | null) ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
 }
 
 export class NativeFs implements Vfs {
   readonly native = true as const;
+  private readonly small: SmallWrites;
 
   constructor(
     readonly id: string,
     readonly label: string,
     readonly drive: string,
-  ) {}
+  ) {
+    this.small = new SmallWrites(drive);
+  }
 
   private at(path: FsPath): { drive: string; path: FsPath } {
     return { drive: this.drive, path };
@@ -76,12 +80,20 @@ export class NativeFs implements Vfs {
     return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
   }
 
-  // Pieces of 8 MiB, strictly one after another; any failure removes the part file before rethrowing.
-  // Each piece is a slice of the Blob or a view of the bytes: no copy in the page.
+  // A small file goes whole, sharing a request with the others written at the same time. A larger one
+  // goes in pieces of 8 MiB, strictly one after another; any failure removes the part file before
+  // rethrowing. Each piece is a slice of the Blob or a view of the bytes: no copy in the page.
   async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
-    const tag = newWriteTag();
     const mtime = bodyTime(data);
     const size = bodySize(data);
+    if (size <= SMALL_FILE) {
+      if (options.cancelled?.()) throw new CancelError();
+      const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
+      refuseTaken(await this.small.write({ path, mtime, ...keeping(options), ...modeOf(options) }, bytes), path);
+      options.onProgress?.(size);
+      return;
+    }
+    const tag = newWriteTag();
     let position = 0;
     try {
       do {
@@ -101,9 +113,8 @@ export class NativeFs implements Vfs {
   }
 
   async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
-    const header = { drive: this.drive, path, tag: newWriteTag(), append: false, last: true, mtime: options.mtime || Date.now(), ...keeping(options), link: true };
-    const body = text.slice();
-    refuseTaken(await callFs<TakenReply | null>('fs_write', body, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
+    const fields = { path, mtime: options.mtime || Date.now(), link: true as const, ...keeping(options) };
+    refuseTaken(await this.small.write(fields, text), path);
   }
 
   async mkdir(path: FsPath): Promise<void> {

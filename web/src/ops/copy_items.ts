@@ -85,7 +85,8 @@ class CopyRun {
     private readonly targetName: (name: string) => string,
   ) {
     this.byCore = from.vfs.native === true && to.vfs.native === true;
-    this.pool = new CopyPool(this.byCore);
+    // a desktop drive takes small files in shared requests, from any source
+    this.pool = new CopyPool(to.vfs.native === true);
   }
 
   targetPath(rel: readonly string[]): string[] {
@@ -261,7 +262,7 @@ class CopyRun {
       this.checkCancel();
       for (;;) {
         try {
-          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (await this.copyLink(item, source, target, options));
+          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
           if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
           this.result.done++;
           break;
@@ -300,10 +301,12 @@ class CopyRun {
   }
 
   // A link that its source stores as an entry (a zip's) goes as a link where the target makes links too.
+  private keepsLink(item: TreeItem): boolean {
+    return item.link && this.from.vfs.readLink !== undefined && this.to.vfs.writeLink !== undefined;
+  }
+
   private async copyLink(item: TreeItem, source: FsPath, target: FsPath, options: { noReplace: boolean }): Promise<boolean> {
-    const { from, to } = this;
-    if (!item.link || !from.vfs.readLink || !to.vfs.writeLink) return false;
-    await to.vfs.writeLink(target, await from.vfs.readLink(source), { noReplace: options.noReplace, mtime: item.mtime });
+    await this.to.vfs.writeLink!(target, await this.from.vfs.readLink!(source), { noReplace: options.noReplace, mtime: item.mtime });
     return true;
   }
 
