@@ -333,7 +333,8 @@ describe('module functions', () => {
     const work = withCancelPoll(7, () => false, new Promise((resolve) => setTimeout(() => resolve('done'), 350)));
     await vi.advanceTimersByTimeAsync(400);
     expect(await work).toBe('done');
-    expect(bridge.calls).toEqual([]);
+    // (ids an earlier copy left idle may be let go meanwhile)
+    expect(bridge.calls.filter((c) => c.command === 'fs_cancel')).toEqual([]);
   });
 });
 

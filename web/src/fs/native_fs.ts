@@ -72,8 +72,9 @@ export class NativeFs implements Vfs {
     return new File([bytes as BlobPart], lastName(path), { lastModified: entry?.mtime || Date.now() });
   }
 
-  readBytes(path: FsPath): Promise<Uint8Array<ArrayBuffer>> {
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, { bulk: true });
+  readBytes(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>> {
+    const shared = expected !== undefined && expected <= SMALL_FILE;
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true } : { bulk: true });
   }
 
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {

@@ -80,7 +80,8 @@ export interface Vfs {
   readHead?(path: FsPath, limit: number): Promise<Uint8Array>;
   // The whole file as bytes, where they come without a File in between (a File's bytes pass through the
   // browser's blob store, which WebKit fills and reads back slowly).
-  readBytes?(path: FsPath): Promise<Uint8Array<ArrayBuffer>>;
+  // `expected`: the size the caller knows of the file; a small one's read may share a request with others.
+  readBytes?(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
   write(path: FsPath, data: FileBody, options?: WriteOptions): Promise<void>;
   // The target text of a symbolic link this file system stores as an entry of its own (a zip's).

@@ -1,6 +1,6 @@
 // Packing items of one folder into a new zip, built whole in memory and written once.
 
-import type { FolderLoc } from '../fs/vfs';
+import type { FolderLoc, FsPath, Vfs } from '../fs/vfs';
 import { buildZip, type ZipEntry } from '../fs/zip_build';
 import { errorText } from '../ui/errors';
 import { existsAction, keepBothIn } from './exists_decision';
@@ -43,11 +43,51 @@ async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpRe
   return kept;
 }
 
+// Reads run ahead of the zip's writer, a few files and at most 32 MiB at a time, so that the round trips of
+// the next files overlap the compression of this one.
+const AHEAD_FILES = 64;
+const AHEAD_BYTES = 32 * 1024 * 1024;
+
+class ReadAhead {
+  private readonly started = new Map<number, Promise<Uint8Array>>();
+  private next = 0;
+
+  constructor(
+    private readonly items: readonly TreeItem[],
+    private readonly read: (item: TreeItem) => Promise<Uint8Array>,
+  ) {}
+
+  take(index: number): Promise<Uint8Array> {
+    this.next = Math.max(this.next, index);
+    let bytes = 0;
+    for (let ahead = index; ahead < this.items.length && ahead < index + AHEAD_FILES; ahead++) {
+      const item = this.items[ahead]!;
+      if (ahead > index && bytes + item.size > AHEAD_BYTES) break;
+      bytes += item.size;
+      if (!item.isDir && !this.started.has(ahead) && ahead >= this.next) {
+        const reading = this.read(item);
+        reading.catch(() => {});
+        this.started.set(ahead, reading);
+      }
+    }
+    const reading = this.started.get(index) ?? this.read(this.items[index]!);
+    this.started.delete(index);
+    this.next = index + 1;
+    return reading;
+  }
+}
+
+async function fileBytes(vfs: Vfs, path: FsPath, size: number): Promise<Uint8Array> {
+  if (vfs.readBytes) return vfs.readBytes(path, size);
+  return new Uint8Array(await (await vfs.read(path)).arrayBuffer());
+}
+
 export async function packZip(loc: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
   const result = newResult();
   try {
     const items = await packable(loc, await walkTree(loc.vfs, loc.path, names, ctx), result);
-    const entries: ZipEntry[] = items.map((item) => ({
+    const reads = new ReadAhead(items, (item) => fileBytes(loc.vfs, [...loc.path, ...item.rel], item.size));
+    const entries: ZipEntry[] = items.map((item, index) => ({
       name: item.rel.join('/'),
       dir: item.isDir,
       mtime: item.mtime,
@@ -55,7 +95,7 @@ export async function packZip(loc: FolderLoc, names: readonly string[], target: 
       mode: item.mode,
       read: async () => {
         await ctx.wait?.();
-        return new Uint8Array(await (await loc.vfs.read([...loc.path, ...item.rel])).arrayBuffer());
+        return reads.take(index);
       },
     }));
     const name = options.overwrite ? zipName : await chooseZipName(target, zipName, ctx, result);
