@@ -46,6 +46,15 @@ async function markAll(side: 'left' | 'right', names: readonly string[]): Promis
   }
 }
 
+// F5 of the marked items, its question answered with Enter.
+async function copyMarked(count: number): Promise<void> {
+  await keys.clearToast();
+  await page.keyboard.press('F5');
+  await keys.dialogTitled(`Copy ${count} items`);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((t) => document.querySelector('.overlay:last-child .dlg-title')?.textContent !== t, `Copy ${count} items`);
+}
+
 beforeAll(async () => {
   home = tempHome();
   mkdirSync(at('src', 'd'), { recursive: true });
@@ -61,7 +70,7 @@ beforeAll(async () => {
   symlinkSync('d', at('src', 'dlink'));
   execFileSync('zip', ['-qry', at('modes.zip'), ...ENTRIES], { cwd: at('src') });
   mkdirSync(at('names'));
-  for (const name of ['..\\..\\escape.txt', 'dir\\inner.txt', 'fine.txt']) writeFileSync(at('names', name), name);
+  for (const name of ['a\\..\\..\\escape.txt', 'dir\\inner.txt', 'fine.txt']) writeFileSync(at('names', name), name);
   writeFileSync(at('box.zip'), makeZip({ 'kept.txt': 'kept' }));
   const latin1 = (text: string) => Buffer.from(text, 'latin1');
   writeFileSync(at('latin.zip'), patchBytes(makeZip({ 'caf12.txt': 'c' }), latin1('caf12.txt'), latin1('caf\x80\x9f.txt')));
@@ -83,11 +92,8 @@ describe('modes and links of a zip made on Unix', () => {
     await keys.place('left', home, ['out']);
     await keys.place('right', home, ['modes.zip']);
     await markAll('right', ENTRIES);
-    await keys.clearToast();
-    await page.keyboard.press('F5');
-    await keys.dialogTitled('Copy (F5)');
-    await page.keyboard.press('Enter');
-    expect(await keys.reportBox()).toEqual({ title: 'Copy: 7 items.', lines: [] });
+    await copyMarked(ENTRIES.length);
+    expect(await keys.reportBox()).toEqual({ title: 'Copy: 6 items.', lines: [] });
     expect(cameOut(at('out'))).toEqual(AS_STORED);
   });
 
@@ -126,14 +132,11 @@ describe('names into a zip', () => {
   it('marked files whose names hold a backslash are refused one by one; the others go in', { timeout: JOB_TIMEOUT }, async () => {
     await keys.place('right', home, ['box.zip']);
     await keys.place('left', home, ['names']);
-    await markAll('left', ['..\\..\\escape.txt', 'dir\\inner.txt', 'fine.txt']);
-    await keys.clearToast();
-    await page.keyboard.press('F5');
-    await keys.dialogTitled('Copy (F5)');
-    await page.keyboard.press('Enter');
+    await markAll('left', ['a\\..\\..\\escape.txt', 'dir\\inner.txt', 'fine.txt']);
+    await copyMarked(3);
     expect(await keys.reportBox()).toEqual({
-      title: 'Copy: 1 item, 2 problems',
-      lines: ['..\\..\\escape.txt: Names cannot contain / or \\.', 'dir\\inner.txt: Names cannot contain / or \\.'],
+      title: 'Copy: 2 problems',
+      lines: ['a\\..\\..\\escape.txt: Names cannot contain / or \\.', 'dir\\inner.txt: Names cannot contain / or \\.'],
     });
     expect(execFileSync('unzip', ['-Z1', at('box.zip')]).toString().trim().split('\n').sort()).toEqual(['fine.txt', 'kept.txt']);
   });
