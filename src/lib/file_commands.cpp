@@ -46,12 +46,13 @@ BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args) {
 BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   const auto limit = args.optional_count("limit");
-  return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit] {
+  const auto offset = args.optional_count("offset").value_or(0);
+  return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit, offset] {
     const auto not_enough_memory = [name = where.item_name()] {
       return CommandError("Not enough memory to read '" + name + "'");
     };
     try {
-      auto file = std::make_shared<FileReading>(locate(where), limit);
+      auto file = std::make_shared<FileReading>(locate(where), limit, offset);
       if (file->expected() <= kPieceSize) return Reply::bytes(file->read_rest());
       // Larger files go out piece by piece while they are read: the core never holds more than a few pieces.
       return streamed_reply(runtime, file->expected(), [file, not_enough_memory](StreamWriter& out) {
