@@ -7,8 +7,9 @@ import { copyOpIds } from './copy_op_ids';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
+import { abortWrite, NativeFileWriter, writePiece } from './native_file_writer';
 import { SMALL_FILE, SmallWrites } from './small_writes';
-import { lastName, TargetExistsError, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 interface SearchProgress {
   dir: string[];
@@ -81,11 +82,15 @@ export class NativeFs implements Vfs {
     return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
   }
 
+  readPiece(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>> {
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, { bulk: true });
+  }
+
   // A small file goes whole, sharing a request with the others written at the same time. A larger one
   // goes in pieces of 8 MiB, strictly one after another; any failure removes the part file before
   // rethrowing. Each piece is a slice of the Blob or a view of the bytes: no copy in the page.
   async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
-    const mtime = bodyTime(data);
+    const mtime = bodyTime(data, options.mtime);
     const size = bodySize(data);
     if (size <= SMALL_FILE) {
       if (options.cancelled?.()) throw new CancelError();
@@ -95,22 +100,26 @@ export class NativeFs implements Vfs {
       return;
     }
     const tag = newWriteTag();
+    const fields = { ...keeping(options), ...modeOf(options) };
     let position = 0;
     try {
       do {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
-        const piece = bodyPiece(data, position, end);
-        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime, ...keeping(options), ...modeOf(options) };
-        refuseTaken(await callFs<TakenReply | null>('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
+        const header = { drive: this.drive, path, tag, append: position > 0, last: end >= size, mtime, fields };
+        refuseTaken(await writePiece<TakenReply | null>(header, bodyPiece(data, position, end)), path);
         options.onProgress?.(end - position);
         position = end;
       } while (position < size);
     } catch (error) {
       // a taken name leaves no part file behind
-      if (!(error instanceof TargetExistsError)) await callFs('fs_abort_write', { drive: this.drive, path, tag }).catch(() => {});
+      if (!(error instanceof TargetExistsError)) await abortWrite(this.drive, path, tag);
       throw error;
     }
+  }
+
+  openWrite(path: FsPath, cancelled?: () => boolean): FileSink {
+    return new NativeFileWriter(this.drive, path, cancelled);
   }
 
   async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
@@ -118,8 +127,9 @@ export class NativeFs implements Vfs {
     refuseTaken(await this.small.write(fields, text), path);
   }
 
+  // Folders of a copy are made side by side with its files: they may share a request.
   async mkdir(path: FsPath): Promise<void> {
-    await callFs('fs_mkdir', this.at(path));
+    await callFs('fs_mkdir', this.at(path), { batch: true });
   }
 
   async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {

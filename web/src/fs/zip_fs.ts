@@ -221,6 +221,13 @@ export class ZipFs implements Vfs {
     return toFile(await this.contentOf(node, lastName(path)), lastName(path), node.mtime);
   }
 
+  // The content without a File around it, whose making and reading back cost the browser more than a
+  // small entry's unpacking. Not to be changed: it may be the node's own.
+  async readBytes(path: FsPath): Promise<Uint8Array<ArrayBuffer>> {
+    const node = this.fileNode(path);
+    return (await this.contentOf(node, lastName(path))) as Uint8Array<ArrayBuffer>;
+  }
+
   private async contentOf(node: ZipNode, name: string): Promise<Uint8Array> {
     if (node.data) return node.data;
     const entry = this.storedEntry(node);
@@ -263,7 +270,7 @@ export class ZipFs implements Vfs {
     const bytes = await ownBytes(data);
     const existing = this.placeFile(path, options);
     const mode = options.mode ?? (isLink(existing) ? undefined : existing?.mode);
-    this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data), mode, data: bytes });
+    this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data, options.mtime), mode, data: bytes });
     this.changed();
   }
 

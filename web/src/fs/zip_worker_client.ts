@@ -86,13 +86,16 @@ export class WorkerDeflateFile implements ZipInputFile {
     if (!worker) this.deflateHere();
   }
 
-  push(piece: Uint8Array, last: boolean): void {
+  // `own`: the piece's buffer is the piece's alone, the caller's no longer, and may go to the worker as it is.
+  push(piece: Uint8Array, last: boolean, own = false): void {
     if (this.local) return this.local.push(piece, last);
-    this.pieces.push({ piece, last });
+    // until the worker answers, the pieces are kept for starting over in the page
+    if (!this.replied) this.pieces.push({ piece, last });
     // A message carries the whole buffer behind a view: the piece goes as bytes of its own, handed over.
-    const own = piece.slice();
+    const whole = own && this.replied && piece.byteOffset === 0 && piece.byteLength === piece.buffer.byteLength;
+    const sent = whole ? piece : piece.slice();
     this.untaken++;
-    this.worker!.send({ kind: 'deflate', piece: own, last }, [own.buffer]);
+    this.worker!.send({ kind: 'deflate', piece: sent, last }, [sent.buffer]);
   }
 
   // Resolves once the worker has room for another piece.

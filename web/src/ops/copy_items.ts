@@ -7,7 +7,7 @@
 // content and a link to a folder is left out as a problem.
 // A move removes a top-level source only when nothing in its tree failed or was skipped.
 
-import { lastName, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
+import { lastName, readBody, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
 import { CancelError, errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
@@ -148,7 +148,7 @@ class CopyRun {
         const shown = shownPath(item);
         this.report(shown);
         try {
-          if (item.isDir && !item.link) await this.folder(item);
+          if (item.isDir && !item.link) await this.startFolder(index, item);
           else if (item.isDir && !this.byCore) this.problem(index, item, linkLeftOut(item));
           else if (await this.file(index, item)) continue;
         } catch (error) {
@@ -166,6 +166,16 @@ class CopyRun {
     }
     if (this.cancelledInFlight) throw new CancelError();
     if (this.items.length > 0) this.report(shownPath(this.items[this.items.length - 1]));
+  }
+
+  // A folder is made beside the files in flight, not before them: a file's write or copy makes the folders
+  // above it itself, so the files after a folder need not wait for its round trip.
+  private async startFolder(index: number, item: TreeItem): Promise<void> {
+    const target = this.targetPath(item.rel);
+    const room = this.pool.room(0);
+    if (room) await room;
+    const made = this.folder(item).catch((error: unknown) => this.fail(index, item, error));
+    this.pool.start(target.join('/'), 0, made);
   }
 
   // An existing folder is used as it is; a file in its place is named.
@@ -247,6 +257,7 @@ class CopyRun {
     let skipped = false;
     const options = {
       mode: item.mode,
+      mtime: item.mtime,
       cancelled: this.cancelled,
       cancelSignal: this.ctx.cancelSignal,
       noReplace: mode !== 'replace',
@@ -263,7 +274,7 @@ class CopyRun {
       for (;;) {
         try {
           const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
-          if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
+          if (!copied) await this.to.vfs.write(target, await readBody(this.from.vfs, source, item.size), options);
           this.result.done++;
           break;
         } catch (error) {
