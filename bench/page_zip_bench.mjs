@@ -1,19 +1,20 @@
 // Zips in the page, in headless Chromium through quorvastile-serve and in the desktop window (WebKitGTK under
-// Xvfb), side by side with Info-ZIP in one run: packing one large file and a folder of many small ones into a
-// new zip (the engine's packZip, as Alt+F5 runs it) beside `zip -r -6` of the same files, and copying the
-// small files out of a zip to a new folder (copyItems, as F5 runs it) beside `unzip`. Each line gives the
-// page's time, its ratio to the peer, and the page's peak memory where the window's process shows it.
+// Xvfb), side by side with Info-ZIP in one run, each driven by the user's keys from the key press that starts it
+// to its report: Alt+F5 of one large file and of a folder of many small ones into a new zip beside `zip -r -6`
+// of the same files, and F5 of the small files out of a zip into a new folder beside `unzip`. Each line gives
+// the page's time and its ratio to the peer; the peak memory of the page's process follows.
 // Run from the repository root after a build: node bench/page_zip_bench.mjs [large MiB] [small files]
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { evaluateInChromium, harnessScript, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
+import { evaluateInChromium, peakMemoryMib, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
 const MIB = 1024 * 1024;
-const largeMib = Number(process.argv[2] ?? 64);
+const largeMib = Number(process.argv[2] ?? 256);
 const smallFiles = Number(process.argv[3] ?? 3000);
 const PER_FOLDER = 100;
+const smallFolders = Math.ceil(smallFiles / PER_FOLDER);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
 
 const home = tempHome();
@@ -22,7 +23,7 @@ const WORDS = ['alpha', 'bravo', 'charlie', 'delta', 'echo', 'foxtrot', 'golf', 
 let seed = 1;
 function random() {
   seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-  return seed;
+  return seed >>> 8;
 }
 // Log-like text: it packs as ordinary documents do, neither as noise nor as a run of one byte.
 function text(bytes) {
@@ -43,7 +44,6 @@ for (let i = 0; i < smallFiles; i++) {
   writeFileSync(join(folder, `file-${i}.txt`), text(1000 + (random() % 3000)));
 }
 execFileSync('zip', ['-qr6', at('small.zip'), 'small'], { cwd: at('src') });
-const drivePath = (...names) => [...home.split('/').filter(Boolean), ...names];
 
 function peerMs(command, args, cwd) {
   const start = process.hrtime.bigint();
@@ -60,81 +60,115 @@ function peers() {
   return { zipLarge, zipSmall, unzip };
 }
 
-// The page's steps, each timed: pack the large file, pack the small folder, copy the small folder out of its zip.
-const steps = `async (src, small, out) => {
-  const { NativeFs, openZipFile, loadFsInfo, copyItems, packZip } = window.qvBench;
-  await loadFsInfo();
-  const drive = new NativeFs('drv-C', 'C:', 'C');
-  const ctx = { cancelled: () => false, progress: () => {}, conflict: async () => 'overwrite' };
-  const timed = async (work) => {
+// Runs in the page, as the user's keys: the right panel into out, the left into src; Alt+F5 on large.log with
+// the zip format chosen, then on the folder small; back up, Enter on small.zip, F5 of its folder small. Answers
+// the milliseconds of each from the key that starts it (Enter in its form) to its report.
+async function zipByKeys(files, folders) {
+  const until = (test) => new Promise((resolve) => {
+    const look = () => (test() ? resolve() : setTimeout(look, 5));
+    look();
+  });
+  const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  const text = (selector) => document.querySelector(selector)?.textContent ?? '';
+  const cursorTo = (side, name) => {
+    press('Home');
+    for (let i = 0; i < 50 && text(`.panel.${side} .row.cur .nm`) !== name; i++) press('ArrowDown');
+    if (text(`.panel.${side} .row.cur .nm`) !== name) throw new Error(`no ${name} in the ${side} panel`);
+  };
+  const enter = async (side, name, shown) => {
+    await until(() => document.querySelector(`.panel.${side}.active .row.cur`));
+    cursorTo(side, name);
+    press('Enter');
+    await until(() => text(`.panel.${side} .hdr .path`).endsWith(shown) && document.querySelector(`.panel.${side} .row.cur`));
+  };
+  const reported = async (report) => {
     const start = performance.now();
-    const result = await work();
-    if (result.errors.length > 0 || result.cancelled) throw new Error(result.errors.join('; ') || 'cancelled');
+    await until(() => text('.toast') === report);
     return performance.now() - start;
   };
-  const from = { vfs: drive, path: src };
-  const large = await timed(() => packZip(from, ['large.log'], from, 'page-large.zip', ctx, { overwrite: true }));
-  const packed = await timed(() => packZip(from, ['small'], from, 'page-small.zip', ctx, { overwrite: true }));
-  const zip = await openZipFile(drive, small);
-  const copied = await timed(() => copyItems({ vfs: zip, path: [] }, ['small'], { vfs: drive, path: out }, ctx));
+  const packByKeys = async (name, report) => {
+    cursorTo('left', name);
+    press('F5', { altKey: true });
+    await until(() => document.querySelector('.dialog select'));
+    const format = document.querySelector('.dialog select');
+    format.value = 'zip';
+    format.dispatchEvent(new Event('change', { bubbles: true }));
+    press('Enter');
+    return reported(report);
+  };
+  // the left panel turns active once the page takes keys
+  await until(() => document.querySelector('.panel.left.active .row.cur'));
+  press('Tab');
+  await enter('right', 'out', '/out');
+  press('Tab');
+  await enter('left', 'src', '/src');
+  const large = await packByKeys('large.log', 'Packed: 1 item.');
+  const packed = await packByKeys('small', `Packed: ${files + folders + 1} items.`);
+  cursorTo('left', '..');
+  press('Enter');
+  await until(() => !text('.panel.left .hdr .path').endsWith('/src'));
+  await enter('left', 'small.zip', 'small.zip');
+  cursorTo('left', 'small');
+  press('F5');
+  await until(() => document.querySelector('.dialog input'));
+  press('Enter');
+  const copied = await reported(`Copy: ${files} items.`);
   return { large, packed, copied };
-}`;
+}
 
 // The files the page made are what the peers make of the same sources.
 function check(who) {
-  for (const name of ['page-large.zip', 'page-small.zip']) execFileSync('unzip', ['-tqq', at('src', name)]);
-  execFileSync('diff', ['-r', at('src', 'small'), at(`out-${who}`, 'small')]);
-  execFileSync('cmp', [at('src', 'large.log'), '-'], { input: execFileSync('unzip', ['-p', at('src', 'page-large.zip')], { maxBuffer: 2 * largeMib * MIB }) });
-  for (const name of ['page-large.zip', 'page-small.zip', `out-${who}`]) rmSync(name.startsWith('out') ? at(name) : at('src', name), { recursive: true, force: true });
+  for (const name of ['large.zip', 'small.zip']) execFileSync('unzip', ['-tqq', at('out', name)]);
+  execFileSync('diff', ['-r', at('src', 'small'), at('out', 'small')]);
+  const unpacked = at('out', 'unpacked');
+  execFileSync('unzip', ['-q', at('out', 'large.zip'), '-d', unpacked]);
+  execFileSync('unzip', ['-q', at('out', 'small.zip'), '-d', unpacked]);
+  execFileSync('cmp', [at('src', 'large.log'), join(unpacked, 'large.log')]);
+  execFileSync('diff', ['-r', at('src', 'small'), join(unpacked, 'small')]);
+  rmSync(at('out'), { recursive: true });
+  mkdirSync(at('out'));
+  console.log(`  ${who}: the zips test whole and hold the sources; the copy is the folder`);
 }
 
-function call(who) {
-  return `(${steps})(${JSON.stringify(drivePath('src'))}, ${JSON.stringify(drivePath('small.zip'))}, ${JSON.stringify(drivePath(`out-${who}`))})`;
-}
+const call = `(${zipByKeys})(${smallFiles}, ${smallFolders})`;
 
 async function chromiumRun() {
   const { child, address } = await startServer(home, buildDir);
   try {
-    return await evaluateInChromium(address, [await harnessScript('page_bench_harness.ts'), call('chromium')]);
+    let peakMib = 0;
+    const result = await evaluateInChromium(address, [call], { size: [1280, 800], beforeClose: (pid) => (peakMib = peakMemoryMib(pid, /--type=renderer/)) });
+    return { ...result, peakMib };
   } finally {
     child.kill();
   }
 }
 
-// The window's peak resident memory of its web process (the page) while the steps ran, in MiB.
 async function windowRun() {
-  let peak = 0;
-  const result = await runInWindow(buildDir, home, call('window'), (_, pid) => {
-    for (const task of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-      try {
-        const status = execFileSync('cat', [`/proc/${task}/status`], { encoding: 'utf8' });
-        if (/^Name:\s+WebKitWebProces/m.test(status) && status.includes(`PPid:\t${pid}`)) peak = Math.max(peak, Number(/^VmHWM:\s+(\d+)/m.exec(status)?.[1] ?? 0) / 1024);
-      } catch {
-        // the process ended meanwhile
-      }
-    }
-  });
-  return { ...result, peakMib: peak };
+  let peakMib = 0;
+  const result = await runInWindow(buildDir, home, call, (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, /WebKitWebProces/))));
+  return { ...result, peakMib };
 }
 
 try {
-  console.log(`one file of ${largeMib} MiB of log text; ${smallFiles} files of 1-4 KB in ${Math.ceil(smallFiles / PER_FOLDER)} folders`);
+  mkdirSync(at('out'));
+  console.log(`one file of ${largeMib} MiB of log text; ${smallFiles} files of 1-4 KB in ${smallFolders} folders`);
   const chromium = await chromiumRun();
-  check('chromium');
+  check('headless Chromium');
   const window = await windowRun();
-  check('window');
+  check('desktop window');
   const peer = peers();
   const rows = [
-    ['pack the large file', 'large', 'zipLarge', 'zip -r -6', 2],
-    ['pack the small files', 'packed', 'zipSmall', 'zip -r -6', 2],
-    ['copy the small files out of a zip', 'copied', 'unzip', 'unzip', 5],
+    ['Alt+F5 of the large file', 'large', 'zipLarge', 'zip -r -6', 2],
+    ['Alt+F5 of the small files', 'packed', 'zipSmall', 'zip -r -6', 2],
+    ['F5 of the small files out of a zip', 'copied', 'unzip', 'unzip', 5],
   ];
   for (const [name, page, peerKey, peerName, goal] of rows) {
     console.log(`\n${name}: ${peerName} ${seconds(peer[peerKey])} s; goal <= ${goal} x`);
     console.log(`  headless Chromium through quorvastile-serve: ${seconds(chromium[page])} s, ${(chromium[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
     console.log(`  desktop window, WebKitGTK under Xvfb: ${seconds(window[page])} s, ${(window[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
   }
-  console.log(`\nthe window's web process at its peak: ${window.peakMib.toFixed(0)} MiB (the large file: ${largeMib} MiB)`);
+  console.log(`\npeak resident memory of the page's process over the run (the large file: ${largeMib} MiB):`);
+  console.log(`  headless Chromium, its renderer: ${chromium.peakMib.toFixed(0)} MiB; desktop window, its web process: ${window.peakMib.toFixed(0)} MiB`);
   console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {
   removeHome(home);
