@@ -210,7 +210,9 @@ TEST_F(FileWrite, ModesAndLinksAsAZipStoresThem) {
   ASSERT_TRUE(write(link, "elsewhere").ok());
   EXPECT_EQ(fs::read_symlink(dir.path() / "sub" / "link.txt"), "elsewhere");
   link["replace"] = false;
-  EXPECT_EQ(write(link, "kept?").json(), Json({{"exists", nullptr}}));
+  const Json kept = write(link, "kept?").json();
+  EXPECT_EQ(kept["exists"]["name"], "link.txt");
+  EXPECT_EQ(kept["exists"]["link"], true);
   EXPECT_EQ(fs::read_symlink(dir.path() / "sub" / "link.txt"), "elsewhere");
   fs::create_directory(dir.path() / "folder");
   Json over_folder = header("folder", "l3", false, true);
@@ -223,7 +225,8 @@ TEST_F(FileWrite, ModesAndLinksAsAZipStoresThem) {
   EXPECT_TRUE(parts().empty());
 }
 
-// Small files in one request: each written whole, each answered on its own, a failure stopping no other.
+// Small files in one request: each written whole, each answered on its own (a path with ".." refused as fs_write
+// refuses it), a failure stopping no other.
 TEST_F(FileWrite, SmallFilesInOneRequest) {
   fs::create_directory(dir.path() / "folder");
   write_text(dir.path() / "taken.txt", "keep");
@@ -233,23 +236,26 @@ TEST_F(FileWrite, SmallFilesInOneRequest) {
       {{"path", below("taken.txt")}, {"size", 1}, {"mtime", 0}, {"replace", false}},
       {{"path", below("link")}, {"size", 7}, {"mtime", 0}, {"link", true}},
       {{"path", below("empty.txt")}, {"size", 0}, {"mtime", 0}},
+      {{"path", below("a/../escape.txt")}, {"size", 1}, {"mtime", 0}},
   });
   const Json hdr = {{"drive", "C"}, {"files", files}};
-  const Reply reply = harness.wait_reply(harness.send("fs_write_files", "onexxyone.txt", "application/octet-stream",
+  const Reply reply = harness.wait_reply(harness.send("fs_write_files", "onexxyone.txtz", "application/octet-stream",
                                                       {{"x-tbrx", uri_component(json_text(hdr))}}));
   ASSERT_TRUE(reply.ok()) << reply.body_text();
   const Json answers = reply.json();
-  ASSERT_EQ(answers.size(), 5u);
+  ASSERT_EQ(answers.size(), 6u);
   EXPECT_TRUE(answers[0].is_null());
   EXPECT_TRUE(answers[1].contains("failure"));
   EXPECT_TRUE(answers[2].contains("exists"));
   EXPECT_TRUE(answers[3].is_null());
   EXPECT_TRUE(answers[4].is_null());
+  EXPECT_EQ(answers[5]["failure"]["kind"], "invalidName");
   EXPECT_EQ(read_text(dir.path() / "a" / "one.txt"), "one");
   EXPECT_EQ(fs::status(dir.path() / "a" / "one.txt").permissions(), fs::perms(0600));
   EXPECT_EQ(read_text(dir.path() / "taken.txt"), "keep");
   EXPECT_EQ(fs::read_symlink(dir.path() / "link"), "one.txt");
   EXPECT_EQ(read_text(dir.path() / "empty.txt"), "");
+  EXPECT_FALSE(fs::exists(dir.path() / "escape.txt"));
   EXPECT_TRUE(parts().empty());
 
   const Json short_hdr = {{"drive", "C"}, {"files", Json::array({{{"path", below("x")}, {"size", 5}, {"mtime", 0}}})}};

@@ -1,8 +1,9 @@
 // Renames within one folder in two phases: every file first goes to a temporary name, then to its new
 // one, so names may be swapped or shifted among the files (1→2, 2→3). Cancel is honoured between files of
 // both phases; whatever reached a temporary name always ends under its new or old name (a cancel in the
-// first phase lets the files it staged take their new names, one in the second puts the rest back). A file system that keeps changes pending (a zip)
-// takes every move of the run in memory and is written once, at the end.
+// first phase lets the files it staged take their new names, one in the second puts the rest back).
+// A file system that keeps changes pending (a zip) takes every move of the run in memory and is written
+// once, at the end.
 
 import type { FolderLoc, Vfs } from '../fs/vfs';
 import { copyItems } from '../ops/copy_items';
