@@ -4,6 +4,7 @@
 // before it takes the figures (CRC-32, sizes) of the entry.
 
 import { deflateSync, ZipDeflate, ZipPassThrough, type AsyncFlateStreamHandler, type ZipInputFile } from 'fflate';
+import { concat } from '../shell/stream_frames';
 import { crc32 } from './zip_crc';
 import type { DeflateWorker } from './zip_worker_client';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
@@ -46,20 +47,10 @@ class WholeDeflate implements Compressor {
     this.pieces.push(piece);
     this.size += piece.length;
     if (!last) return;
-    const bytes = this.pieces.length === 1 ? this.pieces[0]! : joined(this.pieces, this.size);
+    const bytes = concat(this.pieces);
     this.crc = crc32(bytes);
     this.ondata?.(null, deflateSync(bytes, { level: DEFLATE_LEVEL }), true);
   }
-}
-
-function joined(pieces: readonly Uint8Array[], size: number): Uint8Array {
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const piece of pieces) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  return bytes;
 }
 
 // `size`: the entry's size as far as it is known before its bytes come.
