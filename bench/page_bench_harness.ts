@@ -4,6 +4,7 @@ import { loadFsInfo } from '../web/src/fs/core_calls';
 import { NativeFs } from '../web/src/fs/native_fs';
 import { openZipFile } from '../web/src/fs/zip_open';
 import { copyItems } from '../web/src/ops/copy_items';
+import { packZip } from '../web/src/ops/pack_zip';
 import { shellBridge } from '../web/src/shell/bridge';
 
 declare global {
@@ -13,10 +14,11 @@ declare global {
       NativeFs: typeof NativeFs;
       openZipFile: typeof openZipFile;
       copyItems: typeof copyItems;
+      packZip: typeof packZip;
       loadFsInfo: typeof loadFsInfo;
       bridge: typeof shellBridge;
     };
   }
 }
 
-window.qvBench = { BrowserFs, NativeFs, openZipFile, copyItems, loadFsInfo, bridge: shellBridge };
+window.qvBench = { BrowserFs, NativeFs, openZipFile, copyItems, packZip, loadFsInfo, bridge: shellBridge };

@@ -1,7 +1,7 @@
 // What the page benchmarks share: a temporary home, the loopback server on it, Debian's Chromium, and a
 // harness module of bench/ bundled into one script for the page.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -35,7 +35,7 @@ export function launchChromium() {
 
 // A headless Chromium page of `size` at `address`, once `ready` (an expression) is true: `evaluate` runs a
 // source text in it (a promise is awaited) and answers its value, `press` sends a key as the keyboard does
-// (trusted, so a text field types it), `close` ends the browser. It speaks the DevTools protocol over a pipe and
+// (trusted, so a text field types it), `close` ends the browser, `pid` is its process id. It speaks the DevTools protocol over a pipe and
 // enables nothing but the page's runtime: playwright's network events carry every request body of bytes along
 // (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
 export async function openChromium(address, { ready = "!!document.querySelector('.panel.left .row')", size = [1280, 720] } = {}) {
@@ -86,7 +86,7 @@ export async function openChromium(address, { ready = "!!document.querySelector(
     };
     // the page navigates while it starts: a check that meets the navigation is asked again
     while (!(await evaluate(ready).catch(() => false))) await new Promise((resolve) => setTimeout(resolve, 100));
-    return { evaluate, press, close };
+    return { evaluate, press, close, pid: browser.pid };
   } catch (error) {
     await close();
     throw error;
@@ -94,12 +94,14 @@ export async function openChromium(address, { ready = "!!document.querySelector(
 }
 
 // Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page (see
-// openChromium) and answers the value of the last.
-export async function evaluateInChromium(address, scripts, options = {}) {
-  const { evaluate, close } = await openChromium(address, options);
+// openChromium) and answers the value of the last. `beforeClose`, when given, is called with the browser's
+// process id after the last script.
+export async function evaluateInChromium(address, scripts, { beforeClose = () => {}, ...options } = {}) {
+  const { evaluate, close, pid } = await openChromium(address, options);
   try {
     let value;
     for (const script of scripts) value = await evaluate(script);
+    beforeClose(pid);
     return value;
   } finally {
     await close();
@@ -148,6 +150,36 @@ export async function runInWindow(build, home, call, onOutput = () => {}) {
   } finally {
     xvfb.kill();
   }
+}
+
+// The largest peak resident memory (VmHWM) in MiB among the processes below `pid` whose name or command line
+// matches `pattern`; 0 when none does.
+export function peakMemoryMib(pid, pattern) {
+  const parents = new Map();
+  for (const task of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${task}/stat`, 'utf8');
+      parents.set(Number(task), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const below = (task) => {
+    for (let up = parents.get(task); up !== undefined && up > 1; up = parents.get(up)) if (up === pid) return true;
+    return false;
+  };
+  let peak = 0;
+  for (const task of parents.keys()) {
+    if (!below(task)) continue;
+    try {
+      const status = readFileSync(`/proc/${task}/status`, 'utf8');
+      const command = readFileSync(`/proc/${task}/cmdline`, 'utf8').replaceAll('\0', ' ');
+      if (pattern.test(status.split('\n')[0]) || pattern.test(command)) peak = Math.max(peak, Number(/^VmHWM:\s+(\d+)/m.exec(status)?.[1] ?? 0) / 1024);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return peak;
 }
 
 // After a window run too, whose helper processes may still be leaving files in its cache.

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "support/file_command_test.h"
@@ -12,16 +14,18 @@ namespace fs = std::filesystem;
 
 class FileRead : public testing::FileCommandTest {
  protected:
-  Reply read(const std::string& name, const Json& limit) {
+  Reply read(const std::string& name, const Json& limit, const Json& offset = Json(Json::value_t::discarded)) {
     Json args = {{"drive", "C"}, {"path", below(name)}};
     if (!limit.is_discarded()) args["limit"] = limit;
+    if (!offset.is_discarded()) args["offset"] = offset;
     return call("fs_read", args);
   }
 };
 
 const Json kAbsent = Json(Json::value_t::discarded);
 
-TEST_F(FileRead, LimitsGiveTheFirstBytes) {
+// A limit gives the first bytes, an offset the bytes from there on: a large file read piece by piece.
+TEST_F(FileRead, LimitsAndOffsetsGiveTheirBytes) {
   std::string content(10 << 20, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 4096);
   write_text(dir.path() / "ten", content);
@@ -30,19 +34,33 @@ TEST_F(FileRead, LimitsGiveTheFirstBytes) {
   const struct {
     std::string name;
     Json limit;
+    Json offset;
     std::size_t expected_size;
   } cases[] = {
-      {"ten", 4'194'305, 4'194'305}, {"ten", 0, 0},        {"ten", 20 << 20, 10 << 20},
-      {"ten", nullptr, 10 << 20},    {"ten", kAbsent, 10 << 20}, {"empty", kAbsent, 0},
-      {"empty", 5, 0},
+      {"ten", 4'194'305, kAbsent, 4'194'305},
+      {"ten", 0, kAbsent, 0},
+      {"ten", 20 << 20, kAbsent, 10 << 20},
+      {"ten", nullptr, kAbsent, 10 << 20},
+      {"ten", kAbsent, kAbsent, 10 << 20},
+      {"empty", kAbsent, kAbsent, 0},
+      {"empty", 5, kAbsent, 0},
+      {"ten", 8 << 20, 4'194'305, (10 << 20) - 4'194'305},
+      {"ten", 1000, 0, 1000},
+      {"ten", 1000, (10 << 20) - 10, 10},
+      {"ten", kAbsent, 10 << 20, 0},
+      {"ten", 1000, std::numeric_limits<std::uint64_t>::max(), 0},
+      {"empty", 5, 3, 0},
   };
   for (const auto& c : cases) {
-    const Reply reply = read(c.name, c.limit);
+    const Reply reply = read(c.name, c.limit, c.offset);
     ASSERT_TRUE(reply.ok() && reply.is_bytes()) << error_of(reply);
     const Bytes& data = reply.data();
-    EXPECT_EQ(data.size(), c.expected_size) << c.name << " " << c.limit;
-    EXPECT_TRUE(std::string(data.begin(), data.end()) == content.substr(0, data.size())) << c.name << " " << c.limit;
+    const std::size_t from = c.offset.is_discarded() ? 0 : std::min<std::uint64_t>(c.offset.get<std::uint64_t>(), content.size());
+    EXPECT_EQ(data.size(), c.expected_size) << c.name << " " << c.limit << " " << c.offset;
+    EXPECT_TRUE(std::string(data.begin(), data.end()) == content.substr(from, data.size())) << c.name << " " << c.limit << " " << c.offset;
   }
+  EXPECT_EQ(error_of(read("ten", 5, -1)),
+            "invalid args `offset` for command `fs_read`: invalid value: integer `-1`, expected u64");
 }
 
 std::size_t open_descriptors() {

@@ -166,6 +166,88 @@ TEST_F(FileWrite, ALinkThatLeadsNowhereOrNotToAFileIsRefusedAndKept) {
   EXPECT_TRUE(parts().empty());
 }
 
+// A zip's entries come out with their stored modes (setuid, setgid and sticky dropped, as unzip drops them),
+// over an existing file too, and its links as links, replacing the entry of their name but never a folder.
+TEST_F(FileWrite, ModesAndLinksAsAZipStoresThem) {
+  const auto mode_of = [&](const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(::stat((dir.path() / name).c_str(), &info), 0);
+    return info.st_mode & 07777;
+  };
+  Json secret = header("secret.txt", "m1", false, true);
+  secret["mode"] = 0600;
+  ASSERT_TRUE(write(secret, "s").ok());
+  EXPECT_EQ(mode_of("secret.txt"), 0600u);
+  write_text(dir.path() / "run.sh", "old");
+  fs::permissions(dir.path() / "run.sh", fs::perms(0644));
+  Json run = header("run.sh", "m2", false, true);
+  run["mode"] = 04755;
+  ASSERT_TRUE(write(run, "new").ok());
+  EXPECT_EQ(mode_of("run.sh"), 0755u);
+
+  Json link = header("sub/link.txt", "l1", false, true);
+  link["link"] = true;
+  ASSERT_TRUE(write(link, "../secret.txt").ok());
+  EXPECT_EQ(fs::read_symlink(dir.path() / "sub" / "link.txt"), "../secret.txt");
+  link["tag"] = "l2";
+  ASSERT_TRUE(write(link, "elsewhere").ok());
+  EXPECT_EQ(fs::read_symlink(dir.path() / "sub" / "link.txt"), "elsewhere");
+  link["replace"] = false;
+  const Json kept = write(link, "kept?").json();
+  EXPECT_EQ(kept["exists"]["name"], "link.txt");
+  EXPECT_EQ(kept["exists"]["link"], true);
+  EXPECT_EQ(fs::read_symlink(dir.path() / "sub" / "link.txt"), "elsewhere");
+  fs::create_directory(dir.path() / "folder");
+  Json over_folder = header("folder", "l3", false, true);
+  over_folder["link"] = true;
+  EXPECT_FALSE(write(over_folder, "x").ok());
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+  Json in_pieces = header("piece", "l4", false, false);
+  in_pieces["link"] = true;
+  EXPECT_FALSE(write(in_pieces, "x").ok());
+  EXPECT_TRUE(parts().empty());
+}
+
+// Small files in one request: each written whole, each answered on its own (a path with ".." refused as fs_write
+// refuses it), a failure stopping no other.
+TEST_F(FileWrite, SmallFilesInOneRequest) {
+  fs::create_directory(dir.path() / "folder");
+  write_text(dir.path() / "taken.txt", "keep");
+  const Json files = Json::array({
+      {{"path", below("a/one.txt")}, {"size", 3}, {"mtime", 0}, {"mode", 0600}},
+      {{"path", below("folder")}, {"size", 2}, {"mtime", 0}},
+      {{"path", below("taken.txt")}, {"size", 1}, {"mtime", 0}, {"replace", false}},
+      {{"path", below("link")}, {"size", 7}, {"mtime", 0}, {"link", true}},
+      {{"path", below("empty.txt")}, {"size", 0}, {"mtime", 0}},
+      {{"path", below("a/../escape.txt")}, {"size", 1}, {"mtime", 0}},
+  });
+  const Json hdr = {{"drive", "C"}, {"files", files}};
+  const Reply reply = harness.wait_reply(harness.send("fs_write_files", "onexxyone.txtz", "application/octet-stream",
+                                                      {{"x-tbrx", uri_component(json_text(hdr))}}));
+  ASSERT_TRUE(reply.ok()) << reply.body_text();
+  const Json answers = reply.json();
+  ASSERT_EQ(answers.size(), 6u);
+  EXPECT_TRUE(answers[0].is_null());
+  EXPECT_TRUE(answers[1].contains("failure"));
+  EXPECT_TRUE(answers[2].contains("exists"));
+  EXPECT_TRUE(answers[3].is_null());
+  EXPECT_TRUE(answers[4].is_null());
+  EXPECT_EQ(answers[5]["failure"]["kind"], "invalidName");
+  EXPECT_EQ(read_text(dir.path() / "a" / "one.txt"), "one");
+  EXPECT_EQ(fs::status(dir.path() / "a" / "one.txt").permissions(), fs::perms(0600));
+  EXPECT_EQ(read_text(dir.path() / "taken.txt"), "keep");
+  EXPECT_EQ(fs::read_symlink(dir.path() / "link"), "one.txt");
+  EXPECT_EQ(read_text(dir.path() / "empty.txt"), "");
+  EXPECT_FALSE(fs::exists(dir.path() / "escape.txt"));
+  EXPECT_TRUE(parts().empty());
+
+  const Json short_hdr = {{"drive", "C"}, {"files", Json::array({{{"path", below("x")}, {"size", 5}, {"mtime", 0}}})}};
+  const Reply refused = harness.wait_reply(harness.send("fs_write_files", "abc", "application/octet-stream",
+                                                        {{"x-tbrx", uri_component(json_text(short_hdr))}}));
+  EXPECT_FALSE(refused.ok());
+  EXPECT_FALSE(fs::exists(dir.path() / "x"));
+}
+
 TEST_F(FileWrite, HeaderErrorsInTheirOrder) {
   const std::string good = uri_component(json_text(header("h", "t", false, true)));
   const auto with = [&](const std::string& json) { return uri_component(json); };

@@ -61,9 +61,13 @@ OpenedFile open_file_to_read(const std::string& path) {
 
 }  // namespace
 
-FileReading::FileReading(const std::string& path, std::optional<std::uint64_t> limit)
+FileReading::FileReading(const std::string& path, std::optional<std::uint64_t> limit, std::uint64_t offset)
     : file_(open_file_to_read(path)), left_(limit.value_or(std::numeric_limits<std::uint64_t>::max())) {
-  expected_ = std::min<std::uint64_t>(left_, static_cast<std::uint64_t>(file_.info.st_size));
+  const auto length = static_cast<std::uint64_t>(file_.info.st_size);
+  // nothing lies at or beyond the end; a seek that far may even be refused
+  if (offset >= length && offset > 0) left_ = 0;
+  else if (offset > 0 && ::lseek(file_.fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) throw FsError::system(errno);
+  expected_ = std::min<std::uint64_t>(left_, length - std::min(offset, length));
   check_memory_for(expected_);
 }
 

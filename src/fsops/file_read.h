@@ -1,5 +1,5 @@
-// fs_read: the bytes of one regular file, whole or only its first `limit` bytes, read from the start either
-// into one buffer or piece by piece.
+// fs_read: the bytes of one regular file, whole or only `limit` bytes, read from the start or from `offset`
+// (a large file read in pieces) either into one buffer or piece by piece.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,11 @@ class FileReading {
  public:
   // Throws FsError: is_folder, EACCES for devices, FIFOs and sockets, else the system error of the open;
   // std::bad_alloc when the bytes expected are more than the machine's memory, since whoever asked holds them
-  // all at the end.
-  FileReading(const std::string& path, std::optional<std::uint64_t> limit);
+  // all at the end. An offset at or beyond the end gives nothing.
+  FileReading(const std::string& path, std::optional<std::uint64_t> limit, std::uint64_t offset = 0);
 
-  // What the file is expected to give: its length when it was opened, or the limit when that is smaller.
+  // What the file is expected to give: its length after the offset when it was opened, or the limit when that
+  // is smaller.
   std::uint64_t expected() const { return expected_; }
   // Reads on until `into` is full, the file ends or the limit is reached; the number of bytes put in, 0 when
   // nothing is left. A file that grows meanwhile is read to its new end. Throws FsError.

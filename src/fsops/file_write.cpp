@@ -9,6 +9,7 @@
 
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
+#include "fsops/link_copy.h"
 #include "fsops/link_target.h"
 #include "fsops/part_file.h"
 #include "fsops/private_file.h"
@@ -31,11 +32,29 @@ std::optional<struct timespec> instant_of(double millis) {
   return instant;
 }
 
+// The link's own entry is replaced, or kept when asked; only a folder of that name stops it.
+bool write_link(dorvex::FileSystem& files, const std::string& path, const WritePiece& piece,
+                std::span<const std::uint8_t> data) {
+  struct stat existing {};
+  const bool taken = ::lstat(path.c_str(), &existing) == 0;
+  if (taken && piece.when_taken == WhenTaken::keep) return false;
+  if (taken && S_ISDIR(existing.st_mode)) throw FsError(FsFault::folder_in_the_way);
+  if (!taken) create_parent_folders(path);
+  const std::string text(reinterpret_cast<const char*>(data.data()), data.size());
+  const auto instant = instant_of(piece.mtime);
+  return place_link(files, text, path, piece.when_taken, [&instant](const std::string& link) {
+    if (!instant) return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, *instant};
+    ::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  });
+}
+
 }  // namespace
 
 bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag,
                  const WritePiece& piece, std::span<const std::uint8_t> data) {
   if (!is_write_tag(tag)) throw FsError(FsFault::bad_write_tag);
+  if (piece.link) return write_link(files, path, piece, data);
   const bool keeps_taken = piece.when_taken == WhenTaken::keep;
   // A link that holds the name is taken like any other entry; only a replacing write goes through it.
   const std::string target = keeps_taken ? path : replaced_file_path(path);
@@ -62,7 +81,8 @@ bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::strin
   }
   if (const auto instant = instant_of(piece.mtime)) part->set_times({0, UTIME_OMIT}, *instant);
   const bool replaces_file = target_exists && S_ISREG(existing.st_mode);
-  const mode_t mode = replaces_file ? existing.st_mode : new_file_mode();
+  // Bits the page names (a zip's stored mode) win; without them a replacement keeps the old file's.
+  const mode_t mode = piece.mode ? (*piece.mode & 0777) : replaces_file ? existing.st_mode : new_file_mode();
   if (keeps_taken) return part->commit_if_free(target, mode);
   part->commit(target, replaces_file ? &existing : nullptr, mode);
   return true;

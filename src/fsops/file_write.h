@@ -5,7 +5,10 @@
 // target too, use other part files and may run at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +24,8 @@ struct WritePiece {
   bool last = false;    // true completes the file
   double mtime = 0;     // milliseconds since 1970 for the finished file; 0 or less keeps the write time
   WhenTaken when_taken = WhenTaken::replace;
+  std::optional<mode_t> mode;  // permission bits the finished file takes (07777 masked to 0777, as unzip does)
+  bool link = false;           // the one piece is the target text of a symbolic link to make
 };
 
 // Stores one piece for `path` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
@@ -30,6 +35,10 @@ struct WritePiece {
 // a new name takes the usual mode of a new file and is renamed without the flush.
 // A replacing write goes through a link: the part file grows beside the file the link leads to and replaces
 // that file, and the link stays.
+// Without `mode` the file keeps the permission bits of the file it replaces, else those a new file gets.
+// A `link` piece (always the first and the last) makes a symbolic link with the piece's bytes as its text; it
+// replaces the entry of that name itself, never what a link there leads to, and never a folder
+// (folder_in_the_way).
 // With WhenTaken::keep an entry that holds the name (a link included) is never replaced: a first piece finds
 // it before anything is written, the last one when it is put in place; the answer is then false and no part
 // file is left. Otherwise the answer is true.

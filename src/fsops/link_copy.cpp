@@ -53,20 +53,26 @@ bool copy_link(dorvex::FileSystem& files, const std::string& source, const struc
   if (taken && when_taken == WhenTaken::keep) return false;
   if (taken) refuse_own_target(source, own, existing);
   if (!taken) create_parent_folders(target);
+  return place_link(files, text, target, when_taken, [&own](const std::string& path) { take_times(path, own); });
+}
 
+bool place_link(dorvex::FileSystem& files, const std::string& text, const std::string& target, WhenTaken when_taken,
+                const std::function<void(const std::string&)>& stamp) {
+  // a link's text ends at its first NUL: one holding it would lead elsewhere than it says
+  if (text.find('\0') != std::string::npos) fail(EINVAL);
   if (when_taken == WhenTaken::keep) {
     // symlink never replaces: a name taken meanwhile is EEXIST
     if (::symlink(text.c_str(), target.c_str()) != 0) {
       if (errno == EEXIST) return false;
       fail(errno);
     }
-    take_times(target, own);
+    stamp(target);
     return true;
   }
   // symlink never follows nor replaces what holds the name, so nobody else's file can be taken over
   const std::string part = dorvex::temporary_path(target, dorvex::unpredictable_tag('c'));
   if (::symlink(text.c_str(), part.c_str()) != 0) fail(errno);
-  take_times(part, own);
+  stamp(part);
   if (files.rename(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str()) != 0) {
     const int error = errno;
     files.unlink(AT_FDCWD, part.c_str());

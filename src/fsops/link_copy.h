@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "fsops/place_if_free.h"
@@ -17,5 +18,11 @@ namespace qv {
 // when the target is the source itself or the file the source leads to; else the system's error.
 bool copy_link(dorvex::FileSystem& files, const std::string& source, const struct stat& own, const std::string& target,
                WhenTaken when_taken);
+
+// Puts a new link with the target text `text` at `target`, whose parent folders exist: with WhenTaken::keep only
+// while the name is free (false when it is taken), otherwise through a part file renamed over whatever holds the
+// name. `stamp` gives the new link its times before it takes the name. Throws FsError with the system's error.
+bool place_link(dorvex::FileSystem& files, const std::string& text, const std::string& target, WhenTaken when_taken,
+                const std::function<void(const std::string&)>& stamp);
 
 }  // namespace qv

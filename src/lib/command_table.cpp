@@ -27,6 +27,7 @@ constexpr std::array kCommands = {
     task("fs_stat", fs_stat),
     task("fs_read", fs_read),
     task("fs_write", fs_write),
+    task("fs_write_files", fs_write_files),
     task("fs_abort_write", fs_abort_write),
     task("fs_mkdir", fs_mkdir),
     task("fs_copy", fs_copy),

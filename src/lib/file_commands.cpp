@@ -6,7 +6,9 @@
 #include "fsops/file_write.h"
 #include "fsops/folders.h"
 #include "fsops/listing.h"
+#include "fsops/part_file.h"
 #include "lib/command_error.h"
+#include "lib/command_failure.h"
 #include "lib/location.h"
 #include "lib/streamed_reply.h"
 #include "lib/write_request.h"
@@ -54,12 +56,13 @@ BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args) {
 BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   const auto limit = args.optional_count("limit");
-  return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit] {
+  const auto offset = args.optional_count("offset").value_or(0);
+  return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit, offset] {
     const auto not_enough_memory = [name = where.item_name()] {
       return CommandError(Failure(FailureKind::no_memory, Json::object({{"name", name}})));
     };
     try {
-      auto file = std::make_shared<FileReading>(locate(where), limit);
+      auto file = std::make_shared<FileReading>(locate(where), limit, offset);
       if (file->expected() <= kPieceSize) return Reply::bytes(file->read_rest());
       // Larger files go out piece by piece while they are read: the core never holds more than a few pieces.
       return streamed_reply(runtime, file->expected(), [file, not_enough_memory](StreamWriter& out) {
@@ -89,6 +92,33 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
       return Reply::value(taken_target(target, header.target));
     }
     return Reply::value(nullptr);
+  };
+}
+
+// A small file comes whole, in one piece: its tag names no write that later pieces continue.
+constexpr std::string_view kWholeFileTag = "wholefile";
+
+BlockingJob fs_write_files(const CoreContext& core, const CommandArgs& args) {
+  std::vector<SmallFile> files = read_small_files(args.call());
+  return [locate = Locator(core), &files_system = core.files, files = std::move(files), data = write_body(args.call())] {
+    Json answers = Json::array();
+    std::size_t at = 0;
+    for (const SmallFile& file : files) {
+      const auto bytes = data.subspan(at, file.size);
+      at += file.size;
+      try {
+        if (file.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
+        const std::string target = locate(file.target);
+        const bool written = write_piece(files_system, locate.state().part_writes, target, kWholeFileTag, file.piece, bytes);
+        answers.push_back(written ? Json(nullptr) : taken_target(target, file.target));
+      } catch (const std::exception& error) {
+        // one file's failure is its own answer; the files after it are still written
+        const auto failure = command_failure(error);
+        if (!failure) throw;
+        answers.push_back(Json{{"failure", failure->json()}});
+      }
+    }
+    return Reply::value(std::move(answers));
   };
 }
 

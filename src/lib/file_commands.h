@@ -10,6 +10,9 @@ BlockingJob fs_list(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_read(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_write(const CoreContext& core, const CommandArgs& args);
+// Several small files written whole in one request; answers, per file in order, what fs_write answers, or
+// {"failure": the failure} for a file that could not be written.
+BlockingJob fs_write_files(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_abort_write(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args);

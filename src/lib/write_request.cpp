@@ -44,7 +44,7 @@ std::string reader_text(const std::exception& error) {
   return std::string(end == std::string_view::npos ? text : text.substr(end + 2));
 }
 
-constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace", "mount"};
+constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace", "mode", "link", "mount"};
 
 Json parse_header_json(const std::string& text) {
   std::set<std::string> seen;
@@ -74,6 +74,12 @@ const Json& member(const Json& header, const char* key, bool (Json::*fits)() con
   return *it;
 }
 
+// The identity of the drive the page listed, when it names one.
+std::optional<std::string> mount_member(const Json& header) {
+  if (!header.contains("mount") || header["mount"].is_null()) return std::nullopt;
+  return unescape_name(member(header, "mount", &Json::is_string, "a string").get<std::string>());
+}
+
 std::vector<std::string> path_member(const Json& header) {
   std::vector<std::string> path;
   for (const Json& component : member(header, "path", &Json::is_array, "a sequence")) {
@@ -83,34 +89,72 @@ std::vector<std::string> path_member(const Json& header) {
   return path;
 }
 
-}  // namespace
-
-WriteHeader read_write_header(const CommandCall& call) {
+// The header's JSON text, checked as far as its form goes.
+std::string header_text(const CommandCall& call) {
   if (!std::holds_alternative<Bytes>(call.body)) throw CommandError("Expected raw bytes");
   if (!call.headers || !call.headers->contains(kHeaderName)) throw CommandError("Missing x-tbrx header");
   const std::string& value = call.headers->at(kHeaderName);
   if (!std::all_of(value.begin(), value.end(), header_character)) {
     throw CommandError("failed to convert header to a str");
   }
-  const std::string text = percent_decode(value);
+  std::string text = percent_decode(value);
   if (const auto problem = dorvex::first_utf8_problem(text)) throw CommandError(utf8_problem_text(*problem));
+  return text;
+}
 
-  const Json header = parse_header_json(text);
+// The members a piece shares with a whole small file: mtime and the optional replace, mode and link.
+WritePiece file_members(const Json& file) {
+  WritePiece piece;
+  piece.mtime = member(file, "mtime", &Json::is_number, "a number").get<double>();
+  if (file.contains("replace") && !member(file, "replace", &Json::is_boolean, "a boolean").get<bool>()) {
+    piece.when_taken = WhenTaken::keep;
+  }
+  if (file.contains("mode")) {
+    const Json& mode = member(file, "mode", &Json::is_number_unsigned, "an unsigned number");
+    piece.mode = static_cast<mode_t>(mode.get<std::uint64_t>() & 07777);
+  }
+  if (file.contains("link")) piece.link = member(file, "link", &Json::is_boolean, "a boolean").get<bool>();
+  return piece;
+}
+
+}  // namespace
+
+WriteHeader read_write_header(const CommandCall& call) {
+  const Json header = parse_header_json(header_text(call));
   if (!header.is_object()) throw CommandError("invalid type: expected struct WriteHdr");
   WriteHeader out;
   out.target.drive = member(header, "drive", &Json::is_string, "a string").get<std::string>();
   out.target.path = path_member(header);
   out.tag = member(header, "tag", &Json::is_string, "a string").get<std::string>();
-  out.piece.append = member(header, "append", &Json::is_boolean, "a boolean").get<bool>();
-  out.piece.last = member(header, "last", &Json::is_boolean, "a boolean").get<bool>();
-  out.piece.mtime = member(header, "mtime", &Json::is_number, "a number").get<double>();
-  if (header.contains("replace") && !member(header, "replace", &Json::is_boolean, "a boolean").get<bool>()) {
-    out.piece.when_taken = WhenTaken::keep;
+  const bool append = member(header, "append", &Json::is_boolean, "a boolean").get<bool>();
+  const bool last = member(header, "last", &Json::is_boolean, "a boolean").get<bool>();
+  out.piece = file_members(header);
+  out.piece.append = append;
+  out.piece.last = last;
+  if (out.piece.link && (out.piece.append || !out.piece.last)) {
+    throw CommandError("a link is written in one piece: `append` false and `last` true");
   }
-  if (header.contains("mount") && !header["mount"].is_null()) {
-    out.target.mount = unescape_name(member(header, "mount", &Json::is_string, "a string").get<std::string>());
-  }
+  out.target.mount = mount_member(header);
   return out;
+}
+
+std::vector<SmallFile> read_small_files(const CommandCall& call) {
+  const Json header = parse_header_json(header_text(call));
+  if (!header.is_object()) throw CommandError("invalid type: expected struct WriteFiles");
+  const std::string drive = member(header, "drive", &Json::is_string, "a string").get<std::string>();
+  const std::optional<std::string> mount = mount_member(header);
+  std::vector<SmallFile> files;
+  std::size_t total = 0;
+  for (const Json& file : member(header, "files", &Json::is_array, "a sequence")) {
+    if (!file.is_object()) throw CommandError("invalid type for field `files`: expected a sequence of structs");
+    SmallFile small{{drive, path_member(file), mount}, 0, file_members(file)};
+    small.size = member(file, "size", &Json::is_number_unsigned, "an unsigned number").get<std::size_t>();
+    small.piece.last = true;
+    total += small.size;
+    files.push_back(std::move(small));
+  }
+  if (total != std::get<Bytes>(call.body).size()) throw CommandError("the files' sizes do not add up to the body");
+  return files;
 }
 
 std::span<const std::uint8_t> write_body(const CommandCall& call) { return std::get<Bytes>(call.body); }

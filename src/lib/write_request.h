@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fsops/file_write.h"
 #include "lib/command_call.h"
@@ -21,11 +22,27 @@ struct WriteHeader {
 // "Missing x-tbrx header", "failed to convert header to a str" (anything but visible ASCII and tabs),
 // the UTF-8 decoder's text after percent-decoding, then the JSON reader's text (syntax with line and
 // column, a missing, duplicated or mistyped member, anything but white space after the object). The optional
-// member `replace` (a boolean, true when absent) set to false keeps an entry that holds the target's name; the
-// optional member `mount` is the identity of the drive the page listed (Location::mount).
+// member `replace` (a boolean, true when absent) set to false keeps an entry that holds the target's name;
+// `mode` (an unsigned number) gives the finished file's permission bits; `link` (a boolean) makes the piece a
+// link's text, and is refused on any piece but a first that is also the last; the optional member `mount` is the
+// identity of the drive the page listed (Location::mount).
 WriteHeader read_write_header(const CommandCall& call);
 
 // The piece's bytes; valid while `call` lives. Only after read_write_header accepted the call.
 std::span<const std::uint8_t> write_body(const CommandCall& call);
+
+// One small file of fs_write_files: where it goes, how many bytes of the body are its own (they follow those
+// of the files before it), and the piece that writes it whole (`append` false, `last` true).
+struct SmallFile {
+  Location target;
+  std::size_t size = 0;
+  WritePiece piece;
+};
+
+// The raw request of fs_write_files: the files' bytes one after another as the body, and in "x-tbrx" the
+// percent-encoded JSON {"drive", optionally "mount", "files": [{"path", "size", "mtime", and optionally "mode",
+// "link", "replace" as for fs_write}]}. Throws CommandError as read_write_header does, and when the sizes do not add up to the
+// body's length.
+std::vector<SmallFile> read_small_files(const CommandCall& call);
 
 }  // namespace qv

@@ -97,7 +97,11 @@ describe('file commands', () => {
     writeFileSync(join(src, 'race', 'late.txt'), 'ours');
     const commands = (url: URL) => url.pathname.endsWith('/:batch') || url.pathname.endsWith('/fs_copy');
     await page.route(commands, async (route) => {
-      if (route.request().postData()?.includes('"late.txt"')) writeFileSync(join(dst, 'race', 'late.txt'), 'theirs');
+      // the copy's folder may be made in the same request as its files
+      if (route.request().postData()?.includes('"late.txt"')) {
+        mkdirSync(join(dst, 'race'), { recursive: true });
+        writeFileSync(join(dst, 'race', 'late.txt'), 'theirs');
+      }
       await route.continue();
     });
     try {

@@ -9,7 +9,7 @@ import { deleteItems } from '../src/ops/delete_items';
 import { packZip } from '../src/ops/pack_zip';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
 import { baseName, keepBothName, numberedName, wildcardRegex } from '../src/fs/names';
-import { validName } from '../src/ops/valid_name';
+import { validName } from '../src/fs/valid_name';
 import { folderBytes, walkTree } from '../src/ops/walk';
 import { SpyVfs } from './support/spy_vfs';
 
@@ -293,6 +293,18 @@ describe('copyItems: folders, refusals and progress', () => {
     await copyItems({ vfs: from, path: [] }, ['x'], { vfs: near, path: [] }, jobContext().ctx);
     await copyItems({ vfs: from, path: [] }, ['x'], { vfs: far, path: [] }, jobContext().ctx);
     expect([from.count('copyWithin'), from.count('read'), near.count('write'), far.count('write')]).toEqual([2, 1, 0, 1]);
+  });
+
+  // A File costs the browser a trip through its blob store each way, which many small files feel.
+  it('takes the bytes of a source that gives them, without a File, and the copy keeps the file time', async () => {
+    const from = new SpyVfs('f', 'F');
+    await put(from.inner, 'x.txt', 'abc', 1_600_000_000_000);
+    const readBytes = vi.fn(async (path: FsPath) => new Uint8Array(await (await from.inner.read(path)).arrayBuffer()));
+    const source = Object.assign(from, { readBytes });
+    const to = new MemoryFs();
+    await copyItems({ vfs: source, path: [] }, ['x.txt'], { vfs: to, path: [] }, jobContext().ctx);
+    expect([readBytes.mock.calls.length, from.count('read'), await content(to, 'x.txt')]).toEqual([1, 0, 'abc']);
+    expect((await to.stat(['x.txt']))!.mtime).toBe(1_600_000_000_000);
   });
 });
 

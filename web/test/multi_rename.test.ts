@@ -1,7 +1,9 @@
 // The multi-rename tool over MemoryFs folders: renames through temporary names (shifts and swaps),
 // temporary names that are taken, a cancelled run and its undo, and the dialog driven as a user does.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { unzipSync } from 'fflate';
 import { MemoryFs } from '../src/fs/memory_fs';
+import { detachedHome, ZipFs } from '../src/fs/zip_fs';
 import type { FolderLoc } from '../src/fs/vfs';
 import type { JobContext } from '../src/ops/job_context';
 import { openMultiRename, type RenameContext } from '../src/rename/multi_rename_dialog';
@@ -11,6 +13,7 @@ import { modalOpen } from '../src/ui/modal';
 import { FakeContext, MemorySettings } from './support/fake_context';
 import { press, resetPage } from './support/keys';
 import { selectPattern } from '../src/panels/tab_marks';
+import { makeZip } from './support/zip_fixtures';
 
 let fs: MemoryFs;
 const dir: FolderLoc = { vfs: null as unknown as MemoryFs, path: ['dir'] };
@@ -231,5 +234,37 @@ describe('undo after a cancelled run', () => {
     document.querySelector<HTMLButtonElement>('.overlay:last-child .btn.primary')!.click();
     button('Close').click();
     await closed;
+  });
+});
+
+describe('renameInFolder inside a zip', () => {
+  async function openZip(files: Record<string, string>): Promise<{ zip: ZipFs; writes: Uint8Array[] }> {
+    const writes: Uint8Array[] = [];
+    const zip = await ZipFs.open('t', 't.zip', detachedHome(new Blob([makeZip(files) as BlobPart]), async (bytes) => void writes.push(bytes)));
+    return { zip, writes };
+  }
+
+  it('writes the zip once for the whole run, every entry with its content', async () => {
+    const { zip, writes } = await openZip({ '1': 'one', '2': 'two', a: 'A', b: 'B', 'd/x': 'x' });
+    const pairs = [
+      { from: '1', to: '2' },
+      { from: '2', to: '3' },
+      { from: 'a', to: 'b' },
+      { from: 'b', to: 'a' },
+    ];
+    expect(await renameInFolder({ vfs: zip, path: [] }, pairs, job())).toEqual({ done: 4, errors: [], renamed: pairs });
+    expect(writes).toHaveLength(1);
+    const written = unzipSync(writes[0]!);
+    expect(Object.fromEntries(Object.entries(written).map(([name, bytes]) => [name, new TextDecoder().decode(bytes)]))).toEqual({ '2': 'one', '3': 'two', a: 'B', b: 'A', 'd/x': 'x' });
+  });
+
+  it('a cancel in the second phase puts the files not yet renamed back under their old names', async () => {
+    const { zip, writes } = await openZip({ a: 'A', b: 'B', c: 'C' });
+    const pairs = ['a', 'b', 'c'].map((from) => ({ from, to: from + '2' }));
+    // cancelled once the second phase has started on its first file
+    const outcome = await renameInFolder({ vfs: zip, path: [] }, pairs, job(4));
+    expect(outcome).toEqual({ done: 1, errors: [], renamed: [{ from: 'a', to: 'a2' }] });
+    expect(writes).toHaveLength(1);
+    expect(Object.keys(unzipSync(writes[0]!)).sort()).toEqual(['a2', 'b', 'c']);
   });
 });

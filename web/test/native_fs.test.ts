@@ -24,6 +24,7 @@ function writeBridge(failAtPiece = -1): { bridge: FakeBridge; pieces: Piece[] } 
   const bridge = new FakeBridge({ fs_abort_write: () => null });
   const invoke = bridge.invoke.bind(bridge);
   bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
+    if (command === 'fs_write_files') return sharedPieces(bridge, pieces, args as Uint8Array, options!.headers!['x-tbrx']) as T;
     if (command !== 'fs_write') return invoke<T>(command, args);
     bridge.calls.push({ command, args });
     if (pieces.length === failAtPiece) throw coreFailure('diskFull');
@@ -34,6 +35,18 @@ function writeBridge(failAtPiece = -1): { bridge: FakeBridge; pieces: Piece[] } 
     return null as T;
   };
   return { bridge, pieces };
+}
+
+// The files of one fs_write_files request, each recorded as a piece that is first and last at once.
+function sharedPieces(bridge: FakeBridge, pieces: Piece[], body: Uint8Array, header: string): null[] {
+  bridge.calls.push({ command: 'fs_write_files', args: body });
+  const { drive, files } = JSON.parse(decodeURIComponent(header)) as { drive: string; files: (Piece['header'] & { size: number })[] };
+  let at = 0;
+  for (const { size, ...file } of files) {
+    pieces.push({ header: { ...file, drive, tag: 'shared', append: false, last: true }, bytes: size, body: body.subarray(at, at + size) });
+    at += size;
+  }
+  return files.map(() => null);
 }
 
 const drive = new NativeFs('drv-C', 'C:', 'C');
@@ -57,8 +70,24 @@ describe('listing', () => {
 
 // Pieces of 8 MiB are real Blobs here, slow to build on a busy machine.
 describe('writing in pieces', { timeout: 20_000 }, () => {
+  it('small files written together share one request, each whole with its own time and mode', async () => {
+    const { bridge, pieces } = writeBridge();
+    setBridge(bridge);
+    await Promise.all([
+      drive.write(['d', 'empty'], new File([], 'empty', { lastModified: 1_700_000_000_000 })),
+      drive.write(['d', 'a.txt'], new File(['alpha'], 'a.txt', { lastModified: 1_700_000_000_001 }), { mode: 0o100600 }),
+      drive.write(['d', 'b.txt'], Uint8Array.from([98])),
+    ]);
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_write_files']);
+    const shared = pieces.map((p) => [p.header.path.join('/'), p.bytes, p.header.mtime > 0, (p.header as { mode?: number }).mode, new TextDecoder().decode(p.body as Uint8Array)]);
+    expect(shared.sort()).toEqual([
+      ['d/a.txt', 5, true, 0o600, 'alpha'],
+      ['d/b.txt', 1, true, undefined, 'b'],
+      ['d/empty', 0, true, undefined, ''],
+    ]);
+  });
+
   it.each([
-    [0, [[0, false, true]]],
     [WRITE_PIECE_BYTES, [[WRITE_PIECE_BYTES, false, true]]],
     [WRITE_PIECE_BYTES + 1, [[WRITE_PIECE_BYTES, false, false], [1, true, true]]],
   ])('a file of %i bytes goes as pieces of (bytes, append, last) %j under one tag', async (size, expected) => {
@@ -304,7 +333,8 @@ describe('module functions', () => {
     const work = withCancelPoll(7, () => false, new Promise((resolve) => setTimeout(() => resolve('done'), 350)));
     await vi.advanceTimersByTimeAsync(400);
     expect(await work).toBe('done');
-    expect(bridge.calls).toEqual([]);
+    // (ids an earlier copy left idle may be let go meanwhile)
+    expect(bridge.calls.filter((c) => c.command === 'fs_cancel')).toEqual([]);
   });
 });
 

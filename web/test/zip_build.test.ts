@@ -65,6 +65,10 @@ describe('archive names', () => {
 // A worker that runs the worker's jobs in this thread, one turn of the event loop away, as a real one would.
 class InThreadWorker {
   static started = 0;
+  // bytes behind each piece posted to a worker, and the most pieces waiting for one at a time
+  static pieceBuffers: number[] = [];
+  static mostWaiting = 0;
+  private waiting = 0;
   onmessage: ((event: { data: ZipWorkerReply }) => void) | null = null;
   onerror: (() => void) | null = null;
   onmessageerror: (() => void) | null = null;
@@ -75,7 +79,12 @@ class InThreadWorker {
   }
 
   postMessage(request: ZipWorkerRequest): void {
-    setTimeout(() => this.jobs.handle(request));
+    if (request.kind === 'deflate') InThreadWorker.pieceBuffers.push(request.piece.buffer.byteLength);
+    InThreadWorker.mostWaiting = Math.max(InThreadWorker.mostWaiting, ++this.waiting);
+    setTimeout(() => {
+      this.waiting--;
+      this.jobs.handle(request);
+    });
   }
 
   terminate(): void {}
@@ -97,6 +106,8 @@ describe('the zip worker', () => {
     vi.stubGlobal('Worker', kind);
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 Chrome/140');
     InThreadWorker.started = 0;
+    InThreadWorker.pieceBuffers = [];
+    InThreadWorker.mostWaiting = 0;
   }
 
   it('deflates files one after another, each fed in pieces', () => {
@@ -124,6 +135,15 @@ describe('the zip worker', () => {
     const fs = await ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart])));
     expect(sameBytes(await bytesOf(await fs.read(['a.bin'])), large)).toBe(true);
     expect(InThreadWorker.started).toBe(2);
+  });
+
+  it('sends a large file to the worker as pieces of their own, never more than two ahead of it', { timeout: 60_000 }, async () => {
+    useWorker(InThreadWorker);
+    const large = filler(Math.round(3.5 * MiB));
+    const zip = await buildZip([file('a.txt', large)]);
+    expect(sameBytes(unzipSync(zip)['a.txt'], large)).toBe(true);
+    expect(InThreadWorker.pieceBuffers).toEqual([MiB, MiB, MiB, MiB / 2]);
+    expect(InThreadWorker.mostWaiting).toBeLessThanOrEqual(2);
   });
 
   it('hands a damaged entry\'s problem back from the worker, named and in the page\'s words', async () => {

@@ -46,11 +46,16 @@ describe('indexing', () => {
     expect(await fs.list(['docs'])).toEqual([{ name: 'readme.txt', isDir: false, size: 7, mtime: FIXTURE_TIME }]);
   });
 
-  it('shows a name without the UTF-8 flag as Latin-1, with its time', async () => {
-    const zip = patchBytes(makeZip({ 'cafX.txt': 'latte' }), latin1('cafX.txt'), latin1('caf\u00e9.txt'));
+  // 0x80-0x9F are where Windows-1252 (which browsers also answer for the label "latin1") differs from Latin-1
+  it.each([
+    ['\u00e9', 'é'],
+    ['\u0080', 'U+0080'],
+    ['\u009f', 'U+009F'],
+  ])('shows a name without the UTF-8 flag holding the byte %s as Latin-1 (%s), with its time', async (char) => {
+    const zip = patchBytes(makeZip({ 'cafX.txt': 'latte' }), latin1('cafX.txt'), latin1(`caf${char}.txt`));
     const fs = await open(zip);
-    expect(await fs.list([])).toEqual([{ name: 'café.txt', isDir: false, size: 5, mtime: FIXTURE_TIME }]);
-    expect(await (await fs.read(['café.txt'])).text()).toBe('latte');
+    expect(await fs.list([])).toEqual([{ name: `caf${char}.txt`, isDir: false, size: 5, mtime: FIXTURE_TIME }]);
+    expect(await (await fs.read([`caf${char}.txt`])).text()).toBe('latte');
   });
 
   it('opens a zip64 archive with every time unknown', async () => {

@@ -1,15 +1,20 @@
 // packZip and unpackZips over MemoryFs: what the zip holds, progress, the question about a taken zip
 // name, cancels, sub-folders, damaged zips and conflicts inside the unpacked trees; a move inside one zip.
+// packZip onto a desktop drive over a fake core: the zip written while it is made.
 import { unzipSync } from 'fflate';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
-import type { Vfs } from '../src/fs/vfs';
+import { NativeFs } from '../src/fs/native_fs';
+import { lastName, type Vfs } from '../src/fs/vfs';
 import { openZipFile } from '../src/fs/zip_open';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
 import { copyItems } from '../src/ops/copy_items';
 import { packZip } from '../src/ops/pack_zip';
 import { unpackZips } from '../src/ops/unpack_zips';
-import { bytesOf, makeZip } from './support/zip_fixtures';
+import { setBridge } from '../src/shell/bridge';
+import { WRITE_PIECE_BYTES } from '../src/shell/core_limits';
+import { FakeBridge, listingReply } from './support/fake_bridge';
+import { bytesOf, makeZip, methodsOf, sameBytes, storedRecords } from './support/zip_fixtures';
 
 const TIME = new Date(2022, 1, 3, 4, 5, 6).getTime();
 
@@ -80,6 +85,84 @@ describe('packZip', () => {
     const result = await packZip({ vfs: fs, path: [] }, ['a.txt', 'b.txt'], { vfs: fs, path: [] }, 'out.zip', job('overwrite', 2).ctx);
     expect(result.cancelled).toBe(true);
     expect(await fs.stat(['out.zip'])).toBeNull();
+  });
+});
+
+// A desktop drive over a fake core: files to read by pieces, and fs_write pieces gathered by tag into part
+// files that the last piece puts in place. `log` has each read and write in the order the page sent them.
+function desktop(files: Record<string, Uint8Array>) {
+  const log: string[] = [];
+  const parts = new Map<string, Uint8Array[]>();
+  const written = new Map<string, Uint8Array>();
+  const entry = (name: string) => ({ name, isDir: false, size: files[name]!.length, mtime: TIME });
+  const bridge = new FakeBridge({
+    fs_stat: (args) => {
+      const name = lastName((args as { path: string[] }).path);
+      return name === '' ? { name, isDir: true, size: 0, mtime: 0 } : name in files ? entry(name) : null;
+    },
+    fs_list: () => listingReply(Object.keys(files).map(entry)),
+    fs_abort_write: (args) => (log.push(`abort ${(args as { tag: string }).tag}`), parts.delete((args as { tag: string }).tag), null),
+  });
+  const invoke = bridge.invoke.bind(bridge);
+  bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
+    if (command === 'fs_read') {
+      const { path, offset = 0, limit } = args as { path: string[]; offset?: number; limit: number | null };
+      log.push(`read ${offset} ${limit}`);
+      const bytes = files[lastName(path)]!;
+      return bytes.slice(offset, limit === null ? undefined : offset + limit) as T;
+    }
+    if (command !== 'fs_write') return invoke<T>(command, args);
+    const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx'])) as { path: string[]; tag: string; append: boolean; last: boolean };
+    const body = args as Uint8Array;
+    log.push(`write ${body.length}${header.last ? ' last' : ''}`);
+    const pieces = header.append ? parts.get(header.tag)! : [];
+    pieces.push(body.slice());
+    parts.set(header.tag, pieces);
+    if (header.last) written.set(header.path.join('/'), joinedBytes(pieces));
+    return null as T;
+  };
+  return { bridge, log, written, vfs: new NativeFs('drv-C', 'C:', 'C') };
+}
+
+function joinedBytes(pieces: readonly Uint8Array[]): Uint8Array {
+  const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  pieces.reduce((at, piece) => (bytes.set(piece, at), at + piece.length), 0);
+  return bytes;
+}
+
+describe('packZip onto a desktop drive', { timeout: 60_000 }, () => {
+  afterEach(() => setBridge(undefined));
+
+  // A photo is stored as it is: four pieces to read, the last one short.
+  const photo = new Uint8Array(30 * 1024 * 1024 + 5);
+  for (let i = 0; i < photo.length; i++) photo[i] = Math.imul(i, 2654435761) >>> 24;
+  const notes = new TextEncoder().encode('a line of notes\n'.repeat(4096));
+
+  it('writes the zip while it is made: a large file read in pieces, its data going down before the last piece is read', async () => {
+    const drive = desktop({ 'photo.jpg': photo, 'notes.txt': notes });
+    setBridge(drive.bridge);
+    const result = await packZip({ vfs: drive.vfs, path: [] }, ['photo.jpg', 'notes.txt'], { vfs: drive.vfs, path: ['out'] }, 'p.zip', job().ctx, { overwrite: true });
+    expect(result).toEqual({ done: 2, skipped: 0, errors: [], cancelled: false });
+    const reads = drive.log.filter((line) => line.startsWith('read'));
+    expect(reads.slice(0, 4)).toEqual(['read 0 8388608', 'read 8388608 8388608', 'read 16777216 8388608', 'read 25165824 8388608']);
+    expect(drive.log.indexOf('write 8388608')).toBeLessThan(drive.log.indexOf('read 25165824 8388608'));
+    expect(drive.log.filter((line) => line.startsWith('write')).every((line) => Number(line.split(' ')[1]) <= WRITE_PIECE_BYTES)).toBe(true);
+    const files = unzipSync(drive.written.get('out/p.zip')!);
+    expect(sameBytes(files['photo.jpg'], photo) && sameBytes(files['notes.txt'], notes)).toBe(true);
+    // the photo went down while it was read, its figures after its data; the notes whole
+    const zip = drive.written.get('out/p.zip')!;
+    expect(methodsOf(zip)).toEqual([['photo.jpg', 0], ['notes.txt', 8]]);
+    expect(storedRecords(zip).map((record) => record.flags & 8)).toEqual([8, 0]);
+  });
+
+  it('a cancel part-way sends no last piece and removes what went down', async () => {
+    const drive = desktop({ 'photo.jpg': photo });
+    setBridge(drive.bridge);
+    const result = await packZip({ vfs: drive.vfs, path: [] }, ['photo.jpg'], { vfs: drive.vfs, path: [] }, 'p.zip', job('overwrite', 12).ctx, { overwrite: true });
+    expect(result.cancelled).toBe(true);
+    expect(drive.log.some((line) => line.startsWith('write'))).toBe(true);
+    expect(drive.log.at(-1)).toMatch(/^abort /);
+    expect(drive.written.size).toBe(0);
   });
 });
 

@@ -102,6 +102,7 @@ describe('zips refused at open', () => {
     ['an end record counting more entries than there are', () => edited(twoFiles(), (view, zip) => [8, 10].forEach((at) => view.setUint16(zip.length - 22 + at, 3, true))), true],
     ['a central directory said to start past its end', () => edited(twoFiles(), (view, zip) => view.setUint32(zip.length - 22 + 16, zip.length - 10, true)), true],
     ['the first 30 bytes of a zip', () => twoFiles().subarray(0, 30), true],
+    ['two entries sharing one local record', () => setCentral(twoFiles(), 'localOffset', () => 0, 1), true],
   ])('%s', async (_, craft, unzipRefuses) => {
     const zip = craft();
     await expect(open(zip)).rejects.toThrow(new Error('Not a valid zip archive'));

@@ -182,7 +182,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.cmdline.update();
   }
 
+  // An archive a panel is inside is read again first when another program changed it.
   async refreshBoth(): Promise<void> {
+    const archives = new Set([this.left, this.right].flatMap((panel) => panel.navigation.tab.frames.map((frame) => frame.vfs)));
+    for (const vfs of archives) await vfs.refresh?.().catch((error: unknown) => this.toast(errorText(error), 'error'));
     await Promise.all([this.left.navigation.reload().catch(() => {}), this.right.navigation.reload().catch(() => {})]);
   }
 

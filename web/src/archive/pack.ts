@@ -5,7 +5,7 @@ import type { WorkContext } from '../ops/work_context';
 import { lastName } from '../fs/vfs';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import { keepBothName, baseName } from '../fs/names';
-import { validName } from '../ops/valid_name';
+import { validName } from '../fs/valid_name';
 import { packZip } from '../ops/pack_zip';
 import { fixedLoc } from '../ops/place';
 import type { PanelView } from '../panels/panel_view';

@@ -6,7 +6,7 @@ import type { WorkContext } from '../ops/work_context';
 import { startAtHome } from '../fs/home_folder';
 import { copyItems } from '../ops/copy_items';
 import { deleteItems } from '../ops/delete_items';
-import { validName } from '../ops/valid_name';
+import { validName } from '../fs/valid_name';
 import { fixedLoc } from '../ops/place';
 import { listedNames } from '../ops/remove_items';
 import type { PanelView } from '../panels/panel_view';

@@ -2,7 +2,7 @@
 // exporting the current skin.
 
 import { isDesktop } from '../fs/core_calls';
-import { validName } from '../ops/valid_name';
+import { validName } from '../fs/valid_name';
 import { focusName } from '../panels/tab_cursor';
 import { brightSkin, defaultSkin } from '../skins/builtin_skins';
 import { exportFileName, skinFileText } from '../skins/skin_file';

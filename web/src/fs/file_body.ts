@@ -14,9 +14,9 @@ export function bodyPiece(body: FileBody, start: number, end: number): FileBody 
   return body instanceof Blob ? body.slice(start, end) : body.subarray(start, end);
 }
 
-// The time the written file gets: a File's own, else now.
-export function bodyTime(body: FileBody): number {
-  return (body instanceof File && body.lastModified) || Date.now();
+// The time the written file gets: a File's own, else the time the writer was given, else now.
+export function bodyTime(body: FileBody, mtime?: number): number {
+  return (body instanceof File && body.lastModified) || mtime || Date.now();
 }
 
 // The whole body as bytes of their own, which a later change of the caller's array leaves alone.

@@ -90,7 +90,7 @@ export class MemoryFs implements Vfs {
     const existing = parent.children.get(name);
     if (existing && options.noReplace) throw new TargetExistsError(entryOf(name, existing));
     if (existing?.isDir) throw coreFailure('itemIsFolder', { name });
-    parent.children.set(name, { isDir: false, mtime: bodyTime(data), data: bodyBlob(data) });
+    parent.children.set(name, { isDir: false, mtime: bodyTime(data, options.mtime), data: bodyBlob(data) });
   }
 
   async mkdir(path: FsPath): Promise<void> {

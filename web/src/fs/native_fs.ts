@@ -8,7 +8,9 @@ import { driveLocation } from './dvx_calls';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
-import { lastName, TargetExistsError, type FileHashes, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { abortWrite, NativeFileWriter, writePiece } from './native_file_writer';
+import { SMALL_FILE, SmallWrites } from './small_writes';
+import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 interface SearchProgress {
   dir: string[];
@@ -26,14 +28,19 @@ function keeping(options: { noReplace?: boolean }): { replace?: false } {
   return options.noReplace ? { replace: false } : {};
 }
 
+// The permission bits a written file takes, sent only when the source has them.
+function modeOf(options: WriteOptions): { mode?: number } {
+  return options.mode === undefined ? {} : { mode: options.mode & 0o7777 };
+}
+
 // The core sends progress only to a listener that asked for it.
 function progressArg<T>(listener: ((message: T) => void) | undefined): { progress?: Channel<T> } {
   return listener ? { progress: new Channel<T>(listener) } : {};
 }
 
-function refuseTaken(reply: TakenReply | null, path: FsPath): void {
+function refuseTaken(reply: { exists?: unknown } | null, path: FsPath): void {
   if (reply?.exists === undefined) return;
-  throw new TargetExistsError(reply.exists ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
+  throw new TargetExistsError((reply.exists as FsEntry | null) ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
 }
 
 // One drive as the page listed it: the letter, and the identity of the mount on it (`mount`), which every
@@ -41,13 +48,16 @@ function refuseTaken(reply: TakenReply | null, path: FsPath): void {
 // new NativeFs; this one keeps naming the drive it was made for.
 export class NativeFs implements Vfs {
   readonly native = true as const;
+  private readonly small: SmallWrites;
 
   constructor(
     readonly id: string,
     readonly label: string,
     readonly drive: string,
     readonly mount?: string,
-  ) {}
+  ) {
+    this.small = new SmallWrites(this);
+  }
 
   private at(path: FsPath): { drive: string; path: FsPath; mount?: string } {
     return driveLocation(this, path);
@@ -73,40 +83,63 @@ export class NativeFs implements Vfs {
     return new File([bytes as BlobPart], lastName(path), { lastModified: entry?.mtime || Date.now() });
   }
 
-  readBytes(path: FsPath): Promise<Uint8Array<ArrayBuffer>> {
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, { bulk: true });
+  readBytes(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>> {
+    const shared = expected !== undefined && expected <= SMALL_FILE;
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true } : { bulk: true });
   }
 
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {
     return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
   }
 
-  // Pieces of 8 MiB, strictly one after another; any failure removes the part file before rethrowing.
-  // Each piece is a slice of the Blob or a view of the bytes: no copy in the page.
+  readPiece(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>> {
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, { bulk: true });
+  }
+
+  // A small file goes whole, sharing a request with the others written at the same time. A larger one
+  // goes in pieces of 8 MiB, strictly one after another; any failure removes the part file before
+  // rethrowing. Each piece is a slice of the Blob or a view of the bytes: no copy in the page.
   async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
-    const tag = newWriteTag();
-    const mtime = bodyTime(data);
+    const mtime = bodyTime(data, options.mtime);
     const size = bodySize(data);
+    if (size <= SMALL_FILE) {
+      if (options.cancelled?.()) throw new CancelError();
+      const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
+      refuseTaken(await this.small.write({ path, mtime, ...keeping(options), ...modeOf(options) }, bytes), path);
+      options.onProgress?.(size);
+      return;
+    }
+    const tag = newWriteTag();
+    const fields = { ...keeping(options), ...modeOf(options) };
     let position = 0;
     try {
       do {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
-        const piece = bodyPiece(data, position, end);
-        const header = { ...this.at(path), tag, append: position > 0, last: end >= size, mtime, ...keeping(options) };
-        refuseTaken(await callFs<TakenReply | null>('fs_write', piece, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify(header)) } }), path);
+        const header = { ...this.at(path), tag, append: position > 0, last: end >= size, mtime, fields };
+        refuseTaken(await writePiece<TakenReply | null>(header, bodyPiece(data, position, end)), path);
         options.onProgress?.(end - position);
         position = end;
       } while (position < size);
     } catch (error) {
       // a taken name leaves no part file behind
-      if (!(error instanceof TargetExistsError)) await callFs('fs_abort_write', { ...this.at(path), tag }).catch(() => {});
+      if (!(error instanceof TargetExistsError)) await abortWrite(this.at(path), tag);
       throw error;
     }
   }
 
+  openWrite(path: FsPath, cancelled?: () => boolean): FileSink {
+    return new NativeFileWriter(this, path, cancelled);
+  }
+
+  async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
+    const fields = { path, mtime: options.mtime || Date.now(), link: true as const, ...keeping(options) };
+    refuseTaken(await this.small.write(fields, text), path);
+  }
+
+  // Folders of a copy are made side by side with its files: they may share a request.
   async mkdir(path: FsPath): Promise<void> {
-    await callFs('fs_mkdir', this.at(path));
+    await callFs('fs_mkdir', this.at(path), { batch: true });
   }
 
   async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {

@@ -26,12 +26,22 @@ export type FsPath = readonly string[];
 // `noReplace`: an entry that holds the target's name, also one that appears while the file is written, is
 // never replaced; the write rejects with TargetExistsError instead.
 // `mode`: the source's permission bits, for a storage that keeps them with a file it writes (a zip).
+// `mtime`: the source's time, for bytes, which carry none of their own (a File's time wins).
 export interface WriteOptions {
   cancelled?: () => boolean;
   onProgress?: (bytes: number) => void;
   cancelSignal?: AbortSignal;
   noReplace?: boolean;
   mode?: number;
+  mtime?: number;
+}
+
+// A file written as its bytes are made, never held whole: `write` takes the next bytes (awaited before more
+// come), `close` puts the file in place, `abort` leaves nothing of it.
+export interface FileSink {
+  write(bytes: Uint8Array): Promise<void>;
+  close(): Promise<void>;
+  abort(): Promise<void>;
 }
 
 // `noReplace`: an entry at the new name is never replaced; the rename answers false instead.
@@ -69,7 +79,7 @@ export interface Vfs {
   readonly id: string;
   readonly label: string;
   readonly native?: true;
-  // "\" is refused in names here, besides "/" and NUL (ops/valid_name.ts)
+  // "\" is refused in names here, besides "/" and NUL (valid_name.ts)
   readonly noBackslash?: true;
   // new names here must also be valid on Windows, where a zip may be opened (rename/plan.ts)
   readonly windowsNames?: true;
@@ -80,9 +90,19 @@ export interface Vfs {
   readHead?(path: FsPath, limit: number): Promise<Uint8Array>;
   // The whole file as bytes, where they come without a File in between (a File's bytes pass through the
   // browser's blob store, which WebKit fills and reads back slowly).
-  readBytes?(path: FsPath): Promise<Uint8Array<ArrayBuffer>>;
+  // `expected`: the size the caller knows of the file; a small one's read may share a request with others.
+  readBytes?(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>>;
+  // At most `length` bytes from `offset` on; fewer only where the file ends.
+  readPiece?(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
   write(path: FsPath, data: FileBody, options?: WriteOptions): Promise<void>;
+  // The same for a file whose bytes are still being made; `cancelled` is asked before each piece goes down.
+  openWrite?(path: FsPath, cancelled?: () => boolean): FileSink;
+  // The target text of a symbolic link this file system stores as an entry of its own (a zip's).
+  readLink?(path: FsPath): Promise<Uint8Array>;
+  // Makes a symbolic link with that target text; replaces the entry of its name, never what a link there
+  // leads to. `noReplace` as for write; `mtime` becomes the link's time.
+  writeLink?(path: FsPath, text: Uint8Array, options?: { noReplace?: boolean; mtime?: number }): Promise<void>;
   mkdir(path: FsPath): Promise<void>;
   remove(path: FsPath, options?: RemoveOptions): Promise<void>;
   // false when this file system cannot do it; the caller then copies and deletes.
@@ -101,6 +121,8 @@ export interface Vfs {
   terminal?(path: FsPath): Promise<void>;
   // Writes pending changes back to the enclosing file; nothing when there are none.
   flush?(): Promise<void>;
+  // Reads the enclosing file again when it changed since it was read, unless changes are pending.
+  refresh?(): Promise<void>;
   // The file an archive opened as a folder is read from, in the file system that holds it.
   readonly container?: { vfs: Vfs; path: FsPath };
 }
@@ -117,6 +139,12 @@ export function rootEntry(): FsEntry {
 
 export function lastName(path: FsPath): string {
   return path.length ? path[path.length - 1] : '';
+}
+
+// A file's content to write elsewhere: its bytes where the file system gives them without a File in
+// between, else the File. `size` is the size the caller knows of it.
+export function readBody(vfs: Vfs, path: FsPath, size: number): Promise<FileBody> {
+  return vfs.readBytes ? vfs.readBytes(path, size) : vfs.read(path);
 }
 
 // What a write or a copy asked not to replace rejects with when an entry holds its target's name.

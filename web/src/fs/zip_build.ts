@@ -1,40 +1,42 @@
-// Builds a whole zip from a list of entries: new zips (packing, downloads) and the rebuild of a zip
-// opened as a folder, whose untouched entries are carried over as they are stored. New entries are
-// made on Unix with their mode; a name is written as its bytes, flagged as UTF-8 when it is UTF-8 beyond
-// ASCII. Already-compressed kinds and tiny files are stored, the rest is Deflate level 6, on a worker for
-// large files where workers exist. Entry bytes are fed in 1 MiB pieces, and large files let the page
-// breathe between pieces.
+// Writes a zip from a list of entries: new zips (packing, downloads) and the rebuild of a zip opened as a
+// folder, whose untouched entries are carried over as they are stored. New entries are made on Unix with
+// their mode; a name is written as its bytes, flagged as UTF-8 when it is UTF-8 beyond ASCII. Entry bytes
+// are fed to their compressor (zip_compressors.ts) in 1 MiB pieces, and large files let the page breathe
+// between pieces. The zip goes to a sink as it is made: built whole in memory, or written out while it
+// is made (packing onto a desktop drive), where an entry whose compressed data passes a few MiB goes
+// out while it is compressed instead of being held whole.
 
-import { ZipDeflate, ZipPassThrough, type ZipInputFile } from 'fflate';
 import { CancelError } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
 import { yieldToEventLoop } from '../ui/timers';
 import { translateText } from '../ui/translate';
 import { bytesOfName, isAscii, isUtf8 } from './name_bytes';
 import { checkHeld } from './page_limits';
-import { centralHeader, endRecords, localHeader, movedCentral, type NewRecord } from './zip_records';
+import { compressorFor } from './zip_compressors';
+import { centralHeader, checkZipLength, dataDescriptor, described, describedLocalHeader, endRecords, localHeader, movedCentral, type NewRecord } from './zip_records';
 import { DeflateWorker, workersAvailable } from './zip_worker_client';
-import { DEFLATE_LEVEL } from './zip_worker_jobs';
 
-// One new entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty); `mode` the
-// Unix permission bits (absent: 0644 for files, 0755 for folders).
+// One new entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty), a link's text
+// when `link` is set, or `pieces` gives them one piece after another, each the writer's alone (it may
+// hand the piece's buffer over to its worker); `mode` the Unix permission bits (absent: 0644 for files,
+// 0755 for folders).
 export interface ZipEntry {
   name: string;
   dir: boolean;
   mtime: number;
   size: number;
   mode?: number;
+  link?: boolean;
   read?: () => Promise<Uint8Array>;
+  pieces?: () => AsyncIterable<Uint8Array>;
 }
 
 // An entry of another zip, written as it is stored there: its local record (header, data and data
-// descriptor) and its central record, which keeps the local header's offset at `offsetField`. Entries
-// of one `origin` (the offset of their local record in that zip) share one local record.
+// descriptor) and its central record, which keeps the local header's offset at `offsetField`.
 export interface KeptEntry {
   local: Uint8Array;
   central: Uint8Array;
   offsetField: { at: number; wide: boolean };
-  origin: number;
 }
 
 export type BuildEntry = ZipEntry | KeptEntry;
@@ -48,26 +50,26 @@ export interface ZipBuildHooks {
   heldAs?: string;
 }
 
-const STORED_EXTS = new Set([
-  'zip', 'jar', 'gz', 'bz2', 'xz', '7z', 'rar', 'zst', 'jpg', 'jpeg', 'png', 'gif', 'webp', 'avif', 'mp3',
-  'mp4', 'm4a', 'mkv', 'webm', 'ogg', 'flac', 'aac', 'mov', 'avi', 'docx', 'xlsx', 'pptx', 'odt', 'woff2',
-]);
-const SMALLEST_DEFLATED = 64;
-const WORKER_ABOVE = 128 * 1024;
+// Where a zip goes as it is made; each `write` is awaited before more bytes come. A sink that `streams`
+// takes an entry while it is compressed; otherwise every entry is written whole.
+export interface ZipSink {
+  readonly streams: boolean;
+  write(bytes: Uint8Array): Promise<void> | void;
+}
+
 const PIECE = 1024 * 1024;
+// Compressed data held for one entry before it goes out while it is compressed, where the sink takes that.
+const HELD_ENTRY = 8 * 1024 * 1024;
 const LONGEST_NAME = 0xffff;
 const FILE_TYPE = 0o100000;
 const FOLDER_TYPE = 0o040000;
+const LINK_TYPE = 0o120000;
 const PERMISSIONS = 0o7777;
 const FILE_MODE = 0o644;
 const FOLDER_MODE = 0o755;
 // Times a zip can carry in any time zone (MS-DOS years 1980 to 2099, local time).
 const EARLIEST_TIME = Date.UTC(1980, 0, 2);
 const LATEST_TIME = Date.UTC(2099, 11, 30);
-
-function storedKind(name: string): boolean {
-  return STORED_EXTS.has(name.slice(name.lastIndexOf('.') + 1).toLowerCase());
-}
 
 export function zipTime(mtime: number, buildTime: number): number {
   return mtime && mtime >= EARLIEST_TIME && mtime <= LATEST_TIME ? mtime : buildTime;
@@ -77,51 +79,83 @@ function isKept(entry: BuildEntry): entry is KeptEntry {
   return 'local' in entry;
 }
 
+// What a new entry's records hold before its data is compressed.
+type Stored = Omit<NewRecord, 'method' | 'flags' | 'crc' | 'compressedSize' | 'size'>;
+
 // The stored form of a new entry's name and mode.
-function newRecord(entry: ZipEntry, mtime: number): Omit<NewRecord, 'method' | 'flags' | 'crc' | 'compressedSize' | 'size'> {
+function newRecord(entry: ZipEntry, mtime: number): Stored {
   const name = bytesOfName(entry.dir && !entry.name.endsWith('/') ? entry.name + '/' : entry.name);
   if (name.length > LONGEST_NAME) throw new Error(translateText('The name "{name}" is too long for a zip entry.', { name: shownText(entry.name) }));
   const permissions = (entry.mode ?? (entry.dir ? FOLDER_MODE : FILE_MODE)) & PERMISSIONS;
-  return { name, utf8: !isAscii(name) && isUtf8(name), mtime, mode: (entry.dir ? FOLDER_TYPE : FILE_TYPE) | permissions };
+  const type = entry.dir ? FOLDER_TYPE : entry.link ? LINK_TYPE : FILE_TYPE;
+  return { name, utf8: !isAscii(name) && isUtf8(name), mtime, mode: type | permissions };
 }
 
-// The zip as it grows: its chunks, their total, the central records so far.
+// The zip as it goes out: its length so far and its central records.
 class ZipOutput {
-  private readonly chunks: Uint8Array[] = [];
   private readonly centrals: Uint8Array[] = [];
-  private readonly placed = new Map<number, number>();
   private offset = 0;
 
-  constructor(private readonly heldAs: string | undefined) {}
+  constructor(
+    private readonly sink: ZipSink,
+    private readonly heldAs: string | undefined,
+  ) {}
 
-  private add(chunk: Uint8Array): void {
+  get streams(): boolean {
+    return this.sink.streams;
+  }
+
+  async add(chunk: Uint8Array): Promise<void> {
     this.offset += chunk.length;
+    checkZipLength(this.offset);
     if (this.heldAs !== undefined) checkHeld(this.heldAs, this.offset);
-    this.chunks.push(chunk);
+    await this.sink.write(chunk);
   }
 
-  addNew(record: NewRecord, data: readonly Uint8Array[]): void {
+  async addNew(record: NewRecord, data: readonly Uint8Array[]): Promise<void> {
     this.centrals.push(centralHeader(record, this.offset));
-    this.add(localHeader(record));
-    for (const piece of data) this.add(piece);
+    await this.add(localHeader(record));
+    for (const piece of data) await this.add(piece);
   }
 
-  addKept(entry: KeptEntry): void {
-    let at = this.placed.get(entry.origin);
-    if (at === undefined) {
-      at = this.offset;
-      this.placed.set(entry.origin, at);
-      this.add(entry.local);
-    }
-    this.centrals.push(movedCentral(entry.central, entry.offsetField, at));
-  }
-
-  // The zip as one array: its writer sends views of it, where WebKit would read a Blob of the chunks slowly.
-  finish(): Uint8Array<ArrayBuffer> {
+  // An entry written while it is compressed: its local header now, where its central record will point.
+  async startDescribed(record: NewRecord): Promise<number> {
     const start = this.offset;
-    for (const central of this.centrals) this.add(central);
-    this.add(endRecords(this.centrals.length, start, this.offset - start));
-    const zip = new Uint8Array(this.offset);
+    await this.add(describedLocalHeader(record));
+    return start;
+  }
+
+  async endDescribed(record: NewRecord, start: number): Promise<void> {
+    this.centrals.push(centralHeader(described(record), start));
+    await this.add(dataDescriptor(record));
+  }
+
+  async addKept(entry: KeptEntry): Promise<void> {
+    this.centrals.push(movedCentral(entry.central, entry.offsetField, this.offset));
+    await this.add(entry.local);
+  }
+
+  async finish(): Promise<void> {
+    const start = this.offset;
+    for (const central of this.centrals) await this.add(central);
+    await this.add(endRecords(this.centrals.length, start, this.offset - start));
+  }
+}
+
+// The zip whole in memory, as one array: its writer sends views of it, where WebKit would read a Blob of
+// the chunks slowly.
+class HeldZip implements ZipSink {
+  readonly streams = false;
+  private readonly chunks: Uint8Array[] = [];
+  private length = 0;
+
+  write(bytes: Uint8Array): void {
+    this.chunks.push(bytes);
+    this.length += bytes.length;
+  }
+
+  bytes(): Uint8Array<ArrayBuffer> {
+    const zip = new Uint8Array(this.length);
     let at = 0;
     for (const chunk of this.chunks) {
       zip.set(chunk, at);
@@ -131,19 +165,70 @@ class ZipOutput {
   }
 }
 
-type Compressor = ZipInputFile & { push(piece: Uint8Array, last: boolean): void };
-
-function compressorFor(entry: ZipEntry, bytes: Uint8Array, deflateWorker: DeflateWorker | null, mtime: number): { file: Compressor; finished: Promise<void> | null } {
-  if (storedKind(entry.name) || bytes.length < SMALLEST_DEFLATED) return { file: new ZipPassThrough(entry.name), finished: null };
-  if (deflateWorker && bytes.length > WORKER_ABOVE) {
-    const onWorker = deflateWorker.file(entry.name, mtime);
-    return { file: onWorker, finished: onWorker.finished };
-  }
-  return { file: new ZipDeflate(entry.name, { level: DEFLATE_LEVEL }), finished: null };
+// The entry's bytes as they come, and its size as far as it is known before they come.
+async function sourceOf(entry: ZipEntry): Promise<{ bytes: AsyncIterable<Uint8Array> | Iterable<Uint8Array>; size: number }> {
+  if (entry.pieces) return { bytes: entry.pieces(), size: entry.size };
+  const whole = entry.read ? await entry.read() : new Uint8Array(0);
+  return { bytes: [whole], size: whole.length };
 }
 
-export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHooks = {}): Promise<Uint8Array<ArrayBuffer>> {
-  const output = new ZipOutput(hooks.heldAs);
+// The bytes in pieces of at most `most`, the last one marked (an empty one for no bytes at all).
+async function* piecesOf(bytes: AsyncIterable<Uint8Array> | Iterable<Uint8Array>, most: number): AsyncGenerator<{ piece: Uint8Array; last: boolean }> {
+  let held: Uint8Array | null = null;
+  for await (const run of bytes) {
+    for (let at = 0; at < run.length; at += most) {
+      if (held) yield { piece: held, last: false };
+      held = at === 0 && run.length <= most ? run : run.subarray(at, at + most);
+    }
+  }
+  yield { piece: held ?? new Uint8Array(0), last: true };
+}
+
+// One new file: fed to its compressor piece by piece, its compressed data held until it is written
+// whole, or, once past the bound on a sink that streams, written while it is compressed.
+async function writeFile(output: ZipOutput, entry: ZipEntry, stored: Stored, deflateWorker: DeflateWorker | null, hooks: ZipBuildHooks, check: () => void): Promise<void> {
+  const { bytes, size } = await sourceOf(entry);
+  const { file, room, finished, pushOwn } = compressorFor(entry.name, size, deflateWorker, stored.mtime);
+  // pieces of the writer's own go to a worker whole and without a copy
+  const handOver = entry.pieces !== undefined && pushOwn !== undefined;
+  const recordOf = (compressedSize: number): NewRecord => ({ ...stored, method: file.compression, flags: file.flag ?? 0, crc: file.crc >>> 0, compressedSize, size: file.size });
+  let held: Uint8Array[] = [];
+  let compressedSize = 0;
+  let start: number | null = null;
+  let failure: Error | null = null;
+  file.ondata = (error, chunk) => {
+    if (error) failure ??= error;
+    else {
+      held.push(chunk);
+      compressedSize += chunk.length;
+    }
+  };
+  const passOn = async () => {
+    if (start === null && (!output.streams || compressedSize <= HELD_ENTRY)) return;
+    start ??= await output.startDescribed(recordOf(0));
+    const chunks = held;
+    held = [];
+    for (const chunk of chunks) await output.add(chunk);
+  };
+  for await (const { piece, last } of piecesOf(bytes, handOver ? Infinity : PIECE)) {
+    check();
+    if (room) await room();
+    if (handOver) pushOwn(piece, last);
+    else file.push(piece, last);
+    if (piece.length > 0) hooks.onBytes?.(piece.length);
+    await passOn();
+    if (size > PIECE) await yieldToEventLoop();
+  }
+  if (finished) await finished;
+  if (failure) throw failure;
+  await passOn();
+  if (start === null) await output.addNew(recordOf(compressedSize), held);
+  else await output.endDescribed(recordOf(compressedSize), start);
+}
+
+// Writes the zip of `entries` to `sink`; nothing is written after a failure or a cancel.
+export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, hooks: ZipBuildHooks = {}): Promise<void> {
+  const output = new ZipOutput(sink, hooks.heldAs);
   const deflateWorker = workersAvailable() ? new DeflateWorker() : null;
   const buildTime = Date.now();
   const check = () => {
@@ -153,39 +238,23 @@ export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHo
     for (const [index, entry] of entries.entries()) {
       check();
       if (isKept(entry)) {
-        output.addKept(entry);
+        await output.addKept(entry);
         continue;
       }
       hooks.onFile?.(entry, index);
       const stored = newRecord(entry, zipTime(entry.mtime, buildTime));
-      if (entry.dir) {
-        output.addNew({ ...stored, method: 0, flags: 0, crc: 0, compressedSize: 0, size: 0 }, []);
-        continue;
-      }
-      const bytes = entry.read ? await entry.read() : new Uint8Array(0);
-      const { file, finished } = compressorFor(entry, bytes, deflateWorker, stored.mtime);
-      const packed: Uint8Array[] = [];
-      let failure: Error | null = null;
-      file.ondata = (error, chunk) => {
-        if (error) failure ??= error;
-        else packed.push(chunk);
-      };
-      if (bytes.length === 0) file.push(bytes, true);
-      for (let at = 0; at < bytes.length; at += PIECE) {
-        check();
-        const piece = bytes.subarray(at, at + PIECE);
-        file.push(piece, at + PIECE >= bytes.length);
-        hooks.onBytes?.(piece.length);
-        if (bytes.length > PIECE) await yieldToEventLoop();
-      }
-      if (finished) await finished;
-      if (failure) throw failure;
-      const compressedSize = packed.reduce((sum, chunk) => sum + chunk.length, 0);
-      const record = { ...stored, method: file.compression, flags: file.flag ?? 0, crc: file.crc >>> 0, compressedSize, size: bytes.length };
-      output.addNew(record, packed);
+      if (entry.dir) await output.addNew({ ...stored, method: 0, flags: 0, crc: 0, compressedSize: 0, size: 0 }, []);
+      else await writeFile(output, entry, stored, deflateWorker, hooks, check);
     }
-    return output.finish();
+    await output.finish();
   } finally {
     deflateWorker?.close();
   }
+}
+
+// The whole zip in memory.
+export async function buildZip(entries: readonly BuildEntry[], hooks: ZipBuildHooks = {}): Promise<Uint8Array<ArrayBuffer>> {
+  const zip = new HeldZip();
+  await writeZip(entries, zip, hooks);
+  return zip.bytes();
 }

@@ -161,8 +161,30 @@ function unixMode(bytes: Uint8Array, at: number): number | undefined {
   return u32(bytes, at + 38) >>> 16 || undefined;
 }
 
+const LOCAL_SIGNATURE = 0x04034b50;
+const LOCAL_HEADER = 30;
+
+// Where an entry's local record (header and data) ends; null when no local header stands at its offset,
+// which its extraction reports.
+function localRecordEnd(bytes: Uint8Array, entry: ZipDirEntry): number | null {
+  const at = entry.localOffset;
+  if (at + LOCAL_HEADER > bytes.length || u32(bytes, at) !== LOCAL_SIGNATURE) return null;
+  return at + LOCAL_HEADER + u16(bytes, at + 26) + u16(bytes, at + 28) + entry.compressedSize;
+}
+
+// Entries whose records overlap (several central records naming one local record among them) are how a
+// small zip unpacks to an enormous size: such a zip is damaged.
+function checkNoOverlap(bytes: Uint8Array, entries: readonly ZipDirEntry[]): void {
+  const spans = entries.flatMap((entry) => {
+    const end = localRecordEnd(bytes, entry);
+    return end === null ? [] : [{ start: entry.localOffset, end }];
+  });
+  spans.sort((a, b) => a.start - b.start);
+  for (let i = 1; i < spans.length; i++) if (spans[i]!.start < spans[i - 1]!.end) throw notAZip();
+}
+
 // Entries in central-directory order, several of one name included. Entry times of a zip64 archive
-// are left unknown. Any damage: "Not a valid zip archive".
+// are left unknown. Any damage, entries whose data overlap included: "Not a valid zip archive".
 export function readZipDirectory(bytes: Uint8Array): ZipDirEntry[] {
   const place = directoryPlace(bytes);
   if (place.start > place.end || place.count > (place.end - place.start) / CENTRAL_HEADER) throw notAZip();
@@ -193,5 +215,6 @@ export function readZipDirectory(bytes: Uint8Array): ZipDirEntry[] {
     });
     at = next;
   }
+  checkNoOverlap(bytes, entries);
   return entries;
 }

@@ -3,7 +3,7 @@
 // CRC-32), and the head of an entry. No translation here (this runs on the zip worker too): a problem
 // names its English text and the entry.
 
-import { Inflate } from 'fflate';
+import { Inflate, inflateSync } from 'fflate';
 import { crc32 } from './zip_crc';
 import { u16, u32, type ZipDirEntry } from './zip_directory';
 
@@ -20,6 +20,8 @@ const DEFLATED = 8;
 const INFLATE_STEP = 64 * 1024;
 // A head read feeds smaller steps, so that it inflates at most a few MiB beyond the head.
 const HEAD_STEP = 4 * 1024;
+// What one byte of Deflate data can give at most (a length of 258 in two bits, with a little slack).
+const LONGEST_EXPANSION = 1032;
 
 export const entryProblems = {
   crc: 'Zip entry "{name}" is damaged (CRC-32 mismatch).',
@@ -117,11 +119,31 @@ function joined(pieces: readonly Uint8Array[], total: number): Uint8Array {
   return data;
 }
 
+// A stream of at most one step inflated at once into a buffer of the stated size and one byte more, so
+// that a longer stream shows; the stepwise inflater would make a buffer of over 128 KiB for each entry,
+// which costs many small entries far more than their unpacking. A size that the stream cannot reach is
+// refused before anything is made for it.
+function inflateSmall(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
+  if (entry.size > packed.length * LONGEST_EXPANSION) throw problem(entryProblems.size, entry);
+  // no stream at all gives nothing (the inflater would answer the buffer it was given)
+  if (packed.length === 0) return packed.slice();
+  try {
+    return inflateSync(packed, { out: new Uint8Array(entry.size + 1) });
+  } catch {
+    throw problem(entryProblems.unreadable, entry);
+  }
+}
+
+function inflateEntry(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
+  if (packed.length <= INFLATE_STEP) return inflateSmall(packed, entry);
+  return inflatePart(packed, entry, entry.size, INFLATE_STEP).data;
+}
+
 // An entry's whole content from its packed bytes, checked against its size and CRC-32.
 export function unpackEntry(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
   checkReadable(entry);
   // a copy of its own, so that the answer never holds (or sends to another thread) the whole zip
-  const data = entry.method === STORED ? packed.slice() : inflatePart(packed, entry, entry.size, INFLATE_STEP).data;
+  const data = entry.method === STORED ? packed.slice() : inflateEntry(packed, entry);
   if (data.length !== entry.size) throw problem(entryProblems.size, entry);
   if (crc32(data) !== entry.crc) throw problem(entryProblems.crc, entry);
   return data;

@@ -10,6 +10,7 @@ import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
 import { bodyTime, ownBytes, type FileBody } from './file_body';
 import { checkHeld } from './page_limits';
+import { validName } from './valid_name';
 import { rootEntry, lastName, TargetExistsError, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
 import { buildZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
 import { readZipDirectory, type ZipDirEntry } from './zip_directory';
@@ -54,6 +55,14 @@ export interface ZipContainer {
 
 const WORKER_ABOVE = 128 * 1024;
 const PERMISSIONS = 0o7777;
+const TYPE_BITS = 0o170000;
+const LINK_TYPE = 0o120000;
+const LINK_MODE = LINK_TYPE | 0o777;
+
+// An entry made on Unix as a symbolic link: its data is the link's text.
+function isLink(node: ZipNode | undefined): boolean {
+  return node?.mode !== undefined && (node.mode & TYPE_BITS) === LINK_TYPE;
+}
 
 function stampOf(state: { size: number; mtime: number } | null): string | null {
   return state && `${state.size}:${state.mtime}`;
@@ -159,11 +168,14 @@ export class ZipFs implements Vfs {
     if (node.dir) this.childrenOf(key);
   }
 
-  // Changes in memory never put a file where a folder of the path should be.
+  // Changes in memory never put a file where a folder of the path should be, and every name they add
+  // passes the zip's name rule (names it already holds stay as they are).
   private checkParents(path: FsPath): void {
-    for (let depth = 1; depth < path.length; depth++) {
+    for (let depth = 1; depth <= path.length; depth++) {
       const node = this.nodes.get(path.slice(0, depth).join('/'));
-      if (node && !node.dir) throw coreFailure('itemIsFile', { name: path[depth - 1] });
+      if (node && !node.dir && depth < path.length) throw coreFailure('itemIsFile', { name: path[depth - 1] });
+      const problem = node ? null : validName(path[depth - 1]!, this);
+      if (problem !== null) throw new Error(problem);
     }
   }
 
@@ -175,6 +187,7 @@ export class ZipFs implements Vfs {
   private entryOf(name: string, node: ZipNode): FsEntry {
     const entry: FsEntry = { name, isDir: node.dir, size: node.size, mtime: node.mtime };
     if (node.mode !== undefined) entry.mode = node.mode & PERMISSIONS;
+    if (isLink(node)) entry.link = true;
     return entry;
   }
 
@@ -206,10 +219,27 @@ export class ZipFs implements Vfs {
 
   async read(path: FsPath): Promise<File> {
     const node = this.fileNode(path);
-    if (node.data) return toFile(node.data, lastName(path), node.mtime);
+    return toFile(await this.contentOf(node, lastName(path)), lastName(path), node.mtime);
+  }
+
+  // The content without a File around it, whose making and reading back cost the browser more than a
+  // small entry's unpacking. Not to be changed: it may be the node's own.
+  async readBytes(path: FsPath): Promise<Uint8Array<ArrayBuffer>> {
+    const node = this.fileNode(path);
+    return (await this.contentOf(node, lastName(path))) as Uint8Array<ArrayBuffer>;
+  }
+
+  private async contentOf(node: ZipNode, name: string): Promise<Uint8Array> {
+    if (node.data) return node.data;
     const entry = this.storedEntry(node);
-    checkHeld(lastName(path), entry.size);
-    return toFile(await this.extract(entry), lastName(path), node.mtime);
+    checkHeld(name, entry.size);
+    return this.extract(entry);
+  }
+
+  async readLink(path: FsPath): Promise<Uint8Array> {
+    const node = this.fileNode(path);
+    if (!isLink(node)) throw new Error('File not found in archive');
+    return this.contentOf(node, lastName(path));
   }
 
   // Only as much of the entry is unpacked as the head needs.
@@ -235,16 +265,30 @@ export class ZipFs implements Vfs {
     }
   }
 
-  // `mode` of the options: the Unix permission bits the entry is written with.
+  // `mode` of the options: the Unix permission bits the entry is written with; without it a file written
+  // over an entry keeps that entry's mode.
   async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
     const bytes = await ownBytes(data);
-    // looked up after the read: another write may have taken the name meanwhile
+    const existing = this.placeFile(path, options);
+    const mode = options.mode ?? (isLink(existing) ? undefined : existing?.mode);
+    this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data, options.mtime), mode, data: bytes });
+    this.changed();
+  }
+
+  async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
+    this.placeFile(path, options);
+    this.addNode(path, { dir: false, size: text.length, mtime: options.mtime || Date.now(), mode: LINK_MODE, data: text.slice() });
+    this.changed();
+  }
+
+  // Whether a file may take the path: the node it replaces, if any. Looked up after the caller's reads:
+  // another write may have taken the name meanwhile.
+  private placeFile(path: FsPath, options: { noReplace?: boolean }): ZipNode | undefined {
     const existing = this.nodes.get(path.join('/'));
     if (existing && options.noReplace) throw new TargetExistsError(this.entryOf(lastName(path), existing));
     if (path.length === 0 || existing?.dir) throw coreFailure('itemIsFolder', { name: lastName(path) });
     this.checkParents(path);
-    this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data), mode: options.mode, data: bytes });
-    this.changed();
+    return existing;
   }
 
   async mkdir(path: FsPath): Promise<void> {
@@ -255,6 +299,29 @@ export class ZipFs implements Vfs {
     this.checkParents(path);
     this.addNode(path, { dir: true, size: 0, mtime: Date.now() });
     this.changed();
+  }
+
+  // Moves a node and everything below it in memory; the entries keep their content and modes. false when
+  // the new name is taken or lies inside the item itself.
+  async rename(from: FsPath, to: FsPath): Promise<boolean> {
+    const key = from.join('/');
+    const target = to.join('/');
+    const node = this.nodes.get(key);
+    if (!node || from.length === 0 || to.length === 0 || this.nodes.has(target) || target.startsWith(key + '/')) return false;
+    this.checkParents(to);
+    const below = key + '/';
+    const moved = [...this.nodes].filter(([k]) => k === key || k.startsWith(below));
+    for (const map of [this.nodes, this.kids]) {
+      for (const k of [...map.keys()]) if (k === key || k.startsWith(below)) map.delete(k);
+    }
+    this.kids.get(from.slice(0, -1).join('/'))?.delete(lastName(from));
+    // shortest keys first: a folder is placed before what it holds
+    moved.sort(([a], [b]) => a.length - b.length);
+    for (const [k, { original: _original, implied: _implied, ...rest }] of moved) {
+      this.addNode([...to, ...k.slice(key.length).split('/').filter(Boolean)], rest);
+    }
+    this.changed();
+    return true;
   }
 
   async remove(path: FsPath): Promise<void> {
@@ -298,12 +365,15 @@ export class ZipFs implements Vfs {
 
   private kept(entry: ZipDirEntry): KeptEntry {
     const { start, end } = entry.record;
-    return { local: localRecord(this.orig, entry), central: this.orig.subarray(start, end), offsetField: entry.offsetField, origin: entry.localOffset };
+    return { local: localRecord(this.orig, entry), central: this.orig.subarray(start, end), offsetField: entry.offsetField };
   }
 
+  // A node written or moved since the zip was read: a moved one's content is unpacked from its stored entry.
   private fresh(key: string, node: ZipNode): ZipEntry {
-    const data = node.data ?? new Uint8Array(0);
-    return { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode, read: async () => data };
+    const read = async () => (node.dir ? new Uint8Array(0) : node.data ?? (node.entry === undefined ? new Uint8Array(0) : await this.contentOf(node, lastName(key.split('/')))));
+    const entry: ZipEntry = { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode, read };
+    if (isLink(node)) entry.link = true;
+    return entry;
   }
 
   // The directory's order is kept: an untouched entry as it is stored, a changed one's new content in

@@ -1,14 +1,17 @@
 // The records of a zip file that the page writes: local and central headers of new entries, the
 // central record of an entry carried over as stored (at its new place), and the end records (zip64
-// ones when the figures need them). Entries are written whole, so sizes and CRC-32 stand in the local
-// header and no data descriptor follows.
+// ones when the figures need them). An entry written whole has its sizes and CRC-32 in its local
+// header; one written while it is compressed says so with flag bit 3, and a data descriptor after its
+// data carries them.
 
 const LOCAL_SIGNATURE = 0x04034b50;
 const CENTRAL_SIGNATURE = 0x02014b50;
 const END_SIGNATURE = 0x06054b50;
 const ZIP64_END_SIGNATURE = 0x06064b50;
 const ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
+const DESCRIPTOR_SIGNATURE = 0x08074b50;
 const UTF8_NAME_FLAG = 0x0800;
+const DESCRIPTOR_FLAG = 0x0008;
 // made on Unix, by a writer of version 2.0 of the format
 const MADE_BY = (3 << 8) | 20;
 const NEEDED = 20;
@@ -76,6 +79,11 @@ function checked32(value: number): number {
   return value;
 }
 
+// The zip so far, `length` bytes, still within what its records can point at.
+export function checkZipLength(length: number): void {
+  checked32(length);
+}
+
 // MS-DOS date and time in local time, to two seconds.
 function dosDateTime(mtime: number): { date: number; time: number } {
   const d = new Date(mtime);
@@ -101,6 +109,21 @@ export function localHeader(record: NewRecord): Uint8Array {
   out.u32(LOCAL_SIGNATURE);
   commonFields(out, record);
   return out.u16(0).put(record.name).bytes;
+}
+
+// The form of an entry whose figures follow its data: flag bit 3 set; in its local header they are zero.
+export function described(record: NewRecord): NewRecord {
+  return { ...record, flags: record.flags | DESCRIPTOR_FLAG };
+}
+
+export function describedLocalHeader(record: NewRecord): Uint8Array {
+  return localHeader({ ...described(record), crc: 0, compressedSize: 0, size: 0 });
+}
+
+export function dataDescriptor(record: NewRecord): Uint8Array {
+  const out = new RecordWriter(16);
+  out.u32(DESCRIPTOR_SIGNATURE).u32(record.crc).u32(checked32(record.compressedSize)).u32(checked32(record.size));
+  return out.bytes;
 }
 
 function externalAttributes(mode: number): number {

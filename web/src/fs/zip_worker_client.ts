@@ -29,13 +29,13 @@ export class DeflateWorker {
     return this.current;
   }
 
-  send(request: ZipWorkerRequest): void {
+  send(request: ZipWorkerRequest, transfer: Transferable[]): void {
     if (!this.worker) {
       this.worker = startWorker();
       this.worker.onmessage = (event: MessageEvent<ZipWorkerReply>) => this.current?.receive(event.data);
       this.worker.onerror = this.worker.onmessageerror = () => this.breakDown();
     }
-    this.worker.postMessage(request);
+    this.worker.postMessage(request, transfer);
   }
 
   private breakDown(): void {
@@ -50,8 +50,12 @@ export class DeflateWorker {
   }
 }
 
+// Pieces sent to the worker and not yet taken by it: enough to keep it busy, few enough that a large file
+// is never queued whole in its mailbox.
+const PIECES_AHEAD = 2;
+
 // One Deflate entry for the zip writer, fed in pieces of the original bytes; `finished` settles when
-// its last compressed piece has reached the writer.
+// its last compressed piece has reached the writer. The feeder waits for `room` before each piece.
 export class WorkerDeflateFile implements ZipInputFile {
   size = 0;
   crc = 0;
@@ -64,6 +68,8 @@ export class WorkerDeflateFile implements ZipInputFile {
   private replied = false;
   private ended = false;
   private local: ZipDeflate | null = null;
+  private untaken = 0;
+  private wake: (() => void) | null = null;
 
   constructor(
     readonly filename: string,
@@ -81,16 +87,39 @@ export class WorkerDeflateFile implements ZipInputFile {
     if (!worker) this.deflateHere();
   }
 
-  push(piece: Uint8Array, last: boolean): void {
+  // `own`: the piece's buffer is the piece's alone, the caller's no longer, and may go to the worker as it is.
+  push(piece: Uint8Array, last: boolean, own = false): void {
     if (this.local) return this.local.push(piece, last);
-    this.pieces.push({ piece, last });
-    this.worker!.send({ kind: 'deflate', piece, last });
+    // until the worker answers, the pieces are kept for starting over in the page
+    if (!this.replied) this.pieces.push({ piece, last });
+    // A message carries the whole buffer behind a view: the piece goes as bytes of its own, handed over.
+    const whole = own && this.replied && piece.byteOffset === 0 && piece.byteLength === piece.buffer.byteLength;
+    const sent = whole ? piece : piece.slice();
+    this.untaken++;
+    this.worker!.send({ kind: 'deflate', piece: sent, last }, [sent.buffer]);
+  }
+
+  // Resolves once the worker has room for another piece.
+  async room(): Promise<void> {
+    while (this.untaken >= PIECES_AHEAD && !this.local && !this.ended) await new Promise<void>((resolve) => (this.wake = resolve));
+  }
+
+  private release(): void {
+    const wake = this.wake;
+    this.wake = null;
+    wake?.();
   }
 
   receive(reply: ZipWorkerReply): void {
     if (reply.kind === 'failed') return this.fail(new Error(reply.message));
-    if (reply.kind !== 'deflated') return;
+    if (reply.kind !== 'taken' && reply.kind !== 'deflated') return;
+    // a worker that answers is running: the pieces kept for starting over in the page can go
     this.replied = true;
+    this.pieces.length = 0;
+    if (reply.kind === 'taken') {
+      this.untaken--;
+      return this.release();
+    }
     this.deliver(reply.data, reply.last, reply.crc, reply.size);
   }
 
@@ -100,6 +129,7 @@ export class WorkerDeflateFile implements ZipInputFile {
     if (this.replied) return this.fail(coreFailure('zipWorkerStopped'));
     this.deflateHere();
     for (const { piece, last } of this.pieces.splice(0)) this.local!.push(piece, last);
+    this.release();
   }
 
   private deflateHere(): void {
@@ -124,6 +154,7 @@ export class WorkerDeflateFile implements ZipInputFile {
   private fail(error: Error): void {
     this.ondata?.(error as FlateError, null as unknown as Uint8Array, true);
     this.settle(error);
+    this.release();
   }
 }
 

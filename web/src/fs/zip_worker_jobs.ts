@@ -12,7 +12,9 @@ export type ZipWorkerRequest =
   | { kind: 'deflate'; piece: Uint8Array; last: boolean }
   | { kind: 'extract'; packed: Uint8Array; entry: ZipDirEntry };
 
+// 'taken': the worker has started on the next piece of the file it deflates.
 export type ZipWorkerReply =
+  | { kind: 'taken' }
   | { kind: 'deflated'; data: Uint8Array; last: boolean; crc: number; size: number }
   | { kind: 'extracted'; data: Uint8Array }
   | { kind: 'failed'; message: string; entryProblem?: { text: string; params: EntryParams } };
@@ -50,11 +52,12 @@ export class ZipWorkerJobs {
   }
 
   private deflate(piece: Uint8Array, last: boolean): void {
+    this.post({ kind: 'taken' }, []);
     if (!this.deflating) {
       const file = new ZipDeflate('', { level: DEFLATE_LEVEL });
       file.ondata = (error, data, final) => {
         if (error) throw error;
-        this.post({ kind: 'deflated', data, last: final, crc: final ? file.crc : 0, size: final ? file.size : 0 }, []);
+        this.post({ kind: 'deflated', data, last: final, crc: final ? file.crc : 0, size: final ? file.size : 0 }, ownBuffer(data));
       };
       this.deflating = file;
     }

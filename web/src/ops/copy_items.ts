@@ -2,11 +2,12 @@
 // known; then each item is handled in walk order: folders created, files copied by the core between
 // desktop drives and read and written everywhere else. Files are copied side by side and never over an
 // entry they did not expect: a taken name comes back from the copy itself and is decided by the job's
-// question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link;
-// elsewhere a link to a file becomes the file's content and a link to a folder is left out as a problem.
+// question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link, and
+// so does a link stored in a zip to a place that makes links; elsewhere a link to a file becomes the file's
+// content and a link to a folder is left out as a problem.
 // A move removes a top-level source only when nothing in its tree failed or was skipped.
 
-import { lastName, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
+import { lastName, readBody, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
 import { CancelError, errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
@@ -84,7 +85,8 @@ class CopyRun {
     private readonly targetName: (name: string) => string,
   ) {
     this.byCore = from.vfs.native === true && to.vfs.native === true;
-    this.pool = new CopyPool(this.byCore);
+    // a desktop drive takes small files in shared requests, from any source
+    this.pool = new CopyPool(to.vfs.native === true);
   }
 
   targetPath(rel: readonly string[]): string[] {
@@ -146,7 +148,7 @@ class CopyRun {
         const shown = shownPath(item);
         this.report(shown);
         try {
-          if (item.isDir && !item.link) await this.folder(item);
+          if (item.isDir && !item.link) await this.startFolder(index, item);
           else if (item.isDir && !this.byCore) this.problem(index, item, linkLeftOut(item));
           else if (await this.file(index, item)) continue;
         } catch (error) {
@@ -164,6 +166,16 @@ class CopyRun {
     }
     if (this.cancelledInFlight) throw new CancelError();
     if (this.items.length > 0) this.report(shownPath(this.items[this.items.length - 1]));
+  }
+
+  // A folder is made beside the files in flight, not before them: a file's write or copy makes the folders
+  // above it itself, so the files after a folder need not wait for its round trip.
+  private async startFolder(index: number, item: TreeItem): Promise<void> {
+    const target = this.targetPath(item.rel);
+    const room = this.pool.room(0);
+    if (room) await room;
+    const made = this.folder(item).catch((error: unknown) => this.fail(index, item, error));
+    this.pool.start(target.join('/'), 0, made);
   }
 
   // An existing folder is used as it is; a file in its place is named.
@@ -245,6 +257,7 @@ class CopyRun {
     let skipped = false;
     const options = {
       mode: item.mode,
+      mtime: item.mtime,
       cancelled: this.cancelled,
       cancelSignal: this.ctx.cancelSignal,
       noReplace: mode !== 'replace',
@@ -260,8 +273,8 @@ class CopyRun {
       this.checkCancel();
       for (;;) {
         try {
-          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true;
-          if (!copied) await this.to.vfs.write(target, await this.from.vfs.read(source), options);
+          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
+          if (!copied) await this.to.vfs.write(target, await readBody(this.from.vfs, source, item.size), options);
           this.result.done++;
           break;
         } catch (error) {
@@ -296,6 +309,16 @@ class CopyRun {
     this.bytesDone += item.size - counted;
     this.handled++;
     if (firstMode === 'first') this.questions.answer(index);
+  }
+
+  // A link that its source stores as an entry (a zip's) goes as a link where the target makes links too.
+  private keepsLink(item: TreeItem): boolean {
+    return item.link && this.from.vfs.readLink !== undefined && this.to.vfs.writeLink !== undefined;
+  }
+
+  private async copyLink(item: TreeItem, source: FsPath, target: FsPath, options: { noReplace: boolean }): Promise<boolean> {
+    await this.to.vfs.writeLink!(target, await this.from.vfs.readLink!(source), { noReplace: options.noReplace, mtime: item.mtime });
+    return true;
   }
 
   // Nothing is removed when the target could not keep what it received.

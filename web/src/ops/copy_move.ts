@@ -9,7 +9,7 @@ import { formDialog } from '../ui/form';
 import { translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
 import { copyItems } from './copy_items';
-import { validName } from './valid_name';
+import { validName } from '../fs/valid_name';
 import { fixedLoc } from './place';
 
 // The new name for one item, or null when the user closed the question or the name is refused.

@@ -1,8 +1,8 @@
 // Files of one copy in flight at the same time. Each file is a round trip to the core or a read and
 // a write, and most of their time is waiting, so a few run at once; the bytes held in the page by
-// files in flight stay bounded, and a larger file runs alone. Between desktop drives the core copies
-// and the page holds no bytes: there many more small files run at once, their calls sharing requests,
-// and a deep queue costs the core less per file.
+// files in flight stay bounded, and a larger file runs alone. Into a desktop drive many more small files
+// run at once, their calls sharing requests (the core copies them, or takes their bytes together), and a
+// deep queue costs the core less per file.
 
 const MAX_FILES = 8;
 const MAX_FILES_BY_CORE = 2048;
@@ -15,8 +15,8 @@ export class CopyPool {
   // starts waiting for a file to end; cheaper than a race over every file in flight
   private readonly waiting: (() => void)[] = [];
 
-  constructor(copiedByCore: boolean) {
-    this.maxFiles = copiedByCore ? MAX_FILES_BY_CORE : MAX_FILES;
+  constructor(intoDesktop: boolean) {
+    this.maxFiles = intoDesktop ? MAX_FILES_BY_CORE : MAX_FILES;
   }
 
   // Resolves when a file of `bytes` may start; undefined when it may start now.

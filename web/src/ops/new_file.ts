@@ -5,7 +5,7 @@ import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
 import type { WorkContext } from './work_context';
-import { validName } from './valid_name';
+import { validName } from '../fs/valid_name';
 import { fixedLoc } from './place';
 
 export async function editNewFile(ctx: WorkContext): Promise<void> {

@@ -4,7 +4,7 @@ import { focusName } from '../panels/tab_cursor';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
-import { validName } from './valid_name';
+import { validName } from '../fs/valid_name';
 import { fixedLoc } from './place';
 
 export async function makeFolder(ctx: WorkContext): Promise<void> {

@@ -19,7 +19,11 @@ export async function flushInto(result: OpResult, vfs: Vfs): Promise<boolean> {
     await vfs.flush();
     return true;
   } catch (error) {
-    result.errors.push(translateText('Saving archive failed: {err}', { err: errorText(error) }));
+    result.errors.push(savingFailed(error));
     return false;
   }
+}
+
+export function savingFailed(error: unknown): string {
+  return translateText('Saving archive failed: {err}', { err: errorText(error) });
 }

@@ -6,7 +6,7 @@ import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
 import { copyItems } from './copy_items';
-import { validName } from './valid_name';
+import { validName } from '../fs/valid_name';
 import { fixedLoc } from './place';
 
 export async function renameCurrent(ctx: WorkContext): Promise<void> {

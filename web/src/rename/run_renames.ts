@@ -1,10 +1,14 @@
 // Renames within one folder in two phases: every file first goes to a temporary name, then to its new
-// one, so names may be swapped or shifted among the files (1→2, 2→3). Cancel is honoured only between
-// files of the first phase; whatever reached a temporary name always ends under its new or old name.
+// one, so names may be swapped or shifted among the files (1→2, 2→3). Cancel is honoured between files of
+// both phases; whatever reached a temporary name always ends under its new or old name (a cancel in the
+// first phase lets the files it staged take their new names, one in the second puts the rest back).
+// A file system that keeps changes pending (a zip) takes every move of the run in memory and is written
+// once, at the end.
 
-import type { FolderLoc } from '../fs/vfs';
+import type { FolderLoc, Vfs } from '../fs/vfs';
 import { copyItems } from '../ops/copy_items';
 import type { ConflictHandler, JobContext } from '../ops/job_context';
+import { savingFailed } from '../ops/op_steps';
 import { translateText } from '../ui/translate';
 import type { RenamePair } from './settings';
 
@@ -36,7 +40,30 @@ function freeTempName(taken: Set<string>, stamp: string, p: number): string {
   return candidate;
 }
 
+// The file system as the moves of one run see it: its pending changes are not written after each move.
+function withoutFlush(vfs: Vfs): Vfs {
+  return new Proxy(vfs, {
+    get(target, key) {
+      if (key === 'flush') return undefined;
+      const value: unknown = Reflect.get(target, key, target);
+      return typeof value === 'function' ? value.bind(target) : value;
+    },
+  });
+}
+
 export async function renameInFolder(loc: FolderLoc, pairs: readonly RenamePair[], job: JobContext): Promise<RenameOutcome> {
+  if (!loc.vfs.flush) return renameTwice(loc, pairs, job);
+  const outcome = await renameTwice({ vfs: withoutFlush(loc.vfs), path: loc.path }, pairs, job);
+  try {
+    await loc.vfs.flush();
+    return outcome;
+  } catch (error) {
+    // nothing of the run reached the file: it shows what is on disk again
+    return { done: 0, renamed: [], errors: [savingFailed(error)] };
+  }
+}
+
+async function renameTwice(loc: FolderLoc, pairs: readonly RenamePair[], job: JobContext): Promise<RenameOutcome> {
   const outcome: RenameOutcome = { done: 0, errors: [], renamed: [] };
   const stamp = Date.now().toString(36);
   const k = pairs.length;
@@ -52,7 +79,13 @@ export async function renameInFolder(loc: FolderLoc, pairs: readonly RenamePair[
     if (problem === null) staged.push({ pair, temp });
     else outcome.errors.push(`${pair.from}: ${problem}`);
   }
+  // a cancel in the first phase lets what it staged finish; one in the second stops it
+  const stagingCancelled = job.cancelled();
   for (const [q, { pair, temp }] of staged.entries()) {
+    if (!stagingCancelled && job.cancelled()) {
+      await putBack(loc, staged.slice(q), job, outcome);
+      break;
+    }
     job.progress({ file: pair.to, done: k + q, total: 2 * k, bytesDone: 0, bytesTotal: 0 });
     const problem = await moveWithin(loc, temp, pair.to, job.conflict);
     if (problem === null) {
@@ -65,4 +98,12 @@ export async function renameInFolder(loc: FolderLoc, pairs: readonly RenamePair[
     if (back !== null) outcome.errors.push(`${temp}: ${back}`);
   }
   return outcome;
+}
+
+// After a cancel, what waits under a temporary name goes back to its old name.
+async function putBack(loc: FolderLoc, rest: readonly { pair: RenamePair; temp: string }[], job: JobContext, outcome: RenameOutcome): Promise<void> {
+  for (const { pair, temp } of rest) {
+    const back = await moveWithin(loc, temp, pair.from, job.conflict);
+    if (back !== null) outcome.errors.push(`${temp}: ${back}`);
+  }
 }
