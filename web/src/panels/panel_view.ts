@@ -64,7 +64,7 @@ export class PanelView {
       changed: () => host.changed(),
       openFile: (row) => host.openFile(this, row),
       askPassword: (archiveName, retry) => host.askPassword(archiveName, retry),
-      render: () => this.render(),
+      showListing: () => this.render(true),
     });
     this.list.append(this.spacer);
     this.heads = HEAD_KEYS.map(({ key, cls, label }) => {
@@ -147,7 +147,8 @@ export class PanelView {
     this.render();
   }
 
-  private render(): void {
+  // A new listing brings the cursor row into view; a new layout keeps the list where it was.
+  private render(cursorInView = false): void {
     const tab = this.tab;
     this.hdrDrive.textContent = tab.frames[0].vfs.label;
     const path = placeText.pathText(tab);
@@ -166,6 +167,7 @@ export class PanelView {
     this.measure();
     this.spacer.style.height = `${tab.entries.length * this.rowH}px`;
     this.scroll.limit(tab.entries.length * this.rowH);
+    if (cursorInView) this.scrollToCursor();
     this.renderRows();
     this.renderStatus();
   }
