@@ -78,16 +78,16 @@ export class PanelNavigation {
     return this.navigate(() => cloneFrames(frames), focus);
   }
 
-  goPath(path: readonly string[]): Promise<void> {
-    return this.navigate((frames) => [{ ...frames[0], path: [...path] }]);
+  goPath(path: readonly string[], focus?: string): Promise<void> {
+    return this.navigate((frames) => [{ ...frames[0], path: [...path] }], focus);
   }
 
   goInCurrent(path: readonly string[], focus?: string): Promise<void> {
     return this.navigate((frames) => withLastPath(frames, () => [...path]), focus);
   }
 
-  goMount(vfs: Vfs, path: readonly string[] = []): Promise<void> {
-    return this.navigate(() => [{ vfs, path: [...path], title: '' }]);
+  goMount(vfs: Vfs, path: readonly string[] = [], focus?: string): Promise<void> {
+    return this.navigate(() => [{ vfs, path: [...path], title: '' }], focus);
   }
 
   root(): Promise<void> {
