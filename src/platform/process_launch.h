@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/cancel_flag.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -35,6 +36,9 @@ class StartedProcess {
 // Starts argv[0] (looked up on PATH) in the requested working folder, standard input from /dev/null, in a process group of
 // its own, with no descriptor of the core beyond standard output and error.
 std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spec);
+
+// Returns once the process has ended, or once `stop` is set (the process runs on, reaped by its waiter).
+void wait_until_ended(const StartedProcess& process, const CancelFlag& stop);
 
 // Tries each candidate in turn; one that cannot be started is passed over. A started one that ends with a
 // failure within 250 ms fails the launch. nullopt on success; else a description (the last start error when

@@ -113,6 +113,32 @@ describe('navigation', () => {
     expect(shown()).toEqual(['..']);
   });
 
+  it('a move shows its place, rows and cursor together when its listing comes; a re-listing meanwhile does not stop it', async () => {
+    let release: () => void = () => {};
+    const list = fs.list.bind(fs);
+    fs.list = async (path: FsPath) => {
+      if (path[0] === 'docs') await new Promise<void>((resolve) => (release = resolve));
+      return list(path);
+    };
+    const moving = panel.navigation.goInCurrent(['docs']);
+    await panel.navigation.reload();
+    expect([panel.loc.path, shown(), cursorName(), panel.hdrPath.textContent]).toEqual([[], ['docs', 'music', 'top.txt'], 'docs', '/']);
+    release();
+    await moving;
+    expect([panel.loc.path, shown(), cursorName(), panel.hdrPath.textContent]).toEqual([['docs'], ['..', 'docs', 'a.txt', 'b.jpg'], 'docs', '/docs']);
+  });
+
+  it('back and forward land on the entry the cursor was on when the place was left', async () => {
+    await panel.navigation.goInCurrent(['docs']);
+    panel.change((tab) => focusName(tab, 'b.jpg'));
+    await panel.navigation.goInCurrent(['docs', 'docs']);
+    panel.change((tab) => focusName(tab, 'inner.txt'));
+    await panel.navigation.histMove(-1);
+    expect([panel.loc.path, cursorName()]).toEqual([['docs'], 'b.jpg']);
+    await panel.navigation.histMove(1);
+    expect([panel.loc.path, cursorName()]).toEqual([['docs', 'docs'], 'inner.txt']);
+  });
+
   it('a re-list keeps the cursor where the keys moved it while the listing was on its way', async () => {
     await panel.navigation.goInCurrent(['docs']);
     panel.change((tab) => focusName(tab, 'a.txt'));

@@ -13,7 +13,7 @@ import { openZipFile } from '../fs/zip_open';
 import { errorText } from '../ui/errors';
 import { extOf } from '../ui/format';
 import { translateText } from '../ui/translate';
-import { chooseSort, cloneFrames, duplicateTab, leavePlace, moveTo, nameToKeep, PanelTab, pushHistory, showListing, stepHistory, type PanelFrame } from './panel_tab';
+import { chooseSort, cloneFrames, duplicateTab, leavePlace, moveTo, nameToKeep, PanelTab, pushHistory, rememberLeftCursor, showListing, stepHistory, type PanelFrame } from './panel_tab';
 import type { ToastKind } from './panel_host';
 import type { Row, SortKey } from './rows';
 
@@ -68,7 +68,7 @@ export class PanelNavigation {
       if (!tab.turns.isNewestMove(turn)) return;
       this.owner.toast(errorText(error), 'error');
       leavePlace(tab);
-      await this.reload().catch(() => {});
+      if (tab === this.tab) await this.reload().catch(() => {});
     } finally {
       this.owner.changed();
     }
@@ -131,6 +131,7 @@ export class PanelNavigation {
 
   async histMove(delta: -1 | 1): Promise<void> {
     const tab = this.tab;
+    rememberLeftCursor(tab);
     const place = stepHistory(tab, delta);
     if (!place) return;
     await this.navigate(() => cloneFrames(place), tab.cursorLeftAt(place), false);

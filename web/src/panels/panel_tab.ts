@@ -104,8 +104,8 @@ function samePlace(a: readonly PanelFrame[], b: readonly PanelFrame[]): boolean 
   return a.length === b.length && a.every((f, i) => f.vfs === b[i].vfs && f.title === b[i].title && f.path.join('/') === b[i].path.join('/'));
 }
 
-// The history entry of the place the tab shows keeps the entry under the cursor, for going back to it.
-function rememberLeftCursor(tab: PanelTab): void {
+// The history entry of the place the tab shows keeps the entry under the cursor, for coming back to it.
+export function rememberLeftCursor(tab: PanelTab): void {
   const entry = tab.hist[tab.hpos];
   if (entry && samePlace(entry, tab.frames)) tab.rememberCursor(entry, nameToKeep(tab, undefined));
 }
