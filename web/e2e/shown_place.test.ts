@@ -6,9 +6,8 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { languageList } from '../src/ui/languages';
 import { panelKeys, type Side } from './panel_keys';
-import { appStarted, openApp, tempHome, type Server } from './support';
+import { appStarted, openApp, switchLanguage, tempHome, type Server } from './support';
 
 const HOLD = '.held-listing';
 const MOVED = 300;
@@ -119,11 +118,12 @@ describe('while a listing is held back', () => {
 });
 
 describe('the cursor row', () => {
-  it('is in view after Backspace out of a folder low in a long list', async () => {
+  // Backspace lists the folder again from its top; Alt+Left goes back to the place the cursor left.
+  it.each(['Backspace', 'Alt+ArrowLeft'])('is in view, on the folder left, after %s out of a folder low in a long list', async (key) => {
     await sixtyAt('d56');
     await page.keyboard.press('Enter');
     await keys.pathIs('left', `${home}/sixty/d56`);
-    await page.keyboard.press('Backspace');
+    await page.keyboard.press(key);
     await keys.pathIs('left', `${home}/sixty`);
     await cursorInView('left', 'd56');
   });
@@ -141,34 +141,15 @@ describe('the cursor row', () => {
     await cursorInView('left', 'd59');
   });
 
-  it('stays on the entry it was on when Alt+Left goes back', async () => {
-    await sixtyAt('d56');
-    await page.keyboard.press('Enter');
-    await keys.pathIs('left', `${home}/sixty/d56`);
-    await page.keyboard.press('Alt+ArrowLeft');
-    await keys.pathIs('left', `${home}/sixty`);
-    await cursorInView('left', 'd56');
-  });
-
   it('stays on its entry across a reload of the page and a language switch', async () => {
     await sixtyAt('d56');
     await page.reload();
     await appStarted(page);
     await cursorInView('left', 'd56');
-    const switchTo = async (code: string) => {
-      await page.keyboard.press('Control+Shift+L');
-      await page.waitForSelector('.overlay .pick-row.on');
-      await page.keyboard.press('Control+Home');
-      for (let i = 0; i < languageList.findIndex((l) => l.code === code); i++) await page.keyboard.press('ArrowDown');
-      const loaded = page.waitForEvent('load');
-      await page.keyboard.press('Enter');
-      await loaded;
-      await appStarted(page);
-    };
     await page.keyboard.press('ArrowDown');
-    await switchTo('de');
+    await switchLanguage(page, 'de');
     await cursorInView('left', 'd57');
-    await switchTo('en');
+    await switchLanguage(page, 'en');
     await cursorInView('left', 'd57');
   });
 

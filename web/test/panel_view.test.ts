@@ -38,6 +38,17 @@ function shown(): string[] {
   return panel.tab.entries.map((e) => e.name);
 }
 
+// Listings of the folder `first` and below (of every folder without it) wait until the answer is called.
+function holdListings(first?: string): () => void {
+  let release: () => void = () => {};
+  const list = fs.list.bind(fs);
+  fs.list = async (path: FsPath) => {
+    if (first === undefined || path[0] === first) await new Promise<void>((resolve) => (release = resolve));
+    return list(path);
+  };
+  return () => release();
+}
+
 function cursorName(): string {
   return panel.tab.entries[panel.tab.cursor]?.name;
 }
@@ -100,12 +111,7 @@ describe('navigation', () => {
   });
 
   it('applies only the newest of overlapping listings', async () => {
-    let release: () => void = () => {};
-    const list = fs.list.bind(fs);
-    fs.list = async (path: FsPath) => {
-      if (path[0] === 'docs') await new Promise<void>((resolve) => (release = resolve));
-      return list(path);
-    };
+    const release = holdListings('docs');
     const slow = panel.navigation.goInCurrent(['docs']);
     await panel.navigation.goInCurrent(['music']);
     release();
@@ -114,12 +120,7 @@ describe('navigation', () => {
   });
 
   it('a move shows its place, rows and cursor together when its listing comes; a re-listing meanwhile does not stop it', async () => {
-    let release: () => void = () => {};
-    const list = fs.list.bind(fs);
-    fs.list = async (path: FsPath) => {
-      if (path[0] === 'docs') await new Promise<void>((resolve) => (release = resolve));
-      return list(path);
-    };
+    const release = holdListings('docs');
     const moving = panel.navigation.goInCurrent(['docs']);
     await panel.navigation.reload();
     expect([panel.loc.path, shown(), cursorName(), panel.hdrPath.textContent]).toEqual([[], ['docs', 'music', 'top.txt'], 'docs', '/']);
@@ -142,12 +143,7 @@ describe('navigation', () => {
   it('a re-list keeps the cursor where the keys moved it while the listing was on its way', async () => {
     await panel.navigation.goInCurrent(['docs']);
     panel.change((tab) => focusName(tab, 'a.txt'));
-    let release: () => void = () => {};
-    const list = fs.list.bind(fs);
-    fs.list = async (path: FsPath) => {
-      await new Promise<void>((resolve) => (release = resolve));
-      return list(path);
-    };
+    const release = holdListings();
     const relisted = panel.navigation.reload();
     panel.change((tab) => moveCursor(tab, 1));
     release();
