@@ -136,9 +136,10 @@ describe('the cursor row', () => {
     await page.keyboard.type('d5*');
     await page.keyboard.press('Enter');
     await page.waitForSelector('.overlay .pick-row');
-    await page.keyboard.press('End');
+    await page.keyboard.press('Control+End');
+    const chosen = (await page.textContent('.overlay .pick-row.on .pick-label'))!.split('/').at(-2)!;
     await page.keyboard.press('Enter');
-    await cursorInView('left', 'd59');
+    await cursorInView('left', chosen);
   });
 
   it('stays on its entry across a reload of the page and a language switch', async () => {
@@ -147,7 +148,7 @@ describe('the cursor row', () => {
     await appStarted(page);
     await cursorInView('left', 'd56');
     await page.keyboard.press('ArrowDown');
-    await switchLanguage(page, 'de');
+    await switchLanguage(page, 'fr');
     await cursorInView('left', 'd57');
     await switchLanguage(page, 'en');
     await cursorInView('left', 'd57');

@@ -172,10 +172,12 @@ export async function appStarted(page: Page): Promise<void> {
 // Switches the language as a user does: the language picker (Ctrl+Shift+L), arrows to the language, Enter; the
 // page stores the choice and reloads, and has started again when this returns.
 export async function switchLanguage(page: Page, code: string): Promise<void> {
+  const index = languageList.findIndex((l) => l.code === code);
+  if (index < 0) throw new Error(`no language ${code}`);
   await page.keyboard.press('Control+Shift+L');
   await page.waitForSelector('.overlay .pick-row.on');
   await page.keyboard.press('Control+Home');
-  for (let i = 0; i < languageList.findIndex((l) => l.code === code); i++) await page.keyboard.press('ArrowDown');
+  for (let i = 0; i < index; i++) await page.keyboard.press('ArrowDown');
   const loaded = page.waitForEvent('load');
   await page.keyboard.press('Enter');
   await loaded;

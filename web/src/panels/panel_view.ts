@@ -44,7 +44,15 @@ export class PanelView {
   readonly list = createEl('div', { cls: 'list', attrs: { tabindex: '-1' } });
   readonly rowsEl = createEl('div', { cls: 'rows' });
   readonly spacer = createEl('div', { cls: 'spacer' }, this.rowsEl);
-  private readonly scroll = new ListScroll(this.list, () => this.renderRows());
+  // A list that changes its size (the window, the fonts arriving after start) keeps the cursor row in view.
+  private readonly scroll = new ListScroll(
+    this.list,
+    () => this.renderRows(),
+    () => {
+      if (this.navigation.tabs.length > 0) this.scrollToCursor();
+      this.renderRows();
+    },
+  );
   readonly statusMain = createEl('span', { cls: 'st-main' });
   readonly statusQuick = createEl('span', { cls: 'st-quick' });
   readonly status = createEl('div', { cls: 'status' }, this.statusMain, this.statusQuick);
