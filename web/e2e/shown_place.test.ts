@@ -2,7 +2,7 @@
 // back (a folder holding ".held-listing" is listed once that entry is gone) leaves the panel, and every
 // command typed meanwhile, on the place it showed; the cursor row is in view after every move and stays on
 // its entry across going back, a reload and a language switch; a cancelled move leaves each file in one place.
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -26,9 +26,7 @@ beforeAll(async () => {
   mkdirSync(join(home, 'left', 'big'), { recursive: true });
   for (let i = 0; i < 60; i++) mkdirSync(join(home, 'sixty', folderName(i)), { recursive: true });
   writeFileSync(join(home, 'sixty', 'd59', 'deep.txt'), 'deep');
-  mkdirSync(join(home, 'from'));
   mkdirSync(join(home, 'to'));
-  for (let i = 0; i < MOVED; i++) writeFileSync(join(home, 'from', fileName(i)), 'moved');
   writeFileSync(join(home, 'to', fileName(0)), 'old');
   ({ server, browser, page } = await openApp(home, pageErrors));
   keys = panelKeys(page);
@@ -108,8 +106,9 @@ describe('while a listing is held back', () => {
       expect(shown).toEqual({ path: `${home}/left`, cursor: 'victim.txt' });
       expect(lines[0]).toBe(`Move "victim.txt" to C:${home} as:`);
       await page.keyboard.press('Enter');
-      await keys.toastIs('Move: 1 item.');
+      await expect.poll(() => existsSync(join(home, 'victim.txt'))).toBe(true);
       expect([readFileSync(join(home, 'victim.txt'), 'utf8'), readFileSync(join(home, 'left', 'big', 'victim.txt'), 'utf8')]).toEqual(['shown', 'unseen']);
+      await keys.toastIs('Move: 1 item.');
     } finally {
       rmSync(join(home, 'victim.txt'), { force: true });
       await release();
@@ -177,12 +176,27 @@ describe('a program run from the command line', () => {
   });
 });
 
+// The files come from another file system (a tmpfs), as from another disk: a move cannot rename them and copies
+// each one.
 describe('a move cancelled at its first question', () => {
+  let from: string;
+  beforeAll(() => {
+    from = mkdtempSync('/dev/shm/qv-e2e-');
+    expect(statSync(from).dev).not.toBe(statSync(home).dev);
+    for (let i = 0; i < MOVED; i++) writeFileSync(join(from, fileName(i)), 'moved');
+  });
+  afterAll(() => rmSync(from, { recursive: true, force: true }));
+
   it(`leaves each of ${MOVED} files in one place`, { timeout: 120_000 }, async () => {
     await keys.upTo('right', home);
     await keys.enter('right', 'to');
-    await keys.upTo('left', home);
-    await keys.enter('left', 'from');
+    await keys.focusPanel('left');
+    await page.keyboard.press('Control+g');
+    await keys.dialogTitled('Go to path');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(from);
+    await page.keyboard.press('Enter');
+    await keys.pathIs('left', from);
     await page.keyboard.press('Control+a');
     await page.keyboard.press('F6');
     await keys.dialogTitled(`Move ${MOVED} items`);
@@ -195,8 +209,8 @@ describe('a move cancelled at its first question', () => {
     await page.keyboard.press('Escape');
     await keys.toastIs('Move cancelled.');
     const inBoth = [];
-    for (let i = 1; i < MOVED; i++) if (existsSync(join(home, 'from', fileName(i))) === existsSync(join(home, 'to', fileName(i)))) inBoth.push(fileName(i));
+    for (let i = 1; i < MOVED; i++) if (existsSync(join(from, fileName(i))) === existsSync(join(home, 'to', fileName(i)))) inBoth.push(fileName(i));
     expect(inBoth).toEqual([]);
-    expect([readFileSync(join(home, 'from', fileName(0)), 'utf8'), readFileSync(join(home, 'to', fileName(0)), 'utf8')]).toEqual(['moved', 'old']);
+    expect([readFileSync(join(from, fileName(0)), 'utf8'), readFileSync(join(home, 'to', fileName(0)), 'utf8')]).toEqual(['moved', 'old']);
   });
 });
