@@ -129,6 +129,17 @@ describe('navigation', () => {
     expect([panel.loc.path, shown(), cursorName(), panel.hdrPath.textContent]).toEqual([['docs'], ['..', 'docs', 'a.txt', 'b.jpg'], 'docs', '/docs']);
   });
 
+  it('up pressed again before a listing comes goes on from where the tab goes', async () => {
+    await panel.navigation.goInCurrent(['docs', 'docs']);
+    const release = holdListings('docs');
+    const first = panel.navigation.up();
+    await Promise.resolve();
+    const second = panel.navigation.up();
+    release();
+    await Promise.all([first, second]);
+    expect([panel.loc.path, cursorName()]).toEqual([[], 'docs']);
+  });
+
   it('back and forward land on the entry the cursor was on when the place was left', async () => {
     await panel.navigation.goInCurrent(['docs']);
     panel.change((tab) => focusName(tab, 'b.jpg'));

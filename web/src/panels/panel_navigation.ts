@@ -52,20 +52,24 @@ export class PanelNavigation {
     this.owner.showListing();
   }
 
-  async navigate(change: FrameChange, focus?: string, record = true): Promise<void> {
+  // `from` is the place the change starts from: the one the tab shows, or for a move relative to where the tab
+  // goes (up, root), the place of the move under way.
+  async navigate(change: FrameChange, focus?: string, record = true, from: readonly PanelFrame[] = this.tab.frames): Promise<void> {
     const tab = this.tab;
     const turn = tab.turns.startMove();
     try {
-      const frames = await change(cloneFrames(tab.frames));
+      const frames = await change(cloneFrames(from));
+      tab.turns.headsFor(turn, frames);
       const { vfs, path } = frames[frames.length - 1];
       const listing = await vfs.list(path);
       if (!tab.turns.isNewestMove(turn)) return;
-      tab.turns.moved(turn);
+      tab.turns.ended(turn, true);
       moveTo(tab, frames, listing, this.owner.showHidden(), focus);
       if (record) pushHistory(tab);
       this.shown(tab);
     } catch (error) {
       if (!tab.turns.isNewestMove(turn)) return;
+      tab.turns.ended(turn, false);
       this.owner.toast(errorText(error), 'error');
       leavePlace(tab);
       if (tab === this.tab) await this.reload().catch(() => {});
@@ -74,12 +78,17 @@ export class PanelNavigation {
     }
   }
 
+  // Where the tab goes: the place of the move under way, else the place shown.
+  private ahead(): readonly PanelFrame[] {
+    return this.tab.turns.ahead() ?? this.tab.frames;
+  }
+
   goFrames(frames: readonly PanelFrame[], focus?: string): Promise<void> {
     return this.navigate(() => cloneFrames(frames), focus);
   }
 
   goPath(path: readonly string[], focus?: string): Promise<void> {
-    return this.navigate((frames) => [{ ...frames[0], path: [...path] }], focus);
+    return this.navigate((frames) => [{ ...frames[0], path: [...path] }], focus, true, this.ahead());
   }
 
   goInCurrent(path: readonly string[], focus?: string): Promise<void> {
@@ -91,17 +100,18 @@ export class PanelNavigation {
   }
 
   root(): Promise<void> {
-    return this.navigate((frames) => [{ ...frames[0], path: [] }]);
+    return this.navigate((frames) => [{ ...frames[0], path: [] }], undefined, true, this.ahead());
   }
 
+  // Up from where the tab goes, so that keys pressed faster than folders are listed each go one level up.
   async up(): Promise<void> {
-    const tab = this.tab;
-    if (tab.frame.path.length > 0) {
-      const left = tab.frame.path[tab.frame.path.length - 1];
-      await this.navigate((frames) => withLastPath(frames, (path) => path.slice(0, -1)), left);
-    } else if (tab.frames.length > 1) {
-      const left = tab.frame.title;
-      await this.navigate((frames) => frames.slice(0, -1), left);
+    const from = this.ahead();
+    const last = from[from.length - 1];
+    if (last.path.length > 0) {
+      const left = last.path[last.path.length - 1];
+      await this.navigate((frames) => withLastPath(frames, (path) => path.slice(0, -1)), left, true, from);
+    } else if (from.length > 1) {
+      await this.navigate((frames) => frames.slice(0, -1), last.title, true, from);
     }
   }
 

@@ -37,7 +37,7 @@ export class PanelTab {
   quick = '';
   hist: PanelFrame[][] = [];
   hpos = -1;
-  readonly turns = new ListingTurns();
+  readonly turns = new ListingTurns<readonly PanelFrame[]>();
   // the entry the cursor was on when the tab left a place of its history, by that history entry
   private readonly leftAt = new WeakMap<PanelFrame[], string>();
 
