@@ -32,6 +32,6 @@ export function inArchive(place: TakenPlace): boolean {
 }
 
 // The names leave the marks of the tab they were taken from, whether or not it is still shown.
-export function unmarkTaken(place: TakenPlace, names: readonly string[] = place.names): void {
-  place.panel.change((tab) => unmarkNames(tab, names), place.tab);
+export function unmarkTaken(place: TakenPlace): void {
+  place.panel.change((tab) => unmarkNames(tab, place.names), place.tab);
 }

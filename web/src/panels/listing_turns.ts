@@ -3,7 +3,7 @@
 // re-listing started and the tab has not moved meanwhile. Re-listings never cancel a move. While a move is
 // under way its place is known here, so that a move relative to where the tab goes (up, root) starts there.
 
-export interface RelistTurn {
+interface RelistTurn {
   turn: number;
   place: number;
 }
