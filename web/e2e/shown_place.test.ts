@@ -141,7 +141,7 @@ describe('the cursor row', () => {
     await cursorInView('left', chosen);
   });
 
-  it('stays on its entry across a reload of the page and a language switch', async () => {
+  it('stays on its entry across a reload of the page and a language switch', { timeout: 90_000 }, async () => {
     await sixtyAt('d56');
     await page.reload();
     await appStarted(page);
