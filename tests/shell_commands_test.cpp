@@ -92,6 +92,34 @@ TEST_F(ShellCommands, RunStartsTheLineInTheFolderThroughTheShell) {
             R"j({"kind":"cannotRun","line":"qv-no-such-program 2>/dev/null","text":"No such file or directory (os error 2)"})j");
 }
 
+// With an operation and a `started` channel the call says when the program runs and answers once it has ended; a
+// cancel of the operation ends the wait and leaves the program running.
+TEST_F(ShellCommands, RunWithAStartedChannelAnswersWhenTheProgramHasEnded) {
+  harness.platform.run_processes = true;
+  constexpr std::uint32_t kStarted = 9;
+  Json args = location_of(dir.path());
+  args["line"] = "sleep 0.2; echo done > out.txt";
+  args["op"] = 5;
+  args["started"] = {{kChannelKey, kStarted}};
+  EXPECT_EQ(outcome(harness.call("sys_run", args)), "null");
+  std::string text;
+  std::getline(std::ifstream(dir.path() / "out.txt"), text);
+  EXPECT_EQ(text, "done");
+  EXPECT_EQ(harness.channel_messages(kStarted), std::vector<Json>{nullptr});
+
+  args["line"] = "while [ ! -e stop ]; do sleep 0.05; done; echo ended > out.txt";
+  args["op"] = 6;
+  const std::uint64_t waiting = harness.send_json("sys_run", args);
+  EXPECT_EQ(outcome(harness.call("fs_cancel", {{"op", 6}})), "null");
+  EXPECT_EQ(outcome(harness.wait_reply(waiting)), "null");
+  std::ofstream(dir.path() / "stop").put('x');
+  for (int tries = 0; tries < 500 && text != "ended"; ++tries) {
+    std::this_thread::sleep_for(10ms);
+    std::getline(std::ifstream(dir.path() / "out.txt"), text);
+  }
+  EXPECT_EQ(text, "ended");
+}
+
 // The programs a fake world was asked to start, each with its arguments, blank-separated.
 std::vector<std::string> started_commands(const testing::FakePlatform& platform) {
   std::vector<std::string> commands;

@@ -4,8 +4,10 @@
 
 #include "common/name_escape.h"
 #include "fsops/unicode_text.h"
+#include "lib/caller_watch.h"
 #include "lib/command_error.h"
 #include "lib/location.h"
+#include "lib/op_registry.h"
 #include "platform/terminals.h"
 #include "util/os_error_text.h"
 
@@ -44,14 +46,31 @@ BlockingJob sys_open_url(const CoreContext& core, const CommandArgs& args) {
   };
 }
 
+// With an operation `op` and a channel `started`, the call says on the channel when the program runs and answers
+// once it has ended, so that the page can show what it changed; a cancel of the operation, or the caller going,
+// ends the wait and leaves the program running. Without them it answers as soon as the program runs.
 BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   // Names the page put into the line are escaped as all names are.
   std::string line = unescape_name(args.text("line"));
-  return [locate = Locator(core), where = std::move(where), line = std::move(line)] {
+  const std::optional<std::uint32_t> op = args.optional_op("op");
+  std::optional<ChannelSender> started = args.optional_channel("started");
+  return [locate = Locator(core), where = std::move(where), line = std::move(line), op, started = std::move(started),
+          caller = args.call().caller] {
     const std::string folder = locate(where);
     // The line is the program's argument, never spliced together with the folder.
-    if (const std::error_code error = locate.platform().start_process(SpawnSpec{{"/bin/sh", "-c", line}, folder})) {
+    const SpawnSpec spec{{"/bin/sh", "-c", line}, folder};
+    std::error_code error;
+    if (op && started) {
+      OpRegistry& registry = locate.state().op_registry;
+      const CancelFlag stop = registry.get_cancel_flag(*op);
+      const OpEntry entry(registry, *op);
+      stop_when_caller_gone(caller, stop);
+      error = locate.platform().run_process(spec, [&] { started->send(Json(nullptr)); }, stop);
+    } else {
+      error = locate.platform().start_process(spec);
+    }
+    if (error) {
       const Json parameters = Json::object({{"line", escape_name(line)}, {"text", dorvex::os_error_text(error.value())}});
       throw CommandError(Failure(FailureKind::cannot_run, parameters));
     }

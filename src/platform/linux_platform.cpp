@@ -118,6 +118,15 @@ std::error_code LinuxPlatform::start_process(const SpawnSpec& spec) {
   return {};
 }
 
+std::error_code LinuxPlatform::run_process(const SpawnSpec& spec, const std::function<void()>& started,
+                                           const CancelFlag& stop) {
+  auto process = spawn_process(spec);
+  if (const auto* error = std::get_if<std::error_code>(&process)) return *error;
+  started();
+  wait_until_ended(std::get<StartedProcess>(process), stop);
+  return {};
+}
+
 std::optional<std::string> LinuxPlatform::open_with_default_program(const std::string& target) {
   const std::vector<std::vector<std::string>> openers = {{"xdg-open", target}, {"gio", "open", target}};
   return launch_first(openers);

@@ -20,6 +20,8 @@ class LinuxPlatform final : public Platform {
   std::optional<std::string> home_folder() override;
   std::optional<std::string> move_to_trash(const std::string& path) override;
   std::error_code start_process(const SpawnSpec& spec) override;
+  std::error_code run_process(const SpawnSpec& spec, const std::function<void()>& started,
+                              const CancelFlag& stop) override;
   std::optional<std::string> open_with_default_program(const std::string& target) override;
 
  private:

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "common/cancel_flag.h"
 
 namespace qv {
 
@@ -50,6 +53,10 @@ class Platform {
   virtual std::optional<std::string> move_to_trash(const std::string& path) = 0;
   // Starts a program and returns at once; a detached waiter reaps it. The error when it cannot be started.
   virtual std::error_code start_process(const SpawnSpec& spec) = 0;
+  // Starts a program as start_process does, runs `started` once it runs, and returns when it has ended or `stop` is
+  // set (the program then runs on). The error when it cannot be started.
+  virtual std::error_code run_process(const SpawnSpec& spec, const std::function<void()>& started,
+                                      const CancelFlag& stop) = 0;
   // Opens a file, folder or web link with the user's default program. nullopt when the opener started and did
   // not fail while it looked for a program; else a description of the failure.
   virtual std::optional<std::string> open_with_default_program(const std::string& target) = 0;

@@ -115,6 +115,14 @@ std::optional<int> StartedProcess::wait_status_for(std::chrono::milliseconds lim
   return watch_->status;
 }
 
+void wait_until_ended(const StartedProcess& process, const CancelFlag& stop) {
+  // a stop is looked for between short waits for the end
+  constexpr std::chrono::milliseconds kStopCheck{50};
+  while (!process.wait_status_for(kStopCheck)) {
+    if (cancelled(stop)) return;
+  }
+}
+
 std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spec) {
   if (spec.argv.empty()) return std::make_error_code(std::errc::invalid_argument);
   std::vector<char*> argv;

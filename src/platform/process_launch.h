@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/cancel_flag.h"
 #include "platform/platform.h"
 
 namespace qv {
@@ -39,6 +40,9 @@ std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spe
 // How long an opener may take to say it found no program: xdg-open tries a list of browsers before it gives
 // up, seconds on a busy machine. One still running after that has started a program and waits for it.
 constexpr std::chrono::milliseconds kOpenerPatience{5000};
+
+// Returns once the process has ended, or once `stop` is set (the process runs on, reaped by its waiter).
+void wait_until_ended(const StartedProcess& process, const CancelFlag& stop);
 
 // Tries each candidate in turn; one that cannot be started is passed over. A started one that ends with a
 // failure within `patience` fails the launch. nullopt on success; else a description (the last start error

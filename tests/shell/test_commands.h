@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "fsops/fs_error.h"
 #include "lib/command_table.h"
+#include "lib/file_commands.h"
 #include "lib/location.h"
 #include "lib/streamed_reply.h"
 
@@ -96,10 +98,27 @@ inline BlockingJob recorded_sys_open(const CoreContext& core, const CommandArgs&
   };
 }
 
+// `fs_list` of the test hosts: a folder that holds an entry named ".held-listing" is listed only once that entry is
+// gone, so that a test can hold a panel's listing back while it types, and let it go by removing the entry.
+inline BlockingJob held_fs_list(const CoreContext& core, const CommandArgs& args) {
+  return [locate = Locator(core), where = Location::read(args), list = fs_list(core, args)] {
+    std::error_code error;
+    std::filesystem::path mark;
+    try {
+      mark = std::filesystem::path(locate(where)) / ".held-listing";
+    } catch (...) {
+      return list();  // the listing itself says why the folder cannot be found
+    }
+    while (std::filesystem::exists(mark, error)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return list();
+  };
+}
+
 inline std::vector<CommandRow> table_with_test_commands() {
   std::vector<CommandRow> table(command_table().begin(), command_table().end());
   for (CommandRow& row : table) {
     if (row.name == "sys_open") row.task = recorded_sys_open;
+    if (row.name == "fs_list") row.task = held_fs_list;
   }
   table.push_back({"test_channel", nullptr, test_channel});
   table.push_back({"test_wait", nullptr, test_wait});

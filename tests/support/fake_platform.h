@@ -97,6 +97,21 @@ class FakePlatform : public Platform {
     if (const auto* error = std::get_if<std::error_code>(&result)) return *error;
     return {};
   }
+  // A recorded program counts as ended at once unless the test runs processes.
+  std::error_code run_process(const SpawnSpec& spec, const std::function<void()>& on_started,
+                              const CancelFlag& stop) override {
+    started.push_back(spec);
+    if (unstartable.contains(spec.argv.front())) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!run_processes) {
+      on_started();
+      return {};
+    }
+    auto result = spawn_process(spec);
+    if (const auto* error = std::get_if<std::error_code>(&result)) return *error;
+    on_started();
+    wait_until_ended(std::get<StartedProcess>(result), stop);
+    return {};
+  }
   std::optional<std::string> open_with_default_program(const std::string& target) override {
     opened.push_back(target);
     return open_failure;

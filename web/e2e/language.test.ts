@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { languageList } from '../src/ui/languages';
-import { addHarness, appStarted, openHarness, type Harness } from './support';
+import { addHarness, appStarted, openHarness, switchLanguage, type Harness } from './support';
 
 let opened: Harness | undefined;
 let page: Page;
@@ -48,13 +48,8 @@ interface Seen {
 // page stores the choice and reloads.
 async function switchTo(code: string): Promise<void> {
   await page.evaluate(() => ((window as unknown as { beforeSwitch: boolean }).beforeSwitch = true));
-  await openPicker();
-  await page.keyboard.press('Control+Home');
-  for (let i = 0; i < languageList.findIndex((l) => l.code === code); i++) await page.keyboard.press('ArrowDown');
-  const loaded = page.waitForEvent('load');
-  await page.keyboard.press('Enter');
-  await loaded;
   await appStarted(page);
+  await switchLanguage(page, code);
   await addHarness(page, harness);
 }
 

@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { build } from 'vite';
 import { PATIENCE_MS } from '../vite/test_patience';
+import { languageList } from '../src/ui/languages';
 
 export interface Server {
   process: ChildProcess;
@@ -183,6 +184,21 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
 // both panels are listed. Rows drawn before it do not mean that keys typed now arrive.
 export async function appStarted(page: Page): Promise<void> {
   await page.waitForSelector('.panel.left.active');
+}
+
+// Switches the language as a user does: the language picker (Ctrl+Shift+L), arrows to the language, Enter; the
+// page stores the choice and reloads, and has started again when this returns.
+export async function switchLanguage(page: Page, code: string): Promise<void> {
+  const index = languageList.findIndex((l) => l.code === code);
+  if (index < 0) throw new Error(`no language ${code}`);
+  await page.keyboard.press('Control+Shift+L');
+  await page.waitForSelector('.overlay .pick-row.on');
+  await page.keyboard.press('Control+Home');
+  for (let i = 0; i < index; i++) await page.keyboard.press('ArrowDown');
+  const loaded = page.waitForEvent('load');
+  await page.keyboard.press('Enter');
+  await loaded;
+  await appStarted(page);
 }
 
 // The application through quorvastile-serve in a fresh Chromium, its panels drawn; errors the page

@@ -90,6 +90,6 @@ describe('quitting (Alt+X)', FRESH_MODULES, () => {
     await ctx.left.navigation.init(fs, ['docs']);
     await ctx.right.navigation.init(fs, []);
     await ctx.run('app.quit');
-    expect([core.closed, ctx.toasts, ctx.settings.get('panels', null)]).toEqual([closed, toasts, { left: { mount: 'drv-C', path: ['docs'] }, right: { mount: 'drv-C', path: [] } }]);
+    expect([core.closed, ctx.toasts, ctx.settings.get('panels', null)]).toEqual([closed, toasts, { left: { mount: 'drv-C', path: ['docs'] }, right: { mount: 'drv-C', path: [], cursor: 'docs' } }]);
   });
 });

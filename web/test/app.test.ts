@@ -29,7 +29,7 @@ describe('start-up', () => {
     expect(root.querySelector('.toast')?.textContent).toMatch(/^Welcome to Quorvastile!/);
     expect(app.left.el.classList.contains('active')).toBe(true);
     await app.left.navigation.goInCurrent(['home', 'ann', 'docs']);
-    expect(getSetting('panels', null)).toEqual({ left: { mount: 'drv-C', path: ['home', 'ann', 'docs'] }, right: { mount: 'drv-C', path: ['home', 'ann'] } });
+    expect(getSetting('panels', null)).toEqual({ left: { mount: 'drv-C', path: ['home', 'ann', 'docs'], cursor: 'd.txt' }, right: { mount: 'drv-C', path: ['home', 'ann'], cursor: 'docs' } });
 
     const again = new App(resetPage());
     await again.start();

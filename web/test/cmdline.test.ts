@@ -230,14 +230,17 @@ describe('built-in commands', () => {
     expect(ctx.executed).toEqual(['view', 'sys.terminal', 'app.quit']);
   });
 
-  it('hands any other line whole to the folder of a file system that runs programs', async () => {
+  it('hands any other line whole to the folder of a file system that runs programs, and shows what it made', async () => {
     const runs: [FsPath, string][] = [];
-    (fs as Vfs).run = async (path, line) => {
+    (fs as Vfs).run = async (path, line, started) => {
       runs.push([path, line]);
+      started();
+      await fs.write([...path, 'out file.txt'], new Blob(['hi']));
     };
     await submit("  printf hi > 'out file.txt'  ");
     expect(runs).toEqual([[['src'], "printf hi > 'out file.txt'"]]);
     expect(ctx.toasts.at(-1)).toEqual(["Started: printf hi > 'out file.txt'", 'info']);
+    expect(ctx.left.tab.entries.map((row) => row.name)).toContain('out file.txt');
   });
 
   it('on the desktop refuses to start a program inside an archive', async () => {

@@ -33,7 +33,7 @@ describe('command rows', () => {
     await ctx.left.navigation.reload();
     await ctx.run('panel.swap');
     expect([ctx.left.navigation.tabs.length, ctx.left.navigation.ti, ctx.left.loc.path, ctx.right.navigation.tabs.length, ctx.right.navigation.ti, ctx.right.loc.path]).toEqual([1, 0, [], 2, 1, ['docs']]);
-    expect(ctx.settings.get('panels', null)).toEqual({ left: { mount: 'drv-C', path: [] }, right: { mount: 'drv-C', path: ['docs'] } });
+    expect(ctx.settings.get('panels', null)).toEqual({ left: { mount: 'drv-C', path: [], cursor: 'docs' }, right: { mount: 'drv-C', path: ['docs'], cursor: 'a.txt' } });
   });
 
   it('panel.mirror sends the other panel into the folder under the cursor, or to the same folder from a file', async () => {

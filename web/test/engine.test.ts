@@ -405,21 +405,36 @@ describe('copyItems: moves', () => {
     expect([await content(vfs, 'dst/A/other.txt'), await content(vfs, 'dst/A/x/deep.txt'), await content(vfs, 'dst/B/f.txt')]).toEqual(['o', 'old', 'f']);
   });
 
-  it('a cancel after the first file of a move removes no source', async () => {
+  // The target counts its writes; the job is cancelled once it has received `writes` files.
+  async function cancelledMove(sources: readonly string[], names: readonly string[], writes: number) {
     const from = new MemoryFs();
-    const to = new MemoryFs();
-    await put(from, 'one', '1');
-    await put(from, 'two', '2');
-    let writes = 0;
-    const spy = new SpyVfs('t', 'T', {
+    for (const source of sources) await put(from, source, source);
+    let written = 0;
+    const to = new SpyVfs('t', 'T', {
       write: async (path, data) => {
-        writes++;
-        await to.write(path, data);
+        written++;
+        await to.inner.write(path, data);
       },
     });
-    const result = await copyItems({ vfs: from, path: [] }, ['one', 'two'], { vfs: spy, path: [] }, jobContext('overwrite', () => writes >= 1).ctx, { move: true });
-    expect([result.done, result.cancelled]).toEqual([1, true]);
-    expect(await names(from)).toEqual(['one', 'two']);
+    const result = await copyItems({ vfs: from, path: [] }, names, { vfs: to, path: [] }, jobContext('overwrite', () => written >= writes).ctx, { move: true });
+    return { from, to: to.inner, result };
+  }
+
+  it('a cancelled move finishes moving what it copied, so each file is in one place', async () => {
+    const files = await cancelledMove(['one', 'two'], ['one', 'two'], 1);
+    expect([files.result.done, files.result.cancelled, files.result.errors]).toEqual([1, true, []]);
+    expect([await names(files.from), await names(files.to)]).toEqual([['two'], ['one']]);
+    // a folder copied in part: its copied file leaves the source, the rest stays there
+    const folder = await cancelledMove(['dir/a', 'dir/b', 'dir/c'], ['dir'], 2);
+    expect([await names(folder.from, ['dir']), await names(folder.to, ['dir'])]).toEqual([['c'], ['a', 'b']]);
+  });
+
+  it('a cancel stops a copy between items: the folders after it are not made', async () => {
+    const from = new MemoryFs();
+    for (let i = 0; i < 51; i++) await from.mkdir(['tree', `d${i}`]);
+    const to = new SpyVfs();
+    const result = await copyItems({ vfs: from, path: [] }, ['tree'], { vfs: to, path: [] }, jobContext('overwrite', () => to.count('mkdir') >= 2).ctx);
+    expect([result.cancelled, to.count('mkdir'), await names(to.inner, ['tree'])]).toEqual([true, 2, ['d0']]);
   });
 
   it('a target whose flush fails keeps every source, and says so once', async () => {

@@ -38,6 +38,17 @@ function shown(): string[] {
   return panel.tab.entries.map((e) => e.name);
 }
 
+// Listings of the folder `first` and below (of every folder without it) wait until the answer is called.
+function holdListings(first?: string): () => void {
+  let release: () => void = () => {};
+  const list = fs.list.bind(fs);
+  fs.list = async (path: FsPath) => {
+    if (first === undefined || path[0] === first) await new Promise<void>((resolve) => (release = resolve));
+    return list(path);
+  };
+  return () => release();
+}
+
 function cursorName(): string {
   return panel.tab.entries[panel.tab.cursor]?.name;
 }
@@ -100,12 +111,7 @@ describe('navigation', () => {
   });
 
   it('applies only the newest of overlapping listings', async () => {
-    let release: () => void = () => {};
-    const list = fs.list.bind(fs);
-    fs.list = async (path: FsPath) => {
-      if (path[0] === 'docs') await new Promise<void>((resolve) => (release = resolve));
-      return list(path);
-    };
+    const release = holdListings('docs');
     const slow = panel.navigation.goInCurrent(['docs']);
     await panel.navigation.goInCurrent(['music']);
     release();
@@ -113,15 +119,42 @@ describe('navigation', () => {
     expect(shown()).toEqual(['..']);
   });
 
+  it('a move shows its place, rows and cursor together when its listing comes; a re-listing meanwhile does not stop it', async () => {
+    const release = holdListings('docs');
+    const moving = panel.navigation.goInCurrent(['docs']);
+    await panel.navigation.reload();
+    expect([panel.loc.path, shown(), cursorName(), panel.hdrPath.textContent]).toEqual([[], ['docs', 'music', 'top.txt'], 'docs', '/']);
+    release();
+    await moving;
+    expect([panel.loc.path, shown(), cursorName(), panel.hdrPath.textContent]).toEqual([['docs'], ['..', 'docs', 'a.txt', 'b.jpg'], 'docs', '/docs']);
+  });
+
+  it('up pressed again before a listing comes goes on from where the tab goes', async () => {
+    await panel.navigation.goInCurrent(['docs', 'docs']);
+    const release = holdListings('docs');
+    const first = panel.navigation.up();
+    await Promise.resolve();
+    const second = panel.navigation.up();
+    release();
+    await Promise.all([first, second]);
+    expect([panel.loc.path, cursorName()]).toEqual([[], 'docs']);
+  });
+
+  it('back and forward land on the entry the cursor was on when the place was left', async () => {
+    await panel.navigation.goInCurrent(['docs']);
+    panel.change((tab) => focusName(tab, 'b.jpg'));
+    await panel.navigation.goInCurrent(['docs', 'docs']);
+    panel.change((tab) => focusName(tab, 'inner.txt'));
+    await panel.navigation.histMove(-1);
+    expect([panel.loc.path, cursorName()]).toEqual([['docs'], 'b.jpg']);
+    await panel.navigation.histMove(1);
+    expect([panel.loc.path, cursorName()]).toEqual([['docs', 'docs'], 'inner.txt']);
+  });
+
   it('a re-list keeps the cursor where the keys moved it while the listing was on its way', async () => {
     await panel.navigation.goInCurrent(['docs']);
     panel.change((tab) => focusName(tab, 'a.txt'));
-    let release: () => void = () => {};
-    const list = fs.list.bind(fs);
-    fs.list = async (path: FsPath) => {
-      await new Promise<void>((resolve) => (release = resolve));
-      return list(path);
-    };
+    const release = holdListings();
     const relisted = panel.navigation.reload();
     panel.change((tab) => moveCursor(tab, 1));
     release();

@@ -108,7 +108,7 @@ describe('the folder history and go-to', () => {
     expect(ctx.left.tab.hist.map(frameLabel)).toEqual(['C:/a', 'C:/a/b', 'C:/x', 'C:/a/b']);
   });
 
-  it('goes to a typed path whose parts lose their blanks and empty parts, and fails with a toast', async () => {
+  it('goes to a typed path whose parts lose their blanks and empty parts, to a file\'s folder onto the file, and fails with a toast', async () => {
     await ctx.left.navigation.goPath(['x']);
     const go = async (typed: string) => {
       const { running } = await picker('nav.goto');
@@ -120,8 +120,11 @@ describe('the folder history and go-to', () => {
     };
     await go('//a/ b /');
     expect(ctx.left.loc.path).toEqual(['a', 'b']);
+    await fs.write(['x', 'note.txt'], new Blob(['n']));
+    await go('/x/note.txt');
+    expect([ctx.left.loc.path, ctx.left.current()?.name]).toEqual([['x'], 'note.txt']);
     await go('/a/none');
-    expect(ctx.left.loc.path).toEqual(['a', 'b']);
+    expect(ctx.left.loc.path).toEqual(['x']);
     expect(ctx.toasts.at(-1)?.[1]).toBe('error');
   });
 });

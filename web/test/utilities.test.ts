@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createEl } from '../src/ui/dom';
-import { coreFailure } from '../src/shell/core_failure';
+import { coreFailure, failureFrom } from '../src/shell/core_failure';
 import { CancelError, errorText, isCancel } from '../src/ui/errors';
 import { extOf, formatDate, groupDigits, humanSize, toHex } from '../src/ui/format';
 import { holdModal, modalOpen } from '../src/ui/modal';
@@ -85,6 +85,19 @@ describe('errorText', () => {
     ['any other value', 42, '42'],
   ])('of %s', (_case, thrown, expected) => {
     expect(errorText(thrown)).toBe(expected);
+  });
+
+  // The system's errors that the core answers by kind, each read as the user sees it.
+  it.each([
+    ['{"kind":"notFound"}', 'Not found'],
+    ['{"kind":"accessDenied"}', 'Access denied'],
+    ['{"kind":"exists"}', 'Already exists'],
+    ['{"kind":"notEmpty"}', 'The folder is not empty'],
+    ['{"kind":"readOnly"}', 'The drive is read-only'],
+    ['{"kind":"diskFull"}', 'The disk is full'],
+    ['{"kind":"busy"}', 'The file is in use by another program'],
+  ])('of the core answer %s', (body, expected) => {
+    expect(errorText(failureFrom(body))).toBe(expected);
   });
 
   it("recognises a cancel by type, the page's and the core's alike", () => {

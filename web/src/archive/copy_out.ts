@@ -4,13 +4,12 @@
 
 import type { WorkContext } from '../ops/work_context';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
-import type { PanelView } from '../panels/panel_view';
-import { unmarkNames } from '../panels/tab_marks';
+import { unmarkTaken, type TakenPlace } from '../ops/place';
 import { translateText } from '../ui/translate';
 import { askOverwrite } from './archive_questions';
 import { DvxFs, READ_ONLY_TEXT, type OverwriteAnswer } from '../fs/dvx_fs';
 import { runQueuedInto } from './dvx_queue';
-import { driveFolder, type DriveFolder } from './panel_drive';
+import { driveFolderOf, type DriveFolder } from './panel_drive';
 
 async function extractItems(job: JobContext, dvx: DvxFs, folder: string[], names: readonly string[], to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
   const result = newResult();
@@ -27,19 +26,20 @@ async function overwriteAnswer(to: DriveFolder, names: readonly string[]): Promi
 }
 
 // True when the command was handled here; false leaves it to the file engine.
-export async function copyOutOfDvx(ctx: WorkContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined): Promise<boolean> {
+export async function copyOutOfDvx(ctx: WorkContext, source: TakenPlace, target: TakenPlace, move: boolean, rename: string | undefined): Promise<boolean> {
   const dvx = source.loc.vfs;
   if (!(dvx instanceof DvxFs)) return false;
   if (move) {
     ctx.toast(translateText(READ_ONLY_TEXT), 'error');
     return true;
   }
-  const to = driveFolder(target);
+  const to = driveFolderOf(target.frames);
   if (!to || rename !== undefined) return false;
+  const { names } = source;
   const overwrite = await overwriteAnswer(to, names);
   if (!overwrite) return true;
-  const folder = [...source.loc.path];
-  source.change((tab) => unmarkNames(tab, names));
+  const folder = source.loc.path;
+  unmarkTaken(source);
   const result = await ctx.ops.runOp('Copying', (job) => extractItems(job, dvx, folder, names, to, overwrite), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report('Copy', result);

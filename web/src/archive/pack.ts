@@ -2,7 +2,7 @@
 // .dvx archive needs desktop drives on both sides; everywhere else the form offers only a zip.
 
 import type { WorkContext } from '../ops/work_context';
-import { lastName } from '../fs/vfs';
+import { lastName, type FolderLoc } from '../fs/vfs';
 import { newResult, type JobContext, type OpResult } from '../ops/job_context';
 import { keepBothName, baseName } from '../fs/names';
 import { validName } from '../fs/valid_name';
@@ -109,8 +109,8 @@ async function packForm(ctx: WorkContext, items: readonly string[], dvxPossible:
 }
 
 // null when the user cancels; else whether to write over the file, and the name to write.
-async function settleName(folder: PanelView, name: string): Promise<{ name: string; overwrite: boolean } | null> {
-  const { vfs, path } = folder.loc;
+async function settleName(folder: FolderLoc, name: string): Promise<{ name: string; overwrite: boolean } | null> {
+  const { vfs, path } = folder;
   const exists = async (candidate: string) => (await vfs.stat([...path, candidate])) !== null;
   if (!(await exists(name))) return { name, overwrite: false };
   const text = `${translateText('"{name}" already exists.', { name })} ${translateText('Replace it, or keep it and give the new archive a numbered name?')}`;
@@ -163,15 +163,17 @@ export async function pack(ctx: WorkContext): Promise<void> {
   if (items.length === 0) return;
   const from = driveFolder(source);
   const to = driveFolder(target);
+  const [zipFrom, zipTo] = [fixedLoc(source), fixedLoc(target)];
+  const [sourceTab, targetTab] = [source.tab, target.tab];
   const choice = await packForm(ctx, items, from !== null && to !== null);
   if (!choice) return;
   const typedName = finalName(choice.name, choice.format);
-  const problem = validName(typedName, target.loc.vfs);
+  const problem = validName(typedName, zipTo.vfs);
   if (problem) {
     ctx.toast(problem, 'error');
     return;
   }
-  const settled = await settleName(target, typedName);
+  const settled = await settleName(zipTo, typedName);
   if (!settled) return;
   const { name, overwrite } = settled;
   let body: (job: JobContext) => Promise<OpResult>;
@@ -181,12 +183,11 @@ export async function pack(ctx: WorkContext): Promise<void> {
     ctx.settings.set('dvxLevel', choice.level);
     body = (job) => packDvx(job, from, items, to, name, Number(choice.level), password);
   } else {
-    const [zipFrom, zipTo] = [fixedLoc(source), fixedLoc(target)];
     body = (job) => packZip(zipFrom, items, zipTo, name, job, { overwrite });
   }
-  source.change((tab) => unmarkNames(tab, items));
+  source.change((tab) => unmarkNames(tab, items), sourceTab);
   const { result, background } = await ctx.ops.runBg('Packing', body);
   await ctx.refreshBoth();
-  if (!background) target.change((tab) => focusName(tab, name));
+  if (!background) target.change((tab) => focusName(tab, name), targetTab);
   ctx.ops.report('Packed', result);
 }

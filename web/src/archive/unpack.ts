@@ -110,6 +110,7 @@ async function unpackOpen(ctx: WorkContext, source: PanelView, target: PanelView
   }
   const { vfs, title } = source.tab.frame;
   const to = driveFolder(target);
+  const toLoc = fixedLoc(target);
   if (vfs instanceof DvxFs && !to) {
     ctx.toast(translateText(DESKTOP_ONLY_TEXT), 'error');
     return;
@@ -120,8 +121,7 @@ async function unpackOpen(ctx: WorkContext, source: PanelView, target: PanelView
     if (!overwrite) return;
     await runAndReport(ctx, (job) => unpackOpenDvx(job, vfs, title, to, overwrite));
   } else {
-    const to = fixedLoc(target);
-    await runAndReport(ctx, (job) => unpackOpenZip(job, vfs, to));
+    await runAndReport(ctx, (job) => unpackOpenZip(job, vfs, toLoc));
   }
 }
 
@@ -132,6 +132,7 @@ export async function unpack(ctx: WorkContext): Promise<void> {
   if (archives.length === 0) return unpackOpen(ctx, source, target);
   const dvxs = archives.filter(isDvxName);
   const [dvxFrom, dvxTo] = [driveFolder(source), driveFolder(target)];
+  const [from, to, sourceTab] = [fixedLoc(source), fixedLoc(target), source.tab];
   if (dvxs.length > 0 && (!dvxFrom || !dvxTo)) {
     ctx.toast(translateText(DESKTOP_ONLY_TEXT), 'error');
     return;
@@ -142,15 +143,15 @@ export async function unpack(ctx: WorkContext): Promise<void> {
   const overwrite = dvxs.length > 0 ? await askOverwrite() : 'rename';
   if (!overwrite) return;
   const marked: MarkedArchives = {
-    from: fixedLoc(source),
+    from,
     zips: archives.filter((name) => !isDvxName(name)),
     dvxs,
-    to: fixedLoc(target),
+    to,
     subFolders: values.sub === true,
     overwrite,
     dvxFrom,
     dvxTo,
   };
-  source.change((tab) => unmarkNames(tab, archives));
+  source.change((tab) => unmarkNames(tab, archives), sourceTab);
   await runAndReport(ctx, (job) => unpackMarked(ctx, job, marked));
 }

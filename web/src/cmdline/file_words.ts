@@ -89,10 +89,10 @@ export async function deleteMatching(ctx: WorkContext, panel: PanelView, word: s
   checkOptions(word, options, usage);
   if (operands.length === 0) throw usageError(usage);
   const names = namesMatching(panel, operands, DELETE_KINDS[word]);
+  const loc = fixedLoc(panel);
   const title = translateText('Delete');
   const question = pluralText('Delete {n} item from {loc}?', 'Delete {n} items from {loc}?', names.length, { loc: panel.describeLoc() });
   if (!(await confirmBox(title, [question, ...listedNames(names)], title, true))) return;
-  const loc = fixedLoc(panel);
   const result = await ctx.ops.runOp('Deleting', (job) => deleteItems(loc, names, job), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report('Deleted', result);
@@ -111,8 +111,8 @@ async function renameOne(ctx: WorkContext, panel: PanelView, sources: readonly s
 
 // Into a folder when the destination names one; else, for one source, under a new name beside it.
 async function copyOrMove(ctx: WorkContext, panel: PanelView, move: boolean, sources: readonly string[], target: string): Promise<void> {
-  const frames = await resolveDir(ctx, target, panel).catch(() => null);
   const from = fixedLoc(panel);
+  const frames = await resolveDir(ctx, target, panel).catch(() => null);
   let rename: string | undefined;
   let to = from;
   if (frames) {

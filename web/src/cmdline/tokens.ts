@@ -1,7 +1,7 @@
 // Reading a command line: arguments, options, drive letters, path components, the command word; and
 // writing a name into a line so that /bin/sh takes it as that one word.
 
-import type { NamePlace } from '../ops/valid_name';
+import type { NamePlace } from '../fs/valid_name';
 
 export interface ParsedCommand {
   cmd: string; // lower case

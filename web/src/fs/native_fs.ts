@@ -12,6 +12,9 @@ import { abortWrite, NativeFileWriter, writePiece } from './native_file_writer';
 import { SMALL_FILE, SmallWrites } from './small_writes';
 import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
+// Ends the page's wait for the program it started last, while there is one.
+let programWait: (() => void) | null = null;
+
 interface SearchProgress {
   dir: string[];
   hits: number;
@@ -205,8 +208,18 @@ export class NativeFs implements Vfs {
     await callFs('sys_open', this.at(path));
   }
 
-  async run(path: FsPath, line: string): Promise<void> {
-    await callFs('sys_run', { ...this.at(path), line });
+  // The page waits for one program at a time: each wait keeps a call open, and a browser gives a page only a
+  // few connections.
+  async run(path: FsPath, line: string, started: () => void): Promise<void> {
+    programWait?.();
+    const op = nextOpId();
+    const stop = () => void callFs('fs_cancel', { op }).catch(() => {});
+    programWait = stop;
+    try {
+      await callFs('sys_run', { ...this.at(path), line, op, started: new Channel(started) });
+    } finally {
+      if (programWait === stop) programWait = null;
+    }
   }
 
   async terminal(path: FsPath): Promise<void> {

@@ -117,7 +117,9 @@ export interface Vfs {
   absPath?(path: FsPath): Promise<string>;
   fileUrl?(path: FsPath, use?: FileUse): Promise<string>;
   open?(path: FsPath): Promise<void>;
-  run?(path: FsPath, line: string): Promise<void>;
+  // Runs a command line in the folder: `started` hears when the program runs; resolves once it has ended (or
+  // once a program started later takes over the waiting).
+  run?(path: FsPath, line: string, started: () => void): Promise<void>;
   terminal?(path: FsPath): Promise<void>;
   // Writes pending changes back to the enclosing file; nothing when there are none.
   flush?(): Promise<void>;

@@ -5,7 +5,9 @@
 // question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link, and
 // so does a link stored in a zip to a place that makes links; elsewhere a link to a file becomes the file's
 // content and a link to a folder is left out as a problem.
-// A move removes a top-level source only when nothing in its tree failed or was skipped.
+// A move removes a top-level source only when nothing in its tree failed or was skipped. A cancelled move
+// still finishes what it copied, so that each file is in one place: a top-level item copied whole goes as
+// after a finished move, and of one copied in part each copied file's source goes.
 
 import { lastName, readBody, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
 import { CancelError, errorText, isCancel } from '../ui/errors';
@@ -59,6 +61,8 @@ class CopyRun {
   readonly result = newResult();
   // top-level names whose tree had a failed or skipped item: a move keeps their sources
   readonly failed = new Set<string>();
+  // walk indexes of the items that are in the target: folders made or found, files copied
+  private readonly finished = new Set<number>();
   private readonly answers = new ExistsAnswers();
   private items: TreeItem[] = [];
   private questions = new QuestionQueue<TakenName>(0);
@@ -174,7 +178,10 @@ class CopyRun {
     const target = this.targetPath(item.rel);
     const room = this.pool.room(0);
     if (room) await room;
-    const made = this.folder(item).catch((error: unknown) => this.fail(index, item, error));
+    const made = this.folder(item).then(
+      () => void this.finished.add(index),
+      (error: unknown) => this.fail(index, item, error),
+    );
     this.pool.start(target.join('/'), 0, made);
   }
 
@@ -276,6 +283,7 @@ class CopyRun {
           const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
           if (!copied) await this.to.vfs.write(target, await readBody(this.from.vfs, source, item.size), options);
           this.result.done++;
+          this.finished.add(index);
           break;
         } catch (error) {
           if (!(error instanceof TargetExistsError)) throw error;
@@ -324,13 +332,26 @@ class CopyRun {
   // Nothing is removed when the target could not keep what it received.
   async removeSources(): Promise<void> {
     if (!(await flushInto(this.result, this.to.vfs))) return;
-    for (const name of this.topNames()) {
-      if (this.failed.has(name)) continue;
-      try {
-        await this.from.vfs.remove([...this.from.path, name]);
-      } catch (error) {
-        this.result.errors.push(translateText('Cannot remove source "{name}": {err}', { name, err: errorText(error) }));
-      }
+    for (const name of this.topNames()) if (!this.failed.has(name)) await this.removeSource(name, [name]);
+  }
+
+  // After a cancel: what was copied leaves the source; what was not stays there alone.
+  async removeCopiedSources(): Promise<void> {
+    if (!(await flushInto(this.result, this.to.vfs))) return;
+    const whole = new Map<string, boolean>();
+    this.items.forEach((item, index) => whole.set(item.rel[0], (whole.get(item.rel[0]) ?? true) && this.finished.has(index)));
+    for (const [name, copied] of whole) if (copied) await this.removeSource(name, [name]);
+    for (const [index, item] of this.items.entries()) {
+      const copiedFile = this.finished.has(index) && !(item.isDir && !item.link);
+      if (copiedFile && !whole.get(item.rel[0])) await this.removeSource(shownPath(item), item.rel);
+    }
+  }
+
+  private async removeSource(name: string, rel: readonly string[]): Promise<void> {
+    try {
+      await this.from.vfs.remove([...this.from.path, ...rel]);
+    } catch (error) {
+      this.result.errors.push(translateText('Cannot remove source "{name}": {err}', { name, err: errorText(error) }));
     }
   }
 }
@@ -355,6 +376,10 @@ export async function copyItems(from: FolderLoc, names: readonly string[], to: F
     }
   } catch (error) {
     recordFailure(run.result, error);
+    if (options.move && isCancel(error)) {
+      targetFlushed = true;
+      await run.removeCopiedSources();
+    }
   }
   if (!targetFlushed) await flushInto(run.result, to.vfs);
   // after a move within one file system its removals came after the target's flush

@@ -2,23 +2,21 @@
 // and pasting the page's file clipboard: the question, then the engine as a job, then the report. Out of
 // an archive the core reads, the core extracts instead.
 
-import type { PanelView } from '../panels/panel_view';
-import { unmarkNames } from '../panels/tab_marks';
 import { confirmBox } from '../ui/boxes';
 import { formDialog } from '../ui/form';
 import { translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
 import { copyItems } from './copy_items';
 import { validName } from '../fs/valid_name';
-import { fixedLoc } from './place';
+import { fixedLoc, takePlace, unmarkTaken, type TakenPlace } from './place';
 
 // The new name for one item, or null when the user closed the question or the name is refused.
-async function askName(ctx: WorkContext, verb: string, key: string, name: string, target: PanelView, sameFolder: boolean): Promise<string | null> {
+async function askName(ctx: WorkContext, verb: string, key: string, name: string, target: TakenPlace, sameFolder: boolean): Promise<string | null> {
   const shownVerb = translateText(verb);
   const values = await formDialog(
     `${shownVerb} (${key})`,
     null,
-    [{ name: 'name', label: translateText('{verb} "{name}" to {loc} as:', { verb: shownVerb, name, loc: target.describeLoc() }), type: 'text', value: name, select: 'base' }],
+    [{ name: 'name', label: translateText('{verb} "{name}" to {loc} as:', { verb: shownVerb, name, loc: target.text }), type: 'text', value: name, select: 'base' }],
     { ok: shownVerb },
   );
   if (!values) return null;
@@ -36,12 +34,12 @@ async function askName(ctx: WorkContext, verb: string, key: string, name: string
 }
 
 // Takes the items after the question where it can (out of an archive the core extracts); true when it did.
-export type CopyOut = (ctx: WorkContext, source: PanelView, target: PanelView, names: readonly string[], move: boolean, rename: string | undefined) => Promise<boolean>;
+export type CopyOut = (ctx: WorkContext, source: TakenPlace, target: TakenPlace, move: boolean, rename: string | undefined) => Promise<boolean>;
 
 export async function copyMove(ctx: WorkContext, move: boolean, sameFolder = false, copyOut?: CopyOut): Promise<void> {
-  const source = ctx.active;
-  const target = sameFolder ? source : ctx.other();
-  const names = source.targets();
+  const source = takePlace(ctx.active);
+  const target = sameFolder ? source : takePlace(ctx.other());
+  const names = source.names;
   if (names.length === 0) {
     ctx.toast(translateText(move ? 'Nothing to move.' : 'Nothing to copy.'));
     return;
@@ -55,13 +53,12 @@ export async function copyMove(ctx: WorkContext, move: boolean, sameFolder = fal
     if (answer !== names[0]) rename = answer;
   } else {
     const shownVerb = translateText(verb);
-    const lines = [translateText('From: {loc}', { loc: source.describeLoc() }), translateText('To: {loc}', { loc: target.describeLoc() })];
+    const lines = [translateText('From: {loc}', { loc: source.text }), translateText('To: {loc}', { loc: target.text })];
     if (!(await confirmBox(translateText('{verb} {n} items', { verb: shownVerb, n: names.length }), lines, shownVerb))) return;
   }
-  if (copyOut && (await copyOut(ctx, source, target, names, move, rename))) return;
-  const from = fixedLoc(source);
-  const to = fixedLoc(target);
-  source.change((tab) => unmarkNames(tab, names));
+  if (copyOut && (await copyOut(ctx, source, target, move, rename))) return;
+  const [from, to] = [source.loc, target.loc];
+  unmarkTaken(source);
   const result = await ctx.ops.runOp(move ? 'Moving' : 'Copying', (job) => copyItems(from, names, to, job, { move, rename }), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report(verb, result);

@@ -9,11 +9,12 @@ import { validName } from '../fs/valid_name';
 import { fixedLoc } from './place';
 
 export async function editNewFile(ctx: WorkContext): Promise<void> {
+  const panel = ctx.active;
+  const tab = panel.tab;
+  const { vfs, path } = fixedLoc(panel);
   const typed = await promptBox(translateText('New file'), translateText('File name:'), '', { ok: translateText('Edit') });
   const name = typed?.trim() ?? '';
   if (name === '') return;
-  const panel = ctx.active;
-  const { vfs, path } = fixedLoc(panel);
   const problem = validName(name, vfs);
   if (problem) {
     ctx.toast(problem, 'error');
@@ -22,5 +23,5 @@ export async function editNewFile(ctx: WorkContext): Promise<void> {
   const isNew = (await vfs.stat([...path, name])) === null;
   await openEditor(vfs, path, name, isNew);
   await ctx.refreshBoth();
-  panel.change((tab) => focusName(tab, name));
+  panel.change((shown) => focusName(shown, name), tab);
 }

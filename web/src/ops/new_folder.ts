@@ -8,14 +8,15 @@ import { validName } from '../fs/valid_name';
 import { fixedLoc } from './place';
 
 export async function makeFolder(ctx: WorkContext): Promise<void> {
+  const panel = ctx.active;
+  const tab = panel.tab;
+  const loc = fixedLoc(panel);
   const typed = await promptBox(translateText('New folder'), translateText('Folder name (use / to create nested folders):'), '', {
     ok: translateText('Create'),
   });
   if (!typed) return;
   const parts = typed.split('/').map((part) => part.trim()).filter((part) => part !== '');
   if (parts.length === 0) return;
-  const panel = ctx.active;
-  const loc = fixedLoc(panel);
   for (const part of parts) {
     const problem = validName(part, loc.vfs);
     if (problem) {
@@ -26,5 +27,5 @@ export async function makeFolder(ctx: WorkContext): Promise<void> {
   await loc.vfs.mkdir([...loc.path, ...parts]);
   await loc.vfs.flush?.();
   await ctx.refreshBoth();
-  panel.change((tab) => focusName(tab, parts[0]));
+  panel.change((shown) => focusName(shown, parts[0]), tab);
 }

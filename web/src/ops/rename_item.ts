@@ -14,13 +14,14 @@ export async function renameCurrent(ctx: WorkContext): Promise<void> {
   const row = panel.current();
   if (!row) return;
   const oldName = row.name;
+  const tab = panel.tab;
+  const loc = fixedLoc(panel);
   const typed = await promptBox(translateText('Rename'), translateText('Rename "{name}" to:', { name: oldName }), oldName, {
     ok: translateText('Rename'),
     select: 'base',
   });
   const newName = typed?.trim() ?? '';
   if (newName === '' || newName === oldName) return;
-  const loc = fixedLoc(panel);
   const problem = validName(newName, loc.vfs);
   if (problem) {
     ctx.toast(problem, 'error');
@@ -34,13 +35,13 @@ export async function renameCurrent(ctx: WorkContext): Promise<void> {
     if ((await loc.vfs.list(loc.path)).some((entry) => entry.name === newName)) return taken();
     if (await loc.vfs.rename([...loc.path, oldName], [...loc.path, newName])) {
       await ctx.refreshBoth();
-      panel.change((tab) => focusName(tab, newName));
+      panel.change((shown) => focusName(shown, newName), tab);
       return;
     }
   }
   if ((await loc.vfs.stat([...loc.path, newName])) !== null) return taken();
   const result = await ctx.ops.runOp('Renaming', (job) => copyItems(loc, [oldName], loc, job, { move: true, rename: newName }));
   await ctx.refreshBoth();
-  panel.change((tab) => focusName(tab, newName));
+  panel.change((shown) => focusName(shown, newName), tab);
   if (result.errors.length > 0) ctx.ops.report('Rename', result);
 }

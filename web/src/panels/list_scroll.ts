@@ -9,10 +9,11 @@ export class ListScroll {
   private wanted: number | null = null;
   private redraw = 0;
 
-  // `changed` runs when the user scrolled (once a frame) or the list changed its size.
+  // `changed` runs when the user scrolled (once a frame), `resized` when the list changed its size.
   constructor(
     private readonly list: HTMLElement,
     changed: () => void,
+    resized: () => void = changed,
   ) {
     list.addEventListener('scroll', () => {
       if (this.wanted === null) this.offset = list.scrollTop;
@@ -25,7 +26,7 @@ export class ListScroll {
     if (typeof ResizeObserver !== 'undefined') {
       new ResizeObserver((entries) => {
         this.height = entries[0].contentRect.height;
-        changed();
+        resized();
       }).observe(list);
     }
   }

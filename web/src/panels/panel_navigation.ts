@@ -1,6 +1,9 @@
-// Tabs and moving from place to place. Every move is one navigation step: on failure the tab is put
-// back where it was and the reason shown; only the newest re-listing of a panel is applied. No drawing
-// here: the panel that holds the navigation draws when a listing has been applied.
+// Tabs and moving from place to place. Every move is one navigation step: the new place is listed first,
+// and the tab's place, rows and cursor change together when its listing is shown; until then the tab
+// shows, and every command reads, the place it was in. On failure the tab stays where it was and the
+// reason is shown. Of the moves of one tab only the newest is shown, and of its re-listings only the newest
+// while the tab stays in place. No drawing here: the panel that holds the navigation draws when a listing
+// has been applied.
 
 import { isDesktopDrive } from '../fs/dvx_calls';
 import { DvxFs } from '../fs/dvx_fs';
@@ -10,11 +13,12 @@ import { openZipFile } from '../fs/zip_open';
 import { errorText } from '../ui/errors';
 import { extOf } from '../ui/format';
 import { translateText } from '../ui/translate';
-import { chooseSort, cloneFrames, duplicateTab, leavePlace, nameToKeep, PanelTab, pushHistory, showListing, stepHistory, type PanelFrame } from './panel_tab';
+import { chooseSort, cloneFrames, duplicateTab, leavePlace, moveTo, nameToKeep, PanelTab, pushHistory, rememberLeftCursor, showListing, stepHistory, type PanelFrame } from './panel_tab';
 import type { ToastKind } from './panel_host';
 import type { Row, SortKey } from './rows';
 
-export type FrameChange = (tab: PanelTab) => void | Promise<void>;
+// The frames of the place to go to, made from a copy of the tab's frames, which it may edit.
+export type FrameChange = (frames: PanelFrame[]) => PanelFrame[] | Promise<PanelFrame[]>;
 
 // What navigation needs of the panel that holds it.
 export interface NavigationOwner {
@@ -24,13 +28,13 @@ export interface NavigationOwner {
   openFile(row: Row): void | Promise<void>;
   // the password of an archive being opened; null when the user closes the question
   askPassword(archiveName: string, retry: boolean): Promise<string | null>;
-  render(): void;
+  // draws the current tab after a listing was applied, the cursor row in view
+  showListing(): void;
 }
 
 export class PanelNavigation {
   tabs: PanelTab[] = [];
   ti = 0;
-  seq = 0;
 
   constructor(private readonly owner: NavigationOwner) {}
 
@@ -38,63 +42,82 @@ export class PanelNavigation {
     return this.tabs[this.ti];
   }
 
-  async init(vfs: Vfs, path: string[] = []): Promise<void> {
-    this.tabs = [new PanelTab([{ vfs, path: [...path], title: '' }])];
+  // One tab at that place, shown once it is listed, the cursor on `focus` when it is there.
+  async init(vfs: Vfs, path: string[] = [], focus?: string): Promise<void> {
+    const tab = new PanelTab([{ vfs, path: [...path], title: '' }]);
+    const listing = await vfs.list(tab.frame.path);
+    showListing(tab, listing, this.owner.showHidden(), focus, false);
+    this.tabs = [tab];
     this.ti = 0;
-    await this.reload();
+    this.owner.showListing();
   }
 
-  async navigate(change: FrameChange, focus?: string, record = true): Promise<void> {
+  // `from` is the place the change starts from: the one the tab shows, or for a move relative to where the tab
+  // goes (up, root), the place of the move under way.
+  async navigate(change: FrameChange, focus?: string, record = true, from: readonly PanelFrame[] = this.tab.frames): Promise<void> {
     const tab = this.tab;
-    const kept = cloneFrames(tab.frames);
+    const turn = tab.turns.startMove();
     try {
-      await change(tab);
-      leavePlace(tab);
-      await this.reload(focus);
+      const frames = await change(cloneFrames(from));
+      tab.turns.headsFor(turn, frames);
+      const { vfs, path } = frames[frames.length - 1];
+      const listing = await vfs.list(path);
+      if (!tab.turns.isNewestMove(turn)) return;
+      tab.turns.ended(turn, true);
+      moveTo(tab, frames, listing, this.owner.showHidden(), focus);
       if (record) pushHistory(tab);
+      this.shown(tab);
     } catch (error) {
-      tab.frames = kept;
+      if (!tab.turns.isNewestMove(turn)) return;
+      tab.turns.ended(turn, false);
       this.owner.toast(errorText(error), 'error');
-      await this.reload().catch(() => {});
+      leavePlace(tab);
+      if (tab === this.tab) await this.reload().catch(() => {});
     } finally {
       this.owner.changed();
     }
   }
 
-  goFrames(frames: readonly PanelFrame[], focus?: string): Promise<void> {
-    return this.navigate((tab) => void (tab.frames = cloneFrames(frames)), focus);
+  // Where the tab goes: the place of the move under way, else the place shown.
+  private ahead(): readonly PanelFrame[] {
+    return this.tab.turns.ahead() ?? this.tab.frames;
   }
 
-  goPath(path: readonly string[]): Promise<void> {
-    return this.navigate((tab) => void (tab.frames = [{ ...tab.frames[0], path: [...path] }]));
+  goFrames(frames: readonly PanelFrame[], focus?: string): Promise<void> {
+    return this.navigate(() => cloneFrames(frames), focus);
+  }
+
+  goPath(path: readonly string[], focus?: string): Promise<void> {
+    return this.navigate((frames) => [{ ...frames[0], path: [...path] }], focus, true, this.ahead());
   }
 
   goInCurrent(path: readonly string[], focus?: string): Promise<void> {
-    return this.navigate((tab) => void (tab.frame.path = [...path]), focus);
+    return this.navigate((frames) => withLastPath(frames, () => [...path]), focus);
   }
 
-  goMount(vfs: Vfs, path: readonly string[] = []): Promise<void> {
-    return this.navigate((tab) => void (tab.frames = [{ vfs, path: [...path], title: '' }]));
+  goMount(vfs: Vfs, path: readonly string[] = [], focus?: string): Promise<void> {
+    return this.navigate(() => [{ vfs, path: [...path], title: '' }], focus);
   }
 
   root(): Promise<void> {
-    return this.navigate((tab) => void (tab.frames = [{ ...tab.frames[0], path: [] }]));
+    return this.navigate((frames) => [{ ...frames[0], path: [] }], undefined, true, this.ahead());
   }
 
+  // Up from where the tab goes, so that keys pressed faster than folders are listed each go one level up.
   async up(): Promise<void> {
-    const tab = this.tab;
-    if (tab.frame.path.length > 0) {
-      const left = tab.frame.path[tab.frame.path.length - 1];
-      await this.navigate((t) => void t.frame.path.pop(), left);
-    } else if (tab.frames.length > 1) {
-      const left = tab.frame.title;
-      await this.navigate((t) => void t.frames.pop(), left);
+    const from = this.ahead();
+    const last = from[from.length - 1];
+    if (last.path.length > 0) {
+      const left = last.path[last.path.length - 1];
+      await this.navigate((frames) => withLastPath(frames, (path) => path.slice(0, -1)), left, true, from);
+    } else if (from.length > 1) {
+      await this.navigate((frames) => frames.slice(0, -1), last.title, true, from);
     }
   }
 
   async enter(row: Row): Promise<void> {
     if (row.up) return this.up();
-    if (row.isDir) return this.navigate((tab) => void tab.frame.path.push(row.name));
+    if (row.isDir) return this.navigate((frames) => withLastPath(frames, (path) => [...path, row.name]));
     if (isArchiveName(row.name)) return this.enterArchive(row.name);
     await this.owner.openFile(row);
   }
@@ -108,18 +131,20 @@ export class PanelNavigation {
       this.owner.toast(translateText('.dvx archives can only be opened by the desktop app, from a real drive.'), 'error');
       return;
     }
-    await this.navigate(async (tab) => {
-      const { vfs, path } = tab.frame;
+    await this.navigate(async (frames) => {
+      const { vfs, path } = frames[frames.length - 1];
       const at = [...path, name];
       const archive = isDvx && isDesktopDrive(vfs) ? await DvxFs.open(vfs, at, (retry) => this.owner.askPassword(name, retry)) : await openZipFile(vfs, at);
-      tab.frames.push({ vfs: archive, path: [], title: name });
+      return [...frames, { vfs: archive, path: [], title: name }];
     });
   }
 
   async histMove(delta: -1 | 1): Promise<void> {
-    const place = stepHistory(this.tab, delta);
+    const tab = this.tab;
+    rememberLeftCursor(tab);
+    const place = stepHistory(tab, delta);
     if (!place) return;
-    await this.navigate((t) => void (t.frames = cloneFrames(place)), undefined, false);
+    await this.navigate(() => cloneFrames(place), tab.cursorLeftAt(place), false);
   }
 
   async sortBy(key: SortKey): Promise<void> {
@@ -163,13 +188,25 @@ export class PanelNavigation {
   // Re-lists the current folder and keeps the cursor on the focus name, else on the entry it is on when the
   // listing comes (keys may have moved it meanwhile).
   async reload(focus?: string): Promise<void> {
-    const seq = ++this.seq;
     const tab = this.tab;
+    const turn = tab.turns.startRelist();
     const listing = await tab.frame.vfs.list(tab.frame.path);
-    if (seq !== this.seq) return;
+    if (!tab.turns.isCurrentRelist(turn)) return;
     showListing(tab, listing, this.owner.showHidden(), nameToKeep(tab, focus), focus !== undefined);
-    this.owner.render();
+    this.shown(tab);
   }
+
+  // A tab that is not shown (another tab is current, or the panels swapped their tabs) is drawn when it is.
+  private shown(tab: PanelTab): void {
+    if (tab === this.tab) this.owner.showListing();
+  }
+}
+
+// The frames with the last one's path replaced.
+function withLastPath(frames: PanelFrame[], path: (old: string[]) => string[]): PanelFrame[] {
+  const last = frames[frames.length - 1];
+  last.path = path(last.path);
+  return frames;
 }
 
 // Two panels exchange their tab lists and current tabs; the caller re-lists both.

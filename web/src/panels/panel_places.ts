@@ -1,5 +1,6 @@
 // Where the panels are, kept across runs in the setting "panels": the first frame of each panel's
-// current tab. Stored on every navigation, before a language switch, on quit and on page unload.
+// current tab, and the entry its cursor is on there (inside an archive, the archive file). Stored on every
+// navigation, before a language switch, on quit and on page unload.
 
 import { openMountById } from '../fs/mounts';
 import type { Vfs } from '../fs/vfs';
@@ -9,13 +10,18 @@ import type { Settings } from '../ui/settings';
 interface StoredPanel {
   mount: string;
   path: string[];
+  cursor?: string;
 }
 
 type StoredPanels = Partial<Record<'left' | 'right', StoredPanel>>;
 
 function placeOf(panel: PanelView): StoredPanel | undefined {
-  const first = panel.navigation.tabs.length ? panel.tab.frames[0] : undefined;
-  return first && { mount: first.vfs.id, path: [...first.path] };
+  if (panel.navigation.tabs.length === 0) return undefined;
+  const [first, archive] = panel.tab.frames;
+  const stored: StoredPanel = { mount: first.vfs.id, path: [...first.path] };
+  const cursor = archive ? archive.title : panel.current()?.name;
+  if (cursor !== undefined) stored.cursor = cursor;
+  return stored;
 }
 
 export class PanelPlaces {
@@ -49,13 +55,15 @@ export class PanelPlaces {
   async restore(panel: PanelView, stored: StoredPanel | undefined, startVfs: Vfs, startPath: string[]): Promise<void> {
     let vfs = startVfs;
     let path = startPath;
+    let cursor: string | undefined;
     const storedVfs = stored && typeof stored.mount === 'string' ? await openMountById(stored.mount) : null;
     if (storedVfs && Array.isArray(stored!.path)) {
       vfs = storedVfs;
       path = stored!.path;
+      if (typeof stored!.cursor === 'string') cursor = stored!.cursor;
     }
     try {
-      await panel.navigation.init(vfs, path);
+      await panel.navigation.init(vfs, path, cursor);
     } catch {
       await panel.navigation.init(startVfs, []);
     }

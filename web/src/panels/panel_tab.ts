@@ -4,6 +4,7 @@
 // navigation; the view draws from it.
 
 import type { FolderLoc, FsEntry, Vfs } from '../fs/vfs';
+import { ListingTurns } from './listing_turns';
 import { MarkSet } from './mark_set';
 import { buildRows, type Row, type SortKey, type SortOrder } from './rows';
 
@@ -36,6 +37,9 @@ export class PanelTab {
   quick = '';
   hist: PanelFrame[][] = [];
   hpos = -1;
+  readonly turns = new ListingTurns<readonly PanelFrame[]>();
+  // the entry the cursor was on when the tab left a place of its history, by that history entry
+  private readonly leftAt = new WeakMap<PanelFrame[], string>();
 
   // The rows by name, for the entries they were made from.
   private indexed: readonly Row[] | null = null;
@@ -52,6 +56,15 @@ export class PanelTab {
       this.indexed = this.entries;
     }
     return this.byName.get(name);
+  }
+
+  rememberCursor(place: PanelFrame[], name: string | undefined): void {
+    if (name === undefined) this.leftAt.delete(place);
+    else this.leftAt.set(place, name);
+  }
+
+  cursorLeftAt(place: PanelFrame[]): string | undefined {
+    return this.leftAt.get(place);
   }
 
   get frame(): PanelFrame {
@@ -85,6 +98,26 @@ export function stepHistory(tab: PanelTab, delta: -1 | 1): PanelFrame[] | null {
   if (target < 0 || target >= tab.hist.length) return null;
   tab.hpos = target;
   return tab.hist[target];
+}
+
+function samePlace(a: readonly PanelFrame[], b: readonly PanelFrame[]): boolean {
+  return a.length === b.length && a.every((f, i) => f.vfs === b[i].vfs && f.title === b[i].title && f.path.join('/') === b[i].path.join('/'));
+}
+
+// The history entry of the place the tab shows keeps the entry under the cursor, for coming back to it.
+export function rememberLeftCursor(tab: PanelTab): void {
+  const entry = tab.hist[tab.hpos];
+  if (entry && samePlace(entry, tab.frames)) tab.rememberCursor(entry, nameToKeep(tab, undefined));
+}
+
+// The place and its rows change in one step, so that nothing ever reads the new place with the old rows.
+// The cursor lands as a re-listing places it.
+export function moveTo(tab: PanelTab, frames: PanelFrame[], listing: readonly FsEntry[], showHidden: boolean, focus: string | undefined): void {
+  rememberLeftCursor(tab);
+  const keep = nameToKeep(tab, focus);
+  tab.frames = frames;
+  leavePlace(tab);
+  showListing(tab, listing, showHidden, keep, focus !== undefined);
 }
 
 // What belongs to one place only goes when the tab moves to another.

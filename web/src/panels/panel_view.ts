@@ -44,7 +44,15 @@ export class PanelView {
   readonly list = createEl('div', { cls: 'list', attrs: { tabindex: '-1' } });
   readonly rowsEl = createEl('div', { cls: 'rows' });
   readonly spacer = createEl('div', { cls: 'spacer' }, this.rowsEl);
-  private readonly scroll = new ListScroll(this.list, () => this.renderRows());
+  // A list that changes its size (the window, the fonts arriving after start) keeps the cursor row in view.
+  private readonly scroll = new ListScroll(
+    this.list,
+    () => this.renderRows(),
+    () => {
+      if (this.navigation.tabs.length > 0) this.scrollToCursor();
+      this.renderRows();
+    },
+  );
   readonly statusMain = createEl('span', { cls: 'st-main' });
   readonly statusQuick = createEl('span', { cls: 'st-quick' });
   readonly status = createEl('div', { cls: 'status' }, this.statusMain, this.statusQuick);
@@ -64,7 +72,7 @@ export class PanelView {
       changed: () => host.changed(),
       openFile: (row) => host.openFile(this, row),
       askPassword: (archiveName, retry) => host.askPassword(archiveName, retry),
-      render: () => this.render(),
+      showListing: () => this.render(true),
     });
     this.list.append(this.spacer);
     this.heads = HEAD_KEYS.map(({ key, cls, label }) => {
@@ -147,7 +155,8 @@ export class PanelView {
     this.render();
   }
 
-  private render(): void {
+  // A new listing brings the cursor row into view; a new layout keeps the list where it was.
+  private render(cursorInView = false): void {
     const tab = this.tab;
     this.hdrDrive.textContent = tab.frames[0].vfs.label;
     const path = placeText.pathText(tab);
@@ -166,6 +175,7 @@ export class PanelView {
     this.measure();
     this.spacer.style.height = `${tab.entries.length * this.rowH}px`;
     this.scroll.limit(tab.entries.length * this.rowH);
+    if (cursorInView) this.scrollToCursor();
     this.renderRows();
     this.renderStatus();
   }

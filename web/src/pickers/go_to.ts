@@ -1,7 +1,9 @@
 // Go to path (Ctrl+G): a path typed on the active panel's drive, which leaves any open archive; "~"
-// starts it at the home folder. Only "/" separates; blanks around each name go.
+// starts it at the home folder. Only "/" separates; blanks around each name go. The path of a file goes
+// to its folder with the cursor on it.
 
 import type { WorkContext } from '../ops/work_context';
+import type { Vfs } from '../fs/vfs';
 import { startAtHome } from '../fs/home_folder';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
@@ -20,6 +22,16 @@ export async function goTo(ctx: WorkContext): Promise<void> {
   });
   if (typed === null) return;
   const atHome = await startAtHome(typed.trim());
-  if (atHome) await panel.navigation.goMount(atHome.home.vfs, [...atHome.home.path, ...pathNames(atHome.rest)]);
-  else await panel.navigation.goPath(pathNames(typed));
+  const [vfs, path] = atHome ? [atHome.home.vfs, [...atHome.home.path, ...pathNames(atHome.rest)]] : [first.vfs, pathNames(typed)];
+  const file = await isFile(vfs, path);
+  const focus = file ? path.pop() : undefined;
+  if (atHome) await panel.navigation.goMount(vfs, path, focus);
+  else await panel.navigation.goPath(path, focus);
+}
+
+// A path that cannot be read is left to the move, which says why.
+async function isFile(vfs: Vfs, path: string[]): Promise<boolean> {
+  if (path.length === 0) return false;
+  const entry = await vfs.stat(path).catch(() => null);
+  return entry !== null && !entry.isDir;
 }

@@ -4,7 +4,7 @@
 
 import type { WorkContext } from '../ops/work_context';
 import type { FolderSize, FsPath, Vfs } from '../fs/vfs';
-import type { PanelView } from '../panels/panel_view';
+import { inArchive, takePlace, type TakenPlace } from '../ops/place';
 import type { Row } from '../panels/rows';
 import { messageBox } from '../ui/boxes';
 import { extOf, figuresInOrder, formatDate, humanSize } from '../ui/format';
@@ -64,16 +64,18 @@ function labelled(label: string, value: string): string {
   return `${translateText(label)}  ${value}`;
 }
 
-async function locationText(panel: PanelView, vfs: Vfs, path: FsPath): Promise<string> {
-  const absolute = vfs.absPath && panel.tab.frames.length === 1 ? await vfs.absPath(path).catch(() => '') : '';
-  return absolute || panel.describeLoc();
+async function locationText(place: TakenPlace, path: FsPath): Promise<string> {
+  const { vfs } = place.loc;
+  const absolute = vfs.absPath && !inArchive(place) ? await vfs.absPath(path).catch(() => '') : '';
+  return absolute || place.text;
 }
 
-async function itemLines(panel: PanelView, vfs: Vfs, folder: FsPath, row: Row): Promise<string[]> {
+async function itemLines(place: TakenPlace, row: Row): Promise<string[]> {
+  const folder = place.loc.path;
   const type = row.isDir ? translateText('Folder') : translateText('{ext} file', { ext: extOf(row.name).toUpperCase() }).trim();
   const lines = [
     labelled('Name:', row.name),
-    labelled('Location:', await locationText(panel, vfs, [...folder, row.name])),
+    labelled('Location:', await locationText(place, [...folder, row.name])),
     labelled('Type:', type),
   ];
   if (row.mtime !== 0) lines.push(labelled('Modified:', figuresInOrder(formatDate(row.mtime))));
@@ -82,10 +84,10 @@ async function itemLines(panel: PanelView, vfs: Vfs, folder: FsPath, row: Row): 
 
 export async function showProperties(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
-  const rows = panel.rowsOf(panel.targets());
+  const place = takePlace(panel);
+  const rows = panel.rowsOf(place.names);
   if (rows.length === 0) return;
-  const { vfs, path } = panel.tab.frame;
-  const folder = [...path];
+  const { vfs, path: folder } = place.loc;
   const totals: Totals = { bytes: 0, files: 0, dirs: 0 };
   await ctx.ops.runOp('Measuring', async (job) => {
     for (const [index, row] of rows.entries()) {
@@ -98,8 +100,8 @@ export async function showProperties(ctx: WorkContext): Promise<void> {
   });
   const head =
     rows.length === 1
-      ? await itemLines(panel, vfs, folder, rows[0])
-      : [translateText('{n} items selected in {loc}', { n: rows.length, loc: panel.describeLoc() })];
+      ? await itemLines(place, rows[0])
+      : [translateText('{n} items selected in {loc}', { n: rows.length, loc: place.text })];
   const size = `${humanSize(totals.bytes)} (${byteCount(totals.bytes)})`;
   const contains = translateText('{files}, {dirs}', fileAndFolderCounts(totals.files, totals.dirs));
   await messageBox(translateText('Properties'), propsBlock([...head, labelled('Size:', size), labelled('Contains:', contains)]));

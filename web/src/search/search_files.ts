@@ -13,6 +13,7 @@ import { searchTree } from './search_tree';
 
 export async function searchFiles(ctx: WorkContext, hitLimit = SEARCH_HIT_LIMIT): Promise<void> {
   const panel = ctx.active;
+  const { vfs, path } = panel.tab.frame;
   const values = await formDialog(
     translateText('Search (Alt+F7)'),
     translateText('Search in {loc} and below', { loc: panel.describeLoc() }),
@@ -26,8 +27,6 @@ export async function searchFiles(ctx: WorkContext, hitLimit = SEARCH_HIT_LIMIT)
   const pattern = String(values.pat);
   const names = wildcardRegex(pattern);
   const text = String(values.txt);
-  const tab = panel.tab;
-  const { vfs, path } = tab.frame;
   const hits: SearchHit[] = [];
   let folders = 0;
   // A cancel keeps what was found so far.

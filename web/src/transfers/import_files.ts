@@ -1,14 +1,12 @@
 // Imports from outside the page as one background job titled "Importing": the target is the panel's
-// folder when the import starts, wherever the panel goes afterwards.
+// folder when the user chose to import (taken by the caller), wherever the panel goes afterwards.
 
 import type { WorkContext } from '../ops/work_context';
-import { fixedLoc } from '../ops/place';
-import type { PanelView } from '../panels/panel_view';
+import type { FolderLoc } from '../fs/vfs';
 import { importItems, type ImportItem } from './import_items';
 
-export async function importFiles(ctx: WorkContext, panel: PanelView, items: readonly ImportItem[]): Promise<void> {
+export async function importFiles(ctx: WorkContext, to: FolderLoc, items: readonly ImportItem[]): Promise<void> {
   if (items.length === 0) return;
-  const to = fixedLoc(panel);
   const result = await ctx.ops.runOp('Importing', (job) => importItems(to, items, job), { bg: true });
   await ctx.refreshBoth();
   ctx.ops.report('Imported', result);

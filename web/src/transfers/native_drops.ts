@@ -56,12 +56,12 @@ function groupByFolder(located: readonly (Located | null)[]): DropGroup[] {
 
 export async function dropNative(ctx: WorkContext, target: PanelView, paths: readonly string[]): Promise<void> {
   if (paths.length === 0) return;
+  const to = fixedLoc(target);
   const groups = groupByFolder(await callFs<(Located | null)[]>('fs_locate', { paths }));
   if (groups.length === 0) {
     ctx.toast(translateText('These items cannot be copied (not on a drive).'), 'error');
     return;
   }
-  const to = fixedLoc(target);
   const totals = newResult();
   for (const group of groups) {
     let mount = mountByLetter(group.letter);

@@ -3,6 +3,7 @@
 // folders of a dropped tree are not made: only files are collected.
 
 import type { WorkContext } from '../ops/work_context';
+import { fixedLoc } from '../ops/place';
 import type { PanelView } from '../panels/panel_view';
 import { errorText } from '../ui/errors';
 import { modalOpen } from '../ui/modal';
@@ -40,10 +41,11 @@ export function droppedEntries(data: DataTransfer): FileSystemEntry[] {
 }
 
 export async function dropFiles(ctx: WorkContext, panel: PanelView, entries: readonly FileSystemEntry[], files: readonly File[]): Promise<void> {
+  const to = fixedLoc(panel);
   const items: ImportItem[] = [];
   if (entries.length > 0) for (const entry of entries) await collect(entry, [], items);
   else items.push(...files.map((file) => ({ path: [file.name], file })));
-  await importFiles(ctx, panel, items);
+  await importFiles(ctx, to, items);
 }
 
 function carriesFiles(event: DragEvent): boolean {

@@ -12,6 +12,7 @@ import { importFiles } from './import_files';
 
 export async function uploadCmd(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
+  const to = fixedLoc(panel);
   const choice = await buttonBox(translateText('Upload from your computer'), translateText('Add files into {loc}', { loc: panel.describeLoc() }), [
     { label: translateText('Files'), value: 'files', primary: true, key: 'f' },
     { label: translateText('Folder'), value: 'folder', key: 'o' },
@@ -21,7 +22,7 @@ export async function uploadCmd(ctx: WorkContext): Promise<void> {
   const files = await pickFile('', true, choice === 'folder');
   // a file chosen inside a folder carries its path from that folder on
   const items = files.map((file) => ({ path: (file.webkitRelativePath || file.name).split('/').filter((part) => part !== ''), file }));
-  await importFiles(ctx, panel, items);
+  await importFiles(ctx, to, items);
 }
 
 export async function downloadCmd(ctx: WorkContext): Promise<void> {
