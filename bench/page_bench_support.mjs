@@ -1,7 +1,7 @@
 // What the page benchmarks share: a temporary home, the loopback server on it, Debian's Chromium, and a
 // harness module of bench/ bundled into one script for the page.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -34,10 +34,11 @@ export function launchChromium() {
 }
 
 // Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page of
-// `size` at `address` once `ready` (an expression) is true, and answers the value of the last. It speaks the
-// DevTools protocol over a pipe and enables nothing but the page's runtime: playwright's network events carry
-// every request body of bytes along (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
-export async function evaluateInChromium(address, scripts, { ready = "!!document.querySelector('.panel.left .row')", size = [1280, 720] } = {}) {
+// `size` at `address` once `ready` (an expression) is true, and answers the value of the last; `before` and
+// `after` are called with each script's index around it. It speaks the DevTools protocol over a pipe and
+// enables nothing but the page's runtime: playwright's network events carry every request body of bytes along
+// (Chromium uploads 8 MiB bodies twenty times slower under them), Blob bodies not.
+export async function evaluateInChromium(address, scripts, { ready = "!!document.querySelector('.panel.left .row')", size = [1280, 720], before = () => {}, after = () => {} } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'qv-chromium-'));
   const args = ['--headless', '--no-sandbox', '--disable-gpu', `--window-size=${size.join(',')}`, '--remote-debugging-pipe', `--user-data-dir=${profile}`, 'about:blank'];
   const browser = spawn('/usr/bin/chromium', args, {
@@ -73,7 +74,11 @@ export async function evaluateInChromium(address, scripts, { ready = "!!document
     // the page navigates while it starts: a check that meets the navigation is asked again
     while (!(await evaluate(ready).catch(() => false))) await new Promise((resolve) => setTimeout(resolve, 100));
     let value;
-    for (const script of scripts) value = await evaluate(script);
+    for (const [index, script] of scripts.entries()) {
+      before(index);
+      value = await evaluate(script);
+      after(index);
+    }
     return value;
   } finally {
     // closed through the protocol, so that its helper processes are gone before its profile is removed
@@ -139,4 +144,80 @@ export function removeHome(home) {
 
 export function seconds(ms) {
   return (ms / 1000).toFixed(2);
+}
+
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
+function statFields(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// Processor time of a process so far, all its threads, in milliseconds; 0 once it has ended.
+export function cpuMs(pid) {
+  try {
+    const fields = statFields(pid);
+    return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;
+  } catch {
+    return 0;
+  }
+}
+
+// Processor time of the children this script has waited for (a peer run by execFileSync), in milliseconds.
+export function waitedChildrenCpuMs() {
+  const fields = statFields(process.pid);
+  return ((Number(fields[13]) + Number(fields[14])) * 1000) / TICKS_PER_SECOND;
+}
+
+export function children(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+      readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
+    );
+  } catch {
+    return [];
+  }
+}
+
+export function comm(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+}
+
+export function descendants(pid) {
+  return children(pid).flatMap((child) => [child, ...descendants(child)]);
+}
+
+// What a process is: Chromium's by its type (the network service apart from other utilities), others by name.
+function processLabel(pid) {
+  const name = comm(pid);
+  if (!name.startsWith('chrom')) return name;
+  let line = '';
+  try {
+    // Chromium rewrites its helpers' command lines, blanks in place of the separators
+    line = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+  } catch {
+    return name;
+  }
+  const type = /--type=([\w-]+)/.exec(line)?.[1];
+  if (!type) return 'chromium browser';
+  if (type === 'utility' && line.includes('NetworkService')) return 'chromium network';
+  return `chromium ${type}`;
+}
+
+// The processor time of every process this script started, directly or not (browser, window, server, Xvfb),
+// by process id.
+export function processTimes() {
+  return new Map(descendants(process.pid).map((pid) => [pid, { label: processLabel(pid), ms: cpuMs(pid) }]));
+}
+
+// Processor time spent between two samples of processTimes, by kind of process (a process started meanwhile
+// counts from nothing; one that ended meanwhile is lost), largest first.
+export function timeSpent(before, after) {
+  const byLabel = new Map();
+  for (const [pid, { label, ms }] of after) byLabel.set(label, (byLabel.get(label) ?? 0) + ms - (before.get(pid)?.ms ?? 0));
+  return [...byLabel].sort((a, b) => b[1] - a[1]);
 }
