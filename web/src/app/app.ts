@@ -3,7 +3,7 @@
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
 import { askPassword } from '../archive/archive_questions';
-import { blinkCaret } from '../cmdline/caret_blink';
+import { blinkCaret, restCaretsWhenIdle } from '../ui/caret_blink';
 import { CommandLine } from '../cmdline/command_line';
 import { keepFocusIn } from '../cmdline/composed_input';
 import { onPaste } from '../cmdline/paste';
@@ -143,6 +143,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
     this.cmdline.update();
     blinkCaret(this.cmdline.el);
+    restCaretsWhenIdle();
     document.addEventListener('paste', (event) => onPaste(this, event));
     keepFocusIn(this.root, this.cmdline.input);
     this.cmdline.input.focus({ preventScroll: true });

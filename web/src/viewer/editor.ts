@@ -4,6 +4,7 @@
 
 import type { FsPath, Vfs } from '../fs/vfs';
 import { buttonBox } from '../ui/boxes';
+import { blinkCaret, type CaretBlink } from '../ui/caret_blink';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
@@ -34,6 +35,7 @@ class EditorWindow {
   private readonly place = createEl('span', { cls: 'v-info muted' });
   private readonly surface: EditSurface;
   private readonly overlay: HTMLElement;
+  private readonly blink: CaretBlink | null;
   private reference: string[];
   private form: TextForm;
   private savedOnce = false;
@@ -65,6 +67,7 @@ class EditorWindow {
     this.overlay.addEventListener('keydown', (event) => this.onKey(event));
     for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());
     document.body.append(this.overlay);
+    this.blink = blinkCaret(this.overlay, this.overlay);
     this.surface.start();
     this.update();
   }
@@ -145,6 +148,7 @@ class EditorWindow {
   private close(saved: boolean): void {
     if (this.closed) return;
     this.closed = true;
+    this.blink?.stop();
     this.overlay.remove();
     setViewerOpen(false);
     document.getElementById('app')?.focus();
