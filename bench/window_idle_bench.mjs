@@ -1,10 +1,9 @@
 // The page at rest: processor time of the desktop window (its own process, WebKitGTK's processes and Xvfb) beside
 // the same page in headless Chromium through quorvastile-serve (all of Chromium's processes and the server), both
-// on a home folder of
-// `files` files: the panels once the page has settled and the command line's caret has stopped, the panels
-// while that caret blinks after a key, and the viewer (F3), the editor (F4) and a dialog (F7, its field
-// focused) each left open. The keys come as the user's: playwright's in Chromium, xtest_keys of the test
-// build in the window. Goal: each state at rest under 2 % of a core, in both programs.
+// on a home folder of `files` files: the panels once the page has settled and the command line's caret has
+// stopped, the panels while that caret blinks after a key, and the viewer (F3), the editor (F4) and a dialog
+// (F7, its field focused) each left open. The keys come as the user's: playwright's in Chromium, xtest_keys of
+// the test build in the window. Goal: each state at rest under 2 % of a core, in both programs.
 // Run from the repository root after a build: node bench/window_idle_bench.mjs [files] [seconds at rest]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -34,7 +33,6 @@ const OPENED = [
 ];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 
 // Percent of one core that the program's processes used over `ms`, in all and by process.
 async function usage(ms) {
