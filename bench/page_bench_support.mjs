@@ -1,6 +1,6 @@
 // What the page benchmarks share: a temporary home, the loopback server on it, Debian's Chromium, and a
 // harness module of bench/ bundled into one script for the page.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -94,13 +94,17 @@ export async function openChromium(address, { ready = "!!document.querySelector(
 }
 
 // Evaluates `scripts` one after another (source texts; a promise is awaited) in a headless Chromium page (see
-// openChromium) and answers the value of the last. `beforeClose`, when given, is called with the browser's
-// process id after the last script.
-export async function evaluateInChromium(address, scripts, { beforeClose = () => {}, ...options } = {}) {
+// openChromium) and answers the value of the last; `before` and `after` are called with each script's index
+// around it, `beforeClose` with the browser's process id after the last.
+export async function evaluateInChromium(address, scripts, { before = () => {}, after = () => {}, beforeClose = () => {}, ...options } = {}) {
   const { evaluate, close, pid } = await openChromium(address, options);
   try {
     let value;
-    for (const script of scripts) value = await evaluate(script);
+    for (const [index, script] of scripts.entries()) {
+      before(index);
+      value = await evaluate(script);
+      after(index);
+    }
     beforeClose(pid);
     return value;
   } finally {
@@ -193,4 +197,80 @@ export function removeHome(home) {
 
 export function seconds(ms) {
   return (ms / 1000).toFixed(2);
+}
+
+const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
+function statFields(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// Processor time of a process so far, all its threads, in milliseconds; 0 once it has ended.
+export function cpuMs(pid) {
+  try {
+    const fields = statFields(pid);
+    return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;
+  } catch {
+    return 0;
+  }
+}
+
+// Processor time of the children this script has waited for (a peer run by execFileSync), in milliseconds.
+export function waitedChildrenCpuMs() {
+  const fields = statFields(process.pid);
+  return ((Number(fields[13]) + Number(fields[14])) * 1000) / TICKS_PER_SECOND;
+}
+
+export function children(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+      readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
+    );
+  } catch {
+    return [];
+  }
+}
+
+export function comm(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+}
+
+export function descendants(pid) {
+  return children(pid).flatMap((child) => [child, ...descendants(child)]);
+}
+
+// What a process is: Chromium's by its type (the network service apart from other utilities), others by name.
+function processLabel(pid) {
+  const name = comm(pid);
+  if (!name.startsWith('chrom')) return name;
+  let line = '';
+  try {
+    // Chromium rewrites its helpers' command lines, blanks in place of the separators
+    line = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+  } catch {
+    return name;
+  }
+  const type = /--type=([\w-]+)/.exec(line)?.[1];
+  if (!type) return 'chromium browser';
+  if (type === 'utility' && line.includes('NetworkService')) return 'chromium network';
+  return `chromium ${type}`;
+}
+
+// The processor time of every process this script started, directly or not (browser, window, server, Xvfb),
+// by process id.
+export function processTimes() {
+  return new Map(descendants(process.pid).map((pid) => [pid, { label: processLabel(pid), ms: cpuMs(pid) }]));
+}
+
+// Processor time spent between two samples of processTimes, by kind of process (a process started meanwhile
+// counts from nothing; one that ended meanwhile is lost), largest first.
+export function timeSpent(before, after) {
+  const byLabel = new Map();
+  for (const [pid, { label, ms }] of after) byLabel.set(label, (byLabel.get(label) ?? 0) + ms - (before.get(pid)?.ms ?? 0));
+  return [...byLabel].sort((a, b) => b[1] - a[1]);
 }

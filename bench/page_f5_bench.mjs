@@ -1,6 +1,7 @@
 // F5 in the page: a folder of 10,000 small files copied between two folders of a desktop drive, from
 // the key press to the report, in headless Chromium through quorvastile-serve and in the desktop
-// window (WebKitGTK, under Xvfb), beside cp of the same tree. Three cases: into a new folder (beside
+// window (WebKitGTK, under Xvfb), beside cp of the same tree: the time it takes, and the processor time
+// of every process involved (the browser's or the window's, the core, Xvfb) beside that of cp. Three cases: into a new folder (beside
 // `cp -r`), into folders that exist already where no name is taken (beside `cp -rT`), and the same with
 // 100 names taken and "skip all" answered at the first question (beside `cp -rnT`, which skips them silently).
 // Run from the repository root after a build: node bench/page_f5_bench.mjs [files]
@@ -9,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { launchChromium, root, removeHome, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
+import { cpuMs, evaluateInChromium, processTimes, root, removeHome, runInWindow, seconds, startServer, tempHome, timeSpent, waitedChildrenCpuMs } from './page_bench_support.mjs';
 
 const files = Number(process.argv[2] ?? 10_000);
 const PER_FOLDER = 1000;
@@ -65,21 +66,42 @@ function freshTarget(kase) {
   prepare(join(home, 'dst', 'tree'), kase);
 }
 
-function cpMs(kase, round) {
+// The peer's time and processor time.
+function cpRun(kase, round) {
   const target = join(home, `cp${round}`);
   prepare(target, kase);
+  const cpuBefore = waitedChildrenCpuMs();
   const start = process.hrtime.bigint();
   execFileSync(kase.peer[0], [...kase.peer.slice(1), tree, target]);
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  const cpuMs = waitedChildrenCpuMs() - cpuBefore;
   check(target, kase, kase.peer.join(' '));
   rmSync(target, { recursive: true });
-  return ms;
+  return { ms, cpuMs };
 }
 
-// Runs in the page, as the user's keys: the right panel into dst, F5 on the tree, Enter, and K ("skip all")
-// at the first question when `taken` names are taken; answers the milliseconds from that Enter to the report
-// and the requests the page sent to the core meanwhile, by command (a batch counts once as ":batch" and once
-// per call inside it).
+// Runs in the page, as the user's keys: the right panel into dst, then F5 on the tree, up to its dialog.
+async function openCopyDialog() {
+  const until = (test) => new Promise((resolve) => {
+    const look = () => (test() ? resolve() : setTimeout(look, 5));
+    look();
+  });
+  const press = (key) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  const text = (selector) => document.querySelector(selector)?.textContent ?? '';
+  await until(() => document.querySelector('.panel.right .row.cur'));
+  press('Tab');
+  press('Enter');
+  await until(() => text('.panel.right .hdr .path').endsWith('/dst'));
+  press('Tab');
+  press('ArrowDown');
+  if (text('.panel.left .row.cur .nm') !== 'tree') throw new Error('the cursor is not on the tree');
+  press('F5');
+  await until(() => document.querySelector('.dialog input'));
+}
+
+// Then Enter, and K ("skip all") at the first question when `taken` names are taken; answers the milliseconds
+// from that Enter to the report and the requests the page sent to the core meanwhile, by command (a batch
+// counts once as ":batch" and once per call inside it).
 async function copyByKeys(files, taken) {
   const requests = {};
   const count = (name, n = 1) => (requests[name] = (requests[name] ?? 0) + n);
@@ -100,15 +122,6 @@ async function copyByKeys(files, taken) {
   });
   const press = (key) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
   const text = (selector) => document.querySelector(selector)?.textContent ?? '';
-  await until(() => document.querySelector('.panel.right .row.cur'));
-  press('Tab');
-  press('Enter');
-  await until(() => text('.panel.right .hdr .path').endsWith('/dst'));
-  press('Tab');
-  press('ArrowDown');
-  if (text('.panel.left .row.cur .nm') !== 'tree') throw new Error('the cursor is not on the tree');
-  press('F5');
-  await until(() => document.querySelector('.dialog input'));
   const start = performance.now();
   press('Enter');
   if (taken > 0) {
@@ -122,14 +135,9 @@ async function copyByKeys(files, taken) {
   return { ms, requests };
 }
 
-const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-
 // The processor time of a process so far (all its threads, ended ones too) and the context switches of its
 // threads still running (the core's pool threads outlive a copy by seconds).
 function coreUsage(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  const cpuMs = ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;
   let switches = 0;
   for (const task of readdirSync(`/proc/${pid}/task`)) {
     try {
@@ -140,27 +148,60 @@ function coreUsage(pid) {
       // the thread ended meanwhile
     }
   }
-  return { cpuMs, switches };
+  return { cpuMs: cpuMs(pid), switches };
 }
 
+// Chromium is driven without playwright, whose network events would add their own work to the browser's.
 async function chromiumMs(build, taken) {
   const { child, address } = await startServer(home, build);
-  const browser = await launchChromium();
   try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(address);
-    const before = coreUsage(child.pid);
-    const result = await page.evaluate(`(${copyByKeys})(${files}, ${taken})`);
-    const after = coreUsage(child.pid);
-    return { ...result, core: { cpuMs: after.cpuMs - before.cpuMs, switches: after.switches - before.switches } };
+    const samples = [];
+    const sample = () => samples.push({ times: processTimes(), core: coreUsage(child.pid) });
+    const scripts = [`(${openCopyDialog})()`, `(${copyByKeys})(${files}, ${taken})`];
+    const result = await evaluateInChromium(address, scripts, { size: [1280, 800], before: (index) => index === 1 && sample(), after: (index) => index === 1 && sample() });
+    const [before, after] = samples;
+    const core = { cpuMs: after.core.cpuMs - before.core.cpuMs, switches: after.core.switches - before.core.switches };
+    return { ...result, core, spent: timeSpent(before.times, after.times) };
   } finally {
-    await browser.close();
     child.kill();
   }
 }
 
-function windowMs(build, taken) {
-  return runInWindow(build, home, `(${copyByKeys})(${files}, ${taken})`);
+// In the window, a mark is a report on the host's standard output; the page goes on once this script has
+// taken its sample and made the marker file it waits for.
+async function windowMs(build, taken) {
+  const mark = `async (n) => {
+    const marker = ${JSON.stringify(home.split('/').filter(Boolean))}.concat('.mark-' + n);
+    await window.qvBench.bridge().invoke('test_report', { result: JSON.stringify({ mark: n }) });
+    while (!(await window.qvBench.bridge().invoke('fs_stat', { drive: 'C', path: marker }))) await new Promise((r) => setTimeout(r, 20));
+  }`;
+  const call = `(async (mark) => {
+    await (${openCopyDialog})();
+    await mark(1);
+    const result = await (${copyByKeys})(${files}, ${taken});
+    await mark(2);
+    return result;
+  })(${mark})`;
+  const samples = [];
+  const result = await runInWindow(build, home, call, (out) => {
+    const marks = out.match(/^REPORT \{"mark":\d+\}$/gm)?.length ?? 0;
+    while (samples.length < marks) {
+      samples.push(processTimes());
+      writeFileSync(join(home, `.mark-${samples.length}`), '');
+    }
+  });
+  for (let n = 1; n <= samples.length; n++) rmSync(join(home, `.mark-${n}`), { force: true });
+  return { ...result, spent: timeSpent(samples[0], samples[1]) };
+}
+
+function cpuSum(spent) {
+  return spent.reduce((sum, [, ms]) => sum + ms, 0);
+}
+
+function cpuLine(spent, cpCpuMs, peer) {
+  const total = cpuSum(spent);
+  const parts = spent.filter(([, ms]) => ms > 0).map(([label, ms]) => `${label} ${seconds(ms)}`).join(', ');
+  return `  processor time ${seconds(total)} s, ${(total / cpCpuMs).toFixed(2)} x ${peer} (${parts})`;
 }
 
 function perFile(requests) {
@@ -185,23 +226,27 @@ async function measure(build, kase) {
 try {
   const baselineBuild = process.env.QV_BASELINE_BUILD_DIR;
   const builds = baselineBuild ? [['baseline', baselineBuild], ['this build', buildDir]] : [['this build', buildDir]];
+  console.log(`load average at the start: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
   console.log(`F5 of a folder of ${files} files of ${FILE_BYTES} bytes (${Math.ceil(files / PER_FOLDER)} folders) between two folders of one drive`);
   for (const kase of CASES) {
     const results = [];
     for (const [name, build] of builds) results.push([name, await measure(build, kase)]);
-    const cpRuns = [cpMs(kase, 0), cpMs(kase, 1)];
-    const cpBest = Math.min(...cpRuns);
+    const cpRuns = [cpRun(kase, 0), cpRun(kase, 1)];
+    const cpBest = Math.min(...cpRuns.map((run) => run.ms));
+    const cpCpuMs = Math.min(...cpRuns.map((run) => run.cpuMs));
     const peer = kase.peer.join(' ');
     console.log(`\n${kase.name}:`);
     for (const [name, { browser, desktop }] of results) {
       if (builds.length > 1) console.log(`${name}:`);
       console.log(`headless Chromium through quorvastile-serve (Enter to report): ${seconds(browser.ms)} s, ${(browser.ms / cpBest).toFixed(2)} x ${peer}`);
       console.log(`  requests per file: ${perFile(browser.requests)}`);
+      console.log(cpuLine(browser.spent, cpCpuMs, peer));
       console.log(`  the core (quorvastile-serve) per file: ${((browser.core.cpuMs * 1000) / files).toFixed(0)} us of processor time, ${(browser.core.switches / files).toFixed(2)} context switches`);
       console.log(`desktop window, WebKitGTK under Xvfb (Enter to report): ${seconds(desktop.ms)} s, ${(desktop.ms / cpBest).toFixed(2)} x ${peer}`);
+      console.log(cpuLine(desktop.spent, cpCpuMs, peer));
       console.log(`  requests per file: ${perFile(desktop.requests)}`);
     }
-    console.log(`${peer} of the same tree: ${seconds(cpBest)} s (runs ${cpRuns.map(seconds).join(', ')} s); goal <= 3 x ${peer}`);
+    console.log(`${peer} of the same tree: ${seconds(cpBest)} s, processor time ${seconds(cpCpuMs)} s (runs ${cpRuns.map((run) => seconds(run.ms)).join(', ')} s); goal <= 3 x ${peer}`);
   }
   console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {

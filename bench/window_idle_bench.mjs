@@ -1,75 +1,64 @@
-// The page at rest: processor time of the desktop window's web process (WebKitGTK under Xvfb) beside the same
-// page in headless Chromium through quorvastile-serve (all of Chromium's processes), both on a home folder of
-// `files` files, measured once the page has settled and the command line's caret has stopped, and while the
-// caret blinks after a key (the window's key comes from xtest_keys of the test build). Goal: the window under
-// 2 % of a core.
+// The page at rest: processor time of the desktop window (its own process, WebKitGTK's processes and Xvfb) beside
+// the same page in headless Chromium through quorvastile-serve (all of Chromium's processes and the server), both
+// on a home folder of `files` files: the panels once the page has settled and the command line's caret has
+// stopped, the panels while that caret blinks after a key, and the viewer (F3), the editor (F4) and a dialog
+// (F7, its field focused) each left open. The keys come as the user's: playwright's in Chromium, xtest_keys of
+// the test build in the window. Goal: each state at rest under 2 % of a core, in both programs.
 // Run from the repository root after a build: node bench/window_idle_bench.mjs [files] [seconds at rest]
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { launchChromium, root, startServer, tempHome } from './page_bench_support.mjs';
+import { children, comm, launchChromium, processTimes, root, startServer, tempHome, timeSpent } from './page_bench_support.mjs';
 
 const files = Number(process.argv[2] ?? 1000);
 const seconds = Number(process.argv[3] ?? 8);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
-const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
-// The caret blinks for this long after the last input (web/src/cmdline/caret_blink.ts).
+// The carets blink for this long after the last input (web/src/ui/caret_blink.ts).
 const BLINK_MS = 10_000;
+const SETTLE_MS = BLINK_MS + 2000;
 
 const home = tempHome();
 for (let i = 0; i < files; i++) writeFileSync(join(home, `file-${String(i).padStart(6, '0')}.txt`), '');
+// the first row after "..": what F3 and F4 open
+const NOTES = '0-notes.txt';
+writeFileSync(join(home, NOTES), Array.from({ length: 200 }, (_, i) => `line ${i + 1} of the notes, some words to show`).join('\n'));
+
+// What is left open, in this order: the key that opens it (playwright's name, X's name), and the class its
+// overlay has once it is up; Esc closes each.
+const OPENED = [
+  { name: 'viewer (F3)', keys: ['F3', 'F3'], overlay: 'overlay viewer' },
+  { name: 'editor (F4)', keys: ['F4', 'F4'], overlay: 'overlay viewer editor' },
+  { name: 'dialog (F7)', keys: ['F7', 'F7'], overlay: 'overlay' },
+];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function cpuMs(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;
-  } catch {
-    return 0; // the process has ended
-  }
-}
-
-function children(pid) {
-  try {
-    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
-      readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number),
-    );
-  } catch {
-    return [];
-  }
-}
-
-function comm(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8');
-  } catch {
-    return '';
-  }
-}
-
-function descendants(pid) {
-  return children(pid).flatMap((child) => [child, ...descendants(child)]);
-}
-
-// Percent of one core that `pids()` used over `ms`.
-async function usage(pids, ms) {
-  const before = new Map(pids().map((pid) => [pid, cpuMs(pid)]));
+// Percent of one core that the program's processes used over `ms`, in all and by process.
+async function usage(ms) {
+  const before = processTimes();
   await sleep(ms);
-  let used = 0;
-  for (const [pid, start] of before) used += cpuMs(pid) - start;
-  return (used / ms) * 100;
+  const spent = timeSpent(before, processTimes()).map(([label, used]) => [label, (used / ms) * 100]);
+  return { total: spent.reduce((sum, [, pct]) => sum + pct, 0), spent };
 }
 
-// At rest: `seconds` once the page has settled and the caret has stopped; blinking: from 1 s to 9 s after a key.
-async function phases(pids, pressKey) {
-  await sleep(BLINK_MS + 2000);
-  const resting = await usage(pids, seconds * 1000);
-  await pressKey();
+// The panels at rest once the page has settled and the caret has stopped, and blinking from 1 s to 9 s after a
+// key; then each of OPENED at rest, from the time its carets stop. `press(i)` presses OPENED[i]'s key and
+// resolves once its overlay is up, `close()` presses Esc and resolves once no overlay is left.
+async function phases({ pressShift, press, close }) {
+  await sleep(SETTLE_MS);
+  const resting = await usage(seconds * 1000);
+  await pressShift();
   await sleep(1000);
-  const blinking = await usage(pids, BLINK_MS - 2000);
-  return { blinking, resting };
+  const blinking = await usage(BLINK_MS - 2000);
+  const opened = [];
+  for (const [index] of OPENED.entries()) {
+    await press(index);
+    await sleep(SETTLE_MS);
+    opened.push(await usage(seconds * 1000));
+    await close();
+  }
+  return { blinking, resting, opened };
 }
 
 async function chromiumUsage() {
@@ -78,21 +67,36 @@ async function chromiumUsage() {
   try {
     const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
     await page.goto(address);
-    await page.waitForSelector('.panel.left .row');
-    // Chromium's processes are this script's descendants, beside the server
-    const engine = () => descendants(process.pid).filter((pid) => comm(pid).startsWith('chrom'));
-    return await phases(engine, () => page.keyboard.press('Shift'));
+    await page.waitForSelector('.panel.left .row.cur');
+    return await phases({
+      pressShift: () => page.keyboard.press('Shift'),
+      press: async (index) => {
+        await page.keyboard.press(OPENED[index].keys[0]);
+        await page.waitForFunction((cls) => [...document.querySelectorAll('.overlay')].some((o) => o.className === cls), OPENED[index].overlay);
+      },
+      close: async () => {
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => !document.querySelector('.overlay'));
+      },
+    });
   } finally {
     await browser.close();
     child.kill();
   }
 }
 
-// The window test host runs this in the page: a report once the panels are up, then nothing.
+// The window test host runs this in the page: a report once the panels are up, then one whenever the overlays
+// in the page change (their classes, in order).
 const READY = `(async () => {
   while (document.querySelectorAll('.panel.left .row').length < 2) await new Promise((r) => setTimeout(r, 50));
   const shell = window.__QUORVASTILE__;
-  await fetch(shell.ipc + 'test_report', { method: 'POST', headers: { 'Content-Type': 'application/json', 'x-qv-key': shell.key, 'x-qv-call': '0' }, body: JSON.stringify({ result: '"ready"' }) });
+  const report = (value) => fetch(shell.ipc + 'test_report', { method: 'POST', headers: { 'Content-Type': 'application/json', 'x-qv-key': shell.key, 'x-qv-call': '0' }, body: JSON.stringify({ result: JSON.stringify(value) }) });
+  let shown = '';
+  new MutationObserver(() => {
+    const now = [...document.querySelectorAll('.overlay')].map((o) => o.className).join('|');
+    if (now !== shown) void report({ overlays: (shown = now) });
+  }).observe(document.body, { childList: true });
+  await report('ready');
 })();`;
 
 async function windowUsage() {
@@ -106,20 +110,38 @@ async function windowUsage() {
       env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(state, 'config'), XDG_DATA_HOME: join(state, 'data'), XDG_CACHE_HOME: join(state, 'cache') },
       stdio: ['ignore', 'pipe', 'inherit'],
     });
+    let out = '';
+    const waiters = [];
+    host.stdout.on('data', (chunk) => {
+      out += chunk;
+      for (const waiter of waiters.splice(0)) waiter();
+    });
+    const ended = new Promise((_, reject) => host.on('exit', (code) => reject(new Error(`the window ended with ${code}`))));
+    ended.catch(() => {});
+    // Resolves once the host's last report answers `test`.
+    const reported = async (test) => {
+      for (;;) {
+        const reports = out.split('\n').filter((line) => line.startsWith('REPORT '));
+        if (reports.length > 0 && test(JSON.parse(reports.at(-1).slice('REPORT '.length)))) return;
+        await Promise.race([new Promise((resolve) => waiters.push(resolve)), ended]);
+      }
+    };
     try {
-      await new Promise((resolve, reject) => {
-        let out = '';
-        host.stdout.on('data', (chunk) => {
-          out += chunk;
-          if (out.includes('REPORT "ready"')) resolve();
-        });
-        host.on('exit', (code) => reject(new Error(`the window ended with ${code}`)));
+      await reported((value) => value === 'ready');
+      if (!children(host.pid).some((pid) => comm(pid).startsWith('WebKitWebProces'))) throw new Error('the window has no web process');
+      const key = (name) =>
+        new Promise((resolve) => spawn(join(buildDir, 'tests', 'xtest_keys'), ['Quorvastile', name], { env: { ...process.env, DISPLAY: display } }).on('exit', resolve));
+      return await phases({
+        pressShift: () => key('Shift_L'),
+        press: async (index) => {
+          await key(OPENED[index].keys[1]);
+          await reported((value) => value.overlays?.split('|').includes(OPENED[index].overlay));
+        },
+        close: async () => {
+          await key('Escape');
+          await reported((value) => value.overlays === '');
+        },
       });
-      const web = children(host.pid).filter((pid) => comm(pid).startsWith('WebKitWebProces'));
-      if (web.length !== 1) throw new Error('the window has no web process');
-      const pressKey = () =>
-        new Promise((resolve) => spawn(join(buildDir, 'tests', 'xtest_keys'), ['Quorvastile', 'Shift_L'], { env: { ...process.env, DISPLAY: display } }).on('exit', resolve));
-      return await phases(() => web, pressKey);
     } finally {
       host.kill();
     }
@@ -129,14 +151,25 @@ async function windowUsage() {
 }
 
 try {
+  console.log(`load average at the start: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
   const desktop = await windowUsage();
   const browser = await chromiumUsage();
   const pct = (n) => `${n.toFixed(2)} %`;
-  console.log(`the page at rest on a folder of ${files} files (caret stopped: ${seconds} s; blinking: 8 s), processor time as a share of one core`);
-  console.log(`desktop window (WebKitGTK web process, Xvfb): caret stopped ${pct(desktop.resting)}, caret blinking ${pct(desktop.blinking)}`);
-  console.log(`headless Chromium through quorvastile-serve (all its processes): caret stopped ${pct(browser.resting)}, caret blinking ${pct(browser.blinking)}`);
-  const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : 'n/a');
-  console.log(`window / Chromium: caret stopped ${ratio(desktop.resting, browser.resting)}, caret blinking ${ratio(desktop.blinking, browser.blinking)}; goal: the window under 2 %`);
+  const ratio = (a, b) => (b.total > 0 ? (a.total / b.total).toFixed(2) : 'n/a');
+  const parts = (u) => u.spent.filter(([, n]) => n >= 0.05).map(([label, n]) => `${label} ${n.toFixed(2)}`).join(', ');
+  console.log(`the page at rest on a folder of ${files} files (at rest: ${seconds} s once carets stop; blinking: 8 s), processor time as a share of one core;`);
+  console.log('desktop window = its own process, its WebKitGTK processes and Xvfb; Chromium = all processes of headless Chromium and quorvastile-serve');
+  const rows = [
+    ['panels, caret stopped', desktop.resting, browser.resting],
+    ['panels, caret blinking', desktop.blinking, browser.blinking],
+    ...OPENED.map((opened, i) => [`${opened.name} open`, desktop.opened[i], browser.opened[i]]),
+  ];
+  for (const [name, window, chromium] of rows) {
+    console.log(`${name.padEnd(24)} window ${pct(window.total).padStart(8)}, Chromium ${pct(chromium.total).padStart(8)}, window / Chromium ${ratio(window, chromium)}`);
+    console.log(`${''.padEnd(24)} (window: ${parts(window)}; Chromium: ${parts(chromium)})`);
+  }
+  console.log('goal: every row at rest (all but "caret blinking") under 2 % in both programs');
+  console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {
   rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 }

@@ -1,7 +1,6 @@
 // The command line over a fake application context and a MemoryFs panel: the line and its keys, the
 // history, the built-in commands with their texts, programs, inserted names and pasted text.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CARET_OFF, CaretBlink } from '../src/cmdline/caret_blink';
 import { onPaste } from '../src/cmdline/paste';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { setBridge } from '../src/shell/bridge';
@@ -255,28 +254,5 @@ describe('built-in commands', () => {
     ]);
     await submit('make all');
     expect(errors()).toEqual(["'make' is not recognized as a command. Type help for the list. (Programs cannot be started inside an archive.)"]);
-  });
-});
-
-describe('the caret', () => {
-  afterEach(() => vi.useRealTimers());
-
-  it('blinks by a timer, stays shown after ten seconds without input, and blinks again when restarted', () => {
-    vi.useFakeTimers();
-    const line = document.createElement('div');
-    const blink = new CaretBlink(line);
-    vi.setSystemTime(0);
-    blink.restart();
-    const seen: boolean[] = [];
-    for (let step = 1; step <= 4; step++) {
-      vi.advanceTimersByTime(550);
-      seen.push(line.classList.contains(CARET_OFF));
-    }
-    expect(seen).toEqual([true, false, true, false]);
-    vi.advanceTimersByTime(10_000);
-    expect([line.classList.contains(CARET_OFF), vi.getTimerCount()]).toEqual([false, 0]);
-    blink.restart();
-    vi.advanceTimersByTime(550);
-    expect(line.classList.contains(CARET_OFF)).toBe(true);
   });
 });

@@ -1,6 +1,6 @@
 // The editor over memory: opening with its questions, the save and close matrix, what is written
 // back, the position display, Tab, and keys kept from the page.
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FileBody } from '../src/fs/file_body';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
@@ -388,6 +388,30 @@ describe('editing', () => {
     await settle();
     document.removeEventListener('keydown', onPage);
     expect(reached).toEqual([]);
+  });
+});
+
+describe('the caret', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('blinks by a timer while keys come, stays shown once they stop, and leaves no timer behind when the editor closes', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    const hidden = () => document.querySelector('.editor')!.classList.contains('caret-off');
+    const blinks = () =>
+      [1, 2, 3].map(() => {
+        vi.advanceTimersByTime(550);
+        return hidden();
+      });
+    expect(blinks()).toEqual([true, false, true]);
+    vi.advanceTimersByTime(10_000);
+    expect([hidden(), vi.getTimerCount()]).toEqual([false, 0]);
+    press('ArrowRight');
+    expect(blinks()).toEqual([true, false, true]);
+    press('Escape');
+    expect(await closed).toBe(false);
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

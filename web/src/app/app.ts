@@ -4,7 +4,7 @@
 
 import { askPassword } from '../archive/archive_questions';
 import { OpenArchives } from '../archive/open_archives';
-import { blinkCaret } from '../cmdline/caret_blink';
+import { blinkCaret, restCaretsWhenIdle } from '../ui/caret_blink';
 import { CommandLine } from '../cmdline/command_line';
 import { keepFocusIn } from '../cmdline/composed_input';
 import { onPaste } from '../cmdline/paste';
@@ -149,6 +149,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
     this.cmdline.update();
     blinkCaret(this.cmdline.el);
+    restCaretsWhenIdle();
     document.addEventListener('paste', (event) => onPaste(this, event));
     keepFocusIn(this.root, this.cmdline.input);
     this.cmdline.input.focus({ preventScroll: true });

@@ -4,6 +4,7 @@
 
 import type { FsPath, Vfs } from '../fs/vfs';
 import { buttonBox } from '../ui/boxes';
+import { blinkCaret, type CaretBlink } from '../ui/caret_blink';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
@@ -54,6 +55,7 @@ class EditorWindow {
   private readonly place = createEl('span', { cls: 'v-info muted' });
   private readonly surface: EditSurface;
   private readonly overlay: HTMLElement;
+  private readonly blink: CaretBlink | null;
   private reference: string[];
   private form: TextForm;
   private stamp: DiskStamp;
@@ -95,6 +97,7 @@ class EditorWindow {
     });
     this.overlay.addEventListener('focusout', this.keepFocus);
     document.body.append(this.overlay);
+    this.blink = blinkCaret(this.overlay, this.overlay);
     this.surface.start();
     this.update();
   }
@@ -193,6 +196,7 @@ class EditorWindow {
     if (this.closed) return;
     this.closed = true;
     this.overlay.removeEventListener('focusout', this.keepFocus);
+    this.blink?.stop();
     this.overlay.remove();
     setViewerOpen(false);
     document.getElementById('app')?.focus();
