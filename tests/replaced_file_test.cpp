@@ -146,7 +146,9 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
         } else {
           PartWrites writes;
           const std::string data = kNewContent;
-          write_piece(files, writes, target.string(), "t1", WritePiece{false, true, 0, WhenTaken::replace},
+          WritePiece whole;
+          whole.last = true;
+          write_piece(files, writes, target.string(), "t1", whole,
                       {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
         }
       } catch (const FsError& error) {
