@@ -129,7 +129,7 @@ TEST_F(DriveCommands, LocationCommandsNeverListTheDrives) {
   harness.platform.answer_hung();
   EXPECT_TRUE(answered);
   // The new mount is on no drive yet: its path lies on drive C.
-  EXPECT_EQ(answers.get(), "The system cannot find the drive specified (E:). " +
+  EXPECT_EQ(answers.get(), R"({"kind":"noDrive","drive":"E"} )" +
                                json_text(Json::array({{{"drive", "C"}, {"path", testing::components_of(dead + "/x")}}})));
   EXPECT_EQ(harness.platform.probes_asked(dead), 0);
 }

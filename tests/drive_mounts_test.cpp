@@ -108,7 +108,7 @@ TEST_F(PrivateMounts, APhotoIsNeverDeletedFromAnotherCardThanTheListedOne) {
   EXPECT_EQ(without_a.at("/mnt/b"), before.at("/mnt/b"));
   EXPECT_EQ(without_a.at("/mnt/c"), before.at("/mnt/c"));
   EXPECT_EQ(outcome(remove_photo(card_a)),
-            "The system cannot find the drive specified (" + card_a.first + ":).");
+            R"({"kind":"noDrive","drive":")" + card_a.first + R"("})");
 
   // Card d takes the free letter: the command the page meant for card a is refused, and reaches no card.
   insert_card("d");

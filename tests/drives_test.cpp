@@ -205,7 +205,7 @@ TEST(ResolveDrivePath, ALetterThatNoLongerNamesTheListedDriveIsRefused) {
   // Card a leaves and the drives are listed again, as the drive picker does: its letter is gone.
   FakePlatform b_c = cards({{"b", "0:51"}, {"c", "0:52"}});
   enumerate_drives(table, b_c);
-  EXPECT_EQ(resolved(table, b_c, "D", card_a), "The system cannot find the drive specified (D:).");
+  EXPECT_EQ(resolved(table, b_c, "D", card_a), R"({"kind":"noDrive","drive":"D"})");
   // Card d comes and takes the free letter: what the page listed as card a is never card d.
   FakePlatform b_c_d = cards({{"b", "0:51"}, {"c", "0:52"}, {"d", "0:53"}});
   const auto listed = enumerate_drives(table, b_c_d);
@@ -221,7 +221,7 @@ TEST(ResolveDrivePath, AMountThatWentAwayIsNoticedWithoutAListing) {
   const std::string card_a = enumerate_drives(table, platform).at(1).identity();
   // Another card on card a's path, and nobody asked for the drives: the table alone still says card a.
   platform.mountinfo_text = cards({{"a", "0:54"}, {"b", "0:51"}}).mountinfo_text;
-  EXPECT_EQ(resolved(table, platform, "D", card_a, OnMiss::fail), "The system cannot find the drive specified (D:).");
+  EXPECT_EQ(resolved(table, platform, "D", card_a, OnMiss::fail), R"({"kind":"noDrive","drive":"D"})");
   EXPECT_EQ(resolved(table, platform, "D", card_a), R"({"kind":"driveChanged","drive":"D"})");
   EXPECT_EQ(resolved(table, platform, "E", std::nullopt, OnMiss::fail), "/media/b/DCIM");
 }
@@ -267,7 +267,7 @@ TEST(ResolveDrivePath, WithoutListingAMissFailsAtOnce) {
   std::string outcome;
   EXPECT_TRUE(ends_without_waiting_for_the_mount(
       platform, [&] { outcome = resolved(table, platform, "E", std::nullopt, OnMiss::fail); }));
-  EXPECT_EQ(outcome, "The system cannot find the drive specified (E:).");
+  EXPECT_EQ(outcome, R"({"kind":"noDrive","drive":"E"})");
   EXPECT_EQ(platform.probes_asked("/media/dead"), 0);
 }
 
