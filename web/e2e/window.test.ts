@@ -2,11 +2,12 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { PATIENCE_MS } from '../vite/test_patience';
 import { BATCH_RESULT, tempHome } from './support';
 import { runTool, runWindow, startDisplay, type Display } from './window_host';
 
 // Runs inside the window's page, after the harness, and reports through the test command.
-async function checksInTheWindow(picture: string, written: string[], fifo: string, held: string): Promise<void> {
+async function checksInTheWindow(picture: string, written: string[], fifo: string, held: string, patienceMs: number): Promise<void> {
   const { bridge, Channel } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   try {
@@ -28,7 +29,7 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
     const width = window.innerWidth;
     document.querySelectorAll<HTMLElement>('.zoom-btn')[1].click();
     await until(() => percent() === '110%');
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await until(() => window.innerWidth < width);
     const zoom = {
       label: percent(),
       narrower: Math.round((width / window.innerWidth) * 100) / 100,
@@ -101,7 +102,7 @@ async function checksInTheWindow(picture: string, written: string[], fifo: strin
     // Then files dropped from outside, while the test's XDND source drags them in.
     const events: unknown[] = [];
     await new Promise<void>((resolve, reject) => {
-      setTimeout(() => reject(new Error('no drop arrived')), 15_000);
+      setTimeout(() => reject(new Error('no drop arrived')), patienceMs);
       void bridge!
         .onDragDrop((event) => {
           events.push(event);
@@ -135,11 +136,11 @@ const SUB_FILES = 4000;
 
 // Runs inside the window's page without a second bridge (which would take the shell's events from the
 // page): says when the panels are up, then waits for the dropped file's row and the report's toast.
-async function dropInTheWindow(): Promise<void> {
+async function dropInTheWindow(patienceMs: number): Promise<void> {
   const { report, close } = window.qvWindow;
   const rowShown = (name: string) => Array.from(document.querySelectorAll('.panel.left .row .nm')).some((e) => e.textContent === name);
   const until = async (test: () => boolean) => {
-    for (let waited = 0; !test() && waited < 15_000; waited += 50) await new Promise((r) => setTimeout(r, 50));
+    for (let waited = 0; !test() && waited < patienceMs; waited += 50) await new Promise((r) => setTimeout(r, 50));
     return test();
   };
   await until(() => document.querySelector('.panel.left.active') !== null);
@@ -154,12 +155,12 @@ async function dropInTheWindow(): Promise<void> {
 
 // Runs inside the window's page, which opens its panels at a deep home folder: reads what the
 // application shows, then waits while the test double-clicks the folder "sub" with the real mouse.
-async function applicationInTheWindow(lastFolder: string): Promise<void> {
+async function applicationInTheWindow(lastFolder: string, patienceMs: number): Promise<void> {
   const { bridge } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   const until = (test: () => boolean) =>
     new Promise<void>((resolve, reject) => {
-      const end = Date.now() + 15_000;
+      const end = Date.now() + patienceMs;
       const check = () => (test() ? resolve() : Date.now() > end ? reject(new Error('waited in vain')) : setTimeout(check, 20));
       check();
     });
@@ -281,12 +282,12 @@ async function callsOfALeftPage(): Promise<void> {
 
 // Runs inside the window's page, whose home folder holds only a.txt: records where the focus goes in the
 // pack form while the test presses Alt+F5, then Tab, Down, four Tabs and Enter with the real keyboard.
-async function packFormInTheWindow(): Promise<void> {
+async function packFormInTheWindow(patienceMs: number): Promise<void> {
   const { bridge } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   const until = (test: () => boolean) =>
     new Promise<boolean>((resolve) => {
-      const end = Date.now() + 15_000;
+      const end = Date.now() + patienceMs;
       const check = () => (test() ? resolve(true) : Date.now() > end ? resolve(false) : setTimeout(check, 20));
       check();
     });
@@ -318,12 +319,12 @@ async function packFormInTheWindow(): Promise<void> {
 // Runs inside the window's page, whose home folder holds only a.txt: reports what the command line holds
 // and where the panels are after the test types "abc", presses the keys that act on files and panels and
 // types "d" with the real keyboard; then how far F1 help scrolled after Esc, F1 and End.
-async function typingInTheWindow(): Promise<void> {
+async function typingInTheWindow(patienceMs: number): Promise<void> {
   const { bridge } = window.qvHarness;
   const report = (result: unknown) => bridge!.invoke('test_report', { result: JSON.stringify(result) });
   const until = (test: () => boolean) =>
     new Promise<boolean>((resolve) => {
-      const end = Date.now() + 8_000;
+      const end = Date.now() + patienceMs;
       const check = () => (test() ? resolve(true) : Date.now() > end ? resolve(false) : setTimeout(check, 20));
       check();
     });
@@ -358,7 +359,7 @@ describe('the page in the desktop window', () => {
     writeFileSync(held, 'held bytes');
     const written = join(home, 'written.bin');
     let dropper: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(display, checksInTheWindow, [picture, written.split('/').filter(Boolean), fifo, held], { HOME: home }, (report) => {
+    const { reports, code } = await runWindow(display, checksInTheWindow, [picture, written.split('/').filter(Boolean), fifo, held, PATIENCE_MS], { HOME: home }, (report) => {
       // The window is centred at (280, 110) on the 1920x1080 screen: the drop lands at (301, 201) in it.
       if (!dropper && report.listening) dropper = runTool(display, 'xdnd_drop', ['Quorvastile', '580', '310', picture]);
     });
@@ -392,7 +393,7 @@ describe('the page in the desktop window', () => {
     // Enough long names that the listing of "sub" comes compressed.
     for (let i = 0; i < SUB_FILES; i++) writeFileSync(join(home, 'sub', `a-rather-long-file-name-for-the-listing-to-be-big-${i}.txt`), '');
     let clicker: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(display, applicationInTheWindow, [levels.at(-1)!], { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
+    const { reports, code } = await runWindow(display, applicationInTheWindow, [levels.at(-1)!, PATIENCE_MS], { HOME: home, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }, (report) => {
       const at = report.sub as number[] | undefined;
       if (!clicker && at) clicker = runTool(display, 'xtest_click', ['Quorvastile', String(at[0]), String(at[1]), '2']);
     });
@@ -431,7 +432,7 @@ describe('the page in the desktop window', () => {
     const content = Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255));
     writeFileSync(file, content);
     const copy = join(home, 'copy.bin');
-    const { reports, code } = await runWindow(display, largeFilesInTheWindow, [file.split('/').filter(Boolean), size, copy.split('/').filter(Boolean)], { HOME: home }, () => {}, 'harness.ts', 90_000);
+    const { reports, code } = await runWindow(display, largeFilesInTheWindow, [file.split('/').filter(Boolean), size, copy.split('/').filter(Boolean)], { HOME: home }, () => {});
     expect(reports).toEqual([
       {
         length: size,
@@ -446,13 +447,13 @@ describe('the page in the desktop window', () => {
     expect(readFileSync(join(home, 'from-bytes.bin')).equals(content)).toBe(true);
     expect([...readFileSync(join(home, 'inner.bin'))]).toEqual([1, 2, 3]);
     expect(code).toBe(0);
-  }, 120_000);
+  });
 
   it('the pack form: Tab cycles the enabled controls once .zip is chosen, and Enter on the drop-down packs', async () => {
     const home = tempHome();
     writeFileSync(join(home, 'a.txt'), 'packed');
     let keys: Promise<number | null> = Promise.resolve(null);
-    const { reports, code } = await runWindow(display, packFormInTheWindow, [], { HOME: home }, (report) => {
+    const { reports, code } = await runWindow(display, packFormInTheWindow, [PATIENCE_MS], { HOME: home }, (report) => {
       if (report.ready) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'alt+F5']);
       if (report.form) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'Tab', 'Down', 'Tab', 'Tab', 'Tab', 'Tab', 'Return']);
     });
@@ -470,7 +471,7 @@ describe('the page in the desktop window', () => {
     const home = tempHome();
     writeFileSync(join(home, 'a.txt'), 'kept');
     let keys: Promise<number | null> = Promise.resolve(null);
-    const { reports, code } = await runWindow(display, typingInTheWindow, [], { HOME: home }, (report) => {
+    const { reports, code } = await runWindow(display, typingInTheWindow, [PATIENCE_MS], { HOME: home }, (report) => {
       if (report.ready) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'a', 'b', 'c', 'Delete', 'shift+Delete', 'Home', 'End', 'Left', 'Right', 'd']);
       if (report.line !== undefined) keys = runTool(display, 'xtest_keys', ['Quorvastile', 'Escape', 'F1', 'End']);
     });
@@ -485,7 +486,7 @@ describe('the page in the desktop window', () => {
     const dropped = join(tempHome(), 'dropped.txt');
     writeFileSync(dropped, 'from outside');
     let dropper: Promise<number | null> | null = null;
-    const { reports, code } = await runWindow(display, dropInTheWindow, [], { HOME: home }, (report) => {
+    const { reports, code } = await runWindow(display, dropInTheWindow, [PATIENCE_MS], { HOME: home }, (report) => {
       // (300, 400) in the window is inside the left panel, which shows the home folder
       if (!dropper && report.ready) dropper = runTool(display, 'xdnd_drop', ['Quorvastile', '580', '510', dropped]);
     }, 'window_report.ts');
