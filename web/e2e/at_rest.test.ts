@@ -53,7 +53,7 @@ describe('left open', () => {
     await page.waitForSelector('.dialog input:focus');
     const blinking = () => page.evaluate(() => getComputedStyle(document.activeElement!).getPropertyValue('caret-animation'));
     expect(await blinking()).toBe('auto');
-    await page.waitForFunction(() => document.documentElement.classList.contains('caret-rest'), undefined, { timeout: 20_000 });
+    await page.waitForFunction(() => document.documentElement.classList.contains('caret-rest'));
     expect(await blinking()).toBe('manual');
     await page.keyboard.type('x');
     expect([await blinking(), await page.inputValue('.dialog input')]).toEqual(['auto', 'x']);

@@ -162,5 +162,5 @@ describe('languages in Chromium', () => {
       expect(await page.evaluate(() => document.documentElement.classList.contains('rtl-text')), code).toBe(rtl);
     }
     expect(pageErrors).toEqual([]);
-  }, 120_000);
+  });
 });

@@ -9,6 +9,7 @@ import { request, type IncomingHttpHeaders } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
+import { PATIENCE_MS } from '../vite/test_patience';
 import { appStarted, launchChromium, startServer, tempHome, type Server, type ServerOptions } from './support';
 
 interface Session {
@@ -138,8 +139,8 @@ function peakMemoryMiB(server: Server): number {
   return Number(/VmHWM:\s+(\d+) kB/.exec(status)![1]) / 1024;
 }
 
-async function until(done: () => boolean, ms: number): Promise<void> {
-  const end = performance.now() + ms;
+async function until(done: () => boolean): Promise<void> {
+  const end = performance.now() + PATIENCE_MS;
   while (!done() && performance.now() < end) await new Promise((r) => setTimeout(r, 20));
 }
 
@@ -294,7 +295,7 @@ describe('quorvastile-serve against local processes', () => {
       socket.destroy();
     }
     expectInfo(await command(session, 'fs_info'));
-    await until(() => descriptorsOf(session.server) <= before + 4, 5000);
+    await until(() => descriptorsOf(session.server) <= before + 4);
     expect(descriptorsOf(session.server)).toBeLessThanOrEqual(before + 4);
   });
 
@@ -312,7 +313,7 @@ describe('quorvastile-serve against local processes', () => {
       expect(await ended).toMatch(/^HTTP\/1\.1 403 Forbidden\r\n[^]*\r\n\r\nOpen the address that quorvastile-serve printed\.$/);
     }
     expectInfo(await command(session, 'fs_info'));
-    await until(() => descriptorsOf(session.server) <= before + 4, 5000);
+    await until(() => descriptorsOf(session.server) <= before + 4);
     expect(descriptorsOf(session.server)).toBeLessThanOrEqual(before + 4);
   });
 
@@ -340,11 +341,11 @@ describe('quorvastile-serve against local processes', () => {
       Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`).join('') +
       `Content-Length: ${8 * MiB}\r\n\r\n`;
     socket.write(head);
-    await until(() => descriptorsOf(session.server) > before, 5000);
+    await until(() => descriptorsOf(session.server) > before);
     expect(descriptorsOf(session.server)).toBeGreaterThan(before);
     socket.write(whole.subarray(0, 4 * MiB), () => socket.destroy());
     await closed(socket);
-    await until(() => descriptorsOf(session.server) <= before, 5000);
+    await until(() => descriptorsOf(session.server) <= before);
     expect(descriptorsOf(session.server)).toBeLessThanOrEqual(before);
     const parts = readdirSync(session.home).filter((name) => name.startsWith('.cut.bin.tbrx-part-'));
     expect(readdirSync(session.home).sort()).toEqual([...parts, 'whole.bin'].sort());
@@ -422,7 +423,7 @@ describe('quorvastile-serve against local processes', () => {
     expect(await unreadAnswer).toBeGreaterThan(calls * MiB);
     // Far less than the answers it was not yet asked for (1 MiB each).
     expect(grown).toBeLessThan(calls);
-  }, 180_000);
+  });
 
   it('shuts a connection whose admitted request never sends its body, as an idle one', async () => {
     const session = await openSession({ args: ['--idle-ms', '300'] });
@@ -498,7 +499,7 @@ describe('quorvastile-serve against local processes', () => {
     const held: Socket[] = [];
     for (let i = 0; i < 2 * limit; i++) held.push(await openSocket(session.port));
     // Out of descriptors, the server lets up to 16 idle connections go at a time: the count stays near the limit.
-    await until(() => descriptorsOf(session.server) >= limit - 40, 5000);
+    await until(() => descriptorsOf(session.server) >= limit - 40);
     expect(descriptorsOf(session.server)).toBeGreaterThanOrEqual(limit - 40);
 
     // Out of descriptors, the connections idle the longest make room.

@@ -141,7 +141,7 @@ describe('the cursor row', () => {
     await cursorInView('left', chosen);
   });
 
-  it('stays on its entry across a reload of the page and a language switch', { timeout: 90_000 }, async () => {
+  it('stays on its entry across a reload of the page and a language switch', async () => {
     await sixtyAt('d56');
     await page.reload();
     await appStarted(page);
@@ -187,7 +187,7 @@ describe('a move cancelled at its first question', () => {
   });
   afterAll(() => rmSync(from, { recursive: true, force: true }));
 
-  it(`leaves each of ${MOVED} files in one place`, { timeout: 120_000 }, async () => {
+  it(`leaves each of ${MOVED} files in one place`, async () => {
     await keys.upTo('right', home);
     await keys.enter('right', 'to');
     await keys.focusPanel('left');
@@ -204,7 +204,7 @@ describe('a move cancelled at its first question', () => {
     await keys.dialogTitled('File exists');
     // The other files' copies land while the question waits; the cancel comes after all of them.
     const copied = () => readdirSync(join(home, 'to')).filter((name) => /^f\d{3}$/.test(name)).length;
-    await expect.poll(copied, { timeout: 60_000 }).toBe(MOVED);
+    await expect.poll(copied).toBe(MOVED);
     await keys.clearToast();
     await page.keyboard.press('Escape');
     await keys.toastIs('Move cancelled.');

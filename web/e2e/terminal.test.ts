@@ -48,7 +48,7 @@ async function openTerminal(how: 'keys' | 'line'): Promise<void> {
 
 // Waits for the last line a terminal wrote down to be `line`.
 async function started(line: string): Promise<void> {
-  await expect.poll(() => readFileSync(record(), 'utf8').split('\n').at(-2), { timeout: 15_000 }).toBe(line);
+  await expect.poll(() => readFileSync(record(), 'utf8').split('\n').at(-2)).toBe(line);
 }
 
 describe('a terminal in the panel folder', () => {

@@ -73,7 +73,7 @@ async function run(text: string): Promise<void> {
 }
 
 async function poll(check: () => boolean): Promise<void> {
-  await expect.poll(check, { timeout: 15_000 }).toBe(true);
+  await expect.poll(check).toBe(true);
 }
 
 async function dialogTitled(title: string): Promise<void> {

@@ -184,7 +184,7 @@ describe('the viewer over a PDF', () => {
       const box = (await frame.boundingBox())!;
       await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       // the click took the focus into the frame; the viewer takes it back
-      await page.waitForFunction(() => document.activeElement?.classList.contains('v-content'), null, { timeout: 5000 }).catch(() => {});
+      await page.waitForFunction(() => document.activeElement?.classList.contains('v-content')).catch(() => {});
     };
     const closedBy: string[] = [];
     const ways: [string, () => Promise<void>][] = [
@@ -196,7 +196,7 @@ describe('the viewer over a PDF', () => {
     for (const [way, close] of ways) {
       await openOnPdf();
       await close();
-      await page.waitForFunction(() => !document.querySelector('.overlay'), null, { timeout: 5000 }).then(
+      await page.waitForFunction(() => !document.querySelector('.overlay')).then(
         () => closedBy.push(way),
         () => {},
       );

@@ -102,5 +102,5 @@ describe('the desktop window', () => {
     ]);
     expect(killed).toBeGreaterThan(0);
     expect(code).toBe(0);
-  }, 90_000);
+  });
 });

@@ -146,5 +146,5 @@ describe('the viewer in the desktop window', () => {
       drawn: true,
       code: 0,
     });
-  }, 120_000);
+  });
 });

@@ -95,7 +95,7 @@ describe('a zip opened as a folder', () => {
     await page.waitForSelector('.overlay input');
     await page.keyboard.press('Enter');
     const copied = join(home, 'sub', 'big.txt');
-    await expect.poll(() => existsSync(copied) && readFileSync(copied).toString() === BIG_TEXT, { timeout: 15_000 }).toBe(true);
+    await expect.poll(() => existsSync(copied) && readFileSync(copied).toString() === BIG_TEXT).toBe(true);
     expect(workers.some((url) => url.includes('zip_worker'))).toBe(true);
     await expect.poll(() => names('right')).toContain('sub');
 
@@ -104,7 +104,7 @@ describe('a zip opened as a folder', () => {
     await page.keyboard.press('F5');
     await page.waitForSelector('.overlay input');
     await page.keyboard.press('Enter');
-    await expect.poll(() => names('left'), { timeout: 15_000 }).toContain('readme.txt');
+    await expect.poll(() => names('left')).toContain('readme.txt');
     expect(execFileSync('unzip', ['-t', zipPath()]).toString()).toContain('No errors detected');
     expect(execFileSync('unzip', ['-p', zipPath(), 'readme.txt']).toString()).toBe('r');
     expect(pageErrors).toEqual([]);

@@ -68,7 +68,7 @@ describe('a zip of 2.5 GiB of zeros', () => {
     await keys.place('left', home, ['bomb.zip']);
     await keys.cursorTo('left', 'zeros.bin');
     await page.keyboard.press('F3');
-    await page.waitForFunction(() => document.querySelector('.v-text')?.textContent?.startsWith('00000000  00 00 00'), null, { timeout: 20_000 });
+    await page.waitForFunction(() => document.querySelector('.v-text')?.textContent?.startsWith('00000000  00 00 00'));
     expect(await page.textContent('.v-info')).toBe('2\u00a0684\u00a0354\u00a0560 bytes');
     expect(await page.textContent('.v-text')).toContain('... 3\u00a0932\u00a0161 more bytes not shown');
     await page.keyboard.press('Escape');

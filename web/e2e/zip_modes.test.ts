@@ -17,7 +17,6 @@ let browser: Browser;
 let page: Page;
 let keys: ReturnType<typeof panelKeys>;
 const pageErrors: string[] = [];
-const JOB_TIMEOUT = 60_000;
 
 const at = (...names: string[]) => join(home, ...names);
 // the entries of modes.zip at its root, as the panel lists them
@@ -88,7 +87,7 @@ afterAll(async () => {
 });
 
 describe('modes and links of a zip made on Unix', () => {
-  it('F5 out of the zip gives each file its stored mode and each link as a link', { timeout: JOB_TIMEOUT }, async () => {
+  it('F5 out of the zip gives each file its stored mode and each link as a link', async () => {
     await keys.place('left', home, ['out']);
     await keys.place('right', home, ['modes.zip']);
     await markAll('right', ENTRIES);
@@ -97,7 +96,7 @@ describe('modes and links of a zip made on Unix', () => {
     expect(cameOut(at('out'))).toEqual(AS_STORED);
   });
 
-  it('Alt+F9 unpacks the same', { timeout: JOB_TIMEOUT }, async () => {
+  it('Alt+F9 unpacks the same', async () => {
     await keys.place('left', home, ['unpacked']);
     await keys.place('right', home, []);
     await keys.cursorTo('right', 'modes.zip');
@@ -129,7 +128,7 @@ describe('modes and links of a zip made on Unix', () => {
 });
 
 describe('names into a zip', () => {
-  it('marked files whose names hold a backslash are refused one by one; the others go in', { timeout: JOB_TIMEOUT }, async () => {
+  it('marked files whose names hold a backslash are refused one by one; the others go in', async () => {
     await keys.place('right', home, ['box.zip']);
     await keys.place('left', home, ['names']);
     await markAll('left', ['a\\..\\..\\escape.txt', 'dir\\inner.txt', 'fine.txt']);
