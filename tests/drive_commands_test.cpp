@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "support/command_test.h"
+#include "support/patience.h"
 #include "support/write_header.h"
 
 namespace qv {
@@ -125,7 +126,7 @@ TEST_F(DriveCommands, LocationCommandsNeverListTheDrives) {
     return outcome(harness.call("fs_abs", {{"drive", "E"}, {"path", Json::array()}})) + " " +
            outcome(harness.call("fs_locate", {{"paths", {dead + "/x"}}}));
   });
-  const bool answered = answers.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool answered = answers.wait_for(testing::kPatience) == std::future_status::ready;
   harness.platform.answer_hung();
   EXPECT_TRUE(answered);
   // The new mount is on no drive yet: its path lies on drive C.

@@ -9,8 +9,9 @@
 
 #include "drives/drive_error.h"
 #include "platform/mountinfo.h"
-#include "support/fake_platform.h"
 #include "support/failure_text.h"
+#include "support/fake_platform.h"
+#include "support/patience.h"
 
 namespace qv {
 namespace {
@@ -230,7 +231,7 @@ TEST(ResolveDrivePath, AMountThatWentAwayIsNoticedWithoutAListing) {
 // never answers is answered afterwards, so a test of a fault fails instead of hanging.
 bool ends_without_waiting_for_the_mount(FakePlatform& platform, const std::function<void()>& work) {
   auto running = std::async(std::launch::async, work);
-  const bool ended = running.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool ended = running.wait_for(testing::kPatience) == std::future_status::ready;
   platform.answer_hung();
   running.get();
   return ended;
