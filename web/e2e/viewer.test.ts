@@ -156,8 +156,10 @@ describe('the viewer beside the editor', () => {
     await page.waitForFunction(() => document.querySelector('.v-content video') || document.querySelector('.v-content')?.textContent?.startsWith('Cannot open: '));
     const played = await page.$eval('.v-content', (e) => e.querySelector('video')?.tagName ?? e.textContent);
     expect(played).toMatch(/^(VIDEO|Cannot open: The built-in player cannot play this file\.)$/);
-    const ogv = [...fileResponses.keys()].find((url) => decodeURIComponent(url).endsWith('/more/clip.ogv'));
-    expect(ogv && (await fileResponses.get(ogv)!.allHeaders())['content-type']).toBe('video/ogg');
+    // the player's request may still be on its way when the video element is there
+    const ogvUrl = () => [...fileResponses.keys()].find((url) => decodeURIComponent(url).endsWith('/more/clip.ogv'));
+    await expect.poll(ogvUrl).toBeDefined();
+    expect((await fileResponses.get(ogvUrl()!)!.allHeaders())['content-type']).toBe('video/ogg');
     await page.keyboard.press('n');
     await page.waitForFunction(() => document.querySelector('.v-content')?.textContent?.startsWith('Cannot open: '));
     // the message stands as far from the content's edges as text does
