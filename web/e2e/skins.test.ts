@@ -160,8 +160,10 @@ describe('skins in the browser', () => {
   // Config > Import skin through the palette, the file given to the page's own file chooser.
   async function importSkinFile(file: string): Promise<void> {
     await page.keyboard.press('Alt+P');
-    await page.waitForSelector('.picker-dlg .pick-in');
+    // the keys go to the filter once it has the focus; Enter takes the row the filter left highlighted
+    await page.waitForSelector('.picker-dlg .pick-in:focus');
     await page.keyboard.type('Import skin');
+    await page.waitForFunction(() => document.querySelector('.picker-dlg .pick-row.on .pick-label')?.textContent === 'Import skin (.json)');
     const chooser = page.waitForEvent('filechooser');
     await page.keyboard.press('Enter');
     await (await chooser).setFiles(file);
