@@ -4,6 +4,7 @@ import { loadFsInfo } from '../web/src/fs/core_calls';
 import { NativeFs } from '../web/src/fs/native_fs';
 import { openZipFile } from '../web/src/fs/zip_open';
 import { copyItems } from '../web/src/ops/copy_items';
+import { buildRows } from '../web/src/panels/rows';
 import { shellBridge } from '../web/src/shell/bridge';
 
 declare global {
@@ -15,8 +16,9 @@ declare global {
       copyItems: typeof copyItems;
       loadFsInfo: typeof loadFsInfo;
       bridge: typeof shellBridge;
+      buildRows: typeof buildRows;
     };
   }
 }
 
-window.qvBench = { BrowserFs, NativeFs, openZipFile, copyItems, loadFsInfo, bridge: shellBridge };
+window.qvBench = { BrowserFs, NativeFs, openZipFile, copyItems, loadFsInfo, bridge: shellBridge, buildRows };
