@@ -5,6 +5,7 @@ import { NativeFs } from '../web/src/fs/native_fs';
 import { openZipFile } from '../web/src/fs/zip_open';
 import { copyItems } from '../web/src/ops/copy_items';
 import { packZip } from '../web/src/ops/pack_zip';
+import { buildRows } from '../web/src/panels/rows';
 import { shellBridge } from '../web/src/shell/bridge';
 
 declare global {
@@ -17,8 +18,9 @@ declare global {
       packZip: typeof packZip;
       loadFsInfo: typeof loadFsInfo;
       bridge: typeof shellBridge;
+      buildRows: typeof buildRows;
     };
   }
 }
 
-window.qvBench = { BrowserFs, NativeFs, openZipFile, copyItems, packZip, loadFsInfo, bridge: shellBridge };
+window.qvBench = { BrowserFs, NativeFs, openZipFile, copyItems, packZip, loadFsInfo, bridge: shellBridge, buildRows };

@@ -24,11 +24,13 @@ namespace {
 
 bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-// One entry: its name and, once described, what it is; an entry removed while the folder was listed stays
-// undescribed (the listing is no snapshot).
-struct Listed {
-  std::string name;
-  struct stat info {};
+// What an entry is, once described; an entry removed while the folder was listed stays undescribed (the
+// listing is no snapshot). Kept apart from the names and small: a big folder holds a million of them.
+struct Described {
+  std::uint64_t size = 0;
+  struct timespec mtime {};
+  unsigned permissions = 0;
+  bool is_dir = false;
   bool described = false;
   bool link = false;
 };
@@ -37,29 +39,41 @@ struct Listed {
 constexpr std::size_t kShareFrom = 4096;
 constexpr unsigned kMostThreads = 8;
 
-// Describes `entries`; the first failure (other than a vanished entry) is kept in `failure` for the caller,
-// and every thread stops at it.
-void describe(int folder_fd, std::span<Listed> entries, std::atomic<int>& failure) {
-  for (Listed& entry : entries) {
+// Describes the entries `names` into `described`, one for one; the first failure (other than a
+// vanished entry) is kept in `failure` for the caller, and every thread stops at it.
+void describe(int folder_fd, std::span<const std::string> names, std::span<Described> described,
+              std::atomic<int>& failure) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (failure.load(std::memory_order_relaxed) != 0) return;
-    if (::fstatat(folder_fd, entry.name.c_str(), &entry.info, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct stat info {};
+    if (::fstatat(folder_fd, names[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
       int expected = 0;
       failure.compare_exchange_strong(expected, errno);
       return;
     }
-    entry.link = S_ISLNK(entry.info.st_mode);
+    Described& entry = described[i];
+    entry.link = S_ISLNK(info.st_mode);
     if (entry.link) {
       struct stat target {};
-      if (::fstatat(folder_fd, entry.name.c_str(), &target, 0) == 0) entry.info = target;
+      if (::fstatat(folder_fd, names[i].c_str(), &target, 0) == 0) info = target;
     }
+    entry.size = static_cast<std::uint64_t>(info.st_size);
+    entry.mtime = info.st_mtim;
+    entry.permissions = permission_bits(info);
+    entry.is_dir = S_ISDIR(info.st_mode);
     entry.described = true;
   }
 }
 
+struct Listed {
+  std::vector<std::string> names;
+  std::vector<Described> described;
+};
+
 // Every name of the folder, then every entry described, by several threads in a big folder.
-std::vector<Listed> read_names(dorvex::FileSystem& files, const dorvex::UniqueDir& folder) {
-  std::vector<Listed> listed;
+Listed read_names(dorvex::FileSystem& files, const dorvex::UniqueDir& folder) {
+  Listed listed;
   for (;;) {
     errno = 0;
     const dirent* record = files.read_dir(folder.get());
@@ -67,27 +81,35 @@ std::vector<Listed> read_names(dorvex::FileSystem& files, const dorvex::UniqueDi
       if (errno != 0) fail(errno);
       break;
     }
-    if (!is_dot_entry(record->d_name)) listed.push_back({record->d_name});
+    if (!is_dot_entry(record->d_name)) listed.names.emplace_back(record->d_name);
   }
+  const std::size_t count = listed.names.size();
+  listed.described.resize(count);
   const int folder_fd = ::dirfd(folder.get());
   std::atomic<int> failure{0};
-  const unsigned threads =
-      listed.size() < kShareFrom ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  const std::size_t share = (listed.size() + threads - 1) / threads;
+  const unsigned threads = count < kShareFrom ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  const std::size_t share = (count + threads - 1) / threads;
+  // the names and descriptions of one thread's share
+  const auto part = [&](unsigned thread) {
+    const std::size_t first = std::min(count, thread * share);
+    const std::size_t size = std::min(share, count - first);
+    return std::pair(std::span<const std::string>(listed.names).subspan(first, size),
+                     std::span(listed.described).subspan(first, size));
+  };
   {
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
-      const std::size_t first = std::min(listed.size(), t * share);
-      const std::size_t count = std::min(share, listed.size() - first);
-      helpers.emplace_back(describe, folder_fd, std::span(listed).subspan(first, count), std::ref(failure));
+      const auto [names, described] = part(t);
+      helpers.emplace_back(describe, folder_fd, names, described, std::ref(failure));
     }
-    describe(folder_fd, std::span(listed).first(std::min(share, listed.size())), failure);
+    const auto [names, described] = part(0);
+    describe(folder_fd, names, described, failure);
   }
   if (const int error = failure.load()) fail(error);
   return listed;
 }
 
-Json columns_of(const std::vector<Listed>& listed) {
+Json columns_of(const Listed& listed) {
   Json names = Json::array();
   Json dirs = Json::array();
   Json sizes = Json::array();
@@ -96,16 +118,18 @@ Json columns_of(const std::vector<Listed>& listed) {
   Json links = Json::array();
   Json modes = Json::array();
   std::uint64_t index = 0;
-  for (const Listed& entry : listed) {
+  for (std::size_t i = 0; i < listed.names.size(); ++i) {
+    const Described& entry = listed.described[i];
     if (!entry.described) continue;
-    const bool is_dir = S_ISDIR(entry.info.st_mode);
-    names.push_back(escape_name(entry.name));
+    const std::string& name = listed.names[i];
+    const bool is_dir = entry.is_dir;
+    names.push_back(escape_name(name));
     if (is_dir) dirs.push_back(index);
-    sizes.push_back(is_dir ? std::uint64_t{0} : static_cast<std::uint64_t>(entry.info.st_size));
-    mtimes.push_back(static_cast<std::uint64_t>(mtime_millis(entry.info.st_mtim)));
-    if (entry.name.starts_with('.')) hidden.push_back(index);
+    sizes.push_back(is_dir ? std::uint64_t{0} : entry.size);
+    mtimes.push_back(static_cast<std::uint64_t>(mtime_millis(entry.mtime)));
+    if (name.starts_with('.')) hidden.push_back(index);
     if (entry.link) links.push_back(index);
-    modes.push_back(permission_bits(entry.info));
+    modes.push_back(entry.permissions);
     ++index;
   }
   Json columns = Json::object();
@@ -131,8 +155,7 @@ dorvex::UniqueDir open_folder(const std::string& path) {
 }  // namespace
 
 Json list_folder(dorvex::FileSystem& files, const std::string& path) {
-  std::vector<Listed> listed = read_names(files, open_folder(path));
-  return columns_of(listed);
+  return columns_of(read_names(files, open_folder(path)));
 }
 
 Json stat_item(const std::string& path, std::string_view name) {

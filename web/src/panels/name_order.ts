@@ -6,6 +6,7 @@
 // of them. A name of printable ASCII therefore gets a sort key once: a text whose plain comparison
 // gives the collator's own answer (each character becomes its rank in the collator's order, each run
 // of digits its value), so the sort compares keys natively. Any other name is compared by the collator.
+// Every unit of a key lies below 0x100, so a key is also a string of bytes.
 
 import { currentLanguage } from '../ui/languages';
 
@@ -16,9 +17,9 @@ const FIRST_PRINTABLE = 0x20;
 const LAST_PRINTABLE = 0x7e;
 // Longer digit runs are split by the collator itself; they are left to it.
 const LONGEST_DIGIT_RUN = 200;
-// Ranks start above the code units used for digit values and run lengths, which are only ever compared
-// with each other (after two equal digit ranks).
-const RANK_BASE = 0x400;
+// Digit values and run lengths are only ever compared with each other (after two equal digit ranks),
+// so ranks may share their range.
+const RANK_BASE = 0x20;
 
 function isDigit(code: number): boolean {
   return code >= 0x30 && code <= 0x39;
@@ -44,7 +45,7 @@ function characterRanks(collator: Intl.Collator): Uint16Array {
 export class NameOrder {
   readonly collator: Intl.Collator;
   private readonly ranks: Uint16Array;
-  private units = new Uint16Array(256);
+  private units = new Uint8Array(256);
 
   constructor(locale: string) {
     this.collator = new Intl.Collator(locale, { numeric: true, sensitivity: 'base' });
@@ -57,12 +58,18 @@ export class NameOrder {
   // a longer number is the larger one, and "07" equals "7" as it does for the collator.
   key(name: string): NameKey {
     // At most three units a character (a one-digit run), written into one reused buffer.
-    if (this.units.length < name.length * 3) this.units = new Uint16Array(name.length * 3);
-    const units = this.units;
-    let count = 0;
+    if (this.units.length < name.length * 3) this.units = new Uint8Array(name.length * 3);
+    const count = this.keyInto(name, this.units, 0);
+    return count < 0 ? null : String.fromCharCode.apply(null, this.units.subarray(0, count) as unknown as number[]);
+  }
+
+  // Writes the key of `name` into `units` from `at`, which must leave room for three units a character;
+  // answers where the key ends, or -1 when only the collator can order the name.
+  keyInto(name: string, units: Uint8Array, at: number): number {
+    let count = at;
     for (let i = 0; i < name.length; ) {
       const code = name.charCodeAt(i);
-      if (code < FIRST_PRINTABLE || code > LAST_PRINTABLE) return null;
+      if (code < FIRST_PRINTABLE || code > LAST_PRINTABLE) return -1;
       if (!isDigit(code)) {
         units[count++] = this.ranks[code];
         i++;
@@ -70,7 +77,7 @@ export class NameOrder {
       }
       let end = i;
       while (end < name.length && isDigit(name.charCodeAt(end))) end++;
-      if (end - i > LONGEST_DIGIT_RUN) return null;
+      if (end - i > LONGEST_DIGIT_RUN) return -1;
       let start = i;
       while (start < end - 1 && name.charCodeAt(start) === 0x30) start++;
       const significant = name.charCodeAt(start) === 0x30 ? 0 : end - start;
@@ -79,7 +86,7 @@ export class NameOrder {
       for (let d = end - significant; d < end; d++) units[count++] = name.charCodeAt(d) - 0x30;
       i = end;
     }
-    return String.fromCharCode.apply(null, units.subarray(0, count) as unknown as number[]);
+    return count;
   }
 
   // Two names with their keys.

@@ -3,7 +3,8 @@
 
 import type { FsEntry } from '../fs/vfs';
 import { extOf } from '../ui/format';
-import { nameOrder, type NameKey, type NameOrder } from './name_order';
+import { nameOrder, type NameOrder } from './name_order';
+import { sortByName, type NameSorted } from './name_sort';
 
 export interface Row extends FsEntry {
   up?: true;
@@ -21,60 +22,55 @@ export function upRow(): Row {
   return { name: '..', isDir: true, size: 0, mtime: 0, up: true };
 }
 
-// An entry with the sort keys of its name and, for the "ext" order, of its extension.
-interface Keyed {
-  entry: FsEntry;
-  key: NameKey;
-  ext: string;
-  extKey: NameKey;
-}
-
 function sizeOf(entry: FsEntry, dirSizes: ReadonlyMap<string, number>): number {
   return entry.isDir ? (dirSizes.get(entry.name) ?? 0) : entry.size;
 }
 
-function keyDifference(a: Keyed, b: Keyed, order: SortOrder, names: NameOrder): number {
-  switch (order.key) {
-    case 'size':
-      return sizeOf(a.entry, order.dirSizes) - sizeOf(b.entry, order.dirSizes);
-    case 'mtime':
-      return a.entry.mtime - b.entry.mtime;
-    case 'ext':
-      return names.compareKeyed(a.ext, a.extKey, b.ext, b.extKey);
-    case 'name':
-      return 0;
-  }
+// Each shown entry's figure for the "size" or "mtime" order.
+function figures(shown: readonly FsEntry[], order: SortOrder): Float64Array {
+  return Float64Array.from(shown, (entry) => (order.key === 'size' ? sizeOf(entry, order.dirSizes) : entry.mtime));
 }
 
-// The order within folders and within files: the key in the chosen direction, ties by name ascending;
-// for "name" the name order itself follows the direction.
-function comparator(order: SortOrder, names: NameOrder): (a: Keyed, b: Keyed) => number {
+// The order of shown entries (by their index) for a key other than the name: the key in the chosen
+// direction, ties by name ascending.
+function comparator(shown: readonly FsEntry[], order: SortOrder, byName: NameSorted, names: NameOrder): (a: number, b: number) => number {
   const direction = order.asc ? 1 : -1;
-  const byName = (a: Keyed, b: Keyed) => names.compareKeyed(a.entry.name, a.key, b.entry.name, b.key);
-  if (order.key === 'name') return (a, b) => byName(a, b) * direction;
+  const nameRanks = byName.ranks;
+  const keyValues = order.key === 'ext' ? sortByName(shown.map((entry) => extOf(entry.name)), names).ranks : figures(shown, order);
   return (a, b) => {
-    const difference = keyDifference(a, b, order, names);
-    return difference !== 0 ? Math.sign(difference) * direction : byName(a, b);
+    const difference = keyValues[a] - keyValues[b];
+    return difference !== 0 ? Math.sign(difference) * direction : nameRanks[a] - nameRanks[b];
   };
 }
 
-// Folders first, whatever the order; each group by one stable sort, so entries equal in the order keep
-// the listing's order.
-export function buildRows(listing: readonly FsEntry[], order: SortOrder, showHidden: boolean, withUp: boolean): Row[] {
-  const names = nameOrder();
-  const folders: Keyed[] = [];
-  const files: Keyed[] = [];
-  for (const entry of listing) {
-    if (!showHidden && (entry.hidden || entry.name.startsWith('.'))) continue;
-    const ext = order.key === 'ext' ? extOf(entry.name) : '';
-    const keyed = { entry, key: names.key(entry.name), ext, extKey: order.key === 'ext' ? names.key(ext) : null };
-    (entry.isDir ? folders : files).push(keyed);
+// Shown entries (by their index) in the name order, or its reverse where names equal for it keep their
+// listed order.
+function inNameOrder(byName: NameSorted, asc: boolean): Uint32Array {
+  if (asc) return byName.order;
+  const { order, ranks } = byName;
+  const reversed = new Uint32Array(order.length);
+  let at = 0;
+  for (let end = order.length; end > 0; ) {
+    let start = end - 1;
+    while (start > 0 && ranks[order[start - 1]] === ranks[order[end - 1]]) start--;
+    reversed.set(order.subarray(start, end), at);
+    at += end - start;
+    end = start;
   }
-  const compare = comparator(order, names);
-  folders.sort(compare);
-  files.sort(compare);
+  return reversed;
+}
+
+// Folders first, whatever the order; within each group, entries equal in the order keep the listing's
+// order.
+export function buildRows(listing: readonly FsEntry[], order: SortOrder, showHidden: boolean, withUp: boolean): Row[] {
+  const shown = showHidden ? listing : listing.filter((entry) => !entry.hidden && !entry.name.startsWith('.'));
+  const names = nameOrder();
+  const byName = sortByName(shown.map((entry) => entry.name), names);
+  // a plain array: its sort is stable
+  const sorted = order.key === 'name' ? inNameOrder(byName, order.asc) : shown.map((_, i) => i).sort(comparator(shown, order, byName, names));
   const rows: Row[] = withUp ? [upRow()] : [];
-  for (const group of [folders, files]) for (const keyed of group) rows.push(keyed.entry);
+  for (const index of sorted) if (shown[index].isDir) rows.push(shown[index]);
+  for (const index of sorted) if (!shown[index].isDir) rows.push(shown[index]);
   return rows;
 }
 
