@@ -34,6 +34,8 @@ beforeAll(async () => {
   writeFileSync(join(home, 'clip.bin'), Buffer.alloc(4_490_000));
   [server, browser] = await Promise.all([startServer(home), launchChromium()]);
   page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
+  // choosers are taken over from the start: one opened before the test asks for it would wait for a person
+  page.on('filechooser', () => {});
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
   await appStarted(page);
