@@ -43,11 +43,16 @@ function cursor(): Promise<string | null> {
   return page.textContent('.panel.left .row.cur .nm');
 }
 
+// Down from the first row, each key's move seen before the next: a busy page draws late.
 async function cursorTo(name: string): Promise<void> {
+  await page.waitForFunction((n) => [...document.querySelectorAll('.panel.left .row .nm')].some((e) => e.textContent === n), name);
   await page.keyboard.press('Home');
+  await page.waitForFunction(() => document.querySelector('.panel.left .row.cur') === document.querySelector('.panel.left .row'));
   for (let i = 0; i < 30; i++) {
-    if ((await cursor()) === name) return;
+    const shown = await cursor();
+    if (shown === name) return;
     await page.keyboard.press('ArrowDown');
+    await page.waitForFunction((before) => document.querySelector('.panel.left .row.cur .nm')?.textContent !== before, shown);
   }
   throw new Error(`no row ${name}`);
 }

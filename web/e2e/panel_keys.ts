@@ -20,9 +20,13 @@ export function panelKeys(page: Page) {
     await focusPanel(side);
     await page.waitForFunction(([s, n]) => [...document.querySelectorAll(`.panel.${s} .row .nm`)].some((e) => e.textContent === n), [side, name]);
     await page.keyboard.press('Home');
+    await page.waitForFunction((s) => document.querySelector(`.panel.${s} .row.cur`) === document.querySelector(`.panel.${s} .row`), side);
+    // each key's move is seen before the next: a busy page draws late
     for (let i = 0; i < 40; i++) {
-      if ((await page.textContent(`.panel.${side} .row.cur .nm`)) === name) return;
+      const shown = await page.textContent(`.panel.${side} .row.cur .nm`);
+      if (shown === name) return;
       await page.keyboard.press('ArrowDown');
+      await page.waitForFunction(([s, before]) => document.querySelector(`.panel.${s} .row.cur .nm`)?.textContent !== before, [side, shown] as const);
     }
     throw new Error(`no row ${name} in the ${side} panel: ${(await names(side)).join(', ')}`);
   }
