@@ -134,6 +134,16 @@ function descriptorsOf(server: Server): number {
   return readdirSync(`/proc/${server.process.pid}/fd`).length;
 }
 
+// Connections the server holds a socket for: its end of them, established or closed by the client only.
+function connectionsHeld(port: number): number {
+  const hex = port.toString(16).toUpperCase().padStart(4, '0');
+  const rows = ['/proc/net/tcp', '/proc/net/tcp6'].flatMap((table) => readFileSync(table, 'utf8').split('\n').slice(1));
+  return rows.filter((row) => {
+    const [, local, , state] = row.trim().split(/\s+/);
+    return local?.endsWith(`:${hex}`) && (state === '01' || state === '08');
+  }).length;
+}
+
 function peakMemoryMiB(server: Server): number {
   const status = readFileSync(`/proc/${server.process.pid}/status`, 'utf8');
   return Number(/VmHWM:\s+(\d+) kB/.exec(status)![1]) / 1024;
@@ -333,6 +343,8 @@ describe('quorvastile-serve against local processes', () => {
 
     // The second piece of another file stops after half its body: nothing of it is written.
     expect((await command(session, 'fs_write', first, pieceHeaders('cut.bin', 'c1', false, false))).body).toBe('Jnull');
+    // counted once the server has shut its end of the calls before
+    await until(() => connectionsHeld(session.port) === 0);
     const before = descriptorsOf(session.server);
     const socket = await openSocket(session.port);
     const headers = { Cookie: session.cookie, 'x-qv-key': session.key, ...pieceHeaders('cut.bin', 'c1', true, true) };

@@ -132,8 +132,9 @@ describe('the viewer', () => {
     await page.keyboard.press('n');
     expect(await title()).toBe('vector.svg   (8/8)');
     for (let i = 0; i < 7; i++) await page.keyboard.press('p');
+    // the texts on the way show the same kind of content: only the title tells the last step
+    await page.waitForFunction(() => document.querySelector('.v-title')?.textContent === 'big.txt   (1/8)');
     await page.waitForSelector('.v-content pre.v-text');
-    expect(await title()).toBe('big.txt   (1/8)');
     expect(reads.every((r) => (r as { limit: number | null }).limit !== null)).toBe(true);
     await page.keyboard.press('Escape');
     expect(await page.$('.overlay')).toBeNull();
