@@ -7,6 +7,8 @@ const ESCAPE_BASE = 0x10ff00;
 const FIRST_ESCAPE = 0x10ff80;
 const LAST_ESCAPE = 0x10ffff;
 
+const HAS_ESCAPE = /[\u{10FF80}-\u{10FFFF}]/u;
+
 const encoder = new TextEncoder();
 // a leading byte-order mark is part of a name, never dropped
 const strictDecoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
@@ -77,6 +79,8 @@ export function nameOfBytes(bytes: Uint8Array): string {
 
 // The bytes a page name stands for: nameOfBytes(b) gives back b.
 export function bytesOfName(name: string): Uint8Array {
+  // most names hold no escape: one encode, where one per character costs a zip of many files seconds
+  if (!HAS_ESCAPE.test(name)) return encoder.encode(name);
   const out: number[] = [];
   for (const char of name) {
     const code = char.codePointAt(0)!;
