@@ -29,6 +29,18 @@ TEST_F(Folders, AFileInTheWay) {
   EXPECT_EQ(read_text(dir.path() / "file"), "x");
 }
 
+TEST_F(Folders, GivesAFolderItsModeWhetherMadeNowOrThere) {
+  const auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+  EXPECT_EQ(error_of(call("fs_mkdir", {{"drive", "C"}, {"path", below("new/shut")}, {"mode", 0500}})), "<ok: null>");
+  EXPECT_EQ(mode_of(dir.path() / "new/shut"), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(error_of(call("fs_mkdir", {{"drive", "C"}, {"path", below("new")}, {"mode", 04750}})), "<ok: null>");
+  EXPECT_EQ(mode_of(dir.path() / "new"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  // a link in the folder's place is not followed
+  fs::create_directory_symlink(dir.path() / "new", dir.path() / "link");
+  EXPECT_EQ(error_of(call("fs_mkdir", {{"drive", "C"}, {"path", below("link")}, {"mode", 0700}})), R"({"kind":"notFound"})");
+  EXPECT_EQ(mode_of(dir.path() / "new"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
 TEST(ParentFolder, OfAbsolutePaths) {
   const std::pair<std::string, std::string> cases[] = {
       {"/a/b", "/a"}, {"/a", "/"}, {"/", "/"}, {"/a/b/", "/a"},

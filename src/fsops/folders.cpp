@@ -1,11 +1,13 @@
 #include "fsops/folders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "fsops/fs_error.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 namespace {
@@ -50,6 +52,12 @@ void create_folders(const std::string& path) {
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (make_folder(*it) == Made::parent_missing) throw FsError::system(ENOENT);
   }
+}
+
+void set_folder_mode(const std::string& path, mode_t mode) {
+  const dorvex::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) throw FsError::system(errno);
+  if (::fchmod(folder.get(), mode & 0777) != 0) throw FsError::system(errno);
 }
 
 void create_parent_folders(const std::string& path) { create_folders(parent_folder(path)); }

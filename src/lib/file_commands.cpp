@@ -132,8 +132,11 @@ BlockingJob fs_abort_write(const CoreContext& core, const CommandArgs& args) {
 }
 
 BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), where = Location::read(args)] {
-    create_folders(locate(where));
+  const std::optional<std::uint64_t> mode = args.optional_count("mode");
+  return [locate = Locator(core), where = Location::read(args), mode] {
+    const std::string path = locate(where);
+    create_folders(path);
+    if (mode) set_folder_mode(path, static_cast<mode_t>(*mode & 0777));
     return Reply::value(nullptr);
   };
 }

@@ -1,5 +1,6 @@
 // A zip made by `zip -y` on Unix, by keyboard against the loopback server: F5 out of it and Alt+F9 give
-// files with their stored modes and links as links (as unzip does); F4 and save of an entry keep its mode
+// files and folders with their stored modes and links as links (as unzip does), as F5 between desktop folders
+// keeps the modes of the folders it makes; F4 and save of an entry keep its mode
 // (zipinfo); marked files whose names a zip cannot hold are refused one by one; F2 shows the zip as another
 // program changed it; a name without the UTF-8 flag is Latin-1, bytes 0x80 to 0x9F included.
 import { execFileSync } from 'node:child_process';
@@ -28,15 +29,20 @@ function zipModes(zip: string): Record<string, string> {
   return Object.fromEntries(lines.map((line) => line.split(/ +/)).map((fields) => [fields.slice(8).join(' '), fields[0]!]));
 }
 
-// What came out in `folder`: each file's permission bits, each link's text.
+const modeOf = (path: string) => (statSync(path).mode & 0o777).toString(8);
+
+// What came out in `folder`: each file's and folder's permission bits, each link's text.
 function cameOut(folder: string): Record<string, string> {
   const shown: Record<string, string> = {};
-  for (const name of ['secret.txt', 'run.sh', 'real.txt', 'd/inner.txt']) shown[name] = (statSync(join(folder, name)).mode & 0o777).toString(8);
+  for (const name of ['secret.txt', 'run.sh', 'real.txt', 'd', 'd/inner.txt', 'd/shut', 'd/shut/kept.txt']) shown[name] = modeOf(join(folder, name));
   for (const name of ['link.txt', 'dlink']) shown[name] = lstatSync(join(folder, name)).isSymbolicLink() ? `-> ${readlinkSync(join(folder, name))}` : 'not a link';
   return shown;
 }
 
-const AS_STORED = { 'secret.txt': '600', 'run.sh': '700', 'real.txt': '640', 'd/inner.txt': '604', 'link.txt': '-> real.txt', dlink: '-> d' };
+const AS_STORED = {
+  'secret.txt': '600', 'run.sh': '700', 'real.txt': '640', d: '750', 'd/inner.txt': '604', 'd/shut': '500', 'd/shut/kept.txt': '644',
+  'link.txt': '-> real.txt', dlink: '-> d',
+};
 
 async function markAll(side: 'left' | 'right', names: readonly string[]): Promise<void> {
   for (const name of names) {
@@ -56,15 +62,20 @@ async function copyMarked(count: number): Promise<void> {
 
 beforeAll(async () => {
   home = tempHome();
-  mkdirSync(at('src', 'd'), { recursive: true });
+  mkdirSync(at('src', 'd', 'shut'), { recursive: true });
   writeFileSync(at('src', 'secret.txt'), 'private\n');
   writeFileSync(at('src', 'run.sh'), '#!/bin/sh\necho run\n');
   writeFileSync(at('src', 'real.txt'), 'real\n');
   writeFileSync(at('src', 'd', 'inner.txt'), 'inner\n');
+  writeFileSync(at('src', 'd', 'shut', 'kept.txt'), 'kept\n');
+  chmodSync(at('src', 'd', 'shut', 'kept.txt'), 0o644);
   chmodSync(at('src', 'secret.txt'), 0o600);
   chmodSync(at('src', 'run.sh'), 0o700);
   chmodSync(at('src', 'real.txt'), 0o640);
   chmodSync(at('src', 'd', 'inner.txt'), 0o604);
+  // a folder closed to writes, even its owner's, takes its mode after its contents
+  chmodSync(at('src', 'd', 'shut'), 0o500);
+  chmodSync(at('src', 'd'), 0o750);
   symlinkSync('real.txt', at('src', 'link.txt'));
   symlinkSync('d', at('src', 'dlink'));
   execFileSync('zip', ['-qry', at('modes.zip'), ...ENTRIES], { cwd: at('src') });
@@ -73,7 +84,7 @@ beforeAll(async () => {
   writeFileSync(at('box.zip'), makeZip({ 'kept.txt': 'kept' }));
   const latin1 = (text: string) => Buffer.from(text, 'latin1');
   writeFileSync(at('latin.zip'), patchBytes(makeZip({ 'caf12.txt': 'c' }), latin1('caf12.txt'), latin1('caf\x80\x9f.txt')));
-  for (const folder of ['out', 'unpacked']) mkdirSync(at(folder));
+  for (const folder of ['out', 'unpacked', 'copied']) mkdirSync(at(folder));
   ({ server, browser, page } = await openApp(home, pageErrors));
   keys = panelKeys(page);
 });
@@ -92,7 +103,7 @@ describe('modes and links of a zip made on Unix', () => {
     await keys.place('right', home, ['modes.zip']);
     await markAll('right', ENTRIES);
     await copyMarked(ENTRIES.length);
-    expect(await keys.reportBox()).toEqual({ title: 'Copy: 6 items.', lines: [] });
+    expect(await keys.reportBox()).toEqual({ title: 'Copy: 7 items.', lines: [] });
     expect(cameOut(at('out'))).toEqual(AS_STORED);
   });
 
@@ -107,6 +118,23 @@ describe('modes and links of a zip made on Unix', () => {
     expect((await keys.reportBox()).lines).toEqual([]);
     const folder = existsSync(at('unpacked', 'modes')) ? at('unpacked', 'modes') : at('unpacked');
     expect(cameOut(folder)).toEqual(AS_STORED);
+  });
+
+  it('F5 between desktop folders gives the folders it makes their modes; a folder it merges into keeps its own', async () => {
+    await keys.place('left', home, ['copied']);
+    await keys.place('right', home, ['src']);
+    await keys.cursorTo('right', 'd');
+    await keys.copyOver('F5');
+    expect(await keys.reportBox()).toEqual({ title: 'Copy: 2 items.', lines: [] });
+    expect(['d', 'd/shut', 'd/shut/kept.txt'].map((name) => modeOf(at('copied', name)))).toEqual(['750', '500', '644']);
+    mkdirSync(at('merged', 'd'), { recursive: true });
+    chmodSync(at('merged', 'd'), 0o711);
+    await keys.place('left', home, ['merged']);
+    await keys.place('right', home, ['src']);
+    await keys.cursorTo('right', 'd');
+    await keys.copyOver('F5');
+    expect(await keys.reportBox()).toEqual({ title: 'Copy: 2 items.', lines: [] });
+    expect(modeOf(at('merged', 'd'))).toBe('711');
   });
 
   it('F4 and save of an entry keeps its mode', async () => {

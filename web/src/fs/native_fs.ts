@@ -145,6 +145,10 @@ export class NativeFs implements Vfs {
     await callFs('fs_mkdir', this.at(path), { batch: true });
   }
 
+  async setFolderMode(path: FsPath, mode: number): Promise<void> {
+    await callFs('fs_mkdir', { ...this.at(path), mode }, { batch: true });
+  }
+
   async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {
     await callFs('fs_remove', { ...this.at(path), trash: options.trash === true });
   }

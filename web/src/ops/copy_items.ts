@@ -63,6 +63,8 @@ class CopyRun {
   readonly failed = new Set<string>();
   // walk indexes of the items that are in the target: folders made or found, files copied
   private readonly finished = new Set<number>();
+  // top-level folders that were not in the target before the copy: every folder below them is its own
+  private readonly newFolders = new Set<string>();
   private readonly answers = new ExistsAnswers();
   private items: TreeItem[] = [];
   private questions = new QuestionQueue<TakenName>(0);
@@ -120,6 +122,37 @@ class CopyRun {
     this.items = await walkTree(this.from.vfs, this.from.path, names, this.ctx);
     this.bytesTotal = this.items.reduce((sum, item) => sum + item.size, 0);
     this.questions = new QuestionQueue<TakenName>(this.items.length);
+    if (this.to.vfs.setFolderMode) await this.findNewFolders();
+  }
+
+  // A folder that was there is merged into as it is: its mode stays.
+  private async findNewFolders(): Promise<void> {
+    const tops = this.items.filter((item) => item.rel.length === 1 && item.isDir && !item.link);
+    const there = await Promise.all(tops.map((item) => this.to.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
+    tops.forEach((item, index) => {
+      if (!there[index]) this.newFolders.add(item.rel[0]);
+    });
+  }
+
+  // The folders the copy made take their sources' modes once their contents are in, since a folder closed
+  // to its owner would refuse them; deepest first, and all below a folder its owner cannot enter before it.
+  private async giveFolderModes(): Promise<void> {
+    const vfs = this.to.vfs;
+    if (!vfs.setFolderMode) return;
+    let setting: Promise<void>[] = [];
+    for (let index = this.items.length - 1; index >= 0; index--) {
+      const item = this.items[index]!;
+      if (!item.isDir || item.link || item.mode === undefined || !this.newFolders.has(item.rel[0]) || !this.finished.has(index)) continue;
+      const set = () => vfs.setFolderMode!(this.targetPath(item.rel), item.mode! & 0o777).catch((error: unknown) => this.fail(index, item, error));
+      if ((item.mode & 0o100) !== 0) {
+        setting.push(set());
+        continue;
+      }
+      await Promise.all(setting);
+      setting = [];
+      await set();
+    }
+    await Promise.all(setting);
   }
 
   topNames(): string[] {
@@ -165,6 +198,7 @@ class CopyRun {
       await this.questions.settle(this.items.length, this.decide, this.checkCancel);
     } finally {
       await this.pool.drain();
+      await this.giveFolderModes();
       this.failures.sort((a, b) => a[0] - b[0]);
       this.result.errors.push(...this.failures.map(([, text]) => text));
     }
