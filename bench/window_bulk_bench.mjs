@@ -32,16 +32,17 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
 `, zip, String(zipMb)]);
 const drivePath = (name) => [...home.split('/').filter(Boolean), name];
 
-// The page's steps; `mark` is called between them so that the window's peak memory can be read after the read.
+// The page's steps; `mark` is called between them so that the window's memory can be read before and after the read.
 const steps = `async (source, size, target, zip, mark) => {
   const { NativeFs, openZipFile, loadFsInfo, bridge } = window.qvBench;
   await loadFsInfo();
   const drive = new NativeFs('drv-C', 'C:', 'C');
+  await mark('before');
   let start = performance.now();
   const bytes = await bridge().invoke('fs_read', { drive: 'C', path: source, limit: null }, { bulk: true });
   const readMs = performance.now() - start;
   if (bytes.length !== size) throw new Error('fs_read gave ' + bytes.length + ' bytes');
-  await mark();
+  await mark('read');
   start = performance.now();
   await drive.write(target, bytes);
   const writeMs = performance.now() - start;
@@ -62,10 +63,12 @@ async function chromiumRun() {
   }
 }
 
-function peakMiB(pid) {
-  const found = /^VmHWM:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+function statusMiB(pid, field) {
+  const found = new RegExp(`^${field}:\\s+(\\d+) kB$`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
   return found ? Number(found[1]) / 1024 : NaN;
 }
+const peakMiB = (pid) => statusMiB(pid, 'VmHWM');
+const residentMiB = (pid) => statusMiB(pid, 'VmRSS');
 
 function webProcessOf(host) {
   const children = readdirSync(`/proc/${host}/task`).flatMap((task) =>
@@ -74,21 +77,25 @@ function webProcessOf(host) {
   return children.find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'));
 }
 
-// The steps in the window; after the read the page waits for a marker file, made once the peak memory of its
-// core and web process has been read.
+// The steps in the window; before and after the read the page waits for a marker file, made once the memory of
+// its core and web process has been read: what they hold before, and their peak after.
 async function windowRun() {
-  const marker = join(home, '.measured');
-  const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify({ read: true }) })`;
-  const mark = `async () => {
+  const marker = (step) => join(home, `.measured-${step}`);
+  const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify({ step }) })`;
+  const mark = `async (step) => {
     await ${report};
-    while (!(await window.qvBench.bridge().invoke('fs_stat', { drive: 'C', path: ${JSON.stringify(marker.split('/').filter(Boolean))} }))) await new Promise((r) => setTimeout(r, 20));
+    const marker = ${JSON.stringify(home.split('/').filter(Boolean))}.concat('.measured-' + step);
+    while (!(await window.qvBench.bridge().invoke('fs_stat', { drive: 'C', path: marker }))) await new Promise((r) => setTimeout(r, 20));
   }`;
   const call = `(${steps})(${JSON.stringify(drivePath('big.bin'))}, ${size}, ${JSON.stringify(drivePath('window.bin'))}, ${JSON.stringify(drivePath('big.zip'))}, ${mark})`;
-  let memory = null;
+  const memory = {};
   const reported = await runInWindow(buildDir, home, call, (out, host) => {
-    if (memory || !/^REPORT \{"read":true\}$/m.test(out)) return;
-    memory = { core: peakMiB(host), web: peakMiB(webProcessOf(host)) };
-    writeFileSync(marker, '');
+    for (const step of ['before', 'read']) {
+      if (memory[step] || !new RegExp(`^REPORT \\{"step":"${step}"\\}$`, 'm').test(out)) continue;
+      const read = step === 'before' ? residentMiB : peakMiB;
+      memory[step] = { core: read(host), web: read(webProcessOf(host)) };
+      writeFileSync(marker(step), '');
+    }
   });
   return { ...reported, memory };
 }
@@ -106,8 +113,11 @@ try {
   console.log(`fs_read into the page      ${row('Chromium', chromium.readMs)}, ${row('window', desktop.readMs)}, window / Chromium ${(desktop.readMs / chromium.readMs).toFixed(2)} (goal <= 2)`);
   console.log(`write to a desktop drive   ${row('Chromium', chromium.writeMs)}, ${row('window', desktop.writeMs)}, window / Chromium ${(desktop.writeMs / chromium.writeMs).toFixed(2)} (goal <= 2)`);
   console.log(`open the zip as a folder   ${row('Chromium', chromium.zipMs)}, ${row('window', desktop.zipMs)}, window / Chromium ${(desktop.zipMs / chromium.zipMs).toFixed(2)} (goal <= 2)`);
-  const { core, web } = desktop.memory;
+  const { core, web } = desktop.memory.read;
+  const before = desktop.memory.before;
+  const grown = core - before.core + web - before.web;
   console.log(`window peak memory after the read: core ${core.toFixed(0)} MiB (${(core / mib).toFixed(2)} of the file), web process ${web.toFixed(0)} MiB (${(web / mib).toFixed(2)} of the file), together ${((core + web) / mib).toFixed(2)} (goal <= 2)`);
+  console.log(`  before the read they held core ${before.core.toFixed(0)} MiB, web process ${before.web.toFixed(0)} MiB: the read added ${grown.toFixed(0)} MiB (${(grown / mib).toFixed(2)} of the file)`);
   console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 } finally {
   removeHome(home);
