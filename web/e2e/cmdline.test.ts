@@ -202,6 +202,8 @@ describe('the command line with Linux habits', () => {
     writeFileSync(work('opts', 'b.txt'), 'bee');
     await run(`cd ${work('opts')}`);
     await inFolder(work('opts'));
+    // the panel was in this folder already: the line's names are those it shows
+    await rowShown('b.txt');
     await run('cp b.txt "b: v3.txt"');
     await reported('Copy: 1 item.');
     expect(readFileSync(work('opts', 'b: v3.txt'), 'utf8')).toBe('bee');

@@ -96,7 +96,8 @@ describe('a zip opened as a folder', () => {
     await page.keyboard.press('Enter');
     const copied = join(home, 'sub', 'big.txt');
     await expect.poll(() => existsSync(copied) && readFileSync(copied).toString() === BIG_TEXT).toBe(true);
-    expect(workers.some((url) => url.includes('zip_worker'))).toBe(true);
+    // the browser tells of the worker after it started, maybe after the file is written
+    await expect.poll(() => workers.some((url) => url.includes('zip_worker'))).toBe(true);
     await expect.poll(() => names('right')).toContain('sub');
 
     await page.keyboard.press('Tab');
