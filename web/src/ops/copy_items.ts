@@ -64,7 +64,7 @@ class CopyRun {
   // walk indexes of the items that are in the target: folders made or found, files copied
   private readonly finished = new Set<number>();
   // top-level folders that were not in the target before the copy: every folder below them is its own
-  private readonly newFolders = new Set<string>();
+  private readonly newTopFolders = new Set<string>();
   private readonly answers = new ExistsAnswers();
   private items: TreeItem[] = [];
   private questions = new QuestionQueue<TakenName>(0);
@@ -130,7 +130,7 @@ class CopyRun {
     const tops = this.items.filter((item) => item.rel.length === 1 && item.isDir && !item.link);
     const there = await Promise.all(tops.map((item) => this.to.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
     tops.forEach((item, index) => {
-      if (!there[index]) this.newFolders.add(item.rel[0]);
+      if (!there[index]) this.newTopFolders.add(item.rel[0]);
     });
   }
 
@@ -142,7 +142,7 @@ class CopyRun {
     let setting: Promise<void>[] = [];
     for (let index = this.items.length - 1; index >= 0; index--) {
       const item = this.items[index]!;
-      if (!item.isDir || item.link || item.mode === undefined || !this.newFolders.has(item.rel[0]) || !this.finished.has(index)) continue;
+      if (!item.isDir || item.link || item.mode === undefined || !this.newTopFolders.has(item.rel[0]) || !this.finished.has(index)) continue;
       const set = () => vfs.setFolderMode!(this.targetPath(item.rel), item.mode! & 0o777).catch((error: unknown) => this.fail(index, item, error));
       if ((item.mode & 0o100) !== 0) {
         setting.push(set());
