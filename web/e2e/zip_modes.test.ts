@@ -120,7 +120,7 @@ describe('modes and links of a zip made on Unix', () => {
     expect(cameOut(folder)).toEqual(AS_STORED);
   });
 
-  it('F5 between desktop folders gives the folders it makes their modes; a folder it merges into keeps its own', async () => {
+  it('F5 between desktop folders gives the folders it makes their modes, inside a folder it merges into too, which keeps its own', async () => {
     await keys.place('left', home, ['copied']);
     await keys.place('right', home, ['src']);
     await keys.cursorTo('right', 'd');
@@ -134,7 +134,7 @@ describe('modes and links of a zip made on Unix', () => {
     await keys.cursorTo('right', 'd');
     await keys.copyOver('F5');
     expect(await keys.reportBox()).toEqual({ title: 'Copy: 2 items.', lines: [] });
-    expect(modeOf(at('merged', 'd'))).toBe('711');
+    expect(['d', 'd/shut'].map((name) => modeOf(at('merged', name)))).toEqual(['711', '500']);
   });
 
   it('F4 and save of an entry keeps its mode', async () => {

@@ -63,8 +63,8 @@ class CopyRun {
   readonly failed = new Set<string>();
   // walk indexes of the items that are in the target: folders made or found, files copied
   private readonly finished = new Set<number>();
-  // top-level folders that were not in the target before the copy: every folder below them is its own
-  private readonly newTopFolders = new Set<string>();
+  // folders that were not in the target before the copy: they take their sources' modes
+  private readonly newFolders = new Set<TreeItem>();
   private readonly answers = new ExistsAnswers();
   private items: TreeItem[] = [];
   private questions = new QuestionQueue<TakenName>(0);
@@ -125,13 +125,21 @@ class CopyRun {
     if (this.to.vfs.setFolderMode) await this.findNewFolders();
   }
 
-  // A folder that was there is merged into as it is: its mode stays.
+  // A folder that is there is merged into as it is: its mode stays. Looked up level by level, and only below
+  // folders that are there: below a new one every folder is new.
   private async findNewFolders(): Promise<void> {
-    const tops = this.items.filter((item) => item.rel.length === 1 && item.isDir && !item.link);
-    const there = await Promise.all(tops.map((item) => this.to.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
-    tops.forEach((item, index) => {
-      if (!there[index]) this.newTopFolders.add(item.rel[0]);
-    });
+    const key = (rel: readonly string[]) => rel.join('/');
+    const folders = this.items.filter((item) => item.isDir && !item.link);
+    const there = new Set<string>();
+    for (let depth = 1; ; depth++) {
+      const level = folders.filter((item) => item.rel.length === depth && (depth === 1 || there.has(key(item.rel.slice(0, -1)))));
+      if (level.length === 0) break;
+      const found = await Promise.all(level.map((item) => this.to.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
+      level.forEach((item, index) => {
+        if (found[index]) there.add(key(item.rel));
+      });
+    }
+    for (const item of folders) if (!there.has(key(item.rel))) this.newFolders.add(item);
   }
 
   // The folders the copy made take their sources' modes once their contents are in, since a folder closed
@@ -142,7 +150,7 @@ class CopyRun {
     let setting: Promise<void>[] = [];
     for (let index = this.items.length - 1; index >= 0; index--) {
       const item = this.items[index]!;
-      if (!item.isDir || item.link || item.mode === undefined || !this.newTopFolders.has(item.rel[0]) || !this.finished.has(index)) continue;
+      if (item.mode === undefined || !this.newFolders.has(item) || !this.finished.has(index)) continue;
       const set = () => vfs.setFolderMode!(this.targetPath(item.rel), item.mode! & 0o777).catch((error: unknown) => this.fail(index, item, error));
       if ((item.mode & 0o100) !== 0) {
         setting.push(set());
