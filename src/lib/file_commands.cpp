@@ -136,7 +136,7 @@ BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), where = Location::read(args), mode] {
     const std::string path = locate(where);
     create_folders(path);
-    if (mode) set_folder_mode(path, static_cast<mode_t>(*mode & 0777));
+    if (mode) set_folder_mode(path, static_cast<mode_t>(*mode));
     return Reply::value(nullptr);
   };
 }

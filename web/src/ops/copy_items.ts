@@ -147,12 +147,14 @@ class CopyRun {
   private async giveFolderModes(): Promise<void> {
     const vfs = this.to.vfs;
     if (!vfs.setFolderMode) return;
+    const setFolderMode = vfs.setFolderMode.bind(vfs);
     let setting: Promise<void>[] = [];
     for (let index = this.items.length - 1; index >= 0; index--) {
       const item = this.items[index]!;
-      if (item.mode === undefined || !this.newFolders.has(item) || !this.finished.has(index)) continue;
-      const set = () => vfs.setFolderMode!(this.targetPath(item.rel), item.mode! & 0o777).catch((error: unknown) => this.fail(index, item, error));
-      if ((item.mode & 0o100) !== 0) {
+      const { mode } = item;
+      if (mode === undefined || !this.newFolders.has(item) || !this.finished.has(index)) continue;
+      const set = () => setFolderMode(this.targetPath(item.rel), mode).catch((error: unknown) => this.fail(index, item, error));
+      if ((mode & 0o100) !== 0) {
         setting.push(set());
         continue;
       }
