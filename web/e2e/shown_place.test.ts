@@ -100,15 +100,19 @@ describe('while a listing is held back', () => {
     }
   });
 
-  it('F6 moves the entry the panel shows, not the one of the same name in the folder still on its way', async () => {
+  it.each([
+    ['F5', 'Copy (F5)', 'Copy', true],
+    ['F6', 'Move (F6)', 'Move', false],
+  ])('%s takes the entry the panel shows, not the one of the same name in the folder still on its way', async (key, title, verb, sourceKept) => {
     try {
-      const { shown, lines } = await keysBeforeTheListing('F6', 'Move (F6)');
+      const { shown, lines } = await keysBeforeTheListing(key, title);
       expect(shown).toEqual({ path: `${home}/left`, cursor: 'victim.txt' });
-      expect(lines[0]).toBe(`Move "victim.txt" to C:${home} as:`);
+      expect(lines[0]).toBe(`${verb} "victim.txt" to C:${home} as:`);
       await page.keyboard.press('Enter');
       await expect.poll(() => existsSync(join(home, 'victim.txt'))).toBe(true);
+      await keys.toastIs(`${verb}: 1 item.`);
       expect([readFileSync(join(home, 'victim.txt'), 'utf8'), readFileSync(join(home, 'left', 'big', 'victim.txt'), 'utf8')]).toEqual(['shown', 'unseen']);
-      await keys.toastIs('Move: 1 item.');
+      expect(existsSync(join(home, 'left', 'victim.txt'))).toBe(sourceKept);
     } finally {
       rmSync(join(home, 'victim.txt'), { force: true });
       await release();
