@@ -281,7 +281,8 @@ describe('texts of the page', () => {
   });
 
   // A thrown error reaches the user through errorText, which translates only the texts of the key list: an
-  // error made from an English literal (or one pieced together from literals) would show in English.
+  // error made from an English literal (or one pieced together from literals), directly or by the constructor
+  // of an error class, would show in English.
   it('throws no English text that the key list does not hold', () => {
     const english: string[] = [];
     for (const file of sourceFiles(SRC_DIR)) {
@@ -297,10 +298,31 @@ describe('texts of the page', () => {
       const check = (text: ts.Expression | undefined) => {
         if (text !== undefined && hasWords(text)) report(text);
       };
+      // A failure of the page's own is a kind of the key list's texts: never `other`, and no parameter the
+      // page writes out in words.
+      const checkFailure = (args: readonly ts.Expression[]) => {
+        const [kind, params] = args;
+        if (kind !== undefined && ts.isStringLiteral(kind) && kind.text === 'other') report(kind);
+        if (params === undefined || !ts.isObjectLiteralExpression(params)) return;
+        for (const param of params.properties) if (ts.isPropertyAssignment(param)) check(param.initializer);
+      };
+      // What the class of a `super(...)` call extends.
+      const superOf = (node: ts.Node): string => {
+        const owner = ts.findAncestor(node, ts.isClassLike);
+        const extended = owner?.heritageClauses?.find((clause) => clause.token === ts.SyntaxKind.ExtendsKeyword);
+        return extended?.types[0]?.expression.getText() ?? '';
+      };
       const visit = (node: ts.Node): void => {
         if (ts.isNewExpression(node) && /Error$/.test(node.expression.getText())) check(node.arguments?.[0]);
         if (ts.isThrowStatement(node)) check(node.expression);
         if (ts.isCallExpression(node) && /(?:^|\.)reject$/.test(node.expression.getText())) check(node.arguments[0]);
+        if (ts.isCallExpression(node) && /(?:^|\.)coreFailure$/.test(node.expression.getText())) checkFailure(node.arguments);
+        if (ts.isNewExpression(node) && node.expression.getText() === 'CoreFailure') checkFailure(node.arguments ?? []);
+        if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.SuperKeyword) {
+          const extended = superOf(node);
+          if (extended === 'CoreFailure') checkFailure(node.arguments);
+          else if (/Error$/.test(extended)) check(node.arguments[0]);
+        }
         ts.forEachChild(node, visit);
       };
       visit(source);
