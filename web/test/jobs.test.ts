@@ -134,7 +134,8 @@ describe('runJob', () => {
     expect(job.context().wait!()).toBeUndefined();
     const pauses: boolean[] = [];
     job.context().pauseSignal!.watch((paused) => pauses.push(paused));
-    press('p');
+    // P by its place on the keyboard, here of a Russian layout, which types «з» there
+    press('з', { code: 'KeyP' });
     expect([job.context().pauseSignal!.paused, pauses]).toEqual([true, [true]]);
     expect([text('.job-pause'), document.querySelector('.jobwin.paused') !== null]).toEqual(['Resume', true]);
     expect(text('.prog-file')).toBe('Paused  -  a/b.txt');
@@ -152,7 +153,7 @@ describe('runJob', () => {
     await run;
   });
 
-  it('Tab cycles through the buttons; B sends the job to the tray and gives the focus back', async () => {
+  it('Tab cycles through the buttons; B (here of a Russian layout) sends the job to the tray and gives the focus back', async () => {
     const job = heldBody();
     const opener = document.createElement('button');
     app.append(opener);
@@ -164,7 +165,7 @@ describe('runJob', () => {
     press('Tab', { shiftKey: true });
     press('Tab', { shiftKey: true });
     expect(document.activeElement?.className).toBe('btn job-cancel');
-    press('B');
+    press('И', { code: 'KeyB', shiftKey: true });
     expect(document.querySelector('.job-overlay')).toBeNull();
     expect(document.querySelector('.job-tray')?.getAttribute('aria-label')).toBe('Background operations');
     expect(document.querySelector('.job-tray > .jobwin.bg')).not.toBeNull();

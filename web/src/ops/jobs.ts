@@ -4,6 +4,7 @@
 
 import type { PauseSignal } from '../fs/core_op';
 import { holdModal } from '../ui/modal';
+import { latinKey } from '../ui/physical_key';
 import { sleep } from '../ui/timers';
 import type { ConflictHandler, JobContext, JobProgress } from './job_context';
 import { makeDraggable, jobTray } from './job_tray';
@@ -136,9 +137,11 @@ class LiveJob implements Job {
   private onKey(event: KeyboardEvent): void {
     event.stopPropagation();
     const key = event.key;
+    // B and P by their place on the keyboard where the layout types another alphabet
+    const letter = latinKey(event);
     if (key === 'Escape') this.cancel();
-    else if (key === 'F2' || key === 'b' || key === 'B') this.sendToBackground();
-    else if (key === 'p' || key === 'P') this.togglePause();
+    else if (key === 'F2' || letter === 'B') this.sendToBackground();
+    else if (letter === 'P') this.togglePause();
     else if (key === 'Tab') this.moveFocus(event.shiftKey ? -1 : 1);
     else return;
     event.preventDefault();
