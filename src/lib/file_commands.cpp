@@ -151,10 +151,10 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
           progress = std::move(progress), taken, caller = args.call().caller] {
     const CancelFlag cancel = locate.state().op_registry.get_cancel_flag(op);
     stop_when_caller_gone(caller, cancel);
-    const std::string source = locate(from);
-    const std::string target = locate(to);
     if (to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     refuse_dot_name(to);
+    const std::string source = locate(from);
+    const std::string target = locate(to);
     const auto send = [&progress](std::uint64_t bytes) { progress.send(bytes); };
     if (!copy_file(files, source, target, cancel, send, taken)) return Reply::value(taken_target(target, to));
     return Reply::value(nullptr);
