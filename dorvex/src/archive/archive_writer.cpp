@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -109,16 +110,21 @@ std::unique_ptr<EncryptWriter> encryption_layer(std::unique_ptr<BufferedFileWrit
   return std::make_unique<EncryptWriter>(std::move(file), key, encryption.nonce_prefix, header);
 }
 
-// The body's output on its way to the archive file passes the job's checkpoint every 256 KiB, so an entry
-// that is written without reading its source on the way (a recompressed or media-filtered file) holds too.
+// Bytes on their way through pass the job's checkpoint every 256 KiB, a large write in 256 KiB pieces. Below the
+// body it holds an entry that is written without reading its source on the way (a recompressed or
+// media-filtered file); above it, a compressor that takes long over a large piece of well-compressing input.
 class CheckpointWriter final : public ByteWriter {
  public:
   CheckpointWriter(ByteWriter& out, ArchiveProgress& progress) : out_(out), progress_(progress) {}
   void write(std::span<const std::uint8_t> bytes) override {
-    out_.write(bytes);
-    const std::uint64_t before = written_;
-    written_ += bytes.size();
-    if (before / kCancelStep != written_ / kCancelStep) progress_.checkpoint();
+    while (!bytes.empty()) {
+      const auto piece =
+          static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), kCancelStep - written_ % kCancelStep));
+      out_.write(bytes.first(piece));
+      bytes = bytes.subspan(piece);
+      written_ += piece;
+      if (written_ % kCancelStep == 0) progress_.checkpoint();
+    }
   }
 
  private:
@@ -195,7 +201,8 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
   // the files the planner looked at were counted while it ran; from here the files written are
   progress.files_done = 0;
   progress.set_phase(2);
-  EntryWriter writer(*body, progress, console, warnings, options.quiet, recompress);
+  CheckpointWriter paced_input(*body, progress);
+  EntryWriter writer(paced_input, progress, console, warnings, options.quiet, recompress);
   if (const auto media = media_filtering(options)) writer.use_media_filters(*media);
   for (const PlanItem& item : plan) {
     progress.checkpoint();
