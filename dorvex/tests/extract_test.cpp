@@ -127,9 +127,15 @@ TEST_F(ExtractTest, PermissionBitsOfFilesAndFolders) {
     fs::remove_all(dest_);
     fs::create_directories(dest_ / "src/sub");
     ::chmod((dest_ / "src/sub").c_str(), 0700);
+    // a private file in the way is never widened, whether it is replaced or kept beside the new one
+    dir_.write("out/src/sub/secret", "older");
+    ::chmod((dest_ / "src/sub/secret").c_str(), 0600);
     ASSERT_FALSE(extract(answer));
     EXPECT_EQ(mode_of(dest_ / "src/sub"), folder_mode) << int(answer);
     EXPECT_EQ(mode_of(dest_ / "src/sub/secret"), fs::perms(0600)) << int(answer);
+    const fs::path written = dest_ / (answer == ExtractOverwrite::overwrite ? "src/sub/secret" : "src/sub/secret (1)");
+    EXPECT_EQ(read_file_bytes(written), bytes_of("mine")) << int(answer);
+    EXPECT_EQ(mode_of(written), fs::perms(0600)) << int(answer);
   }
 }
 
