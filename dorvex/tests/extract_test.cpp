@@ -181,6 +181,17 @@ TEST_F(ExtractTest, APartFileOfADeadProcessGoesAndTheOnesOfThisProcessStay) {
   EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt", "sub", "sub/" + mine, "sub/b.txt"}));
 }
 
+// Another user who can write into the destination and knows this process's id and start cannot keep a file
+// from being made by taking the names of its part files beforehand.
+TEST_F(ExtractTest, PartFileNamesCannotBeTakenBeforehand) {
+  build({{"a.txt", "new"}});
+  fs::create_directories(dest_);
+  for (int i = 0; i < 1000; ++i) put(temporary_path((dest_ / "a.txt").string(), "x" + std::to_string(i)), "squatted");
+  ASSERT_FALSE(extract());
+  EXPECT_EQ(result_.warnings, std::vector<std::string>{});
+  EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of("new"));
+}
+
 TEST_F(ExtractTest, ConsoleAnswersAndAFolderInTheWay) {
   build({{"a.txt", "new a"}, {"b.txt", "new b"}, {"c", "new c"}});
   put(dest_ / "a.txt", "old a");
