@@ -78,7 +78,7 @@ TEST(LongSteps, WritingARecompressedStreamPassesACheckpointPerPieceOfItsPlainTex
   FakeConsole console;
   create_archive(options, console);
   ASSERT_LT(std::filesystem::file_size(dir / "a.dvx"), kCancelStep) << "the stream was recompressed";
-  EXPECT_GE(compressing, kPlain / kCancelStep);
+  EXPECT_GE(compressing, kPlain / kCompressStep);
 }
 
 TEST(LongSteps, TheProbeOfAMediaFileStopsAtACancel) {
