@@ -3,6 +3,8 @@
 //   dvx_bench pack LEVEL FOLDER ARCHIVE [THREADS]   prints: pack level L: IN bytes -> OUT bytes, S s, MB/s
 //                                                   (THREADS: zstd workers of levels 1-4, default one per processor)
 //   dvx_bench extract ARCHIVE DESTINATION   prints: extract: OUT bytes, S s, MB/s
+//   dvx_bench checkpoints LEVEL FOLDER ARCHIVE   prints the longest time between two checkpoints of the pack, on
+//                                                one thread: how long a cancel or pause may wait (goal: under 1 s)
 #include <sys/stat.h>
 
 #include <chrono>
@@ -28,7 +30,8 @@ std::uint64_t file_size(const std::string& path) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-int pack(int level, const std::string& folder, const std::string& archive, std::uint64_t threads) {
+dorvex::ArchiveOptions pack_options(int level, const std::string& folder, const std::string& archive,
+                                    std::uint64_t threads) {
   const dorvex::LevelSettings settings = dorvex::level_settings(static_cast<std::uint8_t>(level));
   dorvex::ArchiveOptions options;
   options.archive_path = archive;
@@ -39,6 +42,11 @@ int pack(int level, const std::string& folder, const std::string& archive, std::
   options.quiet = true;
   options.name_mode = dorvex::NameMode::last_component;
   options.archive_overwrite = dorvex::ArchiveOverwrite::replace;
+  return options;
+}
+
+int pack(int level, const std::string& folder, const std::string& archive, std::uint64_t threads) {
+  dorvex::ArchiveOptions options = pack_options(level, folder, archive, threads);
   const auto start = Clock::now();
   dorvex::create_archive(options);
   const double seconds = seconds_since(start);
@@ -46,6 +54,35 @@ int pack(int level, const std::string& folder, const std::string& archive, std::
   std::printf("pack level %d: %llu bytes -> %llu bytes, %.2f s, %.1f MB/s\n", level,
               static_cast<unsigned long long>(bytes_in), static_cast<unsigned long long>(file_size(archive)), seconds,
               static_cast<double>(bytes_in) / 1e6 / seconds);
+  return 0;
+}
+
+int checkpoints(int level, const std::string& folder, const std::string& archive) {
+  dorvex::ArchiveOptions options = pack_options(level, folder, archive, 1);
+  const char* const phases[] = {"-", "scanning", "compressing", "finishing"};
+  const auto start = Clock::now();
+  auto last = start;
+  double longest = 0;
+  unsigned phase_of_longest = 0;
+  std::uint64_t count = 0;
+  options.progress->on_report([&](const dorvex::ArchiveProgress& cells) {
+    const auto now = Clock::now();
+    const double gap = std::chrono::duration<double>(now - last).count();
+    if (gap > longest) {
+      longest = gap;
+      phase_of_longest = cells.phase.load() < 4 ? cells.phase.load() : 0;
+    }
+    last = now;
+    ++count;
+  });
+  dorvex::create_archive(options);
+  const double tail = seconds_since(last);
+  if (tail > longest) {
+    longest = tail;
+    phase_of_longest = 3;
+  }
+  std::printf("checkpoints level %d: %llu in %.2f s, longest gap %.3f s (ending in %s)\n", level,
+              static_cast<unsigned long long>(count), seconds_since(start), longest, phases[phase_of_longest]);
   return 0;
 }
 
@@ -72,11 +109,13 @@ int main(int argc, char** argv) {
       return pack(std::atoi(argv[2]), argv[3], argv[4], argc == 6 ? std::strtoull(argv[5], nullptr, 10) : 0);
     }
     if (command == "extract" && argc == 4) return extract(argv[2], argv[3]);
+    if (command == "checkpoints" && argc == 5) return checkpoints(std::atoi(argv[2]), argv[3], argv[4]);
   } catch (const dorvex::ArchiveError& error) {
     std::fprintf(stderr, "dvx_bench: %s\n", error.what());
     return 1;
   }
   std::fprintf(stderr,
-               "usage: dvx_bench pack LEVEL FOLDER ARCHIVE [THREADS] | dvx_bench extract ARCHIVE DESTINATION\n");
+               "usage: dvx_bench pack LEVEL FOLDER ARCHIVE [THREADS] | dvx_bench extract ARCHIVE DESTINATION | "
+               "dvx_bench checkpoints LEVEL FOLDER ARCHIVE\n");
   return 2;
 }

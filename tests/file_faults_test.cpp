@@ -172,7 +172,7 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
       {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
       {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
-       archive_failed("Cannot create '" + dorvex::temporary_path(target_path, "a0") + "': " + system_text(EROFS) + ".")},
+       archive_failed(archive_text + system_text(EROFS) + ".")},
       {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}},
        archive_failed("Write error: " + system_text(ENOSPC) + ".")},
       {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},

@@ -127,9 +127,15 @@ TEST_F(ExtractTest, PermissionBitsOfFilesAndFolders) {
     fs::remove_all(dest_);
     fs::create_directories(dest_ / "src/sub");
     ::chmod((dest_ / "src/sub").c_str(), 0700);
+    // a private file in the way is never widened, whether it is replaced or kept beside the new one
+    dir_.write("out/src/sub/secret", "older");
+    ::chmod((dest_ / "src/sub/secret").c_str(), 0600);
     ASSERT_FALSE(extract(answer));
     EXPECT_EQ(mode_of(dest_ / "src/sub"), folder_mode) << int(answer);
     EXPECT_EQ(mode_of(dest_ / "src/sub/secret"), fs::perms(0600)) << int(answer);
+    const fs::path written = dest_ / (answer == ExtractOverwrite::overwrite ? "src/sub/secret" : "src/sub/secret (1)");
+    EXPECT_EQ(read_file_bytes(written), bytes_of("mine")) << int(answer);
+    EXPECT_EQ(mode_of(written), fs::perms(0600)) << int(answer);
   }
 }
 
@@ -173,6 +179,17 @@ TEST_F(ExtractTest, APartFileOfADeadProcessGoesAndTheOnesOfThisProcessStay) {
   put(dest_ / "sub" / mine, "a part file of this process");
   ASSERT_FALSE(extract(ExtractOverwrite::overwrite));
   EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"a.txt", "sub", "sub/" + mine, "sub/b.txt"}));
+}
+
+// Another user who can write into the destination and knows this process's id and start cannot keep a file
+// from being made by taking the names of its part files beforehand.
+TEST_F(ExtractTest, PartFileNamesCannotBeTakenBeforehand) {
+  build({{"a.txt", "new"}});
+  fs::create_directories(dest_);
+  for (int i = 0; i < 1000; ++i) put(temporary_path((dest_ / "a.txt").string(), "x" + std::to_string(i)), "squatted");
+  ASSERT_FALSE(extract());
+  EXPECT_EQ(result_.warnings, std::vector<std::string>{});
+  EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of("new"));
 }
 
 TEST_F(ExtractTest, ConsoleAnswersAndAFolderInTheWay) {

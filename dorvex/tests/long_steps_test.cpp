@@ -65,6 +65,22 @@ TEST(LongSteps, TheAnalysisOfOneDeflateStreamStopsAtACancel) {
   EXPECT_FALSE(fs::exists(dir / "a.dvx"));
 }
 
+// Compressing the plain text of a stream that inflates to much more than it takes in the archive: the output
+// alone passes too few bytes for a checkpoint, so the input must.
+TEST(LongSteps, WritingARecompressedStreamPassesACheckpointPerPieceOfItsPlainText) {
+  ScratchDir dir;
+  dir.make_folder("src");
+  constexpr std::uint64_t kPlain = 32u << 20;
+  write_file_bytes(dir / "src/zeros.gz", gzip_of_zeros(kPlain));
+  ArchiveOptions options = pack_options(dir / "a.dvx", {dir / "src"}, 4);
+  std::uint64_t compressing = 0;
+  options.progress->on_report([&](const ArchiveProgress& cells) { compressing += cells.phase == 2 ? 1 : 0; });
+  FakeConsole console;
+  create_archive(options, console);
+  ASSERT_LT(std::filesystem::file_size(dir / "a.dvx"), kCancelStep) << "the stream was recompressed";
+  EXPECT_GE(compressing, kPlain / kCompressStep);
+}
+
 TEST(LongSteps, TheProbeOfAMediaFileStopsAtACancel) {
   ScratchDir dir;
   dir.make_folder("src");

@@ -151,6 +151,18 @@ TEST_F(WriterTest, AFileUnderTheTemporaryNameNeitherBlocksNorIsTouched) {
   EXPECT_EQ(folder_listing(dir_.path()), (std::vector<std::string>{taken, "src", "src/a.txt", "x.dvx", "x.dvx.tmp"}));
 }
 
+// Another user who can write into the folder and knows this process's id and start cannot keep an archive from
+// being made by taking the names of its temporary file beforehand.
+TEST_F(WriterTest, TemporaryNamesCannotBeTakenBeforehand) {
+  dir_.write("src/a.txt", "abc");
+  for (int i = 0; i <= 100; ++i) {
+    dir_.write(fs::path(temporary_path((dir_ / "x.dvx").string(), "a" + std::to_string(i))).filename().string(),
+               "squatted");
+  }
+  ASSERT_FALSE(pack(pack_options(dir_ / "x.dvx", {dir_ / "src"}, 1), console_));
+  EXPECT_EQ(list_archive(dir_ / "x.dvx").size(), 2u);
+}
+
 TEST_F(WriterTest, AnArchiveOfADeadProcessIsRemovedWhenTheFolderIsWrittenTo) {
   dir_.write("src/a.txt", "abc");
   const pid_t child = ::fork();

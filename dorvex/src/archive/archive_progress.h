@@ -48,5 +48,8 @@ class ArchiveProgress {
 
 // How much entry data may pass between two checkpoints.
 inline constexpr std::uint64_t kCancelStep = 262144;
+// How much input a compressor may take between two checkpoints: level 5's LZMA2 takes a few tenths of a second
+// over 256 KiB of text, far less over this.
+inline constexpr std::uint64_t kCompressStep = 65536;
 
 }  // namespace dorvex

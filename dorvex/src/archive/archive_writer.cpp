@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -109,21 +110,27 @@ std::unique_ptr<EncryptWriter> encryption_layer(std::unique_ptr<BufferedFileWrit
   return std::make_unique<EncryptWriter>(std::move(file), key, encryption.nonce_prefix, header);
 }
 
-// The body's output on its way to the archive file passes the job's checkpoint every 256 KiB, so an entry
-// that is written without reading its source on the way (a recompressed or media-filtered file) holds too.
+// Bytes on their way through pass the job's checkpoint every `step` bytes, a large write in pieces of that size.
+// Below the body it holds an entry that is written without reading its source on the way (a recompressed or
+// media-filtered file); above it, a compressor that takes long over a large piece of well-compressing input.
 class CheckpointWriter final : public ByteWriter {
  public:
-  CheckpointWriter(ByteWriter& out, ArchiveProgress& progress) : out_(out), progress_(progress) {}
+  CheckpointWriter(ByteWriter& out, ArchiveProgress& progress, std::uint64_t step)
+      : out_(out), progress_(progress), step_(step) {}
   void write(std::span<const std::uint8_t> bytes) override {
-    out_.write(bytes);
-    const std::uint64_t before = written_;
-    written_ += bytes.size();
-    if (before / kCancelStep != written_ / kCancelStep) progress_.checkpoint();
+    while (!bytes.empty()) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), step_ - written_ % step_));
+      out_.write(bytes.first(piece));
+      bytes = bytes.subspan(piece);
+      written_ += piece;
+      if (written_ % step_ == 0) progress_.checkpoint();
+    }
   }
 
  private:
   ByteWriter& out_;
   ArchiveProgress& progress_;
+  const std::uint64_t step_;
   std::uint64_t written_ = 0;
 };
 
@@ -184,7 +191,7 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
   const std::unique_ptr<EncryptWriter> encrypt =
       encryption_layer(std::move(file), password, encryption, header, options.quiet, console);
   const std::uint32_t threads = thread_count(options.threads);
-  CheckpointWriter paced(*encrypt, progress);
+  CheckpointWriter paced(*encrypt, progress, kCancelStep);
   const std::unique_ptr<BodyWriter> body = body_layer(paced, options, threads);
 
   const bool in_blocks = options.method == BodyMethod::engine_blocks;
@@ -195,7 +202,8 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
   // the files the planner looked at were counted while it ran; from here the files written are
   progress.files_done = 0;
   progress.set_phase(2);
-  EntryWriter writer(*body, progress, console, warnings, options.quiet, recompress);
+  CheckpointWriter paced_input(*body, progress, kCompressStep);
+  EntryWriter writer(paced_input, progress, console, warnings, options.quiet, recompress);
   if (const auto media = media_filtering(options)) writer.use_media_filters(*media);
   for (const PlanItem& item : plan) {
     progress.checkpoint();

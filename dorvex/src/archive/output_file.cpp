@@ -17,7 +17,8 @@ namespace {
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // Only the owner may look at the content before its own mode is set.
 constexpr mode_t kPartFileMode = 0600;
-constexpr int kMaxPartFiles = 1000;
+// Taken names are a sign of someone squatting on them; after this many the file is not made.
+constexpr int kTries = 16;
 
 bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
 
@@ -45,8 +46,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       armed_(std::exchange(other.armed_, false)) {}
 
 OutputFile OutputFile::create(FileSystem& files, int folder_fd, const std::string& name, bool replace) {
-  for (int i = 0; i < kMaxPartFiles; ++i) {
-    std::string part = temporary_path(name, "x" + std::to_string(i));
+  for (int i = 0; i < kTries; ++i) {
+    std::string part = temporary_path(name, unpredictable_tag('x'));
     const int fd = files.open(folder_fd, part.c_str(), kCreateFlags, kPartFileMode);
     if (fd >= 0) return OutputFile(files, folder_fd, name, replace, std::move(part), UniqueFd(fd), 0);
     if (errno != EEXIST) return OutputFile(files, folder_fd, name, replace, std::move(part), UniqueFd(), errno);

@@ -1,9 +1,10 @@
 // One file that extraction writes inside an output folder. Its content grows in a hidden part file beside the
-// target (util/temporary_name.h), created exclusively and readable by its owner alone, so a run that is killed
-// never leaves a truncated file under the target's name. commit() puts it in place after its CRC check: a new
-// name without ever replacing a file that appeared meanwhile, a replacement flushed to the disk first and
-// renamed over the old file, so a crash cannot leave the old file lost and the new one not yet written. Until
-// then, dropping it removes the part file. Created, flushed, renamed and removed through a FileSystem.
+// target (util/temporary_name.h), created exclusively under a name nobody can predict and readable by its owner
+// alone: another user can neither squat on the name nor read along, and a run that is killed never leaves a
+// truncated file under the target's name. commit() puts it in place after its CRC check: a new name without ever
+// replacing a file that appeared meanwhile, a replacement flushed to the disk first and renamed over the old
+// file, so a crash cannot leave the old file lost and the new one not yet written. Until then, dropping it removes
+// the part file. Created, flushed, renamed and removed through a FileSystem.
 #pragma once
 
 #include <cstdint>

@@ -14,9 +14,8 @@
 namespace dorvex {
 namespace {
 
-// Names tried: another run of this process may write the same archive, and creating may fail for another reason
-// than a taken name.
-constexpr int kOtherNames = 100;
+// Taken names are a sign of someone squatting on them; after this many the archive is not made.
+constexpr int kTries = 16;
 
 ArchiveError cannot_create(const std::filesystem::path& path, int code) {
   return ArchiveError(ArchiveErrorKind::general, "Cannot create '" + path.string() + "': " + os_error_text(code));
@@ -26,8 +25,8 @@ ArchiveError cannot_create(const std::filesystem::path& path, int code) {
 
 TempArchive::TempArchive(std::filesystem::path target, FileSystem& files) : files_(files), target_(std::move(target)) {
   remove_dead_temporaries_beside(files_, target_.string());
-  for (int attempt = 0; attempt <= kOtherNames; ++attempt) {
-    path_ = temporary_path(target_.string(), "a" + std::to_string(attempt));
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    path_ = temporary_path(target_.string(), unpredictable_tag('a'));
     const int fd = files_.open(AT_FDCWD, path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fd_.reset(fd);
@@ -36,7 +35,8 @@ TempArchive::TempArchive(std::filesystem::path target, FileSystem& files) : file
     if (errno != EEXIST) break;
   }
   armed_ = false;
-  throw cannot_create(path_, errno);
+  // the hidden name means nothing to the user; the archive asked for does
+  throw cannot_create(target_, errno);
 }
 
 TempArchive::~TempArchive() {

@@ -1,7 +1,8 @@
 // The temporary file a new archive is written into, beside it, under a hidden name that says which process
-// writes it (util/temporary_name.h); creating it removes what dead processes left in that folder. Created
-// exclusively, so nothing that exists is ever truncated or removed; removed on every way out but the one that
-// moves it into place. Created, flushed, renamed and removed through a FileSystem.
+// writes it and holds a part nobody can predict (util/temporary_name.h); creating it removes what dead processes
+// left in that folder. Created exclusively, so nothing that exists is ever truncated or removed, and no name
+// taken beforehand keeps it from being made; removed on every way out but the one that moves it into place.
+// Created, flushed, renamed and removed through a FileSystem.
 #pragma once
 
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace dorvex {
 
 class TempArchive {
  public:
-  // Creates the file; throws ArchiveError "Cannot create '<temporary file>': ..." when no name can be created.
+  // Creates the file; throws ArchiveError "Cannot create '<target>': ..." when no name can be created.
   TempArchive(std::filesystem::path target, FileSystem& files);
   ~TempArchive();
   TempArchive(const TempArchive&) = delete;

@@ -53,6 +53,7 @@ std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec
 std::uint64_t measure_compressed_size(std::span<const std::uint8_t> sample, EngineSpec spec,
                                       const std::function<void()>& between_pieces = {});
 
-inline constexpr std::size_t kTrialPiece = 262144;
+// Small enough that the slowest engine takes a small part of a second over one piece.
+inline constexpr std::size_t kTrialPiece = 65536;
 
 }  // namespace dorvex
