@@ -4,7 +4,7 @@
 // commands, and the part files a killed server leaves. Raw requests and sockets, as an attacker would send them.
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
 import { request, type IncomingHttpHeaders } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
@@ -409,6 +409,33 @@ describe('quorvastile-serve against local processes', () => {
     batch.destroy();
     for (const op of [8, 9, 10, 11, 12]) await expect.poll(() => reports).toContainEqual({ cancelled: op });
     expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('stops a pack and an extraction whose connection goes away, and leaves no file of theirs', async () => {
+    const session = await openSession();
+    const at = (...names: string[]) => join(session.home, ...names).split('/').slice(1);
+    mkdirSync(join(session.home, 'src'));
+    writeFileSync(join(session.home, 'src', 'zeros.bin'), '');
+    truncateSync(join(session.home, 'src', 'zeros.bin'), 1024 ** 3); // sparse, and packs small
+    const pack = { sources: [{ drive: 'C', path: at('src') }], level: 1, password: null };
+    expect((await command(session, 'dvx_create', JSON.stringify({ drive: 'C', path: at('kept.dvx'), ...pack }))).body).toBe('Jnull');
+    // Each call and what is there once it stopped: the folder an extraction made first stays, as after a cancel.
+    const calls = [
+      ['dvx_create', { drive: 'C', path: at('left.dvx'), ...pack }, ['kept.dvx', 'out']],
+      ['dvx_extract', { drive: 'C', path: at('kept.dvx'), password: null, dd: 'C', dp: at('out'), names: null, strip: '', overwrite: 'rename' }, ['kept.dvx', 'out', 'out/src']],
+    ] as const;
+    mkdirSync(join(session.home, 'out'));
+    const written = () => readdirSync(session.home, { recursive: true }).map(String).filter((name) => !name.startsWith('src')).sort();
+    for (const [name, args, left] of calls) {
+      // The client leaves once the call has reported bytes done.
+      const socket = await openSocket(session.port);
+      await exchange(socket, rawCommand(session, name, JSON.stringify({ ...args, progress: { __channel__: 1 } })), (received) =>
+        /"done":[1-9]/.test(received),
+      );
+      socket.destroy();
+      await until(() => !written().some((file) => file.includes('part')));
+      expect(written(), name).toEqual(left);
+    }
   });
 
   it('holds back the calls of a batch whose answers the client leaves unread', async () => {
