@@ -1,7 +1,8 @@
 // quorvastile-serve against other local processes: requests refused by their heads before any body is read,
 // capped bodies and batches, capped and timed-out connections, connections released however they end and the
 // calls of those that end early stopped, descriptors run out and recovered, local files that never hold other
-// commands, and the part files a killed server leaves. Raw requests and sockets, as an attacker would send them.
+// commands, the part files a killed server leaves, and no password left in memory by a call, a body cut off or a
+// refused head. Raw requests and sockets, as an attacker would send them.
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdirSync, readFileSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
@@ -10,6 +11,7 @@ import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { PATIENCE_MS } from '../vite/test_patience';
+import { copiesInMemory } from './process_memory';
 import { appStarted, launchChromium, startServer, tempHome, type Server, type ServerOptions } from './support';
 
 interface Session {
@@ -436,6 +438,44 @@ describe('quorvastile-serve against local processes', () => {
       await until(() => !written().some((file) => file.includes('part')));
       expect(written(), name).toEqual(left);
     }
+  });
+
+  it('keeps no copy of a password once its call has answered, its client cut the body off, or its head was refused', async () => {
+    const session = await openSession();
+    const at = (name: string) => ({ drive: 'C', path: join(session.home, name).split('/').slice(1) });
+    const fresh = (use: string) => `${use} ${randomBytes(12).toString('hex')}`;
+    // a copy whose first bytes were overwritten still gives the rest away
+    const copies = (password: string) => copiesInMemory(session.server.process.pid!, Buffer.from(password.slice(3)));
+    const left: Record<string, number> = {};
+    const settled = async (use: string, password: string) => {
+      await until(() => copies(password) === 0);
+      left[use] = copies(password);
+    };
+    // The first call of a fresh server, on threads that are new.
+    mkdirSync(join(session.home, 'src'));
+    writeFileSync(join(session.home, 'src', 'a.txt'), 'a');
+    const packed = fresh('packed');
+    const pack = { ...at('a.dvx'), sources: [at('src')], level: 1, password: packed };
+    expect((await command(session, 'dvx_create', JSON.stringify(pack))).body).toBe('Jnull');
+    await settled('packed', packed);
+    // The body stops short of its announced length, and the client leaves once the server has read what came.
+    const cut = fresh('cut');
+    const body = JSON.stringify({ ...at('a.dvx'), password: cut });
+    const head = rawCommand(session, 'dvx_index', body).replace(/Content-Length: \d+/, `Content-Length: ${body.length + 10}`);
+    const socket = await openSocket(session.port);
+    await exchange(socket, head.replace('\r\n\r\n', '\r\nExpect: 100-continue\r\n\r\n'), continued);
+    await until(() => copies(cut) > 0);
+    expect(copies(cut), 'what came of the body was read').toBeGreaterThan(0);
+    socket.destroy();
+    await settled('cut', cut);
+    // A wrong key: the head is refused, and what came of the body is dropped unread.
+    const refused = fresh('refused');
+    const wrongKey = await openSocket(session.port);
+    const ended = untilEnded(wrongKey);
+    wrongKey.write(rawCommand(session, 'dvx_index', JSON.stringify({ ...at('a.dvx'), password: refused })).replace(session.key, '0'.repeat(32)));
+    expect(await ended).toContain('403 Forbidden');
+    await settled('refused', refused);
+    expect(left).toEqual({ packed: 0, cut: 0, refused: 0 });
   });
 
   it('holds back the calls of a batch whose answers the client leaves unread', async () => {
