@@ -374,6 +374,21 @@ describe('quorvastile-serve against local processes', () => {
     expect(readdirSync(session.home).sort()).toEqual(['cut.bin', 'whole.bin']);
   });
 
+  it('drops the part file of a write whose page is loaded again before its last piece', async () => {
+    const session = await openSession();
+    const first = { drive: 'C', path: join(session.home, 'left.bin').split('/').slice(1), tag: 'r1', append: false, last: false, mtime: 0 };
+    const written = await command(session, 'fs_write', Buffer.alloc(MiB, 'p'), {
+      'Content-Type': 'application/octet-stream',
+      'x-tbrx': encodeURIComponent(JSON.stringify(first)),
+    });
+    expect(written.body).toBe('Jnull');
+    expect(readdirSync(session.home)).toEqual([expect.stringMatching(/^\.left\.bin\.tbrx-part-/)]);
+    // The tab is reloaded: its page comes again, and the write's next piece never will.
+    expect((await send(session.port, '/', { headers: { Cookie: session.cookie } })).status).toBe(200);
+    await until(() => readdirSync(session.home).length === 0);
+    expect(readdirSync(session.home)).toEqual([]);
+  });
+
   it('refuses a batch of more calls than the page ever sends, before reading any of them', async () => {
     const session = await openSession();
     const batch = (body: string) =>
