@@ -439,7 +439,11 @@ describe('quorvastile-serve against local processes', () => {
     // Each call and what is there once it stopped: the folder an extraction made first stays, as after a cancel.
     const calls = [
       ['dvx_create', { drive: 'C', path: at('left.dvx'), ...pack }, ['kept.dvx', 'out']],
-      ['dvx_extract', { drive: 'C', path: at('kept.dvx'), password: null, dd: 'C', dp: at('out'), names: null, strip: '', overwrite: 'rename' }, ['kept.dvx', 'out', 'out/src']],
+      [
+        'dvx_extract',
+        { drive: 'C', path: at('kept.dvx'), password: null, dd: 'C', dp: at('out'), names: null, strip: '', overwrite: 'rename' },
+        ['kept.dvx', 'out', 'out/src'],
+      ],
     ] as const;
     mkdirSync(join(session.home, 'out'));
     const written = () => readdirSync(session.home, { recursive: true }).map(String).filter((name) => !name.startsWith('src')).sort();
