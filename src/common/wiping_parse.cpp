@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "util/vector_registers.h"
+
 namespace qv {
 namespace {
 
@@ -48,7 +50,9 @@ class WipingFrees {
   WipingFrees& operator=(const WipingFrees&) = delete;
 };
 
-Json parse(const std::string& text) {
+// Out of line: the parser's objects (the token it is reading among them) live in this frame, below the one that
+// wipes the stack after it.
+[[gnu::noinline]] Json parse(const std::string& text) {
   const WipingFrees frees;
   return Json::parse(text, nullptr, false);
 }
@@ -59,6 +63,7 @@ Json parse_wiping(std::string& text) {
   Json parsed = parse(text);
   sodium_stackzero(kParserStack);
   sodium_memzero(text.data(), text.capacity());
+  dorvex::wipe_vector_registers();
   return parsed;
 }
 

@@ -37,6 +37,16 @@ void PartWrites::abandon_after(Clock::duration idle) {
   changed_.notify_all();
 }
 
+void PartWrites::abandon_all() {
+  {
+    const std::lock_guard lock(mutex_);
+    // due at once: the tidier removes them on its own thread
+    for (auto& [key, write] : held_) write.touched = Clock::time_point::min();
+    ++changes_;
+  }
+  changed_.notify_all();
+}
+
 void PartWrites::tidy(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   while (!stop.stop_requested()) {

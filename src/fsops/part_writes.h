@@ -1,7 +1,7 @@
 // The page's writes between their pieces: which part file each one grows in. A later piece finds its part file
 // only through here, never by its name alone, so it never writes into a file that someone else put at that
-// name. A write that no piece has touched for a while (its page was closed or reloaded part-way) is dropped
-// with its part file. Thread-safe.
+// name. A write that no piece has touched for a while (its page was closed part-way), or whose page was left or
+// loaded again, is dropped with its part file. Thread-safe.
 #pragma once
 
 #include <chrono>
@@ -44,6 +44,9 @@ class PartWrites {
   void hold(Key key, PartFileRecord record, dorvex::FileSystem& files);
   // How long a write may wait for its next piece; kAbandonedAfter unless a test shortens it.
   void abandon_after(Clock::duration idle);
+  // The page that sent the writes held now is gone: they are dropped with their part files, off the calling
+  // thread. A write a piece has taken out is held again after it, and waits for its next piece as before.
+  void abandon_all();
 
  private:
   struct Held {

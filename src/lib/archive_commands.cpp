@@ -18,12 +18,23 @@
 #include "lib/desktop_console.h"
 #include "lib/location.h"
 #include "util/utf8.h"
+#include "util/vector_registers.h"
 
 namespace qv {
 namespace {
 
 using Components = std::vector<std::string>;
 using dorvex::SecretBytes;
+
+// A job that holds a password copies it through its thread's vector registers; they are wiped when the job ends,
+// however it ends, before the thread's next first call of a library function could save them on its stack.
+class RegistersWipedAtEnd {
+ public:
+  RegistersWipedAtEnd() = default;
+  ~RegistersWipedAtEnd() { dorvex::wipe_vector_registers(); }
+  RegistersWipedAtEnd(const RegistersWipedAtEnd&) = delete;
+  RegistersWipedAtEnd& operator=(const RegistersWipedAtEnd&) = delete;
+};
 
 dorvex::ArchiveOptions reading_options(const AppState& state, const std::string& archive,
                                        const std::optional<SecretBytes>& password) {
@@ -99,6 +110,7 @@ BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
   std::optional<SecretBytes> password = args.secret("password");
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           job = ArchiveJobArgs::read(args)] {
+    const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);
     dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
@@ -124,6 +136,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
   const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
   return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
           name = std::move(name), limit, job = ArchiveJobArgs::read(args)] {
+    const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     dorvex::ArchiveOptions options = reading_options(locate.state(), locate(archive), password);
     running.attach(options);
@@ -143,6 +156,7 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), &files = core.files, archive = std::move(archive), password = std::move(password),
           destination = std::move(destination), names = std::move(names), strip = std::move(strip), overwrite,
           job = ArchiveJobArgs::read(args)] {
+    const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);
     const std::string target = locate(destination);
@@ -165,6 +179,7 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
   std::optional<SecretBytes> password = args.secret("password");
   return [locate = Locator(core), &files = core.files, archive = std::move(archive), sources = std::move(sources),
           level, password = std::move(password), job = ArchiveJobArgs::read(args)] {
+    const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     if (archive.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
     dorvex::ArchiveOptions options;

@@ -4,6 +4,7 @@
 
 #include "common/name_escape.h"
 #include "lib/command_error.h"
+#include "util/vector_registers.h"
 
 namespace qv {
 namespace {
@@ -78,6 +79,7 @@ std::optional<dorvex::SecretBytes> CommandArgs::secret(std::string_view key) con
   dorvex::SecretBytes secret = dorvex::secret_from(text);
   sodium_memzero(text.data(), text.capacity());
   text.clear();
+  dorvex::wipe_vector_registers();
   if (secret.empty()) return std::nullopt;
   return secret;
 }

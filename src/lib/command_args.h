@@ -20,7 +20,8 @@ class CommandArgs {
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
   // An optional text that is a secret (a password): moved into wiped memory and wiped where it stood in the
-  // call's arguments, so that the call keeps no copy. Absent, null or empty: nullopt.
+  // call's arguments and in the vector registers of this thread, so that the call keeps no copy. Absent, null or
+  // empty: nullopt.
   std::optional<dorvex::SecretBytes> secret(std::string_view key) const;
   // Path components (or paths) as the page names them, turned back into the bytes they stand for.
   std::vector<std::string> components(std::string_view key) const;

@@ -34,8 +34,12 @@ class CoreHost {
   LocalFileSource& local_files() { return *local_files_; }
   // Never holds the main thread: a hung mount holds a pool thread instead.
   void run_blocking(BlockingWork work);
-  // The page was left or loaded again: what it held open is closed, so the keys of its archives are wiped.
-  void page_left() { state_->archive_keys->forget_all(); }
+  // The page was left or loaded again: what it held open is closed, so the keys of its archives are wiped, and
+  // the files it was writing piece by piece are dropped.
+  void page_left() {
+    state_->archive_keys->forget_all();
+    state_->part_writes.abandon_all();
+  }
 
  private:
   static gboolean drain(gpointer self);

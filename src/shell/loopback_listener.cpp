@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -55,9 +56,11 @@ void drop_what_arrived(GSocket* socket) {
   char scrap[16384];
   for (std::size_t dropped = 0; dropped < kMostDroppedBeforeClose;) {
     const gssize got = g_socket_receive_with_blocking(socket, scrap, sizeof scrap, FALSE, nullptr, nullptr);
-    if (got <= 0) return;
+    if (got <= 0) break;
     dropped += static_cast<std::size_t>(got);
   }
+  // A refused command's body may hold a password.
+  sodium_memzero(scrap, sizeof scrap);
 }
 
 }  // namespace

@@ -38,6 +38,16 @@ gboolean wipe_main_stack(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// The buffer when it goes: taken by its call (then only the stack is left to wipe), or not taken because the
+// connection ended before the body was whole.
+void drop_body(gpointer raw_body) {
+  const std::unique_ptr<CallBody> body(static_cast<CallBody*>(raw_body));
+  if (auto* text = std::get_if<std::string>(body.get())) {
+    sodium_memzero(text->data(), text->capacity());
+    g_idle_add(wipe_main_stack, nullptr);
+  }
+}
+
 }  // namespace
 
 void collect_request_body(SoupServerMessage* message, std::uint64_t length, bool raw) {
@@ -47,16 +57,15 @@ void collect_request_body(SoupServerMessage* message, std::uint64_t length, bool
   soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
   // Handlers go before the message's data when it is finalized, so the buffer outlives every call of on_chunk.
   g_signal_connect(message, "got-chunk", G_CALLBACK(on_chunk), body.get());
-  g_object_set_data_full(G_OBJECT(message), kBodyKey, body.release(),
-                         [](gpointer raw_body) { delete static_cast<CallBody*>(raw_body); });
+  g_object_set_data_full(G_OBJECT(message), kBodyKey, body.release(), drop_body);
 }
 
 CallBody take_request_body(SoupServerMessage* message) {
   auto* body = static_cast<CallBody*>(g_object_get_data(G_OBJECT(message), kBodyKey));
   if (body == nullptr) return std::string();
-  if (std::holds_alternative<std::string>(*body)) g_idle_add(wipe_main_stack, nullptr);
   g_signal_handlers_disconnect_by_data(message, body);
   CallBody taken = std::move(*body);
+  // What is left of the buffer goes through drop_body, which has the stack below the main loop wiped.
   g_object_set_data(G_OBJECT(message), kBodyKey, nullptr);
   return taken;
 }

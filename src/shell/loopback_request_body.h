@@ -1,6 +1,7 @@
 // A command's request body, taken in as libsoup reads it: each piece libsoup hands over is appended once to one
 // buffer of the announced length, and the call then takes that buffer over. libsoup keeps none of the body, so
-// nothing is flattened or copied again on the way to the command. Main thread only.
+// nothing is flattened or copied again on the way to the command. A text body that no call takes (its connection
+// ended first) is wiped as a parsed one is. Main thread only.
 #pragma once
 
 #include <libsoup/soup.h>

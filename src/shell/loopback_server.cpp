@@ -1,5 +1,7 @@
 #include "shell/loopback_server.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -342,11 +344,12 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
   if (header(message, "Content-Type") != kBatchType) {
     return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
   }
-  const std::string body = std::get<std::string>(take_request_body(message));
-  if (has_too_many_calls(body)) {
-    return answer_text(message, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, too_many_calls_text());
-  }
-  const auto calls = read_batch(body);
+  std::string body = std::get<std::string>(take_request_body(message));
+  const bool too_many = has_too_many_calls(body);
+  auto calls = too_many ? std::nullopt : read_batch(body);
+  // Arguments may hold a password: from here on only each call's own text does, which is wiped when parsed.
+  sodium_memzero(body.data(), body.capacity());
+  if (too_many) return answer_text(message, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, too_many_calls_text());
   if (!calls) return answer_text(message, SOUP_STATUS_BAD_REQUEST, "Malformed batch.");
   start_stream(message);
   if (calls->empty()) return soup_message_body_complete(soup_server_message_get_response_body(message));
@@ -359,8 +362,8 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
   await_replies(message, calls->size());
   std::vector<IncomingCall> incoming;
   for (std::uint32_t index = 0; index < calls->size(); ++index) {
-    IncomingCall call{++next_call_, (*calls)[index].name, key, "application/json", (*calls)[index].arguments, headers,
-                      caller};
+    IncomingCall call{++next_call_, (*calls)[index].name, key, "application/json",
+                      std::move((*calls)[index].arguments), headers, caller};
     pending_[call.call_id] = {static_cast<SoupServerMessage*>(g_object_ref(message)), index, call.caller};
     incoming.push_back(std::move(call));
   }

@@ -2,10 +2,11 @@
 // listing, reading and extracting real archives while each call reports its own progress, and
 // cancelling one call by its operation id.
 import { randomBytes } from 'node:crypto';
-import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { copiesInMemory } from './process_memory';
 import { openHarness, tempHome, type Harness } from './support';
 
 type Location = { drive: string; path: string[] };
@@ -104,39 +105,6 @@ async function createWatching(
     },
     [args, cancelAt] as const,
   );
-}
-
-// How many times `needle` stands in the readable memory of process `pid`.
-function copiesInMemory(pid: number, needle: Buffer): number {
-  const piece = Buffer.alloc(4 << 20);
-  let copies = 0;
-  const mem = openSync(`/proc/${pid}/mem`, 'r');
-  try {
-    for (const line of readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
-      const [range, perms, , , , name] = line.split(/\s+/);
-      if (!range || !perms?.startsWith('r') || name === '[vvar]' || name === '[vsyscall]') continue;
-      const [start, end] = range.split('-').map((hex) => BigInt(`0x${hex}`)) as [bigint, bigint];
-      for (let at = start; at < end; ) {
-        let got = 0;
-        try {
-          got = readSync(mem, piece, 0, Number(end - at < BigInt(piece.length) ? end - at : BigInt(piece.length)), at);
-        } catch {
-          break; // pages the kernel does not let be read
-        }
-        if (got < needle.length) break;
-        const last = at + BigInt(got) >= end;
-        // a copy that starts near the end of this piece is counted in the next, which begins there
-        const starts = last ? got : got - needle.length + 1;
-        const view = piece.subarray(0, got);
-        for (let found = view.indexOf(needle); found >= 0 && found < starts; found = view.indexOf(needle, found + 1)) copies++;
-        if (last) break;
-        at += BigInt(starts);
-      }
-    }
-  } finally {
-    closeSync(mem);
-  }
-  return copies;
 }
 
 // The phases in the order the figures came, repeats collapsed.
@@ -257,18 +225,24 @@ describe('archive commands through quorvastile-serve', () => {
     expect(!missing.ok && String(missing.error.params.text)).toMatch(/^This archive is encrypted and a password is required\./);
   });
 
-  it('keeps no copy of a password in the server once the calls that carried it have answered', async () => {
+  it('keeps no copy of a password in the server once each call that carried it has answered', async () => {
     const password = `scan ${randomBytes(12).toString('hex')}`;
     const archive = at('scanned.dvx');
+    // a copy whose first bytes were overwritten still gives the rest away
+    const copies = () => copiesInMemory(opened!.server.process.pid!, Buffer.from(password.slice(3)));
+    const left: Record<string, number> = {};
     expect(await invoke('dvx_create', { ...archive, sources: [at('tree')], level: 1, password })).toEqual({ ok: true, value: null });
+    left.create = copies();
     expect((await value<ArchiveIndex>('dvx_index', { ...archive, password })).entries.length).toBe(treeNames.length);
+    left.index = copies();
     expect(await bytesText({ ...archive, password, name: 'tree/small.txt', limit: null })).toBe(SMALL);
+    left.read = copies();
     expect(await invoke('dvx_extract', { ...archive, password, dd: 'C', dp: at('scanned').path, strip: '', names: null, overwrite: 'rename' })).toEqual({
       ok: true,
       value: null,
     });
-    // a copy whose first bytes were overwritten still gives the rest away
-    expect(copiesInMemory(opened!.server.process.pid!, Buffer.from(password.slice(3)))).toBe(0);
+    left.extract = copies();
+    expect(left).toEqual({ create: 0, index: 0, read: 0, extract: 0 });
   });
 
   it('cancels a large create by its operation id and leaves no temporary file', async () => {

@@ -1,15 +1,17 @@
 // quorvastile-serve against other local processes: requests refused by their heads before any body is read,
 // capped bodies and batches, capped and timed-out connections, connections released however they end and the
 // calls of those that end early stopped, descriptors run out and recovered, local files that never hold other
-// commands, and the part files a killed server leaves. Raw requests and sockets, as an attacker would send them.
+// commands, the part files a killed server leaves, and no password left in memory by a call, a body cut off or a
+// refused head. Raw requests and sockets, as an attacker would send them.
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, truncateSync, writeFileSync } from 'node:fs';
 import { request, type IncomingHttpHeaders } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { PATIENCE_MS } from '../vite/test_patience';
+import { copiesInMemory } from './process_memory';
 import { appStarted, launchChromium, startServer, tempHome, type Server, type ServerOptions } from './support';
 
 interface Session {
@@ -372,6 +374,21 @@ describe('quorvastile-serve against local processes', () => {
     expect(readdirSync(session.home).sort()).toEqual(['cut.bin', 'whole.bin']);
   });
 
+  it('drops the part file of a write whose page is loaded again before its last piece', async () => {
+    const session = await openSession();
+    const first = { drive: 'C', path: join(session.home, 'left.bin').split('/').slice(1), tag: 'r1', append: false, last: false, mtime: 0 };
+    const written = await command(session, 'fs_write', Buffer.alloc(MiB, 'p'), {
+      'Content-Type': 'application/octet-stream',
+      'x-tbrx': encodeURIComponent(JSON.stringify(first)),
+    });
+    expect(written.body).toBe('Jnull');
+    expect(readdirSync(session.home)).toEqual([expect.stringMatching(/^\.left\.bin\.tbrx-part-/)]);
+    // The tab is reloaded: its page comes again, and the write's next piece never will.
+    expect((await send(session.port, '/', { headers: { Cookie: session.cookie } })).status).toBe(200);
+    await until(() => readdirSync(session.home).length === 0);
+    expect(readdirSync(session.home)).toEqual([]);
+  });
+
   it('refuses a batch of more calls than the page ever sends, before reading any of them', async () => {
     const session = await openSession();
     const batch = (body: string) =>
@@ -409,6 +426,75 @@ describe('quorvastile-serve against local processes', () => {
     batch.destroy();
     for (const op of [8, 9, 10, 11, 12]) await expect.poll(() => reports).toContainEqual({ cancelled: op });
     expectInfo(await command(session, 'fs_info'));
+  });
+
+  it('stops a pack and an extraction whose connection goes away, and leaves no file of theirs', async () => {
+    const session = await openSession();
+    const at = (...names: string[]) => join(session.home, ...names).split('/').slice(1);
+    mkdirSync(join(session.home, 'src'));
+    writeFileSync(join(session.home, 'src', 'zeros.bin'), '');
+    truncateSync(join(session.home, 'src', 'zeros.bin'), 1024 ** 3); // sparse, and packs small
+    const pack = { sources: [{ drive: 'C', path: at('src') }], level: 1, password: null };
+    expect((await command(session, 'dvx_create', JSON.stringify({ drive: 'C', path: at('kept.dvx'), ...pack }))).body).toBe('Jnull');
+    // Each call and what is there once it stopped: the folder an extraction made first stays, as after a cancel.
+    const calls = [
+      ['dvx_create', { drive: 'C', path: at('left.dvx'), ...pack }, ['kept.dvx', 'out']],
+      [
+        'dvx_extract',
+        { drive: 'C', path: at('kept.dvx'), password: null, dd: 'C', dp: at('out'), names: null, strip: '', overwrite: 'rename' },
+        ['kept.dvx', 'out', 'out/src'],
+      ],
+    ] as const;
+    mkdirSync(join(session.home, 'out'));
+    const written = () => readdirSync(session.home, { recursive: true }).map(String).filter((name) => !name.startsWith('src')).sort();
+    for (const [name, args, left] of calls) {
+      // The client leaves once the call has reported bytes done.
+      const socket = await openSocket(session.port);
+      await exchange(socket, rawCommand(session, name, JSON.stringify({ ...args, progress: { __channel__: 1 } })), (received) =>
+        /"done":[1-9]/.test(received),
+      );
+      socket.destroy();
+      await until(() => !written().some((file) => file.includes('part')));
+      expect(written(), name).toEqual(left);
+    }
+  });
+
+  it('keeps no copy of a password once its call has answered, its client cut the body off, or its head was refused', async () => {
+    const session = await openSession();
+    const at = (name: string) => ({ drive: 'C', path: join(session.home, name).split('/').slice(1) });
+    const fresh = (use: string) => `${use} ${randomBytes(12).toString('hex')}`;
+    // a copy whose first bytes were overwritten still gives the rest away
+    const copies = (password: string) => copiesInMemory(session.server.process.pid!, Buffer.from(password.slice(3)));
+    const left: Record<string, number> = {};
+    const settled = async (use: string, password: string) => {
+      await until(() => copies(password) === 0);
+      left[use] = copies(password);
+    };
+    // The first call of a fresh server, on threads that are new.
+    mkdirSync(join(session.home, 'src'));
+    writeFileSync(join(session.home, 'src', 'a.txt'), 'a');
+    const packed = fresh('packed');
+    const pack = { ...at('a.dvx'), sources: [at('src')], level: 1, password: packed };
+    expect((await command(session, 'dvx_create', JSON.stringify(pack))).body).toBe('Jnull');
+    await settled('packed', packed);
+    // The body stops short of its announced length, and the client leaves once the server has read what came.
+    const cut = fresh('cut');
+    const body = JSON.stringify({ ...at('a.dvx'), password: cut });
+    const head = rawCommand(session, 'dvx_index', body).replace(/Content-Length: \d+/, `Content-Length: ${body.length + 10}`);
+    const socket = await openSocket(session.port);
+    await exchange(socket, head.replace('\r\n\r\n', '\r\nExpect: 100-continue\r\n\r\n'), continued);
+    await until(() => copies(cut) > 0);
+    expect(copies(cut), 'what came of the body was read').toBeGreaterThan(0);
+    socket.destroy();
+    await settled('cut', cut);
+    // A wrong key: the head is refused, and what came of the body is dropped unread.
+    const refused = fresh('refused');
+    const wrongKey = await openSocket(session.port);
+    const ended = untilEnded(wrongKey);
+    wrongKey.write(rawCommand(session, 'dvx_index', JSON.stringify({ ...at('a.dvx'), password: refused })).replace(session.key, '0'.repeat(32)));
+    expect(await ended).toContain('403 Forbidden');
+    await settled('refused', refused);
+    expect(left).toEqual({ packed: 0, cut: 0, refused: 0 });
   });
 
   it('holds back the calls of a batch whose answers the client leaves unread', async () => {
