@@ -222,6 +222,33 @@ describe('the command line with Linux habits', () => {
     await inFolder(work());
     expect(pageErrors).toEqual([]);
   });
+
+  // C: is the drive of "/": "c:x" would be the folder x at its root.
+  it('a folder named like a drive and a path ("c:x") is the folder of that name, typed and as Ctrl+Enter writes it', async () => {
+    mkdirSync(work('colon', 'c:x'), { recursive: true });
+    writeFileSync(work('colon', 'b.txt'), 'bee');
+    await run(`cd ${work('colon')}`);
+    await inFolder(work('colon'));
+    await rowShown('b.txt');
+    await run('cp b.txt c:x');
+    await reported('Copy: 1 item.');
+    expect(readFileSync(work('colon', 'c:x', 'b.txt'), 'utf8')).toBe('bee');
+    await run('cd c:x');
+    await inFolder(work('colon', 'c:x'));
+    await run('cd ..');
+    await inFolder(work('colon'));
+
+    await cursorTo('c:x');
+    await page.keyboard.type('cd');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Control+Enter');
+    expect(await page.textContent('.cmdline .cmd-text')).toBe('cd ./c:x ');
+    await page.keyboard.press('Enter');
+    await inFolder(work('colon', 'c:x'));
+    await run(`cd ${work()}`);
+    await inFolder(work());
+    expect(pageErrors).toEqual([]);
+  });
 });
 
 describe('the help box', () => {
