@@ -168,7 +168,7 @@ describe('the command line with Linux habits', () => {
     return page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
   }
 
-  it('ls with options or a redirection is the shell\'s ls; rm takes -rf as options and ./-rf as the name', async () => {
+  it('ls with options or a redirection is the shell\'s ls; rm and view take -rf as options and ./-rf as the name', async () => {
     mkdirSync(work('opts', 'sub'), { recursive: true });
     writeFileSync(work('opts', 'sub', 'x.txt'), 'x');
     writeFileSync(work('opts', '-rf'), 'a file named like options');
@@ -186,6 +186,14 @@ describe('the command line with Linux habits', () => {
     await page.keyboard.press('Enter');
     await reported('Deleted: 1 item.');
     expect([existsSync(work('opts', 'sub')), existsSync(work('opts', '-rf'))]).toEqual([false, true]);
+
+    await run('view -rf');
+    await reported('The syntax of the command is incorrect. Usage: view <file>');
+    await run('view ./-rf');
+    await page.waitForFunction(() => document.querySelector('.v-title')?.textContent?.startsWith('-rf '));
+    expect(await page.textContent('.v-content')).toBe('a file named like options');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.v-title', { state: 'detached' });
 
     await page.keyboard.type('rm ./-rf');
     await clearToast();
