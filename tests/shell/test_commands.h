@@ -114,10 +114,11 @@ inline BlockingJob held_fs_list(const CoreContext& core, const CommandArgs& args
   };
 }
 
-inline std::vector<CommandRow> table_with_test_commands() {
+// `own_opener`: sys_open starts the opener found on PATH, as the program does, instead of recording the call.
+inline std::vector<CommandRow> table_with_test_commands(bool own_opener = false) {
   std::vector<CommandRow> table(command_table().begin(), command_table().end());
   for (CommandRow& row : table) {
-    if (row.name == "sys_open") row.task = recorded_sys_open;
+    if (row.name == "sys_open" && !own_opener) row.task = recorded_sys_open;
     if (row.name == "fs_list") row.task = held_fs_list;
   }
   table.push_back({"test_channel", nullptr, test_channel});

@@ -168,7 +168,7 @@ describe('the command line with Linux habits', () => {
     return page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
   }
 
-  it('ls with options or a redirection is the shell\'s ls; rm takes -rf as options and ./-rf as the name', async () => {
+  it('ls with options or a redirection is the shell\'s ls; rm and view take -rf as options and ./-rf as the name', async () => {
     mkdirSync(work('opts', 'sub'), { recursive: true });
     writeFileSync(work('opts', 'sub', 'x.txt'), 'x');
     writeFileSync(work('opts', '-rf'), 'a file named like options');
@@ -186,6 +186,14 @@ describe('the command line with Linux habits', () => {
     await page.keyboard.press('Enter');
     await reported('Deleted: 1 item.');
     expect([existsSync(work('opts', 'sub')), existsSync(work('opts', '-rf'))]).toEqual([false, true]);
+
+    await run('view -rf');
+    await reported('The syntax of the command is incorrect. Usage: view <file>');
+    await run('view ./-rf');
+    await page.waitForFunction(() => document.querySelector('.v-title')?.textContent?.startsWith('-rf '));
+    expect(await page.textContent('.v-content')).toBe('a file named like options');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.v-title', { state: 'detached' });
 
     await page.keyboard.type('rm ./-rf');
     await clearToast();
@@ -218,6 +226,33 @@ describe('the command line with Linux habits', () => {
     expect(await page.textContent('.cmdline .cmd-text')).toBe("cd 'back\\slash' ");
     await page.keyboard.press('Enter');
     await inFolder(work('opts', 'back\\slash'));
+    await run(`cd ${work()}`);
+    await inFolder(work());
+    expect(pageErrors).toEqual([]);
+  });
+
+  // C: is the drive of "/": "c:x" would be the folder x at its root.
+  it('a folder named like a drive and a path ("c:x") is the folder of that name, typed and as Ctrl+Enter writes it', async () => {
+    mkdirSync(work('colon', 'c:x'), { recursive: true });
+    writeFileSync(work('colon', 'b.txt'), 'bee');
+    await run(`cd ${work('colon')}`);
+    await inFolder(work('colon'));
+    await rowShown('b.txt');
+    await run('cp b.txt c:x');
+    await reported('Copy: 1 item.');
+    expect(readFileSync(work('colon', 'c:x', 'b.txt'), 'utf8')).toBe('bee');
+    await run('cd c:x');
+    await inFolder(work('colon', 'c:x'));
+    await run('cd ..');
+    await inFolder(work('colon'));
+
+    await cursorTo('c:x');
+    await page.keyboard.type('cd');
+    await page.keyboard.press('Space');
+    await page.keyboard.press('Control+Enter');
+    expect(await page.textContent('.cmdline .cmd-text')).toBe('cd ./c:x ');
+    await page.keyboard.press('Enter');
+    await inFolder(work('colon', 'c:x'));
     await run(`cd ${work()}`);
     await inFolder(work());
     expect(pageErrors).toEqual([]);

@@ -66,11 +66,22 @@ async function folderNamed(frame: PanelFrame, name: string): Promise<string> {
   return found.name;
 }
 
+// "c:x" names a folder of the panel's place when it holds one of that name (Linux names may hold a
+// colon); otherwise it is the path x from the root of drive C.
+async function namesFolderHere(text: string, panel: PanelView): Promise<boolean> {
+  const frame = panel.tab.frame;
+  const [first] = splitPath(text, frame.vfs);
+  return first !== undefined && (await isFolder(frame.vfs, [...frame.path, first]));
+}
+
 // The frames a typed path starts from, and the rest of it to walk.
 async function pathStart(ctx: WorkContext, text: string, panel: PanelView): Promise<{ frames: PanelFrame[]; rest: string }> {
   const atHome = await startAtHome(text);
   if (atHome) return { frames: [{ ...atHome.home, title: '' }], rest: atHome.rest };
   const { letter, rest } = splitDrive(text);
+  if (letter !== undefined && rest !== '' && !isRooted(rest, panel.tab.frame.vfs) && (await namesFolderHere(text, panel))) {
+    return { frames: cloneFrames(panel.tab.frames), rest: text };
+  }
   return { frames: await startFrames(ctx, letter, rest, panel), rest };
 }
 

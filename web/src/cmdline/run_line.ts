@@ -10,7 +10,7 @@ import type { CmdlineContext } from './cmdline_context';
 import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFile } from './file_words';
 import { showCommandHelp } from './help_box';
 import { goFramesRemembering, matchNames, resolveDir } from './places';
-import { parseCommand, unquotePair, type ParsedCommand } from './tokens';
+import { parseCommand, splitLeadingOptions, unquotePair, type ParsedCommand } from './tokens';
 import { fileNotFound, usageError } from './usage';
 
 type Builtin = (ctx: CmdlineContext, panel: PanelView, command: ParsedCommand, line: string) => Promise<void>;
@@ -39,8 +39,11 @@ async function listDir(ctx: CmdlineContext, panel: PanelView, { cmd, arg, args }
   await panel.navigation.goFrames(await resolveDir(ctx, unquotePair(arg), panel));
 }
 
-async function viewFile(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
-  const [name] = matchNames(panel, unquotePair(arg), 'file');
+// Viewing takes no option: "-x" is one, and "./-x" names the file -x.
+async function viewFile(ctx: CmdlineContext, panel: PanelView, { cmd, arg }: ParsedCommand): Promise<void> {
+  const { options, rest } = splitLeadingOptions(arg);
+  if (options.length > 0) throw usageError(`${cmd} <file>`);
+  const [name] = matchNames(panel, unquotePair(rest), 'file');
   if (name === undefined) throw fileNotFound();
   panel.change((tab) => focusName(tab, name));
   await ctx.exec('view');

@@ -128,7 +128,7 @@ export function quoteForShell(name: string): string {
 }
 
 // A name of the panel's folder as one word of a line: one starting with "-" would be taken as an option
-// by the program it is given to.
+// by the program it is given to, one starting with a letter and a colon as a drive by the built-ins.
 export function nameForShell(name: string): string {
-  return quoteForShell(name.startsWith('-') ? `./${name}` : name);
+  return quoteForShell(name.startsWith('-') || splitDrive(name).letter !== undefined ? `./${name}` : name);
 }
