@@ -29,6 +29,8 @@ const numbered = (prefix: string, count: number, ext = '.txt') => Array.from({ l
 const MOVED = numbered('m', 40);
 const RENAMED = numbered('r', 20, '.bin');
 const SMALL = numbered('s', 300);
+// a zip written back in two pieces
+const LARGE = numbered('l', 10, '.bin');
 
 // `copies` central records naming the one local record of a zip holding `name` alone (the same length
 // of name each), as a zip whose entries all unpack one stream is made.
@@ -62,6 +64,7 @@ beforeAll(async () => {
   writeFileSync(at('moved', MOVED[0]!), 'old');
   // stored random data: the zip is larger than a write that shares a request
   writeFileSync(at('renames.zip'), zipSync(Object.fromEntries(RENAMED.map((name) => [name, randomBytes(20_000)])), { level: 0 }));
+  writeFileSync(at('large.zip'), zipSync(Object.fromEntries(LARGE.map((name) => [name, randomBytes(1024 * 1024)])), { level: 0 }));
   writeFileSync(at('small.zip'), zipSync(Object.fromEntries(SMALL.map((name) => [`small/${name}`, text(`small ${name}\n`.repeat(20))]))));
   mkdirSync(at('out'));
   mkdirSync(at('names'));
@@ -120,6 +123,46 @@ describe('multi-rename inside a zip', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('.mr-dlg', { state: 'detached' });
     expect(zipNames(at('renames.zip'))).toEqual(RENAMED.map((name) => `new_${name}`));
+  });
+
+  // The first piece of the zip's write is held until Esc has been pressed.
+  it('Esc while the zip is written leaves it as it was, every name as it was', async () => {
+    await keys.place('left', home, ['large.zip']);
+    await markAll('left');
+    await page.keyboard.press('Control+m');
+    await page.waitForSelector('.mr-dlg');
+    await page.keyboard.type('big_[N]');
+    await page.waitForFunction((n) => document.querySelector('.mr-dlg .mr-status')?.textContent?.startsWith(`${n} files will be renamed`), LARGE.length);
+    let pieces = 0;
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let heldSeen = () => {};
+    const writing = new Promise<void>((resolve) => (heldSeen = resolve));
+    await page.route('**/fs_write', async (route) => {
+      if (++pieces === 1) {
+        heldSeen();
+        await held;
+      }
+      await route.continue();
+    });
+    try {
+      await page.keyboard.press('Enter');
+      await writing;
+      await page.waitForSelector('.overlay .dlg-title:text-is("Renaming")');
+      await page.keyboard.press('Escape');
+      release();
+      await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.bad') !== null);
+    } finally {
+      release();
+      await page.unroute('**/fs_write');
+    }
+    expect(await page.textContent('.mr-dlg .mr-status')).toBe('Renamed 0; 1 problem (see Result list).');
+    expect(pieces).toBe(1);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.mr-dlg', { state: 'detached' });
+    expect(zipNames(at('large.zip'))).toEqual(LARGE);
+    expect(readdirSync(home).filter((name) => name.includes('part'))).toEqual([]);
+    expect(await keys.names('left')).toEqual(['..', ...LARGE]);
   });
 });
 

@@ -39,7 +39,7 @@ export interface ZipHome {
   read(): Promise<Blob>;
   // The same as bytes, where its file system has them without a Blob in between.
   readBytes?(): Promise<Uint8Array<ArrayBuffer>>;
-  write(zip: Uint8Array<ArrayBuffer>): Promise<void>;
+  write(zip: Uint8Array<ArrayBuffer>, cancelled?: () => boolean): Promise<void>;
 }
 
 // A zip held by no file system (unpacking): `file` as it is, a new zip handed to `writeBack`.
@@ -337,21 +337,21 @@ export class ZipFs implements Vfs {
 
   // Flushes run one after another; changes made while one is writing are written by another round. A
   // failed flush shows the zip as it is in its home again: what was pending is dropped.
-  flush(): Promise<void> {
-    const run = this.flushing.then(() => this.flushRounds());
+  flush(cancelled?: () => boolean): Promise<void> {
+    const run = this.flushing.then(() => this.flushRounds(cancelled));
     this.flushing = run.catch(() => {});
     return run;
   }
 
-  private async flushRounds(): Promise<void> {
+  private async flushRounds(cancelled: (() => boolean) | undefined): Promise<void> {
     try {
       while (this.dirty) {
         const version = this.version;
         if ((await this.homeStamp()) !== this.stamp) {
           throw new Error(translateText('"{name}" was changed on disk after it was opened here; nothing was written to it.', { name: shownText(this.label) }));
         }
-        const zip = await buildZip(this.entries(), { heldAs: this.label });
-        await this.home.write(zip);
+        const zip = await buildZip(this.entries(), { heldAs: this.label, cancelled });
+        await this.home.write(zip, cancelled);
         this.stamp = await this.homeStamp();
         if (version !== this.version) continue;
         this.orig = zip;
