@@ -123,6 +123,7 @@ describe('multi-rename inside a zip', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('.mr-dlg', { state: 'detached' });
     expect(zipNames(at('renames.zip'))).toEqual(RENAMED.map((name) => `new_${name}`));
+    execFileSync('unzip', ['-tqq', at('renames.zip')]);
   });
 
   // The first piece of the zip's write is held until Esc has been pressed.
