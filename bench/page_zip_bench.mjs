@@ -1,11 +1,12 @@
 // Zips in the page, in headless Chromium through quorvastile-serve and in the desktop window (WebKitGTK under
 // Xvfb), side by side with Info-ZIP in one run, each driven by the user's keys from the key press that starts it
 // to its report: Alt+F5 of one large file and of a folder of many small ones into a new zip beside `zip -r -6`
-// of the same files, and F5 of the small files out of a zip into a new folder beside `unzip`. Each line gives
-// the page's time and its ratio to the peer; the peak memory of the page's process follows.
+// of the same files, F5 of the small files out of a zip into a new folder beside `unzip`, and Ctrl+M of the
+// 20 files of a zip of about 30 MB (one new name each) beside `zipnote -w`. Each line gives the page's time and
+// its ratio to the peer; the peak memory of the page's process follows.
 // Run from the repository root after a build: node bench/page_zip_bench.mjs [large MiB] [small files]
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { evaluateInChromium, peakMemoryMib, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
@@ -44,6 +45,12 @@ for (let i = 0; i < smallFiles; i++) {
   writeFileSync(join(folder, `file-${i}.txt`), text(1000 + (random() % 3000)));
 }
 execFileSync('zip', ['-qr6', at('small.zip'), 'small'], { cwd: at('src') });
+const RENAMED = 20;
+mkdirSync(at('renamed'));
+for (let i = 0; i < RENAMED; i++) writeFileSync(at('renamed', `part-${i}.log`), text(4 * MIB));
+execFileSync('zip', ['-qr6', at('renamed.zip'), '.'], { cwd: at('renamed') });
+rmSync(at('renamed'), { recursive: true });
+copyFileSync(at('renamed.zip'), at('renamed-as-made.zip'));
 
 function peerMs(command, args, cwd) {
   const start = process.hrtime.bigint();
@@ -56,8 +63,13 @@ function peers() {
   const zipSmall = peerMs('zip', ['-qr6', at('peer-small.zip'), 'small'], at('src'));
   mkdirSync(at('peer-out'));
   const unzip = peerMs('unzip', ['-q', at('small.zip'), '-d', at('peer-out')]);
+  // zipnote's list with a new name after each entry's line, as Ctrl+M's mask names them
+  const notes = execFileSync('zipnote', [at('renamed.zip')], { encoding: 'utf8' }).replace(/^@ part-(\d+)\.log$/gm, '@ part-$1.log\n@=renamed-part-$1.log');
+  const start = process.hrtime.bigint();
+  execFileSync('zipnote', ['-w', at('renamed.zip')], { input: notes });
+  const zipnote = Number(process.hrtime.bigint() - start) / 1e6;
   for (const name of ['peer-large.zip', 'peer-small.zip', 'peer-out']) rmSync(at(name), { recursive: true, force: true });
-  return { zipLarge, zipSmall, unzip };
+  return { zipLarge, zipSmall, unzip, zipnote };
 }
 
 // Runs in the page, as the user's keys: the right panel into out, the left into src; Alt+F5 on large.log with
@@ -113,7 +125,24 @@ async function zipByKeys(files, folders) {
   await until(() => document.querySelector('.dialog input'));
   press('Enter');
   const copied = await reported(`Copy: ${files} items.`);
-  return { large, packed, copied };
+  cursorTo('left', '..');
+  press('Enter');
+  await until(() => !text('.panel.left .hdr .path').endsWith('small.zip'));
+  await enter('left', 'renamed.zip', 'renamed.zip');
+  press('a', { ctrlKey: true });
+  press('m', { ctrlKey: true });
+  await until(() => document.querySelector('.mr-dlg'));
+  const mask = document.activeElement;
+  mask.value = 'renamed-[N]';
+  mask.dispatchEvent(new Event('input', { bubbles: true }));
+  await until(() => text('.mr-dlg .mr-status').includes('will be renamed'));
+  press('Enter');
+  const start = performance.now();
+  await until(() => document.querySelector('.mr-dlg .mr-status.good'));
+  const renamed = performance.now() - start;
+  press('Escape');
+  await until(() => !document.querySelector('.mr-dlg'));
+  return { large, packed, copied, renamed };
 }
 
 // The files the page made are what the peers make of the same sources.
@@ -125,6 +154,11 @@ function check(who) {
   execFileSync('unzip', ['-q', at('out', 'small.zip'), '-d', unpacked]);
   execFileSync('cmp', [at('src', 'large.log'), join(unpacked, 'large.log')]);
   execFileSync('diff', ['-r', at('src', 'small'), join(unpacked, 'small')]);
+  execFileSync('unzip', ['-tqq', at('renamed.zip')]);
+  const names = execFileSync('unzip', ['-Z1', at('renamed.zip')], { encoding: 'utf8' }).trim().split('\n').sort();
+  const expected = Array.from({ length: RENAMED }, (_, i) => `renamed-part-${i}.log`).sort();
+  if (names.join() !== expected.join()) throw new Error(`renamed.zip holds ${names.join(', ')}`);
+  copyFileSync(at('renamed-as-made.zip'), at('renamed.zip'));
   rmSync(at('out'), { recursive: true });
   mkdirSync(at('out'));
   console.log(`  ${who}: the zips test whole and hold the sources; the copy is the folder`);
@@ -151,7 +185,7 @@ async function windowRun() {
 
 try {
   mkdirSync(at('out'));
-  console.log(`one file of ${largeMib} MiB of log text; ${smallFiles} files of 1-4 KB in ${smallFolders} folders`);
+  console.log(`one file of ${largeMib} MiB of log text; ${smallFiles} files of 1-4 KB in ${smallFolders} folders; a zip of ${RENAMED} files of 4 MiB, ${(statSync(at('renamed.zip')).size / MIB).toFixed(0)} MiB`);
   const chromium = await chromiumRun();
   check('headless Chromium');
   const window = await windowRun();
@@ -161,9 +195,10 @@ try {
     ['Alt+F5 of the large file', 'large', 'zipLarge', 'zip -r -6', 2],
     ['Alt+F5 of the small files', 'packed', 'zipSmall', 'zip -r -6', 2],
     ['F5 of the small files out of a zip', 'copied', 'unzip', 'unzip', 5],
+    ['Ctrl+M of the files of a zip', 'renamed', 'zipnote', 'zipnote -w', null],
   ];
   for (const [name, page, peerKey, peerName, goal] of rows) {
-    console.log(`\n${name}: ${peerName} ${seconds(peer[peerKey])} s; goal <= ${goal} x`);
+    console.log(`\n${name}: ${peerName} ${seconds(peer[peerKey])} s${goal === null ? '' : `; goal <= ${goal} x`}`);
     console.log(`  headless Chromium through quorvastile-serve: ${seconds(chromium[page])} s, ${(chromium[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
     console.log(`  desktop window, WebKitGTK under Xvfb: ${seconds(window[page])} s, ${(window[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
   }

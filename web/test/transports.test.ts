@@ -126,11 +126,13 @@ describe('window transport', () => {
     await expect(bridge.invoke('fs_write', new Blob([new Uint8Array([1, 2])]), { headers: { 'x-tbrx': 'h' } })).resolves.toBeNull();
     await expect(bridge.invoke('fs_read', { progress }, { bulk: true })).resolves.toEqual(new Uint8Array([7, 8, 9]));
     expect(seen).toEqual([1, 2]);
+    // a read that may share a request goes the bulk way too
+    await expect(bridge.invoke('fs_read', {}, { batch: true, bulk: true })).resolves.toEqual(new Uint8Array([7, 8, 9]));
     await expect(bridge.invoke('fs_bad', {}, { bulk: true })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
     await expect(bridge.invoke('fs_missing', {}, { bulk: true })).rejects.toThrow('the page went away');
     await expect(bridge.invoke('dvx_index', { password: 'long enough' }, { secret: true })).resolves.toBeNull();
     await expect(bridge.invoke('fs_stat', {})).resolves.toEqual({ small: 1 });
-    expect(calls.map((c) => c.command)).toEqual(['fs_write', 'fs_read', 'fs_bad', 'fs_missing', 'dvx_index']);
+    expect(calls.map((c) => c.command)).toEqual(['fs_write', 'fs_read', 'fs_read', 'fs_bad', 'fs_missing', 'dvx_index']);
     expect(calls[0]!.body).toEqual(new Uint8Array([1, 2]));
     expect(calls[0]!.headers).toMatchObject({ 'x-tbrx': 'h', 'x-qv-key': 'k'.repeat(32), 'Content-Type': 'application/octet-stream' });
     expect(calls[1]!.body).toBe(`{"progress":{"__channel__":${progress.id}}}`);

@@ -133,6 +133,47 @@ describe('changes and flush', () => {
     expect(await (await fs.read(['docs', 'long.txt'])).text()).toBe(text10k);
   });
 
+  // The first entry's local header offset moved into a zip64 field after its name, as a writer does past 4 GiB.
+  function withWideOffset(zip: Uint8Array): Uint8Array {
+    const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+    const end = zip.length - 22;
+    const start = view.getUint32(end + 16, true);
+    const nameEnd = start + 46 + view.getUint16(start + 28, true);
+    const field = new Uint8Array(12);
+    new DataView(field.buffer).setUint16(0, 1, true);
+    new DataView(field.buffer).setUint16(2, 8, true);
+    new DataView(field.buffer).setBigUint64(4, BigInt(view.getUint32(start + 42, true)), true);
+    const out = new Uint8Array([...zip.subarray(0, nameEnd), ...field, ...zip.subarray(nameEnd)]);
+    const o = new DataView(out.buffer);
+    o.setUint16(start + 30, 12, true);
+    o.setUint32(start + 42, 0xffffffff, true);
+    o.setUint32(end + 12 + 12, view.getUint32(end + 12, true) + 12, true);
+    return out;
+  }
+
+  it('a moved entry keeps its data as stored; only its name changes, the UTF-8 flag with it, a zip64 offset too', async () => {
+    const zip = makeZip({ 'docs/photo.jpg': random(4096), 'long.txt': text10k, 'keep.txt': 'k' });
+    const { fs, written } = await openKeeping(zip);
+    await fs.rename(['docs'], ['Ünïcode ✓']);
+    await fs.rename(['long.txt'], ['l.txt']);
+    await fs.flush();
+    const [before, after] = [storedRecords(zip), storedRecords(written[0]!)];
+    const dataOf = (record: { local: string; name: string }, nameBytes: number) => record.local.slice((30 + nameBytes) * 2);
+    const utf8Name = (name: string) => String.fromCharCode(...new TextEncoder().encode(name));
+    expect(after.map((r) => r.name)).toEqual(['keep.txt', 'l.txt', utf8Name('Ünïcode ✓/'), utf8Name('Ünïcode ✓/photo.jpg')]);
+    expect(dataOf(after[1]!, 5)).toBe(dataOf(before[1]!, 8));
+    expect(dataOf(after[3]!, after[3]!.name.length)).toBe(dataOf(before[0]!, 14));
+    expect([after[1]!.flags & 0x800, after[3]!.flags & 0x800]).toEqual([0, 0x800]);
+    expect(await (await fs.read(['Ünïcode ✓', 'photo.jpg'])).bytes()).toEqual(random(4096));
+
+    const wide = await openKeeping(withWideOffset(makeZip({ 'a.txt': text10k, 'keep.txt': 'k' })));
+    await wide.fs.rename(['a.txt'], ['a much longer name.txt']);
+    await wide.fs.flush();
+    const reopened = await open(wide.written[0]!);
+    expect(await names(reopened)).toEqual(['keep.txt', 'a much longer name.txt']);
+    expect(await (await reopened.read(['a much longer name.txt'])).text()).toBe(text10k);
+  });
+
   it('a changed entry takes the place of every stored entry of its path; removing a path removes them all', async () => {
     const zip = patchBytes(makeZip({ 'd/x.txt': 'one', 'dXXx.txt': 'two', 'keep.txt': 'k', 'gone/a.txt': 'a' }), latin1('dXXx.txt'), latin1('d//x.txt'));
     const { fs, written } = await openKeeping(zip);

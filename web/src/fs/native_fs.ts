@@ -88,7 +88,7 @@ export class NativeFs implements Vfs {
 
   readBytes(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>> {
     const shared = expected !== undefined && expected <= SMALL_FILE;
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true } : { bulk: true });
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true, bulk: true } : { bulk: true });
   }
 
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {

@@ -123,8 +123,10 @@ export interface Vfs {
   // once a program started later takes over the waiting).
   run?(path: FsPath, line: string, started: () => void): Promise<void>;
   terminal?(path: FsPath): Promise<void>;
-  // Writes pending changes back to the enclosing file; nothing when there are none.
-  flush?(): Promise<void>;
+  // Writes pending changes back to the enclosing file; nothing when there are none. `cancelled` is asked
+  // while the file is made and written: a cancel before it is in place drops what was pending, as a failed
+  // write does.
+  flush?(cancelled?: () => boolean): Promise<void>;
   // Reads the enclosing file again when it changed since it was read, unless changes are pending.
   refresh?(): Promise<void>;
   // The file an archive opened as a folder is read from, in the file system that holds it.

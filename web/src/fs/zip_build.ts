@@ -13,7 +13,7 @@ import { translateText } from '../ui/translate';
 import { bytesOfName, isAscii, isUtf8 } from './name_bytes';
 import { checkHeld } from './page_limits';
 import { compressorFor } from './zip_compressors';
-import { centralHeader, checkZipLength, dataDescriptor, described, describedLocalHeader, endRecords, localHeader, movedCentral, type NewRecord } from './zip_records';
+import { centralHeader, checkZipLength, dataDescriptor, described, describedLocalHeader, endRecords, localHeader, movedCentral, renamedRecords, type NewRecord } from './zip_records';
 import { DeflateWorker, workersAvailable } from './zip_worker_client';
 
 // One new entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty), a link's text
@@ -82,13 +82,24 @@ function isKept(entry: BuildEntry): entry is KeptEntry {
 // What a new entry's records hold before its data is compressed.
 type Stored = Omit<NewRecord, 'method' | 'flags' | 'crc' | 'compressedSize' | 'size'>;
 
+// The stored bytes of an entry's name (a folder's end in "/"), and whether they are flagged as UTF-8.
+function storedName(name: string, dir: boolean): { name: Uint8Array; utf8: boolean } {
+  const bytes = bytesOfName(dir && !name.endsWith('/') ? name + '/' : name);
+  if (bytes.length > LONGEST_NAME) throw new Error(translateText('The name "{name}" is too long for a zip entry.', { name: shownText(name) }));
+  return { name: bytes, utf8: !isAscii(bytes) && isUtf8(bytes) };
+}
+
 // The stored form of a new entry's name and mode.
 function newRecord(entry: ZipEntry, mtime: number): Stored {
-  const name = bytesOfName(entry.dir && !entry.name.endsWith('/') ? entry.name + '/' : entry.name);
-  if (name.length > LONGEST_NAME) throw new Error(translateText('The name "{name}" is too long for a zip entry.', { name: shownText(entry.name) }));
   const permissions = (entry.mode ?? (entry.dir ? FOLDER_MODE : FILE_MODE)) & PERMISSIONS;
   const type = entry.dir ? FOLDER_TYPE : entry.link ? LINK_TYPE : FILE_TYPE;
-  return { name, utf8: !isAscii(name) && isUtf8(name), mtime, mode: type | permissions };
+  return { ...storedName(entry.name, entry.dir), mtime, mode: type | permissions };
+}
+
+// An entry of another zip under a new name, its data as stored: a rename costs no unpacking.
+export function keptUnder(entry: KeptEntry, name: string, dir: boolean): KeptEntry {
+  const stored = storedName(name, dir);
+  return renamedRecords(entry, stored.name, stored.utf8);
 }
 
 // The zip as it goes out: its length so far and its central records.

@@ -12,7 +12,7 @@ import { bodyTime, ownBytes, type FileBody } from './file_body';
 import { checkHeld } from './page_limits';
 import { validName } from './valid_name';
 import { rootEntry, lastName, TargetExistsError, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
-import { buildZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
+import { buildZip, keptUnder, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
 import { readZipDirectory, type ZipDirEntry } from './zip_directory';
 import { extractEntry, extractHead, localRecord, packedData, ZipEntryError } from './zip_extract';
 import { entryPath } from './zip_names';
@@ -39,7 +39,7 @@ export interface ZipHome {
   read(): Promise<Blob>;
   // The same as bytes, where its file system has them without a Blob in between.
   readBytes?(): Promise<Uint8Array<ArrayBuffer>>;
-  write(zip: Uint8Array<ArrayBuffer>): Promise<void>;
+  write(zip: Uint8Array<ArrayBuffer>, cancelled?: () => boolean): Promise<void>;
 }
 
 // A zip held by no file system (unpacking): `file` as it is, a new zip handed to `writeBack`.
@@ -337,21 +337,21 @@ export class ZipFs implements Vfs {
 
   // Flushes run one after another; changes made while one is writing are written by another round. A
   // failed flush shows the zip as it is in its home again: what was pending is dropped.
-  flush(): Promise<void> {
-    const run = this.flushing.then(() => this.flushRounds());
+  flush(cancelled?: () => boolean): Promise<void> {
+    const run = this.flushing.then(() => this.flushRounds(cancelled));
     this.flushing = run.catch(() => {});
     return run;
   }
 
-  private async flushRounds(): Promise<void> {
+  private async flushRounds(cancelled: (() => boolean) | undefined): Promise<void> {
     try {
       while (this.dirty) {
         const version = this.version;
         if ((await this.homeStamp()) !== this.stamp) {
           throw new Error(translateText('"{name}" was changed on disk after it was opened here; nothing was written to it.', { name: shownText(this.label) }));
         }
-        const zip = await buildZip(this.entries(), { heldAs: this.label });
-        await this.home.write(zip);
+        const zip = await buildZip(this.entries(), { heldAs: this.label, cancelled });
+        await this.home.write(zip, cancelled);
         this.stamp = await this.homeStamp();
         if (version !== this.version) continue;
         this.orig = zip;
@@ -368,9 +368,10 @@ export class ZipFs implements Vfs {
     return { local: localRecord(this.orig, entry), central: this.orig.subarray(start, end), offsetField: entry.offsetField };
   }
 
-  // A node written or moved since the zip was read: a moved one's content is unpacked from its stored entry.
-  private fresh(key: string, node: ZipNode): ZipEntry {
-    const read = async () => (node.dir ? new Uint8Array(0) : node.data ?? (node.entry === undefined ? new Uint8Array(0) : await this.contentOf(node, lastName(key.split('/')))));
+  // A node written or moved since the zip was read: a moved one is its stored entry under its new name.
+  private fresh(key: string, node: ZipNode): BuildEntry {
+    if (node.entry !== undefined && node.data === undefined) return keptUnder(this.kept(this.storedEntry(node)), key, node.dir);
+    const read = async () => node.data ?? new Uint8Array(0);
     const entry: ZipEntry = { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode, read };
     if (isLink(node)) entry.link = true;
     return entry;

@@ -25,8 +25,8 @@ function homeOf(host: Vfs, path: FsPath): ZipHome {
     },
     read: () => host.read([...path]),
     ...(host.readBytes && { readBytes: () => host.readBytes!([...path]) }),
-    write: async (zip) => {
-      await host.write([...path], zip);
+    write: async (zip, cancelled) => {
+      await host.write([...path], zip, { cancelled });
       await host.flush?.();
     },
   };

@@ -149,6 +149,34 @@ export function movedCentral(stored: Uint8Array, offsetField: { at: number; wide
   return record;
 }
 
+// A record with its name (of `nameLength` bytes at `nameAt`, its length kept at `lengthAt`) replaced.
+function withName(record: Uint8Array, lengthAt: number, nameAt: number, name: Uint8Array, flagsAt: number, utf8: boolean): Uint8Array {
+  const oldLength = record[lengthAt]! | (record[lengthAt + 1]! << 8);
+  const out = new Uint8Array(record.length - oldLength + name.length);
+  out.set(record.subarray(0, nameAt));
+  out.set(name, nameAt);
+  out.set(record.subarray(nameAt + oldLength), nameAt + name.length);
+  const view = new DataView(out.buffer);
+  view.setUint16(lengthAt, name.length, true);
+  const flags = view.getUint16(flagsAt, true);
+  view.setUint16(flagsAt, utf8 ? flags | UTF8_NAME_FLAG : flags & ~UTF8_NAME_FLAG, true);
+  return out;
+}
+
+// A stored entry under a new name: its local and central records with the name and its UTF-8 flag changed;
+// data, descriptor, extra fields and attributes as stored. The offset field moves with the name when it
+// lies in the zip64 field after it.
+export function renamedRecords(
+  stored: { local: Uint8Array; central: Uint8Array; offsetField: { at: number; wide: boolean } },
+  name: Uint8Array,
+  utf8: boolean,
+): { local: Uint8Array; central: Uint8Array; offsetField: { at: number; wide: boolean } } {
+  const central = withName(stored.central, 28, 46, name, 8, utf8);
+  const shift = central.length - stored.central.length;
+  const { at, wide } = stored.offsetField;
+  return { local: withName(stored.local, 26, 30, name, 6, utf8), central, offsetField: { at: wide ? at + shift : at, wide } };
+}
+
 // The end of the zip for `count` central records of `size` bytes starting at `start`; a zip64 end
 // record and its locator come first when a figure does not fit the classic one.
 export function endRecords(count: number, start: number, size: number): Uint8Array {

@@ -2,6 +2,7 @@
 // large files read in pieces, so that the page holds a few pieces of it and never the whole; elsewhere it
 // is built whole in memory and written once.
 
+import { validName, type NamePlace } from '../fs/valid_name';
 import type { FolderLoc, FsPath, Vfs } from '../fs/vfs';
 import { buildZip, writeZip, type ZipBuildHooks, type ZipEntry } from '../fs/zip_build';
 import { errorText } from '../ui/errors';
@@ -29,11 +30,27 @@ async function chooseZipName(target: FolderLoc, zipName: string, ctx: JobContext
   return action === 'keepBoth' ? keepBothIn(target.vfs, target.path, zipName) : zipName;
 }
 
-// What a zip can hold of the walk: a link to a file as the file's content, while a link to a folder, and
-// one whose file cannot be read (one that leads nowhere), is left out with its problem.
+// The name rule of a zip, whatever file system the zip goes to: unzip tools read "\" as a separator.
+const ZIP_NAMES: NamePlace = { noBackslash: true };
+
+// What a zip can hold of the walk: a link to a file as the file's content, while a link to a folder, one
+// whose file cannot be read (one that leads nowhere), and a name the zip's rule refuses (with all below
+// it), are left out with their problems.
 async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpResult): Promise<TreeItem[]> {
   const kept: TreeItem[] = [];
+  const refused = new Set<string>();
   for (const item of items) {
+    const parent = item.rel.slice(0, -1).join('/');
+    if (refused.has(parent)) {
+      refused.add(item.rel.join('/'));
+      continue;
+    }
+    const problem = validName(item.rel[item.rel.length - 1]!, ZIP_NAMES);
+    if (problem !== null) {
+      refused.add(item.rel.join('/'));
+      result.errors.push(`${item.rel.join('/')}: ${problem}`);
+      continue;
+    }
     if (item.link && item.isDir) {
       result.errors.push(linkLeftOut(item));
       continue;

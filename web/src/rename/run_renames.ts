@@ -3,12 +3,14 @@
 // both phases; whatever reached a temporary name always ends under its new or old name (a cancel in the
 // first phase lets the files it staged take their new names, one in the second puts the rest back).
 // A file system that keeps changes pending (a zip) takes every move of the run in memory and is written
-// once, at the end.
+// once, at the end. A cancel while it is written leaves the file as it was, every name as it was; one that
+// came before is the phases' to answer, and what they did is written.
 
 import type { FolderLoc, Vfs } from '../fs/vfs';
 import { copyItems } from '../ops/copy_items';
 import type { ConflictHandler, JobContext } from '../ops/job_context';
 import { savingFailed } from '../ops/op_steps';
+import { isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import type { RenamePair } from './settings';
 
@@ -55,11 +57,12 @@ export async function renameInFolder(loc: FolderLoc, pairs: readonly RenamePair[
   if (!loc.vfs.flush) return renameTwice(loc, pairs, job);
   const outcome = await renameTwice({ vfs: withoutFlush(loc.vfs), path: loc.path }, pairs, job);
   try {
-    await loc.vfs.flush();
+    await loc.vfs.flush(job.cancelled() ? undefined : job.cancelled);
     return outcome;
   } catch (error) {
     // nothing of the run reached the file: it shows what is on disk again
-    return { done: 0, renamed: [], errors: [savingFailed(error)] };
+    const problem = isCancel(error) ? translateText('{verb} cancelled.', { verb: translateText('Renaming') }) : savingFailed(error);
+    return { done: 0, renamed: [], errors: [problem] };
   }
 }
 

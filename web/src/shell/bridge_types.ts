@@ -5,7 +5,8 @@ export interface InvokeOptions {
   headers?: Record<string, string>;
   // The call may share one request with other calls made at the same time.
   batch?: boolean;
-  // The reply may be large bytes (a file's contents): the window carries it past its command scheme.
+  // The reply may be large bytes (a file's contents): the window carries it past its command scheme, also
+  // when the call may share a request (its scheme carries a batch's bytes several times slower than that way).
   bulk?: boolean;
   // The arguments hold a password: the window carries them past its command scheme too, in a memory file the
   // core reads and wipes itself, as the scheme's copies lie in the web view's memory where nothing wipes them.

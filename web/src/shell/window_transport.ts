@@ -60,9 +60,10 @@ export function createWindowBridge(shell: ShellGlobal, bulk = window.__QUORVASTI
     call.wake = null;
   }
 
-  // Calls in a batch take no extra step: many small ones run at once.
+  // Calls in a batch take no extra step: many small ones run at once. Bytes take the bulk way, batch or not.
   function invoke<T>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
-    return batcher.takes(args, options) ? batcher.invoke<T>(command, args) : invokeAlone<T>(command, args, options);
+    const shared = batcher.takes(args, options) && !(bulk && options.bulk);
+    return shared ? batcher.invoke<T>(command, args) : invokeAlone<T>(command, args, options);
   }
 
   async function invokeAlone<T>(command: string, args: unknown, options: InvokeOptions): Promise<T> {
