@@ -21,8 +21,8 @@ struct DriveInfo {
   std::string root;    // the mount path
   std::string label;   // may be empty
   std::string kind;    // "removable", "fixed", "network", "cdrom" or "ram"
-  // What the letter stands for (mount_identity): another disk on the same letter, or on the same path, has
-  // another identity. Empty when the mount table has no "/".
+  // What the letter stands for, from the mount table and the disk's sequence number: another disk on the same
+  // letter, path or device number has another identity. Empty when the mount table has no "/".
   std::string identity;
 };
 
