@@ -13,8 +13,9 @@ using testing::mount_line;
 
 TEST(FsInfo, ExactJsonForEachUserVariableCase) {
   const std::string drives =
-      R"([{"id":"C","root":"/","label":"","kind":"fixed","mount":"8:1 /"},)"
-      R"({"id":"D","root":"/media/usb","label":"U\\S","kind":"removable","mount":"8:1 /media/usb"}])";
+      R"([{"id":"C","root":"/","label":"","kind":"fixed","mount":"3:8:1 0: 7:overlay 1:/ 1:/"},)"
+      R"({"id":"D","root":"/media/usb","label":"U\\S","kind":"removable",)"
+      R"("mount":"3:8:1 1:4 9:/dev/sdb1 1:/ 10:/media/usb"}])";
   const struct {
     std::optional<std::string> username;
     std::optional<std::string> user;
@@ -30,6 +31,7 @@ TEST(FsInfo, ExactJsonForEachUserVariableCase) {
     FakePlatform platform;
     platform.mountinfo_text = mount_line("/", "overlay", "overlay") + mount_line("/media/usb", "vfat", "/dev/sdb1");
     platform.labels = {{"/dev/sdb1", "U\\S"}};
+    platform.disk_sequences = {{"/dev/sdb1", "4"}};
     platform.home = "/media/usb/ann";
     if (c.username) platform.environment["USERNAME"] = *c.username;
     if (c.user) platform.environment["USER"] = *c.user;

@@ -1,10 +1,15 @@
 // The drive commands on the machine's own mount table, in a private mount namespace of the test process (where
 // the machine allows one: as root, in a process that runs no other thread yet, as CTest runs each test): tmpfs
-// cards come and go under /mnt, and a FUSE file system whose daemon never answers is mounted beside them.
+// cards come and go under /mnt, a FUSE file system whose daemon never answers is mounted beside them, and a
+// loop device stands for a card reader whose card is swapped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/loop.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +20,7 @@
 #include "platform/linux_platform.h"
 #include "support/bridge_harness.h"
 #include "support/failure_text.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -41,14 +47,15 @@ class PrivateMounts : public ::testing::Test {
     if (fuse_ >= 0) ::close(fuse_);
   }
 
-  static void insert_card(const std::string& name) {
-    const std::string path = "/mnt/" + name;
+  // Card `name` (a tmpfs of that source) in the slot /mnt/`slot`, with a photo that says whose it is.
+  static void insert_card(const std::string& name, const std::string& slot = "") {
+    const std::string path = "/mnt/" + (slot.empty() ? name : slot);
     fs::create_directories(path);
     ASSERT_EQ(::mount(name.c_str(), path.c_str(), "tmpfs", 0, "size=1m"), 0);
     fs::create_directories(path + "/DCIM");
     std::ofstream(path + "/DCIM/img.jpg") << name;
   }
-  static void remove_card(const std::string& name) { ASSERT_EQ(::umount(("/mnt/" + name).c_str()), 0); }
+  static void remove_card(const std::string& slot) { ASSERT_EQ(::umount(("/mnt/" + slot).c_str()), 0); }
 
   // A FUSE file system of type `type` whose daemon never reads a request: every call into it waits.
   void mount_silent_fuse(const std::string& path, const std::string& type) {
@@ -76,9 +83,52 @@ class PrivateMounts : public ::testing::Test {
                                        {"trash", false}});
   }
 
+  // A 2 MiB ext2 image labelled CARD; "" when this machine has no mkfs.ext2.
+  std::string card_image(const std::string& name) {
+    const std::string image = (images_.path() / name).string();
+    std::ofstream(image).close();
+    fs::resize_file(image, 2u << 20u);
+    for (const char* mkfs : {"/usr/sbin/mkfs.ext2", "/sbin/mkfs.ext2"}) {
+      if (!fs::exists(mkfs)) continue;
+      const char* argv[] = {mkfs, "-q", "-F", "-L", "CARD", image.c_str(), nullptr};
+      pid_t pid = 0;
+      int status = 0;
+      if (::posix_spawn(&pid, mkfs, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return "";
+      if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+      return image;
+    }
+    return "";
+  }
+
+  // Mounts `image` on `path` through the test's loop device (the first free one, taken on first use), as a card
+  // in a reader; false when the machine gives no loop device. The device lets go of the image when the mount
+  // goes (with the namespace at the latest).
+  bool mount_through_loop(const std::string& image, const std::string& path) {
+    if (loop_path_.empty()) {
+      const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+      if (control < 0) return false;
+      const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+      ::close(control);
+      if (number < 0) return false;
+      loop_path_ = "/dev/loop" + std::to_string(number);
+    }
+    const int loop = ::open(loop_path_.c_str(), O_RDWR | O_CLOEXEC);
+    const int file = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    loop_config config{};
+    config.fd = static_cast<std::uint32_t>(file);
+    config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+    const bool mounted = loop >= 0 && file >= 0 && ::ioctl(loop, LOOP_CONFIGURE, &config) == 0 &&
+                         ::mount(loop_path_.c_str(), path.c_str(), "ext2", 0, nullptr) == 0;
+    if (file >= 0) ::close(file);
+    if (loop >= 0) ::close(loop);
+    return mounted;
+  }
+
   LinuxPlatform system;
   std::unique_ptr<testing::BridgeHarness> harness;
   int fuse_ = -1;
+  testing::TempDir images_;
+  std::string loop_path_;
 };
 
 TEST_F(PrivateMounts, ASilentFuseMountIsListedAsANetworkDriveWithoutBeingTouched) {
@@ -123,6 +173,45 @@ TEST_F(PrivateMounts, APhotoIsNeverDeletedFromAnotherCardThanTheListedOne) {
   insert_card("e");
   EXPECT_EQ(outcome(remove_photo(card_d)), R"({"kind":"driveChanged","drive":")" + card_d.first + R"("})");
   EXPECT_TRUE(fs::exists("/mnt/e/DCIM/img.jpg"));
+}
+
+TEST_F(PrivateMounts, ACardInTheSlotOfTheListedOneIsAnotherDrive) {
+  insert_card("a", "slot");
+  const auto card_a = list_drives().at("/mnt/slot");
+  // Card b takes card a's place, and the system gives it card a's device number.
+  remove_card("slot");
+  insert_card("b", "slot");
+  EXPECT_EQ(outcome(remove_photo(card_a)), R"({"kind":"driveChanged","drive":")" + card_a.first + R"("})");
+  EXPECT_TRUE(fs::exists("/mnt/slot/DCIM/img.jpg"));
+  // Listed anew, card b has the free letter, and the page's commands reach it.
+  const auto card_b = list_drives().at("/mnt/slot");
+  EXPECT_EQ(card_b.first, card_a.first);
+  EXPECT_EQ(outcome(remove_photo(card_b)), "null");
+  EXPECT_FALSE(fs::exists("/mnt/slot/DCIM/img.jpg"));
+}
+
+TEST_F(PrivateMounts, AnotherCardOfTheSameNameInTheReaderIsAnotherDrive) {
+  // Two cards a camera named alike, one after the other in one reader: the same device, source and path.
+  const std::string first = card_image("first.img");
+  const std::string second = card_image("second.img");
+  if (first.empty() || second.empty()) GTEST_SKIP() << "no mkfs.ext2 here";
+  fs::create_directories("/mnt/CARD");
+  const auto insert = [&](const std::string& image) {
+    if (!mount_through_loop(image, "/mnt/CARD")) return false;
+    fs::create_directories("/mnt/CARD/DCIM");
+    std::ofstream("/mnt/CARD/DCIM/img.jpg") << image;
+    return true;
+  };
+  if (!insert(first)) GTEST_SKIP() << "no loop device, or no ext2, to mount a card with here";
+  const auto card_1 = list_drives().at("/mnt/CARD");
+  ASSERT_EQ(::umount("/mnt/CARD"), 0);
+  if (!insert(second)) GTEST_SKIP() << "the loop device could not take the second card";
+
+  EXPECT_EQ(outcome(remove_photo(card_1)), R"({"kind":"driveChanged","drive":")" + card_1.first + R"("})");
+  EXPECT_TRUE(fs::exists("/mnt/CARD/DCIM/img.jpg"));
+  const auto card_2 = list_drives().at("/mnt/CARD");
+  EXPECT_NE(card_2.second, card_1.second);
+  EXPECT_EQ(outcome(remove_photo(card_2)), "null");
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ std::string resolved(DriveTable& table, Platform& platform, const std::string& d
 TEST(ResolveDrivePath, ALetterThatNoLongerNamesTheListedDriveIsRefused) {
   DriveTable table;
   FakePlatform a_b_c = cards({{"a", "0:50"}, {"b", "0:51"}, {"c", "0:52"}});
-  const std::string card_a = enumerate_drives(table, a_b_c).at(1).identity();
+  const std::string card_a = enumerate_drives(table, a_b_c).at(1).identity;
   EXPECT_EQ(resolved(table, a_b_c, "D", card_a), "/media/a/DCIM");
 
   // Card a leaves and the drives are listed again, as the drive picker does: its letter is gone.
@@ -211,7 +211,7 @@ TEST(ResolveDrivePath, ALetterThatNoLongerNamesTheListedDriveIsRefused) {
   FakePlatform b_c_d = cards({{"b", "0:51"}, {"c", "0:52"}, {"d", "0:53"}});
   const auto listed = enumerate_drives(table, b_c_d);
   EXPECT_EQ(resolved(table, b_c_d, "D", card_a), R"({"kind":"driveChanged","drive":"D"})");
-  EXPECT_EQ(resolved(table, b_c_d, "d", listed.at(1).identity()), "/media/d/DCIM");
+  EXPECT_EQ(resolved(table, b_c_d, "d", listed.at(1).identity), "/media/d/DCIM");
   // A caller that names no identity gets what the letter stands for now.
   EXPECT_EQ(resolved(table, b_c_d, "D", std::nullopt), "/media/d/DCIM");
 }
@@ -219,12 +219,49 @@ TEST(ResolveDrivePath, ALetterThatNoLongerNamesTheListedDriveIsRefused) {
 TEST(ResolveDrivePath, AMountThatWentAwayIsNoticedWithoutAListing) {
   DriveTable table;
   FakePlatform platform = cards({{"a", "0:50"}, {"b", "0:51"}});
-  const std::string card_a = enumerate_drives(table, platform).at(1).identity();
+  const std::string card_a = enumerate_drives(table, platform).at(1).identity;
   // Another card on card a's path, and nobody asked for the drives: the table alone still says card a.
   platform.mountinfo_text = cards({{"a", "0:54"}, {"b", "0:51"}}).mountinfo_text;
   EXPECT_EQ(resolved(table, platform, "D", card_a, OnMiss::fail), R"({"kind":"noDrive","drive":"D"})");
   EXPECT_EQ(resolved(table, platform, "D", card_a), R"({"kind":"driveChanged","drive":"D"})");
   EXPECT_EQ(resolved(table, platform, "E", std::nullopt, OnMiss::fail), "/media/b/DCIM");
+}
+
+TEST(ResolveDrivePath, AnotherMountOnTheSamePathAndDeviceIsAnotherDrive) {
+  // The system gives a freed device number to the next mount, and a card swapped in its reader is the same
+  // device on the same path: the disk's sequence, the source or the folder mounted tells the mounts apart.
+  struct Mount {
+    std::string type, source, root, sequence;
+  };
+  const struct {
+    const char* name;
+    Mount before, after;
+  } cases[] = {
+      {"another card in the reader", {"vfat", "/dev/sdb1", "/", "7"}, {"vfat", "/dev/sdb1", "/", "8"}},
+      {"another file system on the freed number", {"tmpfs", "card-a", "/", ""}, {"tmpfs", "card-b", "/", ""}},
+      {"another folder bound on the path", {"ext4", "/dev/sda2", "/photos", ""}, {"ext4", "/dev/sda2", "/music", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto mounted = [](const Mount& card) {
+      FakePlatform platform;
+      platform.mountinfo_text = mount_line("/", "ext4", "/dev/sda1", "/", "8:1") +
+                                mount_line("/media/card", card.type, card.source, card.root, "0:41");
+      platform.disk_sequences[card.source] = card.sequence;
+      return platform;
+    };
+    DriveTable table;
+    FakePlatform before = mounted(c.before);
+    const std::string listed = enumerate_drives(table, before).at(1).identity;
+    EXPECT_EQ(enumerate_drives(table, before).at(1).identity, listed);
+    EXPECT_EQ(resolved(table, before, "D", listed), "/media/card/DCIM");
+
+    FakePlatform after = mounted(c.after);
+    after.remounts = 1;
+    EXPECT_EQ(resolved(table, after, "D", listed, OnMiss::fail), R"({"kind":"noDrive","drive":"D"})");
+    EXPECT_EQ(resolved(table, after, "D", listed), R"({"kind":"driveChanged","drive":"D"})");
+    EXPECT_EQ(resolved(table, after, "D", enumerate_drives(table, after).at(1).identity), "/media/card/DCIM");
+  }
 }
 
 // Runs `work` on a thread of its own and answers whether it ended within the test's patience; a mount that

@@ -9,7 +9,7 @@ Json drive_info_json(const DriveInfo& drive) {
               {"root", escape_name(drive.root)},
               {"label", escape_name(drive.label)},
               {"kind", drive.kind},
-              {"mount", escape_name(drive.identity())}};
+              {"mount", escape_name(drive.identity)}};
 }
 
 Json drive_location_json(const DriveLocation& location) {

@@ -42,7 +42,7 @@ std::vector<DriveInfo> DriveTable::refill(std::vector<DriveInfo> present, std::u
   for (DriveInfo& drive : present) {
     if (drive.root == "/") drive.id.assign(1, 'C');
     for (const auto& [id, known] : drives_) {
-      if (drive.id.empty() && known.identity() == drive.identity()) drive.id = id;
+      if (drive.id.empty() && known.identity == drive.identity) drive.id = id;
     }
     if (drive.id.empty()) {
       new_drives.push_back(&drive);
@@ -69,14 +69,14 @@ bool DriveTable::checked_at(std::uint64_t mount_version) const {
   return mount_version_ == mount_version;
 }
 
-void DriveTable::keep_mounted(const std::map<std::string, MountEntry>& top_mounts, std::uint64_t mount_version) {
+void DriveTable::keep_mounted(const std::map<std::string, std::string>& top_mounts, std::uint64_t mount_version) {
   if (top_mounts.empty()) return;
   const std::lock_guard lock(mutex_);
   std::erase_if(drives_, [&](const auto& entry) {
     const DriveInfo& drive = entry.second;
     if (drive.root == "/") return false;
     const auto mount = top_mounts.find(drive.root);
-    return mount == top_mounts.end() || mount->second.device != drive.device;
+    return mount == top_mounts.end() || mount->second != drive.identity;
   });
   mount_version_ = mount_version;
 }

@@ -21,10 +21,9 @@ struct DriveInfo {
   std::string root;    // the mount path
   std::string label;   // may be empty
   std::string kind;    // "removable", "fixed", "network", "cdrom" or "ram"
-  std::string device;  // the mounted file system's "major:minor"; empty when the mount table has no "/"
-
-  // What the letter stands for: another disk on the same letter, or on the same path, has another identity.
-  std::string identity() const { return device + " " + root; }
+  // What the letter stands for, from the mount table and the disk's sequence number: another disk on the same
+  // letter, path or device number has another identity. Empty when the mount table has no "/".
+  std::string identity;
 };
 
 // A file or folder named by its drive and the components below the drive's root.
@@ -44,9 +43,9 @@ class DriveTable {
   std::vector<DriveInfo> refill(std::vector<DriveInfo> present, std::uint64_t mount_version);
   // Whether the table was last checked against the mount table of this version.
   bool checked_at(std::uint64_t mount_version) const;
-  // Drops the drives whose mount is gone or hidden by another, given the top mount on each path, which frees
-  // their letters. An empty mount table (one that could not be read) drops nothing.
-  void keep_mounted(const std::map<std::string, MountEntry>& top_mounts, std::uint64_t mount_version);
+  // Drops the drives whose mount is gone or hidden by another, given the identity of the top mount on each path,
+  // which frees their letters. An empty mount table (one that could not be read) drops nothing.
+  void keep_mounted(const std::map<std::string, std::string>& top_mounts, std::uint64_t mount_version);
   // The drive whose root is the longest prefix of `path` (followed by "/" or the end), with the rest of
   // the path as components; nullopt when no drive holds it.
   std::optional<DriveLocation> locate(std::string_view path) const;

@@ -72,6 +72,20 @@ std::string label_of(const MountEntry& m, Platform& platform) {
   return platform.volume_label(m.source);
 }
 
+// What a mount is, as far as the mount table and the device tables tell without touching it: another file
+// system, another folder of one, another source or another medium in the same device is another drive. A file
+// system's device number alone is not enough: the system gives a freed one to the next mount, and a swapped card
+// is the same device. Each field is prefixed with its length, so no two mounts spell the same identity.
+std::string mount_identity(const MountEntry& m, Platform& platform) {
+  const std::string sequence = is_block_device(m) ? platform.disk_sequence(m.source) : "";
+  std::string identity;
+  for (const std::string* field : {&m.device, &sequence, &m.source, &m.root, &m.mount_path}) {
+    if (!identity.empty()) identity.push_back(' ');
+    identity += std::to_string(field->size()) + ":" + *field;
+  }
+  return identity;
+}
+
 // The newest mount on each path, since it hides the ones below it.
 std::map<std::string, MountEntry> visible_mounts(std::vector<MountEntry> mounts) {
   std::map<std::string, MountEntry> by_path;
@@ -79,8 +93,8 @@ std::map<std::string, MountEntry> visible_mounts(std::vector<MountEntry> mounts)
   return by_path;
 }
 
-DriveInfo drive_of(const MountEntry& m, Platform& platform) {
-  return DriveInfo{"", m.mount_path, label_of(m, platform), kind_of(m, platform), m.device};
+DriveInfo drive_of(const MountEntry& m, std::string identity, Platform& platform) {
+  return DriveInfo{"", m.mount_path, label_of(m, platform), kind_of(m, platform), std::move(identity)};
 }
 
 // Drops the drives whose mount went away since the table last looked; reads the mount table only when it
@@ -88,7 +102,11 @@ DriveInfo drive_of(const MountEntry& m, Platform& platform) {
 void forget_unmounted(DriveTable& table, Platform& platform) {
   const std::uint64_t version = platform.mount_table_version();
   if (table.checked_at(version)) return;
-  table.keep_mounted(visible_mounts(platform.mounts()), version);
+  std::map<std::string, std::string> identities;
+  for (const auto& [path, mount] : visible_mounts(platform.mounts())) {
+    identities[path] = mount_identity(mount, platform);
+  }
+  table.keep_mounted(identities, version);
 }
 
 Failure drive_changed(const std::string& id) {
@@ -105,24 +123,24 @@ std::vector<DriveInfo> enumerate_drives(DriveTable& table, Platform& platform) {
   std::vector<DriveInfo> present;
   const auto root = mounts.find("/");
   if (root != mounts.end()) {
-    present.push_back(drive_of(root->second, platform));
+    present.push_back(drive_of(root->second, mount_identity(root->second, platform), platform));
   } else {
     present.push_back(DriveInfo{"C", "/", "", "fixed", ""});
   }
-  std::vector<const MountEntry*> drives;
-  std::vector<MountEntry> asked;
+  std::vector<std::pair<MountRoot, const MountEntry*>> drives;
+  std::vector<MountRoot> asked;
   for (const auto& [path, mount] : mounts) {
     const Visibility seen = visibility(mount);
     if (seen == Visibility::hidden) continue;
-    drives.push_back(&mount);
-    if (seen == Visibility::drive_if_folder) asked.push_back(mount);
+    drives.emplace_back(MountRoot{mount_identity(mount, platform), path}, &mount);
+    if (seen == Visibility::drive_if_folder) asked.push_back(drives.back().first);
   }
   const auto folders = table.probes().folders(platform, asked);
   std::size_t answer = 0;
-  for (const MountEntry* mount : drives) {
+  for (const auto& [root_folder, mount] : drives) {
     // a mount that has not answered costs its own drive, never the listing
     if (visibility(*mount) == Visibility::drive_if_folder && folders[answer++] != true) continue;
-    present.push_back(drive_of(*mount, platform));
+    present.push_back(drive_of(*mount, root_folder.identity, platform));
   }
   return table.refill(std::move(present), version);
 }
@@ -141,7 +159,7 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
     found = table.drive(id);
   }
   if (!found) throw DriveError(Failure(FailureKind::no_drive, Json::object({{"drive", id}})));
-  if (identity && *identity != found->identity()) throw DriveError(drive_changed(id));
+  if (identity && *identity != found->identity) throw DriveError(drive_changed(id));
 
   std::string path = found->root;
   for (const std::string& component : components) {

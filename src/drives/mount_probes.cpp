@@ -13,23 +13,16 @@ struct MountProbes::Question {
   Clock::time_point deadline;
 };
 
-namespace {
-
-std::string identity_of(const MountEntry& mount) { return mount.device + " " + mount.mount_path; }
-
-}  // namespace
-
-std::vector<std::optional<bool>> MountProbes::folders(Platform& platform, const std::vector<MountEntry>& mounts) {
+std::vector<std::optional<bool>> MountProbes::folders(Platform& platform, const std::vector<MountRoot>& mounts) {
   std::vector<std::shared_ptr<Question>> questions;
   std::vector<std::size_t> new_questions;
   {
     const std::lock_guard lock(mutex_);
     std::map<std::string, std::shared_ptr<Question>> kept;
-    for (const MountEntry& mount : mounts) {
-      const std::string identity = identity_of(mount);
-      auto& question = kept[identity];
+    for (const MountRoot& mount : mounts) {
+      auto& question = kept[mount.identity];
       if (!question) {
-        const auto known = questions_.find(identity);
+        const auto known = questions_.find(mount.identity);
         if (known != questions_.end()) {
           question = known->second;
         } else {
@@ -45,7 +38,7 @@ std::vector<std::optional<bool>> MountProbes::folders(Platform& platform, const 
   for (const std::size_t index : new_questions) {
     const std::shared_ptr<Question>& question = questions[index];
     try {
-      std::thread([&platform, path = mounts[index].mount_path, question] {
+      std::thread([&platform, path = mounts[index].path, question] {
         const bool folder = platform.is_directory(path);
         const std::lock_guard lock(question->mutex);
         question->folder = folder;
@@ -58,7 +51,7 @@ std::vector<std::optional<bool>> MountProbes::folders(Platform& platform, const 
         question->deadline = Clock::now();
       }
       const std::lock_guard lock(mutex_);
-      questions_.erase(identity_of(mounts[index]));
+      questions_.erase(mounts[index].identity);
     }
   }
   std::vector<std::optional<bool>> answers;

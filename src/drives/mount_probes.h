@@ -17,6 +17,12 @@
 
 namespace qv {
 
+// A local mount to ask about: its root folder, and its identity, by which its answer is kept.
+struct MountRoot {
+  std::string identity;
+  std::string path;
+};
+
 class MountProbes {
  public:
   using Clock = std::chrono::steady_clock;
@@ -26,7 +32,7 @@ class MountProbes {
   // One answer per mount, in order: whether its root is a folder, or nullopt when it has not answered within
   // the patience of its question. Mounts not in `mounts` are forgotten. `platform` must outlive every
   // question it is asked.
-  std::vector<std::optional<bool>> folders(Platform& platform, const std::vector<MountEntry>& mounts);
+  std::vector<std::optional<bool>> folders(Platform& platform, const std::vector<MountRoot>& mounts);
 
  private:
   struct Question;

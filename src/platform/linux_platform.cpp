@@ -49,6 +49,17 @@ fs::path canonical_or_empty(const fs::path& path) {
   return ec ? fs::path() : real;
 }
 
+// The sysfs folder of the disk a block device is or lies on; empty for anything else.
+fs::path disk_of(const std::string& device) {
+  const fs::path real = canonical_or_empty(device);
+  if (real.empty() || real.parent_path() != "/dev") return {};
+  fs::path sys = canonical_or_empty(fs::path("/sys/class/block") / real.filename());
+  if (sys.empty()) return {};
+  std::error_code ec;
+  if (fs::exists(sys / "partition", ec)) sys = sys.parent_path();
+  return sys;
+}
+
 }  // namespace
 
 std::vector<MountEntry> LinuxPlatform::mounts() { return parse_mountinfo(read_small_file("/proc/self/mountinfo")); }
@@ -77,13 +88,16 @@ std::string LinuxPlatform::volume_label(const std::string& device) {
 }
 
 bool LinuxPlatform::removable_device(const std::string& device) {
-  const fs::path real = canonical_or_empty(device);
-  if (real.empty() || real.parent_path() != "/dev") return false;
-  fs::path sys = canonical_or_empty(fs::path("/sys/class/block") / real.filename());
-  if (sys.empty()) return false;
-  std::error_code ec;
-  if (fs::exists(sys / "partition", ec)) sys = sys.parent_path();
-  return read_small_file(sys / "removable").starts_with("1");
+  const fs::path disk = disk_of(device);
+  return !disk.empty() && read_small_file(disk / "removable").starts_with("1");
+}
+
+std::string LinuxPlatform::disk_sequence(const std::string& device) {
+  const fs::path disk = disk_of(device);
+  if (disk.empty()) return "";
+  std::string sequence = read_small_file(disk / "diskseq");
+  while (!sequence.empty() && std::isspace(static_cast<unsigned char>(sequence.back()))) sequence.pop_back();
+  return sequence;
 }
 
 bool LinuxPlatform::is_directory(const std::string& path) {

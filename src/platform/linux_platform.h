@@ -1,5 +1,6 @@
-// The Platform of a Linux machine: /proc/self/mountinfo (read, and polled for changes), /dev/disk/by-label, sysfs, the environment, GIO's
-// trash, posix_spawn, and xdg-open then gio open as the default program.
+// The Platform of a Linux machine: /proc/self/mountinfo (read, and polled for changes), /dev/disk/by-label, sysfs
+// (removable flags and disk sequence numbers), the environment, GIO's trash, posix_spawn, and xdg-open then gio
+// open as the default program.
 #pragma once
 
 #include <mutex>
@@ -15,6 +16,7 @@ class LinuxPlatform final : public Platform {
   std::uint64_t mount_table_version() override;
   std::string volume_label(const std::string& device) override;
   bool removable_device(const std::string& device) override;
+  std::string disk_sequence(const std::string& device) override;
   bool is_directory(const std::string& path) override;
   std::optional<std::string> env(const std::string& name) override;
   std::optional<std::string> home_folder() override;

@@ -41,6 +41,10 @@ class Platform {
   virtual std::string volume_label(const std::string& device) = 0;
   // Whether the block device (or the disk a partition lies on) says it is removable.
   virtual bool removable_device(const std::string& device) = 0;
+  // The sequence number of the disk a block device lies on, which the system renews whenever another medium
+  // takes the disk's place (a card swapped in its reader, another stick on the same device); "" when the device
+  // has none. Reads the system's device tables only, never the mount.
+  virtual std::string disk_sequence(const std::string& device) = 0;
   // Whether a local path is a folder; never called for network mounts. May block as long as the file system
   // at the path does not answer: callers ask it on a thread of their own. Thread-safe.
   virtual bool is_directory(const std::string& path) = 0;

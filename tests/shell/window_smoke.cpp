@@ -1,7 +1,7 @@
-// The desktop program under its own Xvfb: the window's first picture has the page's colour, the window opens
-// centred at its configured size, the page calls fs_info, the window is moved, resized and closed,
-// .window-state.json is written, and the next start restores that place and size. Works as root without a
-// display of its own.
+// The desktop program under its own Xvfb: the window's pictures have the page's colour until its layout shows,
+// the window opens centred at its configured size, the page calls fs_info, the window is moved, resized and
+// closed, .window-state.json is written, and the next start restores that place and size. Works as root without
+// a display of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -154,12 +154,14 @@ void ask_to_close(Display* display, Window window) {
   XFlush(display);
 }
 
-// The first picture a top-level window shows: every top-level window is watched for damage from its creation on,
-// and the first damage to the named one, once it is mapped, is its first picture. The server is held while
-// the pixel is read, so no later picture can come first. Made before the program starts.
-class FirstPicture {
+// The pictures a top-level window shows until the page's layout is in it: every top-level window is watched for
+// damage from its creation on, and each damage to the named one, once it is mapped, is a picture of it. A
+// picture of one colour is the window's or the page's background; the default skin's layout is the first picture
+// whose top and bottom differ (its gradient). The server is held while the pixels are read, so no later picture
+// can come first. Made before the program starts.
+class EarlyPictures {
  public:
-  explicit FirstPicture(Display* display) : display_(display) {
+  explicit EarlyPictures(Display* display) : display_(display) {
     // Windows come and go while they are watched: a call on one that is gone is no failure of the test.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int error_base = 0;
@@ -168,10 +170,11 @@ class FirstPicture {
     XSync(display_, False);
   }
 
-  // The colour at the centre of the first picture of the window named `title`, as "#rrggbb"; "" when no such
-  // window appears.
-  std::string centre_colour(const char* title) {
-    if (!watching_) return "no damage extension";
+  // The colours ("#rrggbb") of the pictures of the window named `title` before its first picture of the layout,
+  // in order; the last element is "layout" once the layout showed (else the window or the layout never came).
+  std::vector<std::string> colours_until_layout(const char* title) {
+    if (!watching_) return {"no damage extension"};
+    std::vector<std::string> colours;
     const auto end = Clock::now() + kPatience;
     while (Clock::now() < end) {
       if (XPending(display_) == 0) {
@@ -184,35 +187,49 @@ class FirstPicture {
       if (event.type == CreateNotify && event.xcreatewindow.parent == DefaultRootWindow(display_)) {
         XDamageCreate(display_, event.xcreatewindow.window, XDamageReportNonEmpty);
       } else if (event.type == damage_event_ + XDamageNotify) {
-        const std::string colour = read_centre(*reinterpret_cast<const XDamageNotifyEvent*>(&event), title);
-        if (!colour.empty()) return colour;
+        const auto picture = read_picture(*reinterpret_cast<const XDamageNotifyEvent*>(&event), title);
+        if (!picture) continue;
+        if (picture->top != picture->bottom) {
+          colours.push_back("layout");
+          return colours;
+        }
+        colours.push_back(picture->top);
       }
     }
-    return "";
+    return colours;
   }
 
  private:
-  std::string read_centre(const XDamageNotifyEvent& damaged, const char* title) {
+  struct Picture {
+    std::string top, bottom;
+  };
+
+  static std::string colour_at(Drawable drawable, Display* display, int x, int y) {
+    XImage* image = XGetImage(display, drawable, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return "";
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", (pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255);
+    return text;
+  }
+
+  std::optional<Picture> read_picture(const XDamageNotifyEvent& damaged, const char* title) {
     XGrabServer(display_);
     XWindowAttributes attributes;
     char* name = nullptr;
-    std::string colour;
+    std::optional<Picture> picture;
     if (XGetWindowAttributes(display_, damaged.drawable, &attributes) && attributes.map_state == IsViewable &&
         XFetchName(display_, damaged.drawable, &name) && name != nullptr && std::string(name) == title) {
-      if (XImage* image = XGetImage(display_, damaged.drawable, attributes.width / 2, attributes.height / 2, 1, 1,
-                                    AllPlanes, ZPixmap)) {
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02lx%02lx%02lx", (pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255);
-        colour = text;
-        XDestroyImage(image);
-      }
+      const int x = attributes.width / 2;
+      picture = Picture{colour_at(damaged.drawable, display_, x, 2),
+                        colour_at(damaged.drawable, display_, x, attributes.height - 3)};
     }
     if (name != nullptr) XFree(name);
     XDamageSubtract(display_, damaged.damage, None, None);
     XUngrabServer(display_);
     XSync(display_, False);
-    return colour;
+    return picture;
   }
 
   Display* display_;
@@ -268,10 +285,14 @@ class WindowSmoke : public ::testing::Test {
 TEST_F(WindowSmoke, OpensCallsTheCoreClosesAndRestoresItsPlace) {
   std::string log;
   {
-    FirstPicture first(display_);
+    EarlyPictures early(display_);
     Child program = start_program();
-    // The window paints the page's colour itself: no frame of the theme's grey before the page paints.
-    EXPECT_EQ(first.centre_colour("Quorvastile"), "#04091c");
+    // The window paints the page's colour itself, and the page shows that colour until its skin is painted: no
+    // frame of the theme's grey, nor of another colour, before the layout.
+    const auto colours = early.colours_until_layout("Quorvastile");
+    ASSERT_GE(colours.size(), 2u) << ::testing::PrintToString(colours);
+    EXPECT_EQ(colours.back(), "layout") << ::testing::PrintToString(colours);
+    for (std::size_t i = 0; i + 1 < colours.size(); ++i) EXPECT_EQ(colours[i], "#04091c") << "picture " << i;
     ASSERT_TRUE(read_until(program, "command fs_info", log) && read_until(program, "answered ok", log)) << log;
     const Window window = find_window(display_, "Quorvastile");
     ASSERT_NE(window, 0u);

@@ -23,10 +23,12 @@ class FakePlatform : public Platform {
   std::string mountinfo_text;
   std::map<std::string, std::string> labels;     // device -> label
   std::set<std::string> removable;               // devices
+  std::map<std::string, std::string> disk_sequences;  // device -> the sequence number of its disk
   std::set<std::string> not_directories;         // mount paths that are files
   std::map<std::string, std::string> environment;
   std::optional<std::string> home;
   int mount_reads = 0;
+  int remounts = 0;  // changes of the mount table that left its text as it was
   std::vector<std::string> trashed;                 // paths handed to move_to_trash
   std::optional<std::string> trash_failure;         // the description move_to_trash answers, when set
   std::vector<SpawnSpec> started;                   // specs handed to start_process
@@ -49,12 +51,17 @@ class FakePlatform : public Platform {
     ++mount_reads;
     return parse_mountinfo(mountinfo_text);
   }
-  std::uint64_t mount_table_version() override { return std::hash<std::string>{}(mountinfo_text); }
+  // The system tells every change, also one after which the table reads as before (a card swapped in its reader).
+  std::uint64_t mount_table_version() override { return std::hash<std::string>{}(mountinfo_text) + remounts; }
   std::string volume_label(const std::string& device) override {
     const auto it = labels.find(device);
     return it == labels.end() ? "" : it->second;
   }
   bool removable_device(const std::string& device) override { return removable.contains(device); }
+  std::string disk_sequence(const std::string& device) override {
+    const auto it = disk_sequences.find(device);
+    return it == disk_sequences.end() ? "" : it->second;
+  }
   // A mount path in `hung` does not answer until answer_hung(), as a dead file server's.
   bool is_directory(const std::string& path) override {
     Probes& probes = *probes_;

@@ -1,6 +1,7 @@
 // Drives that come and go, in a private mount namespace of the server's own (where the machine allows one: as
-// root): memory cards under /mnt, one taken out and another put in while a panel shows the first. A command the
-// page meant for the first card never reaches another one; the panel says so and lists the letter anew.
+// root): memory cards under /mnt, one taken out and another put in while a panel shows the first, on a letter of
+// its own or in the first one's slot. A command the page meant for the first card never reaches another one; the
+// panel says so and lists the letter anew.
 import { execFileSync, spawnSync } from 'node:child_process';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -70,5 +71,41 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     await page.keyboard.press('Enter');
     await keys.toastIs('Deleted: 1 item.');
     expect(inNamespace('ls /mnt/d/DCIM; cat /mnt/b/DCIM/img.jpg')).toBe('b');
+  });
+
+  it('refuses to delete a photo on the card put into the slot of the shown one, which took its device number', async () => {
+    const keys = panelKeys(page);
+    const card = (name: string) => `mount -t tmpfs ${name} /mnt/slot && mkdir /mnt/slot/DCIM && printf ${name} > /mnt/slot/DCIM/img.jpg`;
+    inNamespace(`mkdir -p /mnt/slot && ${card('e')}`);
+    // The drive picker lists the drives again; the card took the first free letter, the last one listed.
+    const listed = page.waitForResponse((r) => r.url().endsWith('/fs_info'));
+    await page.keyboard.press('Alt+F1');
+    await listed;
+    await keys.dialogTitled('Drives (Alt+F1 / Alt+F2)');
+    const letter = await page.evaluate(() =>
+      [...document.querySelectorAll('.overlay .pick-label')].map((e) => e.textContent ?? '').filter((t) => /^[A-Z]:$/.test(t)).pop()!,
+    );
+    while ((await page.textContent('.overlay .pick-row.on .pick-label')) !== letter) {
+      const before = await page.textContent('.overlay .pick-row.on .pick-label');
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction((b) => document.querySelector('.overlay .pick-row.on .pick-label')?.textContent !== b, before);
+    }
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((l) => document.querySelector('.panel.left .hdr .drive')?.textContent === l, letter);
+    await keys.enter('left', 'DCIM');
+    await keys.cursorTo('left', 'img.jpg');
+
+    // Card e comes out and card f goes into its slot, on card e's device number; nothing lists the drives meanwhile.
+    const device = inNamespace('mountpoint -d /mnt/slot');
+    inNamespace(`umount /mnt/slot && ${card('f')}`);
+    expect(inNamespace('mountpoint -d /mnt/slot')).toBe(device);
+
+    await keys.clearToast();
+    await page.keyboard.press('Shift+F8');
+    await keys.dialogTitled('Delete permanently');
+    await page.keyboard.press('Enter');
+    const report = await keys.reportBox();
+    expect(JSON.stringify(report)).toContain(`The drive ${letter} changed; the panel was reloaded`);
+    expect(inNamespace('cat /mnt/slot/DCIM/img.jpg')).toBe('f');
   });
 });

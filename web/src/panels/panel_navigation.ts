@@ -7,7 +7,7 @@
 
 import { isDesktopDrive } from '../fs/dvx_calls';
 import { DvxFs } from '../fs/dvx_fs';
-import type { Vfs } from '../fs/vfs';
+import type { FsEntry, Vfs } from '../fs/vfs';
 import { isArchiveName } from '../fs/zip_names';
 import { openZipFile } from '../fs/zip_open';
 import { errorText } from '../ui/errors';
@@ -42,10 +42,11 @@ export class PanelNavigation {
     return this.tabs[this.ti];
   }
 
-  // One tab at that place, shown once it is listed, the cursor on `focus` when it is there.
-  async init(vfs: Vfs, path: string[] = [], focus?: string): Promise<void> {
+  // One tab at that place, shown once it is listed (by `listed` when the caller already asked), the cursor on
+  // `focus` when it is there.
+  async init(vfs: Vfs, path: string[] = [], focus?: string, listed?: Promise<FsEntry[]>): Promise<void> {
     const tab = new PanelTab([{ vfs, path: [...path], title: '' }]);
-    const listing = await vfs.list(tab.frame.path);
+    const listing = await (listed ?? vfs.list(tab.frame.path));
     showListing(tab, listing, this.owner.showHidden(), focus, false);
     this.tabs = [tab];
     this.ti = 0;

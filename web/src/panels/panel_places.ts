@@ -3,7 +3,7 @@
 // navigation, before a language switch, on quit and on page unload.
 
 import { openMountById } from '../fs/mounts';
-import type { Vfs } from '../fs/vfs';
+import type { FsEntry, Vfs } from '../fs/vfs';
 import type { PanelView } from './panel_view';
 import type { Settings } from '../ui/settings';
 
@@ -14,6 +14,23 @@ interface StoredPanel {
 }
 
 type StoredPanels = Partial<Record<'left' | 'right', StoredPanel>>;
+
+// How long the start waits for the listing of a stored place: a drive that does not answer (a network mount
+// whose server is gone) must not hold the page's start, only cost the panel its stored place.
+const STORED_PLACE_PATIENCE_MS = 5000;
+
+// Whether `listing` settles within the patience; a listing that fails counts as answered.
+function answersInTime(listing: Promise<FsEntry[]>): Promise<boolean> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const silent = new Promise<boolean>((resolve) => {
+    timer = setTimeout(() => resolve(false), STORED_PLACE_PATIENCE_MS);
+  });
+  const answered = listing.then(
+    () => true,
+    () => true,
+  );
+  return Promise.race([answered, silent]).finally(() => clearTimeout(timer));
+}
 
 function placeOf(panel: PanelView): StoredPanel | undefined {
   if (panel.navigation.tabs.length === 0) return undefined;
@@ -50,8 +67,8 @@ export class PanelPlaces {
     if (this.storeOnUnload) this.persistPanels();
   }
 
-  // A stored drive that is gone gives way to the start folder, a stored folder that cannot be shown
-  // to the start drive's root.
+  // A stored drive that is gone gives way to the start folder; a folder that cannot be shown, or whose drive does
+  // not answer in time, to the start drive's root.
   async restore(panel: PanelView, stored: StoredPanel | undefined, startVfs: Vfs, startPath: string[]): Promise<void> {
     let vfs = startVfs;
     let path = startPath;
@@ -62,10 +79,12 @@ export class PanelPlaces {
       path = stored!.path;
       if (typeof stored!.cursor === 'string') cursor = stored!.cursor;
     }
+    const listing = vfs.list(path);
     try {
-      await panel.navigation.init(vfs, path, cursor);
+      if (await answersInTime(listing)) return await panel.navigation.init(vfs, path, cursor, listing);
     } catch {
-      await panel.navigation.init(startVfs, []);
+      // the place cannot be shown: the start drive's root is shown instead
     }
+    await panel.navigation.init(startVfs, []);
   }
 }
