@@ -191,7 +191,8 @@ describe('the command line with Linux habits', () => {
     await reported('The syntax of the command is incorrect. Usage: view <file>');
     await run('view ./-rf');
     await page.waitForFunction(() => document.querySelector('.v-title')?.textContent?.startsWith('-rf '));
-    expect(await page.textContent('.v-content')).toBe('a file named like options');
+    // the title comes before the text is read
+    await expect.poll(() => page.textContent('.v-content')).toBe('a file named like options');
     await page.keyboard.press('Escape');
     await page.waitForSelector('.v-title', { state: 'detached' });
 
