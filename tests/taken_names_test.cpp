@@ -3,6 +3,7 @@
 // made through the file-system seam, just before the step that puts the file in place, on every kind of file
 // system: with a rename that never replaces, with hard links only, and with neither.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +92,21 @@ TEST_F(TakenNames, AnEntryThatHoldsTheNameIsKeptAndNamed) {
   // Asked to replace, the same copy replaces.
   EXPECT_EQ(taken(copy("source", "taken", true)), "<ok: null>");
   EXPECT_EQ(read_text(dir.path() / "taken"), "new bytes");
+}
+
+// A copy to a free name makes the folders it needs; one that cannot start (a FIFO is never read) still names
+// what holds its name, and leaves nothing behind.
+TEST_F(TakenNames, FoldersAreMadeAndACopyThatCannotStartStillNamesTheTakenName) {
+  write_text(dir.path() / "source", "new bytes");
+  write_text(dir.path() / "taken", "old");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0644), 0);
+  EXPECT_EQ(taken(copy("source", "new/deeper/free")), "<ok: null>");
+  EXPECT_EQ(read_text(dir.path() / "new" / "deeper" / "free"), "new bytes");
+  EXPECT_EQ(taken(copy("fifo", "taken")), "taken 3");
+  EXPECT_EQ(taken(copy("fifo", "free")), error_of(copy("fifo", "taken", true)));
+  EXPECT_FALSE(fs::exists(dir.path() / "free"));
+  EXPECT_EQ(read_text(dir.path() / "taken"), "old");
+  EXPECT_TRUE(part_files(dir.path()).empty());
 }
 
 TEST_F(TakenNames, ANameTakenWhileTheCopyRunsIsNeverReplaced) {

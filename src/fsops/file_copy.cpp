@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "fsops/byte_copy.h"
 #include "fsops/folders.h"
@@ -28,27 +29,11 @@ void check_cancel(const CancelFlag& cancel) {
   if (cancelled(cancel)) throw FsError(FsFault::cancelled);
 }
 
-}  // namespace
-
-bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
-               const CancelFlag& cancel, const CopyProgress& progress, WhenTaken when_taken) {
-  struct stat source_info {};
-  if (::lstat(source.c_str(), &source_info) != 0) fail(errno);
-  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, path, when_taken);
-  if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
-  // A link that holds the name is taken like any other entry; only a replacing copy goes through it, as cp does.
-  const std::string target = when_taken == WhenTaken::keep ? path : replaced_file_path(path);
-  struct stat target_info {};
-  const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
-  if (replaces_existing && when_taken == WhenTaken::keep) return false;
-  // Never onto itself, also not through a hard link or a link to it: the page means two files.
-  if (replaces_existing && same_file(source_info, target_info)) throw FsError(FsFault::same_file);
-  // A target that stands already has its folder.
-  if (!replaces_existing) create_parent_folders(target);
-
-  const OpenedFile from = open_regular_file(source, source_info);
+// Moves the bytes of `from` into `part`: below the threshold in one uninterrupted run with one message, from it
+// on piece by piece with a cancel check between pieces.
+void move_bytes(dorvex::FileSystem& files, const OpenedFile& from, PartFile& part, const CancelFlag& cancel,
+                const CopyProgress& progress) {
   const auto expected = static_cast<std::uint64_t>(from.info.st_size);
-  PartFile part(files, target, PartFile::Kind::copy);
   ByteCopier mover(files, from.fd.get(), part.fd());
   std::uint64_t copied = 0;
   if (expected >= kPiecewiseCopyFrom) {
@@ -59,15 +44,68 @@ bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::
       check_cancel(cancel);
     }
   } else {
-    // Below the threshold the copy is one uninterrupted job with one message.
     while (const std::size_t moved = mover.move(kRestOfFile)) copied += moved;
   }
   // A source cut short while it was read would otherwise stand in for the whole file.
   if (copied < expected) throw FsError(FsFault::source_changed);
   if (expected < kPiecewiseCopyFrom) progress(expected);
   part.set_times(from.info.st_atim, from.info.st_mtim);
+}
+
+bool is_taken(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// A copy that never replaces: the name is not looked at first, since placing the part file finds it taken
+// anyway, and its folder is made only when the part file cannot be; most copies of a tree go to free names in
+// folders that are there. Where the copy cannot start, a taken name is still answered as taken, as a look
+// first would have.
+bool copy_to_free_name(dorvex::FileSystem& files, const std::string& source, const struct stat& source_info,
+                       const std::string& target, const CancelFlag& cancel, const CopyProgress& progress) {
+  std::optional<OpenedFile> from;
+  std::optional<PartFile> part;
+  try {
+    from.emplace(open_regular_file(source, source_info));
+    try {
+      part.emplace(files, target, PartFile::Kind::copy);
+    } catch (const FsError& error) {
+      if (error.fault() != FsFault::system || (error.os_code() != ENOENT && error.os_code() != ENOTDIR)) throw;
+      create_parent_folders(target);
+      part.emplace(files, target, PartFile::Kind::copy);
+    }
+  } catch (const FsError&) {
+    if (is_taken(target)) return false;
+    throw;
+  }
+  // A part file away from the folder stands for an existing file there.
+  if (!part->beside_target()) return false;
+  move_bytes(files, *from, *part, cancel, progress);
+  return part->commit_if_free(target, from->info.st_mode);
+}
+
+}  // namespace
+
+bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
+               const CancelFlag& cancel, const CopyProgress& progress, WhenTaken when_taken) {
+  struct stat source_info {};
+  if (::lstat(source.c_str(), &source_info) != 0) fail(errno);
+  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, path, when_taken);
+  if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
+  if (when_taken == WhenTaken::keep) return copy_to_free_name(files, source, source_info, path, cancel, progress);
+  // A link that holds the name is taken like any other entry; only a replacing copy goes through it, as cp does.
+  const std::string target = replaced_file_path(path);
+  struct stat target_info {};
+  const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
+  // Never onto itself, also not through a hard link or a link to it: the page means two files.
+  if (replaces_existing && same_file(source_info, target_info)) throw FsError(FsFault::same_file);
+  // A target that stands already has its folder.
+  if (!replaces_existing) create_parent_folders(target);
+
+  const OpenedFile from = open_regular_file(source, source_info);
+  PartFile part(files, target, PartFile::Kind::copy);
+  move_bytes(files, from, part, cancel, progress);
   const bool replaces_file = replaces_existing && S_ISREG(target_info.st_mode);
-  if (when_taken == WhenTaken::keep) return part.commit_if_free(target, from.info.st_mode);
   part.commit(target, replaces_file ? &target_info : nullptr, from.info.st_mode);
   return true;
 }

@@ -58,6 +58,8 @@ class PartFile {
   ~PartFile();
 
   const std::string& path() const { return record_.path; }
+  // false: in the temporary folder, standing for an existing file at the target that is written in place.
+  bool beside_target() const { return record_.beside_target; }
   int fd() const { return fd_.get(); }
   // Writes every byte at the file's end. Throws FsError.
   void write(std::span<const std::uint8_t> bytes);
