@@ -107,6 +107,12 @@ TEST_F(TakenNames, FoldersAreMadeAndACopyThatCannotStartStillNamesTheTakenName) 
   EXPECT_FALSE(fs::exists(dir.path() / "free"));
   EXPECT_EQ(read_text(dir.path() / "taken"), "old");
   EXPECT_TRUE(part_files(dir.path()).empty());
+
+  // A large file is not copied before its taken name is found.
+  fs::resize_file(dir.path() / "source", 8 << 20);
+  harness.files.fail({});
+  EXPECT_EQ(taken(copy("source", "taken")), "taken 3");
+  EXPECT_EQ(harness.files.calls(Call::open), 0u);
 }
 
 TEST_F(TakenNames, ANameTakenWhileTheCopyRunsIsNeverReplaced) {

@@ -52,17 +52,21 @@ void move_bytes(dorvex::FileSystem& files, const OpenedFile& from, PartFile& par
   part.set_times(from.info.st_atim, from.info.st_mtim);
 }
 
+// From this size on a copy to a taken name would cost more than the look at the name it saves.
+constexpr off_t kLookFirstFrom = 1 << 20;
+
 bool is_taken(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// A copy that never replaces: the name is not looked at first, since placing the part file finds it taken
-// anyway, and its folder is made only when the part file cannot be; most copies of a tree go to free names in
-// folders that are there. Where the copy cannot start, a taken name is still answered as taken, as a look
-// first would have.
+// A copy that never replaces: the name of a small file is not looked at first, since placing the part file
+// finds it taken anyway, and its folder is made only when the part file cannot be; most copies of a tree are
+// small files going to free names in folders that are there. Where the copy cannot start, a taken name is still
+// answered as taken, as a look first would have.
 bool copy_to_free_name(dorvex::FileSystem& files, const std::string& source, const struct stat& source_info,
                        const std::string& target, const CancelFlag& cancel, const CopyProgress& progress) {
+  if (source_info.st_size >= kLookFirstFrom && is_taken(target)) return false;
   std::optional<OpenedFile> from;
   std::optional<PartFile> part;
   try {
