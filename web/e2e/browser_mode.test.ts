@@ -77,33 +77,38 @@ describe('the installable web app', () => {
     await page.close();
   });
 
-  // Stops the server: keep it last in this file.
+  // Its icon is held back until the worker has taken over: a file this visit began to fetch before that still
+  // reaches the cache when it ends.
   it('starts offline after one visit under its service worker', async () => {
+    const own = await serveDist('/app/icon.svg');
     const page = await browser.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(`${origin}/app/`);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-    expect(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL)).toBe(`${origin}/app/sw.js`);
-    // One visit only: what this load fetched before the worker took over must reach its cache too.
-    const loaded = await page.evaluate(() => [
-      location.href,
-      ...performance.getEntriesByType('resource').map((entry) => entry.name).filter((url) => !url.endsWith('/sw.js')),
-    ]);
-    const missing = () =>
-      page.evaluate(async (urls) => {
-        const kept = await (await caches.open('quorvastile-v2')).keys();
-        const keptUrls = new Set(kept.map((request) => request.url));
-        return urls.filter((url) => !keptUrls.has(url));
-      }, loaded);
-    await expect.poll(missing).toEqual([]);
-    expect(await page.evaluate(async () => (await caches.keys()).join())).toBe('quorvastile-v2');
-
-    await new Promise((resolve) => {
-      server.close(resolve);
-      server.closeAllConnections();
-    });
-    expect(await page.evaluate(async (url) => fetch(url, { cache: 'no-store', method: 'HEAD' }).then(() => 'reached', () => 'offline'), `${origin}/app/`)).toBe('offline');
+    try {
+      await page.goto(`${own.origin}/app/`);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      expect(await page.evaluate(() => navigator.serviceWorker.controller?.scriptURL)).toBe(`${own.origin}/app/sw.js`);
+      own.release();
+      await page.waitForFunction(() => performance.getEntriesByType('resource').some((entry) => entry.name.endsWith('/icon.svg')));
+      const loaded = await page.evaluate(() => [
+        location.href,
+        ...performance.getEntriesByType('resource').map((entry) => entry.name).filter((url) => !url.endsWith('/sw.js')),
+      ]);
+      const missing = () =>
+        page.evaluate(async (urls) => {
+          const kept = await (await caches.open('quorvastile-v2')).keys();
+          const keptUrls = new Set(kept.map((request) => request.url));
+          return urls.filter((url) => !keptUrls.has(url));
+        }, loaded);
+      await expect.poll(missing).toEqual([]);
+      expect(await page.evaluate(async () => (await caches.keys()).join())).toBe('quorvastile-v2');
+    } finally {
+      await new Promise((resolve) => {
+        own.server.close(resolve);
+        own.server.closeAllConnections();
+      });
+    }
+    expect(await page.evaluate(async (url) => fetch(url, { cache: 'no-store', method: 'HEAD' }).then(() => 'reached', () => 'offline'), `${own.origin}/app/`)).toBe('offline');
     await page.reload();
     await appStarted(page);
     expect(await page.textContent('.panel.left .hdr .drive')).toBe('C: Sandbox');

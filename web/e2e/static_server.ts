@@ -13,10 +13,18 @@ const types: Record<string, string> = {
   '.webmanifest': 'application/manifest+json',
 };
 
-export async function serveDist(): Promise<{ server: Server; origin: string }> {
+// `holdFirst` names a path whose first request is answered only once `release` is called.
+export async function serveDist(holdFirst?: string): Promise<{ server: Server; origin: string; release: () => void }> {
+  let release = () => {};
+  let held: Promise<void> | null = holdFirst === undefined ? null : new Promise<void>((resolve) => (release = resolve));
   const server = createServer(async (req, res) => {
     const path = new URL(req.url ?? '/', 'http://x').pathname;
     if (!path.startsWith('/app/')) return res.writeHead(404).end();
+    if (held && path === holdFirst) {
+      const waiting = held;
+      held = null;
+      await waiting;
+    }
     const file = normalize(join(dist, path.slice(5) || 'index.html'));
     try {
       const body = await readFile(file.startsWith(dist) ? file : join(dist, 'missing'));
@@ -26,5 +34,5 @@ export async function serveDist(): Promise<{ server: Server; origin: string }> {
     }
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, origin: `http://127.0.0.1:${(server.address() as AddressInfo).port}` };
+  return { server, origin: `http://127.0.0.1:${(server.address() as AddressInfo).port}`, release: () => release() };
 }

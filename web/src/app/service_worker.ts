@@ -7,23 +7,24 @@ import { isDesktop } from '../fs/core_calls';
 // Requests made by script may have been posts; the worker keeps only gets, so they are not repeated.
 const SCRIPT_REQUESTS = new Set(['fetch', 'xmlhttprequest', 'beacon']);
 
-// The same-origin files this load fetched before the worker was there to keep them.
-function ownResources(): string[] {
-  const loaded = performance
-    .getEntriesByType('resource')
-    .filter((entry) => !SCRIPT_REQUESTS.has((entry as PerformanceResourceTiming).initiatorType))
-    .map((entry) => entry.name);
-  return [location.href, ...loaded].filter((url) => new URL(url).origin === location.origin);
+// A file this load fetched itself (not by script, which may have posted), from its own origin.
+function isOwnFile(entry: PerformanceEntry): boolean {
+  return !SCRIPT_REQUESTS.has((entry as PerformanceResourceTiming).initiatorType) && new URL(entry.name).origin === location.origin;
 }
 
-// A first visit fetched everything before the worker took over, so nothing reached its cache: ask
-// for the same files once more, now through the worker.
+// A first visit fetched its files before the worker was there to keep them, so none reached its cache: each
+// is asked for once more through the worker, those loaded when it takes over at once, and those still on their
+// way then (an icon or a font may finish later) as they finish.
 function keepThisLoadOnceControlled(): void {
-  const worker = navigator.serviceWorker;
-  worker.addEventListener(
+  navigator.serviceWorker.addEventListener(
     'controllerchange',
     () => {
-      for (const url of ownResources()) fetch(url).catch(() => {});
+      const controlledAt = performance.now();
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) if (entry.startTime < controlledAt && isOwnFile(entry)) fetch(entry.name).catch(() => {});
+      }).observe({ type: 'resource' });
+      const loaded = performance.getEntriesByType('resource').filter(isOwnFile);
+      for (const url of [location.href, ...loaded.map((entry) => entry.name)]) fetch(url).catch(() => {});
     },
     { once: true },
   );
