@@ -157,6 +157,18 @@ describe('the cursor row', () => {
     await cursorInView('left', 'd57');
   });
 
+  it('stays on ".." when the folder is listed again', async () => {
+    await sixtyAt('d00');
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => document.querySelector('.panel.left .row.cur .nm')?.textContent === '..');
+    // a folder, so that its row is listed first and drawn
+    mkdirSync(join(home, 'sixty', 'appeared'));
+    await page.keyboard.press('Control+r');
+    await page.waitForFunction(() => [...document.querySelectorAll('.panel.left .row .nm')].some((e) => e.textContent === 'appeared'));
+    expect(await cursorName('left')).toBe('..');
+    rmSync(join(home, 'sixty', 'appeared'), { recursive: true });
+  });
+
   it('Ctrl+G to a file goes to its folder with the cursor on the file', async () => {
     await keys.upTo('left', home);
     await page.keyboard.press('Control+g');

@@ -13,7 +13,7 @@ import { openZipFile } from '../fs/zip_open';
 import { errorText } from '../ui/errors';
 import { extOf } from '../ui/format';
 import { translateText } from '../ui/translate';
-import { chooseSort, cloneFrames, duplicateTab, leavePlace, moveTo, nameToKeep, PanelTab, pushHistory, rememberLeftCursor, showListing, stepHistory, type PanelFrame } from './panel_tab';
+import { chooseSort, cloneFrames, duplicateTab, leavePlace, moveTo, PanelTab, pushHistory, rememberLeftCursor, rowToKeep, showListing, stepHistory, type PanelFrame } from './panel_tab';
 import type { ToastKind } from './panel_host';
 import type { Row, SortKey } from './rows';
 
@@ -186,14 +186,14 @@ export class PanelNavigation {
       .finally(() => this.owner.changed());
   }
 
-  // Re-lists the current folder and keeps the cursor on the focus name, else on the entry it is on when the
-  // listing comes (keys may have moved it meanwhile).
+  // Re-lists the current folder and keeps the cursor on the focus name, else on the row it is on when the
+  // listing comes, ".." included (keys may have moved it meanwhile).
   async reload(focus?: string): Promise<void> {
     const tab = this.tab;
     const turn = tab.turns.startRelist();
     const listing = await tab.frame.vfs.list(tab.frame.path);
     if (!tab.turns.isCurrentRelist(turn)) return;
-    showListing(tab, listing, this.owner.showHidden(), nameToKeep(tab, focus), focus !== undefined);
+    showListing(tab, listing, this.owner.showHidden(), rowToKeep(tab, focus), focus !== undefined);
     this.shown(tab);
   }
 

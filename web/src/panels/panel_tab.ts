@@ -156,6 +156,12 @@ export function nameToKeep(tab: PanelTab, focus: string | undefined): string | u
   return focus ?? (current && !current.up ? current.name : undefined);
 }
 
+// The row the cursor keeps when the place it shows is listed again: the focus name, else the row under the
+// cursor now, ".." included (no entry of a folder bears that name).
+export function rowToKeep(tab: PanelTab, focus: string | undefined): string | undefined {
+  return focus ?? tab.entries[tab.cursor]?.name;
+}
+
 // Takes a fresh listing: marks of vanished names go; the cursor lands on `keep` when it is listed,
 // else keeps its index when a focus name was asked for, else on the first row after "..".
 export function showListing(tab: PanelTab, listing: readonly FsEntry[], showHidden: boolean, keep: string | undefined, focused: boolean): void {
@@ -164,7 +170,7 @@ export function showListing(tab: PanelTab, listing: readonly FsEntry[], showHidd
     for (const name of tab.sel) if (!tab.rowNamed(name)) tab.sel.delete(name);
     tab.sel.recount();
   }
-  const found = keep === undefined ? -1 : tab.entries.findIndex((e) => !e.up && e.name === keep);
+  const found = keep === undefined ? -1 : tab.entries.findIndex((e) => e.name === keep);
   if (found >= 0) tab.cursor = found;
   else if (focused) tab.cursor = Math.max(0, Math.min(tab.cursor, tab.entries.length - 1));
   else tab.cursor = tab.entries[0]?.up && tab.entries.length > 1 ? 1 : 0;
