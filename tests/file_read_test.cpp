@@ -118,6 +118,23 @@ TEST_F(FileRead, FoldersDevicesAndMissingFiles) {
             "invalid args `limit` for command `fs_read`: invalid type: floating point `1.5`, expected u64");
 }
 
+// With `link`, a link's own text, whatever it leads to; what is not a link is refused.
+TEST_F(FileRead, ALinksOwnText) {
+  write_text(dir.path() / "file", "content");
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink("file", dir.path() / "to-file");
+  fs::create_symlink("../nowhere/x", dir.path() / "dangling");
+  fs::create_directory_symlink("folder", dir.path() / "to-folder");
+  const std::pair<std::string, std::string> links[] = {{"to-file", "file"}, {"dangling", "../nowhere/x"}, {"to-folder", "folder"}};
+  for (const auto& [name, text] : links) {
+    const Reply reply = call("fs_read", {{"drive", "C"}, {"path", below(name)}, {"link", true}});
+    ASSERT_TRUE(reply.ok() && reply.is_bytes()) << name << " " << error_of(reply);
+    EXPECT_EQ(std::string(reply.data().begin(), reply.data().end()), text) << name;
+  }
+  EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", below("missing")}, {"link", true}})), R"({"kind":"notFound"})");
+  EXPECT_NE(error_of(call("fs_read", {{"drive", "C"}, {"path", below("file")}, {"link", true}})), "<ok>");
+}
+
 TEST_F(FileRead, AFileTooLargeForMemoryIsSaidPlainly) {
   // 100 GB without a byte on the disk: the reading would need more memory than the machine has.
   const fs::path sparse = dir.path() / "huge.img";

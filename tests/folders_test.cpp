@@ -1,5 +1,7 @@
 #include "fsops/folders.h"
 
+#include <sys/stat.h>
+
 #include "support/file_command_test.h"
 
 namespace qv {
@@ -39,6 +41,20 @@ TEST_F(Folders, GivesAFolderItsModeWhetherMadeNowOrThere) {
   fs::create_directory_symlink(dir.path() / "new", dir.path() / "link");
   EXPECT_EQ(error_of(call("fs_mkdir", {{"drive", "C"}, {"path", below("link")}, {"mode", 0700}})), R"({"kind":"notFound"})");
   EXPECT_EQ(mode_of(dir.path() / "new"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+TEST_F(Folders, GivesAFolderItsTimeWithOrWithoutAMode) {
+  const auto seconds_of = [](const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return std::pair{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  };
+  EXPECT_EQ(error_of(call("fs_mkdir", {{"drive", "C"}, {"path", below("dated")}, {"mtime", 1'577'934'246'500}})), "<ok: null>");
+  EXPECT_EQ(seconds_of(dir.path() / "dated"), std::pair(time_t{1'577'934'246}, 500'000'000L));
+  // the time goes first: a folder shut by its mode still takes it
+  EXPECT_EQ(error_of(call("fs_mkdir", {{"drive", "C"}, {"path", below("shut")}, {"mode", 0}, {"mtime", 1'000'000'000'000}})), "<ok: null>");
+  EXPECT_EQ(seconds_of(dir.path() / "shut"), std::pair(time_t{1'000'000'000}, 0L));
+  fs::permissions(dir.path() / "shut", fs::perms::owner_all);
 }
 
 TEST(ParentFolder, OfAbsolutePaths) {

@@ -54,10 +54,16 @@ void create_folders(const std::string& path) {
   }
 }
 
-void set_folder_mode(const std::string& path, mode_t mode) {
+void set_folder_state(const std::string& path, std::optional<mode_t> mode, std::optional<std::uint64_t> mtime_ms) {
   const dorvex::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) throw FsError::system(errno);
-  if (::fchmod(folder.get(), mode & 0777) != 0) throw FsError::system(errno);
+  if (mtime_ms) {
+    const auto seconds = static_cast<time_t>(*mtime_ms / 1000);
+    const auto nanoseconds = static_cast<long>(*mtime_ms % 1000) * 1'000'000;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    if (::futimens(folder.get(), times) != 0) throw FsError::system(errno);
+  }
+  if (mode && ::fchmod(folder.get(), *mode & 0777) != 0) throw FsError::system(errno);
 }
 
 void create_parent_folders(const std::string& path) { create_folders(parent_folder(path)); }

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -11,8 +13,10 @@ namespace qv {
 // An existing folder, also one made meanwhile by someone else, is no error; a file in its place is EEXIST.
 void create_folders(const std::string& path);
 
-// Gives the folder at `path` the permission bits of `mode` (& 0777); a link in its place is not followed.
-void set_folder_mode(const std::string& path, mode_t mode);
+// Gives the folder at `path` the modification time `mtime_ms` (milliseconds since 1970) and the permission bits
+// of `mode` (& 0777), each when given: the time first, as the mode may shut the folder to its opening. A link in
+// its place is not followed.
+void set_folder_state(const std::string& path, std::optional<mode_t> mode, std::optional<std::uint64_t> mtime_ms);
 
 // Creates the folder that holds `path`. `path` is absolute.
 void create_parent_folders(const std::string& path);

@@ -45,6 +45,13 @@ void take_times(const std::string& path, const struct stat& own) {
 
 }  // namespace
 
+std::string read_link_text(const std::string& path) {
+  struct stat own {};
+  if (::lstat(path.c_str(), &own) != 0) fail(errno);
+  if (!S_ISLNK(own.st_mode)) fail(EINVAL);
+  return link_text(path, own);
+}
+
 bool copy_link(dorvex::FileSystem& files, const std::string& source, const struct stat& own, const std::string& target,
                WhenTaken when_taken) {
   const std::string text = link_text(source, own);

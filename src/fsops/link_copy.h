@@ -19,6 +19,10 @@ namespace qv {
 bool copy_link(dorvex::FileSystem& files, const std::string& source, const struct stat& own, const std::string& target,
                WhenTaken when_taken);
 
+// The target text of the symbolic link at `path`, as it is stored (never followed). Throws FsError: EINVAL when
+// `path` is not a link, else the system's error.
+std::string read_link_text(const std::string& path);
+
 // Puts a new link with the target text `text` at `target`, whose parent folders exist: with WhenTaken::keep only
 // while the name is free (false when it is taken), otherwise through a part file renamed over whatever holds the
 // name. `stamp` gives the new link its times before it takes the name. Throws FsError with the system's error.

@@ -5,6 +5,7 @@
 #include "fsops/file_rename.h"
 #include "fsops/file_write.h"
 #include "fsops/folders.h"
+#include "fsops/link_copy.h"
 #include "fsops/listing.h"
 #include "fsops/part_file.h"
 #include "lib/command_error.h"
@@ -57,6 +58,13 @@ BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   const auto limit = args.optional_count("limit");
   const auto offset = args.optional_count("offset").value_or(0);
+  // a link's own text (as a zip stores a link), never what it leads to
+  if (args.optional_flag("link").value_or(false)) {
+    return [locate = Locator(core), where = std::move(where)] {
+      const std::string text = read_link_text(locate(where));
+      return Reply::bytes(Bytes(text.begin(), text.end()));
+    };
+  }
   return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit, offset] {
     const auto not_enough_memory = [name = where.item_name()] {
       return CommandError(Failure(FailureKind::no_memory, Json::object({{"name", name}})));
@@ -132,11 +140,13 @@ BlockingJob fs_abort_write(const CoreContext& core, const CommandArgs& args) {
 }
 
 BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args) {
-  const std::optional<std::uint64_t> mode = args.optional_count("mode");
-  return [locate = Locator(core), where = Location::read(args), mode] {
+  std::optional<mode_t> mode;
+  if (const auto bits = args.optional_count("mode")) mode = static_cast<mode_t>(*bits);
+  const std::optional<std::uint64_t> mtime = args.optional_count("mtime");
+  return [locate = Locator(core), where = Location::read(args), mode, mtime] {
     const std::string path = locate(where);
     create_folders(path);
-    if (mode) set_folder_mode(path, static_cast<mode_t>(*mode));
+    if (mode || mtime) set_folder_state(path, mode, mtime);
     return Reply::value(nullptr);
   };
 }

@@ -1,8 +1,9 @@
 // Symbolic links through the real page against quorvastile-serve, over one tree that holds a link to a file,
 // a link to a folder, `up -> ..`, a dangling link and a link out of the tree: F5 and F6 between folders of a
 // desktop drive keep every link as a link with its text and list no folder beyond the tree's own; F5 into an
-// open zip and Alt+F5 to a zip hold a file link's content and leave out the rest as problems; Alt+F5 to a
-// .dvx skips every link with a warning; the page's copy into browser storage holds what a zip holds.
+// open zip and Alt+F5 to a zip hold every link but those to folders as links, and leave those out as problems;
+// Alt+F5 to a .dvx skips every link with a warning; the page's copy into browser storage holds a file link's
+// content and leaves out the rest as problems.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -42,11 +43,10 @@ const TREE_AS_FOUND = () =>
 
 // What a place that cannot hold links gets: a link to a file as its content; the rest as problems.
 const CONTENTS_WITHOUT_LINKS = { 'tree/docs/a.txt': 'a', 'tree/file-link': 'a', 'tree/out': 'outside' };
-const PROBLEMS_WITHOUT_LINKS = [
-  'tree/dangling: Not found',
-  '"tree/docs-link" is a link to a folder and was not copied',
-  '"tree/up" is a link to a folder and was not copied',
-];
+const FOLDER_LINKS_LEFT_OUT = ['"tree/docs-link" is a link to a folder and was not copied', '"tree/up" is a link to a folder and was not copied'];
+const PROBLEMS_WITHOUT_LINKS = ['tree/dangling: Not found', ...FOLDER_LINKS_LEFT_OUT];
+// What a zip holds: links but those to folders as links, whose data unzip -p gives as their texts.
+const ZIP_CONTENTS = () => ({ 'tree/docs/a.txt': 'a', 'tree/file-link': 'docs/a.txt', 'tree/out': join(home, 'outside.txt'), 'tree/dangling': 'nowhere' });
 
 beforeAll(async () => {
   home = tempHome();
@@ -141,20 +141,20 @@ describe('symbolic links through the page', () => {
     expect(existsSync(join(home, 'src', name))).toBe(key === 'F5');
   });
 
-  it('F5 into an open zip holds a file link as its content and names each link it left out', async () => {
+  it('F5 into an open zip holds every link but those to folders as a link and names each link it left out', async () => {
     await keys.place('right', home, ['box.zip']);
     await keys.place('left', home, ['src']);
     await keys.cursorTo('left', 'tree');
     await page.keyboard.press('F5');
     await keys.dialogTitled('Copy (F5)');
     await page.keyboard.press('Enter');
-    expect(await problems('Copy: 3 problems')).toEqual(PROBLEMS_WITHOUT_LINKS);
-    expect(zipContents('box.zip')).toEqual({ 'keep.txt': 'kept', ...CONTENTS_WITHOUT_LINKS });
+    expect(await problems('Copy: 2 problems')).toEqual(FOLDER_LINKS_LEFT_OUT);
+    expect(zipContents('box.zip')).toEqual({ 'keep.txt': 'kept', ...ZIP_CONTENTS() });
   });
 
   const skipped = (names: string[]) => names.map((n) => `Skipping symbolic link '${join(home, 'src', 'tree', n)}'`);
   it.each([
-    ['a zip', 'tree.zip', (contents: Record<string, string>) => expect(contents).toEqual(CONTENTS_WITHOUT_LINKS), () => PROBLEMS_WITHOUT_LINKS],
+    ['a zip', 'tree.zip', (contents: Record<string, string>) => expect(contents).toEqual(ZIP_CONTENTS()), () => FOLDER_LINKS_LEFT_OUT],
     ['a .dvx', 'tree.dvx', null, () => skipped(['dangling', 'docs-link', 'file-link', 'out', 'up'])],
   ])('Alt+F5 to %s follows no link', async (_, archive, checkZip, problemsOf) => {
     const expected = problemsOf();
@@ -175,7 +175,7 @@ describe('symbolic links through the page', () => {
     expect(existsSync(join(home, 'packs', archive))).toBe(true);
   });
 
-  it("the page's copy into browser storage holds what a zip holds", async () => {
+  it("the page's copy into browser storage holds a file link's content and leaves out the rest", async () => {
     const outcome = await page.evaluate(async (src) => {
       const { NativeFs, BrowserFs, copyItems, loadFsInfo } = window.qvFs;
       const info = await loadFsInfo();

@@ -2,13 +2,13 @@
 // files and folders with their stored modes and links as links (as unzip does), as F5 between desktop folders
 // keeps the modes of the folders it makes; F4 and save of an entry keep its mode
 // (zipinfo); marked files whose names a zip cannot hold are refused one by one; F2 shows the zip as another
-// program changed it; a name without the UTF-8 flag is Latin-1, bytes 0x80 to 0x9F included.
+// program changed it; a name without the UTF-8 flag made on Unix is Latin-1, bytes 0x80 to 0x9F included.
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, lstatSync, mkdirSync, readlinkSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { makeZip, patchBytes } from '../test/support/zip_fixtures';
+import { madeOnHost, makeZip, patchBytes } from '../test/support/zip_fixtures';
 import { panelKeys } from './panel_keys';
 import { openApp, tempHome, type Server } from './support';
 
@@ -83,7 +83,7 @@ beforeAll(async () => {
   for (const name of ['a\\..\\..\\escape.txt', 'dir\\inner.txt', 'fine.txt']) writeFileSync(at('names', name), name);
   writeFileSync(at('box.zip'), makeZip({ 'kept.txt': 'kept' }));
   const latin1 = (text: string) => Buffer.from(text, 'latin1');
-  writeFileSync(at('latin.zip'), patchBytes(makeZip({ 'caf12.txt': 'c' }), latin1('caf12.txt'), latin1('caf\x80\x9f.txt')));
+  writeFileSync(at('latin.zip'), madeOnHost(patchBytes(makeZip({ 'caf12.txt': 'c' }), latin1('caf12.txt'), latin1('caf\x80\x9f.txt')), 3));
   for (const folder of ['out', 'unpacked', 'copied']) mkdirSync(at(folder));
   ({ server, browser, page } = await openApp(home, pageErrors));
   keys = panelKeys(page);
@@ -168,7 +168,7 @@ describe('names into a zip', () => {
     expect(execFileSync('unzip', ['-Z1', at('box.zip')]).toString().trim().split('\n').sort()).toEqual(['fine.txt', 'kept.txt']);
   });
 
-  it('shows a name without the UTF-8 flag as Latin-1, bytes 0x80 to 0x9F included', async () => {
+  it('shows a name without the UTF-8 flag made on Unix as Latin-1, bytes 0x80 to 0x9F included', async () => {
     await keys.place('right', home, ['latin.zip']);
     expect(await keys.names('right')).toEqual(['..', 'caf\u0080\u009f.txt']);
   });

@@ -4,7 +4,7 @@ import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
 import { errorText } from '../src/ui/errors';
-import { makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
+import { madeOnHost, makeZip, markZip64, methodsOf, patchBytes, storedRecords } from './support/zip_fixtures';
 
 const FIXTURE_TIME = new Date(2021, 4, 6, 7, 8, 10).getTime();
 const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
@@ -46,22 +46,29 @@ describe('indexing', () => {
     expect(await fs.list(['docs'])).toEqual([{ name: 'readme.txt', isDir: false, size: 7, mtime: FIXTURE_TIME }]);
   });
 
-  // 0x80-0x9F are where Windows-1252 (which browsers also answer for the label "latin1") differs from Latin-1
+  // A name without the UTF-8 flag is code page 437 from MS-DOS, OS/2 and Windows hosts (0, 6, 11, 14), else
+  // Latin-1; 0x80-0x9F are where Windows-1252 (which browsers also answer for the label "latin1") differs.
   it.each([
-    ['\u00e9', 'é'],
-    ['\u0080', 'U+0080'],
-    ['\u009f', 'U+009F'],
-  ])('shows a name without the UTF-8 flag holding the byte %s as Latin-1 (%s), with its time', async (char) => {
-    const zip = patchBytes(makeZip({ 'cafX.txt': 'latte' }), latin1('cafX.txt'), latin1(`caf${char}.txt`));
+    [3, 0xe9, 'é'],
+    [3, 0x80, '\u0080'],
+    [3, 0x9f, '\u009f'],
+    [19, 0x82, '\u0082'],
+    [0, 0x82, 'é'],
+    [0, 0x9f, 'ƒ'],
+    [6, 0x94, 'ö'],
+    [11, 0xe1, 'ß'],
+    [14, 0xff, '\u00a0'],
+  ])('made on host %i, the byte %i of a name without the UTF-8 flag is %s; the entry keeps its time', async (host, byte, shown) => {
+    const zip = madeOnHost(patchBytes(makeZip({ 'cafX.txt': 'latte' }), latin1('cafX.txt'), latin1(`caf${String.fromCharCode(byte)}.txt`)), host);
     const fs = await open(zip);
-    expect(await fs.list([])).toEqual([{ name: `caf${char}.txt`, isDir: false, size: 5, mtime: FIXTURE_TIME }]);
-    expect(await (await fs.read([`caf${char}.txt`])).text()).toBe('latte');
+    expect(await fs.list([])).toEqual([{ name: `caf${shown}.txt`, isDir: false, size: 5, mtime: FIXTURE_TIME }]);
+    expect(await (await fs.read([`caf${shown}.txt`])).text()).toBe('latte');
   });
 
-  it('opens a zip64 archive with every time unknown', async () => {
+  it('opens a zip64 archive with the times of its entries', async () => {
     const fs = await open(markZip64(makeZip({ 'a.txt': 'A', 'd/b.txt': 'B' })));
     expect(await fs.list([])).toEqual([
-      { name: 'a.txt', isDir: false, size: 1, mtime: 0 },
+      { name: 'a.txt', isDir: false, size: 1, mtime: FIXTURE_TIME },
       { name: 'd', isDir: true, size: 0, mtime: 0 },
     ]);
     const read = await fs.read(['d', 'b.txt']);

@@ -11,7 +11,7 @@ import { bytesOfName, nameOfBytes } from '../src/fs/name_bytes';
 import { buildZip, type ZipEntry } from '../src/fs/zip_build';
 import { crc32 } from '../src/fs/zip_crc';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
-import { patchBytes, storedRecords } from './support/zip_fixtures';
+import { madeOnHost, patchBytes, storedRecords } from './support/zip_fixtures';
 
 const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 const utf8 = (text: string) => Uint8Array.from(new TextEncoder().encode(text));
@@ -80,9 +80,10 @@ function withUtf8Flag(zip: Uint8Array): Uint8Array {
 describe('names read from a zip', () => {
   it.each<[string, () => Uint8Array, string]>([
     ['UTF-8 without the flag, as Unix zip tools write it', () => zipNamed('r__sum__.txt', utf8('résumé.txt')), 'résumé.txt'],
-    ['Latin-1 without the flag', () => zipNamed('caf_.txt', latin1('café.txt')), 'café.txt'],
+    ['Latin-1 without the flag, made on Unix', () => madeOnHost(zipNamed('caf_.txt', latin1('café.txt')), 3), 'café.txt'],
+    ['code page 437 without the flag, made on MS-DOS (as fflate says)', () => zipNamed('caf_.txt', latin1('caf\x82.txt')), 'café.txt'],
     ['the Unicode path field over the stored name', () => zipNamed('caf_.txt', latin1('café.txt'), unicodePath(latin1('café.txt'), 'café ☕.txt')), 'café ☕.txt'],
-    ['a Unicode path field of another name (its CRC-32 does not match)', () => zipNamed('caf_.txt', latin1('café.txt'), unicodePath(latin1('cafe.txt'), 'café ☕.txt')), 'café.txt'],
+    ['a Unicode path field of another name (its CRC-32 does not match)', () => madeOnHost(zipNamed('caf_.txt', latin1('café.txt'), unicodePath(latin1('cafe.txt'), 'café ☕.txt')), 3), 'café.txt'],
     ['bytes that are no UTF-8 under the flag', () => withUtf8Flag(zipNamed('a_.txt', Uint8Array.from([0x61, 0xff, ...utf8('.txt')]))), 'a\u{10ffff}.txt'],
   ])('%s', async (_, craft, name) => {
     expect(await shownNames(craft())).toEqual([name]);

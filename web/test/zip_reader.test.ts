@@ -174,11 +174,11 @@ describe('zips read whole', () => {
     expect(await (await (await open(zip)).read(['a.txt'])).text()).toBe(ALPHA);
   });
 
-  it('reads the figures of a zip64 extra field; times of a zip64 archive stay unknown', async () => {
+  it('reads the figures of a zip64 extra field and the times of a zip64 archive', async () => {
     const zip = zip64WithExtra();
     expect(unzipAccepts(zip)).toBe(true);
     const fs = await open(zip);
-    expect(await fs.list([])).toEqual([{ name: 'big.txt', isDir: false, size: ALPHA.length, mtime: 0 }]);
+    expect(await fs.list([])).toEqual([{ name: 'big.txt', isDir: false, size: ALPHA.length, mtime: TIME.getTime() }]);
     expect(await (await fs.read(['big.txt'])).text()).toBe(ALPHA);
   });
 

@@ -135,6 +135,11 @@ export class NativeFs implements Vfs {
     return new NativeFileWriter(this, path, cancelled);
   }
 
+  // A link's own text, as a zip stores the link; links of a tree may share a request.
+  readLink(path: FsPath): Promise<Uint8Array> {
+    return callFs<Uint8Array>('fs_read', { ...this.at(path), link: true }, { batch: true });
+  }
+
   async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
     const fields = { path, mtime: options.mtime || Date.now(), link: true as const, ...keeping(options) };
     refuseTaken(await this.small.write(fields, text), path);
@@ -145,8 +150,8 @@ export class NativeFs implements Vfs {
     await callFs('fs_mkdir', this.at(path), { batch: true });
   }
 
-  async setFolderMode(path: FsPath, mode: number): Promise<void> {
-    await callFs('fs_mkdir', { ...this.at(path), mode }, { batch: true });
+  async setFolderState(path: FsPath, { mode, mtime }: { mode?: number; mtime?: number }): Promise<void> {
+    await callFs('fs_mkdir', { ...this.at(path), ...(mode !== undefined && { mode }), ...(mtime && { mtime: Math.round(mtime) }) }, { batch: true });
   }
 
   async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {

@@ -104,8 +104,9 @@ export interface Vfs {
   // leads to. `noReplace` as for write; `mtime` becomes the link's time.
   writeLink?(path: FsPath, text: Uint8Array, options?: { noReplace?: boolean; mtime?: number }): Promise<void>;
   mkdir(path: FsPath): Promise<void>;
-  // Gives a folder the permission bits of `mode`, where the file system keeps them.
-  setFolderMode?(path: FsPath, mode: number): Promise<void>;
+  // Gives a folder the permission bits of `mode` and the time `mtime`, each where given, where the file system
+  // keeps them.
+  setFolderState?(path: FsPath, state: { mode?: number; mtime?: number }): Promise<void>;
   remove(path: FsPath, options?: RemoveOptions): Promise<void>;
   // false when this file system cannot do it; the caller then copies and deletes.
   rename?(from: FsPath, to: FsPath, options?: RenameOptions): Promise<boolean>;

@@ -3,6 +3,7 @@
 // is used, so a damaged or hostile zip is refused quickly instead of being read past its end.
 
 import { strFromU8 } from 'fflate';
+import { coreFailure } from '../shell/core_failure';
 import { isAscii, isUtf8, nameOfBytes } from './name_bytes';
 import { crc32 } from './zip_crc';
 
@@ -36,6 +37,9 @@ const UTF8_NAME_FLAG = 0x0800;
 const ZIP64_EXTRA_ID = 0x0001;
 const UNICODE_PATH_ID = 0x7075;
 const MADE_ON_UNIX = 3;
+// MS-DOS, OS/2, Windows NTFS and VFAT: their names are code page 437 unless flagged
+const CP437_HOSTS = new Set([0, 6, 11, 14]);
+const CP437_HIGH = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
 const NOT_IN_FIELD = 0xffffffff;
 const NOT_IN_COUNT = 0xffff;
 
@@ -67,6 +71,11 @@ export function dosTime(date: number, time: number): number {
   return new Date(1980 + (date >> 9), month - 1, day, time >> 11, (time >> 5) & 0x3f, 2 * (time & 0x1f)).getTime();
 }
 
+// One part of a zip split over several files (zip -s): its entries lie in the other parts too.
+function splitZip(): Error {
+  return coreFailure('splitZip');
+}
+
 function findEndRecord(bytes: Uint8Array): number {
   const last = Math.max(0, bytes.length - END_RECORD - LONGEST_COMMENT);
   for (let at = bytes.length - END_RECORD; at >= last; at--) {
@@ -79,21 +88,25 @@ interface DirectoryPlace {
   start: number;
   end: number; // where the records that follow the directory begin
   count: number;
-  zip64: boolean;
 }
 
 // A classic end record whose count or offset is saturated belongs to a zip64 archive; its true
-// figures are in the zip64 end record that the locator just before it names.
+// figures are in the zip64 end record that the locator just before it names. A part of a split zip says
+// so by the number of its disk or of the disk its directory starts on, a zip64 one by its locator's
+// count of disks.
 function directoryPlace(bytes: Uint8Array): DirectoryPlace {
   const end = findEndRecord(bytes);
   const count = u16(bytes, end + 10);
   const start = u32(bytes, end + 16);
   const zip64 = count === NOT_IN_COUNT || start === NOT_IN_FIELD;
   const locator = end - ZIP64_LOCATOR;
-  if (!zip64 || locator < 0 || u32(bytes, locator) !== ZIP64_LOCATOR_SIGNATURE) return { start, end, count, zip64 };
+  const hasLocator = locator >= 0 && u32(bytes, locator) === ZIP64_LOCATOR_SIGNATURE;
+  const disks = [u16(bytes, end + 4), u16(bytes, end + 6)];
+  if (hasLocator ? u32(bytes, locator + 16) > 1 : disks.some((disk) => disk !== 0 && disk !== NOT_IN_COUNT)) throw splitZip();
+  if (!zip64 || !hasLocator) return { start, end, count };
   const record = u64(bytes, locator + 8);
   if (record + ZIP64_END_RECORD > locator || u32(bytes, record) !== ZIP64_END_SIGNATURE) throw notAZip();
-  return { start: u64(bytes, record + 48), end: record, count: u64(bytes, record + 32), zip64 };
+  return { start: u64(bytes, record + 48), end: record, count: u64(bytes, record + 32) };
 }
 
 // The extra-field blocks of a record that lie whole inside its extra field, in order.
@@ -145,19 +158,30 @@ function unicodePath(bytes: Uint8Array, extraStart: number, extraEnd: number, st
   return null;
 }
 
+function cp437(stored: Uint8Array): string {
+  let name = '';
+  for (const byte of stored) name += byte < 0x80 ? String.fromCharCode(byte) : CP437_HIGH[byte - 0x80];
+  return name;
+}
+
 // The flag says UTF-8; without it, the Unicode path field wins, then a name that is valid UTF-8 beyond
-// plain ASCII is taken as UTF-8 (what Unix tools write without the flag), and anything else is Latin-1.
-function entryName(bytes: Uint8Array, flags: number, stored: Uint8Array, extraStart: number, extraEnd: number): string {
+// plain ASCII is taken as UTF-8 (what Unix tools write without the flag); anything else is code page 437
+// from the hosts whose zip tools write that, else Latin-1.
+function entryName(bytes: Uint8Array, flags: number, host: number, stored: Uint8Array, extraStart: number, extraEnd: number): string {
   if (flags & UTF8_NAME_FLAG) return nameOfBytes(stored);
   const unicode = unicodePath(bytes, extraStart, extraEnd, stored);
   if (unicode) return nameOfBytes(unicode);
   if (!isAscii(stored) && isUtf8(stored)) return nameOfBytes(stored);
-  return strFromU8(stored, true);
+  return CP437_HOSTS.has(host) ? cp437(stored) : strFromU8(stored, true);
+}
+
+function madeOn(bytes: Uint8Array, at: number): number {
+  return u16(bytes, at + 4) >> 8;
 }
 
 // Unix mode bits of an entry made on Unix that carries them.
 function unixMode(bytes: Uint8Array, at: number): number | undefined {
-  if (u16(bytes, at + 4) >> 8 !== MADE_ON_UNIX) return undefined;
+  if (madeOn(bytes, at) !== MADE_ON_UNIX) return undefined;
   return u32(bytes, at + 38) >>> 16 || undefined;
 }
 
@@ -183,8 +207,8 @@ function checkNoOverlap(bytes: Uint8Array, entries: readonly ZipDirEntry[]): voi
   for (let i = 1; i < spans.length; i++) if (spans[i]!.start < spans[i - 1]!.end) throw notAZip();
 }
 
-// Entries in central-directory order, several of one name included. Entry times of a zip64 archive
-// are left unknown. Any damage, entries whose data overlap included: "Not a valid zip archive".
+// Entries in central-directory order, several of one name included. Any damage, entries whose data overlap
+// included: "Not a valid zip archive"; a part of a split zip has a failure of its own.
 export function readZipDirectory(bytes: Uint8Array): ZipDirEntry[] {
   const place = directoryPlace(bytes);
   if (place.start > place.end || place.count > (place.end - place.start) / CENTRAL_HEADER) throw notAZip();
@@ -201,14 +225,14 @@ export function readZipDirectory(bytes: Uint8Array): ZipDirEntry[] {
     const fields = [figureAt(bytes, at + 24), figureAt(bytes, at + 20), figureAt(bytes, at + 42)];
     const [size, compressedSize, localOffset] = withZip64Figures(bytes, extraStart, extraEnd, fields);
     entries.push({
-      name: entryName(bytes, flags, bytes.subarray(nameStart, extraStart), extraStart, extraEnd),
+      name: entryName(bytes, flags, madeOn(bytes, at), bytes.subarray(nameStart, extraStart), extraStart, extraEnd),
       flags,
       method: u16(bytes, at + 10),
       crc: u32(bytes, at + 16),
       compressedSize: compressedSize.value,
       size: size.value,
       localOffset: localOffset.value,
-      mtime: place.zip64 ? 0 : dosTime(u16(bytes, at + 14), u16(bytes, at + 12)),
+      mtime: dosTime(u16(bytes, at + 14), u16(bytes, at + 12)),
       mode: unixMode(bytes, at),
       record: { start: at, end: next },
       offsetField: { at: localOffset.at - at, wide: localOffset.wide },

@@ -63,7 +63,7 @@ class CopyRun {
   readonly failed = new Set<string>();
   // walk indexes of the items that are in the target: folders made or found, files copied
   private readonly finished = new Set<number>();
-  // folders that were not in the target before the copy: they take their sources' modes
+  // folders that were not in the target before the copy: they take their sources' modes (and times)
   private readonly newFolders = new Set<TreeItem>();
   private readonly answers = new ExistsAnswers();
   private items: TreeItem[] = [];
@@ -122,7 +122,7 @@ class CopyRun {
     this.items = await walkTree(this.from.vfs, this.from.path, names, this.ctx);
     this.bytesTotal = this.items.reduce((sum, item) => sum + item.size, 0);
     this.questions = new QuestionQueue<TakenName>(this.items.length);
-    if (this.to.vfs.setFolderMode) await this.findNewFolders();
+    if (this.to.vfs.setFolderState) await this.findNewFolders();
   }
 
   // A folder that is there is merged into as it is: its mode stays. Looked up level by level, and only below
@@ -144,17 +144,21 @@ class CopyRun {
 
   // The folders the copy made take their sources' modes once their contents are in, since a folder closed
   // to its owner would refuse them; deepest first, and all below a folder its owner cannot enter before it.
-  private async giveFolderModes(): Promise<void> {
+  // Out of an archive or the page's storage they take their stored times too, as unzip gives them; between
+  // desktop folders they keep the copy's, as cp does.
+  private async giveFolderStates(): Promise<void> {
     const vfs = this.to.vfs;
-    if (!vfs.setFolderMode) return;
-    const setFolderMode = vfs.setFolderMode.bind(vfs);
+    if (!vfs.setFolderState) return;
+    const setFolderState = vfs.setFolderState.bind(vfs);
+    const keepsTimes = this.from.vfs.native !== true;
     let setting: Promise<void>[] = [];
     for (let index = this.items.length - 1; index >= 0; index--) {
       const item = this.items[index]!;
       const { mode } = item;
-      if (mode === undefined || !this.newFolders.has(item) || !this.finished.has(index)) continue;
-      const set = () => setFolderMode(this.targetPath(item.rel), mode).catch((error: unknown) => this.fail(index, item, error));
-      if ((mode & 0o100) !== 0) {
+      const mtime = keepsTimes ? item.mtime : 0;
+      if ((mode === undefined && !mtime) || !this.newFolders.has(item) || !this.finished.has(index)) continue;
+      const set = () => setFolderState(this.targetPath(item.rel), { mode, mtime }).catch((error: unknown) => this.fail(index, item, error));
+      if (mode === undefined || (mode & 0o100) !== 0) {
         setting.push(set());
         continue;
       }
@@ -208,7 +212,7 @@ class CopyRun {
       await this.questions.settle(this.items.length, this.decide, this.checkCancel);
     } finally {
       await this.pool.drain();
-      await this.giveFolderModes();
+      await this.giveFolderStates();
       this.failures.sort((a, b) => a[0] - b[0]);
       this.result.errors.push(...this.failures.map(([, text]) => text));
     }

@@ -33,9 +33,15 @@ async function chooseZipName(target: FolderLoc, zipName: string, ctx: JobContext
 // The name rule of a zip, whatever file system the zip goes to: unzip tools read "\" as a separator.
 const ZIP_NAMES: NamePlace = { noBackslash: true };
 
-// What a zip can hold of the walk: a link to a file as the file's content, while a link to a folder, one
-// whose file cannot be read (one that leads nowhere), and a name the zip's rule refuses (with all below
-// it), are left out with their problems.
+// Links to files (and links that lead nowhere) go in as links, as `zip -y` stores them, where the source
+// gives a link's own text.
+function keptAsLink(vfs: Vfs, item: TreeItem): boolean {
+  return item.link && !item.isDir && vfs.readLink !== undefined;
+}
+
+// What a zip can hold of the walk: a link to a file as a link, or as the file's content where the source
+// cannot tell its text, while a link to a folder, a link whose content is to go in and cannot be read (one
+// that leads nowhere), and a name the zip's rule refuses (with all below it), are left out with their problems.
 async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpResult): Promise<TreeItem[]> {
   const kept: TreeItem[] = [];
   const refused = new Set<string>();
@@ -55,7 +61,7 @@ async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpRe
       result.errors.push(linkLeftOut(item));
       continue;
     }
-    const unreadable = item.link && (await loc.vfs.readHead?.([...loc.path, ...item.rel], 0).then(() => null, (error: unknown) => error));
+    const unreadable = item.link && !keptAsLink(loc.vfs, item) && (await loc.vfs.readHead?.([...loc.path, ...item.rel], 0).then(() => null, (error: unknown) => error));
     if (unreadable) result.errors.push(`${item.rel.join('/')}: ${errorText(unreadable)}`);
     else kept.push(item);
   }
@@ -66,6 +72,8 @@ async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpRe
 // trips of the next files overlap the compression of this one; many small ones share requests. Larger files
 // are read in pieces of this size, one piece ahead.
 const WHOLE_READ = 8 * 1024 * 1024;
+// lrwxrwxrwx, as zip -y stores a link
+const LINK_MODE = 0o777;
 const AHEAD_FILES = 1024;
 const AHEAD_BYTES = 32 * 1024 * 1024;
 
@@ -162,13 +170,18 @@ async function writeZipTo(target: FolderLoc, name: string, entries: readonly Zip
 export async function packZip(loc: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
   const result = newResult();
   try {
-    const items = await packable(loc, await walkTree(loc.vfs, loc.path, names, ctx), result);
-    const reads = new ReadAhead(items, (item) => fileBytes(loc.vfs, [...loc.path, ...item.rel], item.size));
+    // a link's size is its text's, which is small: the walk gives the size of what it leads to
+    const items = (await packable(loc, await walkTree(loc.vfs, loc.path, names, ctx), result)).map((item) => (keptAsLink(loc.vfs, item) ? { ...item, size: 0, mode: LINK_MODE } : item));
+    const reads = new ReadAhead(items, (item) => {
+      const path = [...loc.path, ...item.rel];
+      return keptAsLink(loc.vfs, item) ? loc.vfs.readLink!(path) : fileBytes(loc.vfs, path, item.size);
+    });
     const wait = async () => {
       await ctx.wait?.();
     };
     const entries: ZipEntry[] = items.map((item, index) => {
       const entry: ZipEntry = { name: item.rel.join('/'), dir: item.isDir, mtime: item.mtime, size: item.size, mode: item.mode };
+      if (keptAsLink(loc.vfs, item)) entry.link = true;
       if (item.isDir) return entry;
       if (!readWhole(item)) return { ...entry, pieces: () => filePieces(loc.vfs, [...loc.path, ...item.rel], wait) };
       return {

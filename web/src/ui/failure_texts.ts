@@ -44,6 +44,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string | null>> = {
   itemIsFile: '"{name}" is a file, not a folder',
   desktopOnly: 'Only the desktop app can do this.',
   zipWorkerStopped: 'The zip worker stopped',
+  splitZip: 'This zip is one part of a zip split over several files. Join the parts into one zip (zip -s 0) to open it.',
   coreRefused: 'The core refused the call ({status})',
   brokenReply: "The core's answer could not be read",
   cutReply: 'The core ended its answer early',

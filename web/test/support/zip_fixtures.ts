@@ -59,6 +59,18 @@ export function markZip64(zip: Uint8Array): Uint8Array {
   return out;
 }
 
+// Every entry said to be made on `host` (the high byte of "version made by"; fflate writes 0, MS-DOS).
+export function madeOnHost(zip: Uint8Array, host: number): Uint8Array {
+  const out = zip.slice();
+  const view = new DataView(out.buffer);
+  const end = out.length - 22;
+  for (let at = u32(view, end + 16); at < end && u32(view, at) === 0x02014b50; ) {
+    out[at + 5] = host;
+    at += 46 + view.getUint16(at + 28, true) + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+  }
+  return out;
+}
+
 // Stored name → compression method of each entry, in central-directory order.
 export function methodsOf(zip: Uint8Array): [string, number][] {
   const methods: [string, number][] = [];
