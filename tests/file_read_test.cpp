@@ -1,6 +1,8 @@
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -116,6 +118,53 @@ TEST_F(FileRead, FoldersDevicesAndMissingFiles) {
             "invalid args `limit` for command `fs_read`: invalid value: integer `-1`, expected u64");
   EXPECT_EQ(error_of(read("missing", 1.5)),
             "invalid args `limit` for command `fs_read`: invalid type: floating point `1.5`, expected u64");
+}
+
+// Inflates a raw Deflate stream whole.
+std::string inflated(const std::uint8_t* data, std::size_t size, std::size_t expected) {
+  z_stream stream{};
+  inflateInit2(&stream, -15);
+  std::string out(expected + 1, '\0');
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&stream, Z_FINISH);
+  out.resize(out.size() - stream.avail_out);
+  inflateEnd(&stream);
+  return status == Z_STREAM_END ? out : "<not one whole stream>";
+}
+
+std::uint32_t le32(const Bytes& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+// With `deflate`, a file's CRC-32, its length and its bytes as one raw Deflate stream, whatever was read before
+// on the same thread; a level out of range and a file beyond 16 MiB are refused.
+TEST_F(FileRead, AFileAsOneDeflateStream) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  write_text(dir.path() / "text", text);
+  write_text(dir.path() / "empty", "");
+  for (const auto& [name, content] : {std::pair{"text", text}, std::pair{"empty", std::string()}, std::pair{"text", text}}) {
+    for (const int level : {1, 6, 9}) {
+      const Reply reply = call("fs_read", {{"drive", "C"}, {"path", below(name)}, {"deflate", level}});
+      ASSERT_TRUE(reply.ok() && reply.is_bytes()) << error_of(reply);
+      const Bytes& data = reply.data();
+      ASSERT_GE(data.size(), 8u);
+      EXPECT_EQ(le32(data, 0), crc32(0L, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+      EXPECT_EQ(le32(data, 4), content.size());
+      EXPECT_EQ(inflated(data.data() + 8, data.size() - 8, content.size()), content) << name << " " << level;
+      if (!content.empty()) {
+        EXPECT_LT(data.size(), content.size() / 2);
+      }
+    }
+  }
+  EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", below("text")}, {"deflate", 10}})),
+            "invalid args `deflate` for command `fs_read`: a level from 1 to 9");
+  std::ofstream(dir.path() / "large").close();
+  fs::resize_file(dir.path() / "large", (16u << 20) + 1);
+  EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", below("large")}, {"deflate", 6}})), R"({"kind":"tooLarge"})");
 }
 
 // With `link`, a link's own text, whatever it leads to; what is not a link is refused.

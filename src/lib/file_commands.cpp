@@ -1,6 +1,7 @@
 #include "lib/file_commands.h"
 
 #include "fsops/file_copy.h"
+#include "fsops/deflated_read.h"
 #include "fsops/file_read.h"
 #include "fsops/file_rename.h"
 #include "fsops/file_write.h"
@@ -58,6 +59,15 @@ BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   const auto limit = args.optional_count("limit");
   const auto offset = args.optional_count("offset").value_or(0);
+  // a small file as a zip entry holds it
+  if (const auto level = args.optional_count("deflate")) {
+    if (*level < 1 || *level > 9) args.fail("deflate", "a level from 1 to 9");
+    return [locate = Locator(core), where = std::move(where), level = static_cast<int>(*level)] {
+      FileReading file(locate(where), kLargestDeflatedRead + 1);
+      if (file.expected() > kLargestDeflatedRead) throw CommandError(Failure(FailureKind::too_large));
+      return Reply::bytes(deflated_reply(file.read_rest(), level));
+    };
+  }
   // a link's own text (as a zip stores a link), never what it leads to
   if (args.optional_flag("link").value_or(false)) {
     return [locate = Locator(core), where = std::move(where)] {

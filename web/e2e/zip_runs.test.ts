@@ -1,5 +1,6 @@
 // Runs of many items through a zip, by keyboard against the loopback server: a move out of a zip cancelled
-// at its first question leaves each file in one place; a multi-rename run inside a zip writes the zip once;
+// at its first question leaves each file in one place; a multi-rename run inside a zip writes the zip once, and
+// Esc at any moment of it before the new zip is in place leaves the zip as it was;
 // many small entries copied out travel in shared requests; a pack refuses the names a zip cannot hold; a zip
 // whose entries share their data is refused as damaged.
 import { execFileSync } from 'node:child_process';
@@ -29,8 +30,8 @@ const numbered = (prefix: string, count: number, ext = '.txt') => Array.from({ l
 const MOVED = numbered('m', 40);
 const RENAMED = numbered('r', 20, '.bin');
 const SMALL = numbered('s', 300);
-// a zip written back in two pieces
-const LARGE = numbered('l', 10, '.bin');
+// a stored zip of 31.5 MB, written back in several pieces
+const LARGE = numbered('l', 21, '.bin');
 
 // `copies` central records naming the one local record of a zip holding `name` alone (the same length
 // of name each), as a zip whose entries all unpack one stream is made.
@@ -64,7 +65,7 @@ beforeAll(async () => {
   writeFileSync(at('moved', MOVED[0]!), 'old');
   // stored random data: the zip is larger than a write that shares a request
   writeFileSync(at('renames.zip'), zipSync(Object.fromEntries(RENAMED.map((name) => [name, randomBytes(20_000)])), { level: 0 }));
-  writeFileSync(at('large.zip'), zipSync(Object.fromEntries(LARGE.map((name) => [name, randomBytes(1024 * 1024)])), { level: 0 }));
+  writeFileSync(at('large.zip'), zipSync(Object.fromEntries(LARGE.map((name) => [name, randomBytes(1536 * 1024)])), { level: 0 }));
   writeFileSync(at('small.zip'), zipSync(Object.fromEntries(SMALL.map((name) => [`small/${name}`, text(`small ${name}\n`.repeat(20))]))));
   mkdirSync(at('out'));
   mkdirSync(at('names'));
@@ -126,8 +127,19 @@ describe('multi-rename inside a zip', () => {
     execFileSync('unzip', ['-tqq', at('renames.zip')]);
   });
 
-  // The first piece of the zip's write is held until Esc has been pressed.
-  it('Esc while the zip is written leaves it as it was, every name as it was', async () => {
+});
+
+// Esc at several moments of a run: with the Enter that starts it (mostly before the zip is written), while the
+// first or the third piece of the zip's write is held (before the run's progress window shows, so that the
+// tool's dialog takes it), and while the third is held once that window shows.
+describe('Esc during a multi-rename inside a zip of 31.5 MB', () => {
+  it.each([
+    ['with the Enter', 0, false],
+    ['at the first piece of the write', 1, false],
+    ['at the third piece of the write', 3, false],
+    ['at the third piece, in the progress window', 3, true],
+  ])('%s leaves the zip as it was byte for byte, every name as it was, and says the run was cancelled', async (_, heldPiece, inProgressWindow) => {
+    const before = readFileSync(at('large.zip'));
     await keys.place('left', home, ['large.zip']);
     await markAll('left');
     await page.keyboard.press('Control+m');
@@ -140,7 +152,7 @@ describe('multi-rename inside a zip', () => {
     let heldSeen = () => {};
     const writing = new Promise<void>((resolve) => (heldSeen = resolve));
     await page.route('**/fs_write', async (route) => {
-      if (++pieces === 1) {
+      if (++pieces === heldPiece) {
         heldSeen();
         await held;
       }
@@ -148,20 +160,19 @@ describe('multi-rename inside a zip', () => {
     });
     try {
       await page.keyboard.press('Enter');
-      await writing;
-      await page.waitForSelector('.overlay .dlg-title:text-is("Renaming")');
+      if (heldPiece > 0) await writing;
+      if (inProgressWindow) await page.waitForSelector('.overlay .dlg-title:text-is("Renaming")');
       await page.keyboard.press('Escape');
       release();
-      await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.bad') !== null);
+      await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status')?.textContent === 'Renaming cancelled.');
     } finally {
       release();
       await page.unroute('**/fs_write');
     }
-    expect(await page.textContent('.mr-dlg .mr-status')).toBe('Renamed 0; 1 problem (see Result list).');
-    expect(pieces).toBe(1);
+    if (heldPiece > 0) expect(pieces).toBe(heldPiece);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.mr-dlg', { state: 'detached' });
-    expect(zipNames(at('large.zip'))).toEqual(LARGE);
+    expect(readFileSync(at('large.zip')).equals(before)).toBe(true);
     expect(readdirSync(home).filter((name) => name.includes('part'))).toEqual([]);
     expect(await keys.names('left')).toEqual(['..', ...LARGE]);
   });

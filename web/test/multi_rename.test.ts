@@ -61,7 +61,7 @@ describe('renameInFolder', () => {
       { from: 'b', to: 'a' },
     ];
     const outcome = await renameInFolder(dir, pairs, run);
-    expect(outcome).toEqual({ done: 5, errors: [], renamed: pairs });
+    expect(outcome).toEqual({ done: 5, errors: [], renamed: pairs, cancelled: false });
     expect(await contents()).toEqual({ '2': '1', '3': '2', '4': '3', a: 'b', b: 'a' });
     expect(run.seen).toEqual(['1', '2', '3', 'a', 'b', '2', '3', '4', 'b', 'a']);
   });
@@ -89,7 +89,7 @@ describe('renameInFolder', () => {
       job(2),
     );
     expect(outcome.renamed).toEqual([{ from: 'a: one', to: 'a2' }]);
-    expect(outcome.done).toBe(1);
+    expect([outcome.done, outcome.cancelled]).toEqual([1, true]);
     expect(outcome.errors).toHaveLength(1);
     expect(outcome.errors[0]).toMatch(/^gone: /);
     expect(await contents()).toEqual({ a2: 'a: one', b: 'b', c: 'c' });
@@ -217,6 +217,7 @@ describe('undo after a cancelled run', () => {
       location: 'C:/dir',
       reload: entries,
       rename: (pairs) => renameInFolder(dir, pairs, job(cancelAfter)),
+      cancel: () => {},
     };
     const closed = openMultiRename(tool, memory);
     type(field(0), 'n[C]');
@@ -252,19 +253,19 @@ describe('renameInFolder inside a zip', () => {
       { from: 'a', to: 'b' },
       { from: 'b', to: 'a' },
     ];
-    expect(await renameInFolder({ vfs: zip, path: [] }, pairs, job())).toEqual({ done: 4, errors: [], renamed: pairs });
+    expect(await renameInFolder({ vfs: zip, path: [] }, pairs, job())).toEqual({ done: 4, errors: [], renamed: pairs, cancelled: false });
     expect(writes).toHaveLength(1);
     const written = unzipSync(writes[0]!);
     expect(Object.fromEntries(Object.entries(written).map(([name, bytes]) => [name, new TextDecoder().decode(bytes)]))).toEqual({ '2': 'one', '3': 'two', a: 'B', b: 'A', 'd/x': 'x' });
   });
 
-  it('a cancel in the second phase puts the files not yet renamed back under their old names', async () => {
+  // after the first file of the first phase, in the second phase, once both phases are done
+  it.each([1, 4, 6])('a cancel before the zip is written (after %i steps) writes nothing, every name as it was', async (steps) => {
     const { zip, writes } = await openZip({ a: 'A', b: 'B', c: 'C' });
     const pairs = ['a', 'b', 'c'].map((from) => ({ from, to: from + '2' }));
-    // cancelled once the second phase has started on its first file
-    const outcome = await renameInFolder({ vfs: zip, path: [] }, pairs, job(4));
-    expect(outcome).toEqual({ done: 1, errors: [], renamed: [{ from: 'a', to: 'a2' }] });
-    expect(writes).toHaveLength(1);
-    expect(Object.keys(unzipSync(writes[0]!)).sort()).toEqual(['a2', 'b', 'c']);
+    const outcome = await renameInFolder({ vfs: zip, path: [] }, pairs, job(steps));
+    expect(outcome).toEqual({ done: 0, errors: [], renamed: [], cancelled: true });
+    expect(writes).toHaveLength(0);
+    expect((await zip.list([])).map((entry) => entry.name)).toEqual(['a', 'b', 'c']);
   });
 });

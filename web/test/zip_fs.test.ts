@@ -244,20 +244,28 @@ describe('changes and flush', () => {
     expect(Object.keys(unzipSync(written[0]))).toEqual(['a.txt', 'c.txt']);
   });
 
-  it('a change made while a flush writes is written by a further round', async () => {
+  it('a change made while a flush writes waits for it and is made to the zip as written; the next flush writes it', async () => {
     const written: Uint8Array[] = [];
-    let fs!: ZipFs;
-    fs = await open(makeZip({ 'a.txt': 'a' }), async (blob) => {
-      if (written.length === 0) await fs.write(['late.txt'], new Blob(['late']));
-      written.push(blob);
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const fs = await open(makeZip({ 'a.txt': 'a' }), async (zip) => {
+      await held;
+      written.push(zip);
     });
     await fs.write(['b.txt'], new Blob(['b']));
+    const flushed = fs.flush();
+    let late = false;
+    const changed = fs.write(['late.txt'], new Blob(['late'])).then(() => (late = true));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(late).toBe(false);
+    release();
+    await Promise.all([flushed, changed]);
+    expect(await names(fs)).toEqual(['a.txt', 'b.txt', 'late.txt']);
     await fs.flush();
     expect(written.map((zip) => Object.keys(unzipSync(zip)))).toEqual([
       ['a.txt', 'b.txt'],
       ['a.txt', 'b.txt', 'late.txt'],
     ]);
-    expect(await names(fs)).toEqual(['a.txt', 'b.txt', 'late.txt']);
   });
 });
 

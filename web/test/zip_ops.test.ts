@@ -1,11 +1,13 @@
 // packZip and unpackZips over MemoryFs: what the zip holds, progress, the question about a taken zip
 // name, cancels, sub-folders, damaged zips and conflicts inside the unpacked trees; a move inside one zip.
 // packZip onto a desktop drive over a fake core: the zip written while it is made.
+import { deflateRawSync } from 'node:zlib';
 import { unzipSync } from 'fflate';
 import { afterEach, describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { NativeFs } from '../src/fs/native_fs';
 import { lastName, type Vfs } from '../src/fs/vfs';
+import { crc32 } from '../src/fs/zip_crc';
 import { openZipFile } from '../src/fs/zip_open';
 import type { ConflictChoice, JobContext, JobProgress } from '../src/ops/job_context';
 import { copyItems } from '../src/ops/copy_items';
@@ -106,9 +108,16 @@ function desktop(files: Record<string, Uint8Array>) {
   const invoke = bridge.invoke.bind(bridge);
   bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
     if (command === 'fs_read') {
-      const { path, offset = 0, limit } = args as { path: string[]; offset?: number; limit: number | null };
-      log.push(`read ${offset} ${limit}`);
+      const { path, offset = 0, limit, deflate } = args as { path: string[]; offset?: number; limit: number | null; deflate?: number };
       const bytes = files[lastName(path)]!;
+      if (deflate !== undefined) {
+        log.push(`read deflated ${deflate}`);
+        const header = new DataView(new ArrayBuffer(8));
+        header.setUint32(0, crc32(bytes), true);
+        header.setUint32(4, bytes.length, true);
+        return new Uint8Array(Buffer.concat([new Uint8Array(header.buffer), deflateRawSync(bytes, { level: deflate })])) as T;
+      }
+      log.push(`read ${offset} ${limit}`);
       return bytes.slice(offset, limit === null ? undefined : offset + limit) as T;
     }
     if (command !== 'fs_write') return invoke<T>(command, args);
@@ -143,15 +152,17 @@ describe('packZip onto a desktop drive', { timeout: 60_000 }, () => {
     setBridge(drive.bridge);
     const result = await packZip({ vfs: drive.vfs, path: [] }, ['photo.jpg', 'notes.txt'], { vfs: drive.vfs, path: ['out'] }, 'p.zip', job().ctx, { overwrite: true });
     expect(result).toEqual({ done: 2, skipped: 0, errors: [], cancelled: false });
-    const reads = drive.log.filter((line) => line.startsWith('read'));
+    const reads = drive.log.filter((line) => line.startsWith('read') && !line.startsWith('read deflated'));
     expect(reads.slice(0, 4)).toEqual(['read 0 8388608', 'read 8388608 8388608', 'read 16777216 8388608', 'read 25165824 8388608']);
-    expect(drive.log.indexOf('write 8388608')).toBeLessThan(drive.log.indexOf('read 25165824 8388608'));
+    expect(drive.log.findIndex((line) => line.startsWith('write'))).toBeLessThan(drive.log.indexOf('read 25165824 8388608'));
     expect(drive.log.filter((line) => line.startsWith('write')).every((line) => Number(line.split(' ')[1]) <= WRITE_PIECE_BYTES)).toBe(true);
     const files = unzipSync(drive.written.get('out/p.zip')!);
     expect(sameBytes(files['photo.jpg'], photo) && sameBytes(files['notes.txt'], notes)).toBe(true);
     // the photo went down while it was read, its figures after its data; the notes whole
     const zip = drive.written.get('out/p.zip')!;
     expect(methodsOf(zip)).toEqual([['photo.jpg', 0], ['notes.txt', 8]]);
+    // the small text came compressed from its reading
+    expect(drive.log).toContain('read deflated 6');
     expect(storedRecords(zip).map((record) => record.flags & 8)).toEqual([8, 0]);
   });
 

@@ -28,3 +28,22 @@ export async function ownBytes(body: FileBody): Promise<Uint8Array<ArrayBuffer>>
 export function bodyBlob(body: FileBody): Blob {
   return body instanceof Blob ? body : new Blob([body]);
 }
+
+// A file's content read in pieces when its writer needs it, never held whole: `pieces` reads it anew each time,
+// each piece the taker's own (it may hand the piece's buffer over to a worker).
+export interface FileSource {
+  size: number;
+  pieces(): AsyncIterable<Uint8Array>;
+}
+
+const SOURCE_PIECE = 1024 * 1024;
+
+// Bytes the page holds, as a source: each piece is a copy, so that the bytes themselves stay as they are.
+export function bytesSource(bytes: Uint8Array): FileSource {
+  return {
+    size: bytes.length,
+    async *pieces() {
+      for (let at = 0; at < bytes.length; at += SOURCE_PIECE) yield bytes.slice(at, at + SOURCE_PIECE);
+    },
+  };
+}

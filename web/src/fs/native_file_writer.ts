@@ -32,9 +32,12 @@ export async function abortWrite(location: { drive: string; path: FsPath; mount?
   await callFs('fs_abort_write', { ...location, tag }).catch(() => {});
 }
 
-// The bytes gather into pieces of the core's write size; a full piece goes out while the next gathers, so
-// that the page goes on making bytes during the round trip. A failed piece fails the next write or the
-// close.
+// A piece goes out early once this much has gathered while no piece is on its way.
+const EARLY_PIECE = 1024 * 1024;
+
+// The bytes gather into pieces of at most the core's write size; a piece goes out while the next gathers, so
+// that the page goes on making bytes during the round trip: when it is full, or early while nothing else is
+// on its way, so that little is left to send at the close. A failed piece fails the next write or the close.
 export class NativeFileWriter implements FileSink {
   private readonly tag = newWriteTag();
   private readonly mtime = Date.now();
@@ -42,6 +45,7 @@ export class NativeFileWriter implements FileSink {
   private filled = 0;
   private sentBytes = 0;
   private sending: Promise<unknown> = Promise.resolve();
+  private inFlight = false;
 
   constructor(
     private readonly drive: DesktopDrive,
@@ -57,6 +61,7 @@ export class NativeFileWriter implements FileSink {
       at += taken;
       if (this.filled === this.piece.length) await this.send(false);
     }
+    if (!this.inFlight && this.filled >= EARLY_PIECE) await this.send(false);
   }
 
   async close(): Promise<void> {
@@ -79,7 +84,11 @@ export class NativeFileWriter implements FileSink {
     const header = { ...driveLocation(this.drive, this.path), tag: this.tag, append: this.sentBytes > 0, last, mtime: this.mtime };
     this.sentBytes += body.length;
     this.sending = writePiece(header, body);
+    this.inFlight = true;
     // settled by the next send, the close or the abort
-    this.sending.catch(() => {});
+    this.sending.then(
+      () => (this.inFlight = false),
+      () => (this.inFlight = false),
+    );
   }
 }

@@ -10,6 +10,8 @@ import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
 import { abortWrite, NativeFileWriter, writePiece } from './native_file_writer';
 import { SMALL_FILE, SmallWrites } from './small_writes';
+import type { DeflatedFile } from './zip_build';
+import { DEFLATE_LEVEL } from './zip_worker_jobs';
 import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 // Ends the page's wait for the program it started last, while there is one.
@@ -91,12 +93,22 @@ export class NativeFs implements Vfs {
     return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true, bulk: true } : { bulk: true });
   }
 
+  // The core answers the file's CRC-32 and size (four bytes each, little-endian), then its Deflate stream.
+  async readDeflated(path: FsPath, expected?: number): Promise<DeflatedFile> {
+    const shared = expected !== undefined && expected <= SMALL_FILE;
+    const reply = await callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), deflate: DEFLATE_LEVEL }, shared ? { batch: true, bulk: true } : { bulk: true });
+    const header = new DataView(reply.buffer, reply.byteOffset, reply.byteLength);
+    return { crc: header.getUint32(0, true), size: header.getUint32(4, true), data: reply.subarray(8) };
+  }
+
   readHead(path: FsPath, limit: number): Promise<Uint8Array> {
     return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
   }
 
+  // Small pieces (a zip's records read in pieces) may share requests.
   readPiece(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>> {
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, { bulk: true });
+    const shared = length <= SMALL_FILE;
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, shared ? { batch: true, bulk: true } : { bulk: true });
   }
 
   // A small file goes whole, sharing a request with the others written at the same time. A larger one

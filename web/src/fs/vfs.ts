@@ -3,7 +3,8 @@
 // root downwards; callers build a new array for every call and no member changes it.
 
 import type { FileUse } from '../shell/bridge_types';
-import type { FileBody } from './file_body';
+import type { FileBody, FileSource } from './file_body';
+import type { DeflatedFile } from './zip_build';
 
 export interface FsEntry {
   name: string;
@@ -94,8 +95,14 @@ export interface Vfs {
   readBytes?(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>>;
   // At most `length` bytes from `offset` on; fewer only where the file ends.
   readPiece?(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>>;
+  // A small file as a zip's Deflate entry holds it (zip_compressors.ts tells which files), compressed where it
+  // is read; `expected` as for readBytes.
+  readDeflated?(path: FsPath, expected?: number): Promise<DeflatedFile>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
   write(path: FsPath, data: FileBody, options?: WriteOptions): Promise<void>;
+  // The same for a file whose content this file system reads from `source` only when it writes its pending
+  // changes (a zip's flush), piece by piece: the source must stay readable until then.
+  writeFrom?(path: FsPath, source: FileSource, options?: WriteOptions): Promise<void>;
   // The same for a file whose bytes are still being made; `cancelled` is asked before each piece goes down.
   openWrite?(path: FsPath, cancelled?: () => boolean): FileSink;
   // The target text of a symbolic link this file system stores as an entry of its own (a zip's).
@@ -126,8 +133,8 @@ export interface Vfs {
   terminal?(path: FsPath): Promise<void>;
   // Writes pending changes back to the enclosing file; nothing when there are none. `cancelled` is asked
   // while the file is made and written: a cancel before it is in place drops what was pending, as a failed
-  // write does.
-  flush?(cancelled?: () => boolean): Promise<void>;
+  // write does. `progress` hears the bytes of new content written so far and in all.
+  flush?(cancelled?: () => boolean, progress?: (bytesDone: number, bytesTotal: number) => void): Promise<void>;
   // Reads the enclosing file again when it changed since it was read, unless changes are pending.
   refresh?(): Promise<void>;
   // The file an archive opened as a folder is read from, in the file system that holds it.

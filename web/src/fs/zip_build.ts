@@ -18,8 +18,8 @@ import { DeflateWorker, workersAvailable } from './zip_worker_client';
 
 // One new entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty), a link's text
 // when `link` is set, or `pieces` gives them one piece after another, each the writer's alone (it may
-// hand the piece's buffer over to its worker); `mode` the Unix permission bits (absent: 0644 for files,
-// 0755 for folders).
+// hand the piece's buffer over to its worker), or `deflated` gives them already compressed; `mode` the Unix
+// permission bits (absent: 0644 for files, 0755 for folders).
 export interface ZipEntry {
   name: string;
   dir: boolean;
@@ -29,12 +29,22 @@ export interface ZipEntry {
   link?: boolean;
   read?: () => Promise<Uint8Array>;
   pieces?: () => AsyncIterable<Uint8Array>;
+  deflated?: () => Promise<DeflatedFile>;
 }
 
-// An entry of another zip, written as it is stored there: its local record (header, data and data
-// descriptor) and its central record, which keeps the local header's offset at `offsetField`.
+// A file as a Deflate entry holds it: its CRC-32, its size and its raw Deflate stream.
+export interface DeflatedFile {
+  crc: number;
+  size: number;
+  data: Uint8Array;
+}
+
+// An entry of another zip, written as it is stored there: its local header with name and extra field, the rest
+// of its local record (data and data descriptor) piece by piece, and its central record, which keeps the
+// local header's offset at `offsetField`.
 export interface KeptEntry {
-  local: Uint8Array;
+  head: Uint8Array;
+  body: () => AsyncIterable<Uint8Array>;
   central: Uint8Array;
   offsetField: { at: number; wide: boolean };
 }
@@ -58,6 +68,7 @@ export interface ZipSink {
 }
 
 const PIECE = 1024 * 1024;
+const DEFLATED = 8;
 // Compressed data held for one entry before it goes out while it is compressed, where the sink takes that.
 const HELD_ENTRY = 8 * 1024 * 1024;
 const LONGEST_NAME = 0xffff;
@@ -76,7 +87,7 @@ export function zipTime(mtime: number, buildTime: number): number {
 }
 
 function isKept(entry: BuildEntry): entry is KeptEntry {
-  return 'local' in entry;
+  return 'head' in entry;
 }
 
 // What a new entry's records hold before its data is compressed.
@@ -99,7 +110,7 @@ function newRecord(entry: ZipEntry, mtime: number): Stored {
 // An entry of another zip under a new name, its data as stored: a rename costs no unpacking.
 export function keptUnder(entry: KeptEntry, name: string, dir: boolean): KeptEntry {
   const stored = storedName(name, dir);
-  return renamedRecords(entry, stored.name, stored.utf8);
+  return { ...renamedRecords(entry, stored.name, stored.utf8), body: entry.body };
 }
 
 // The zip as it goes out: its length so far and its central records.
@@ -141,9 +152,13 @@ class ZipOutput {
     await this.add(dataDescriptor(record));
   }
 
-  async addKept(entry: KeptEntry): Promise<void> {
+  async addKept(entry: KeptEntry, check: () => void): Promise<void> {
     this.centrals.push(movedCentral(entry.central, entry.offsetField, this.offset));
-    await this.add(entry.local);
+    await this.add(entry.head);
+    for await (const piece of entry.body()) {
+      check();
+      await this.add(piece);
+    }
   }
 
   async finish(): Promise<void> {
@@ -237,6 +252,11 @@ async function writeFile(output: ZipOutput, entry: ZipEntry, stored: Stored, def
   else await output.endDescribed(recordOf(compressedSize), start);
 }
 
+async function writeDeflated(output: ZipOutput, file: DeflatedFile, stored: Stored, hooks: ZipBuildHooks): Promise<void> {
+  await output.addNew({ ...stored, method: DEFLATED, flags: 0, crc: file.crc, compressedSize: file.data.length, size: file.size }, [file.data]);
+  hooks.onBytes?.(file.size);
+}
+
 // Writes the zip of `entries` to `sink`; nothing is written after a failure or a cancel.
 export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, hooks: ZipBuildHooks = {}): Promise<void> {
   const output = new ZipOutput(sink, hooks.heldAs);
@@ -249,12 +269,13 @@ export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, ho
     for (const [index, entry] of entries.entries()) {
       check();
       if (isKept(entry)) {
-        await output.addKept(entry);
+        await output.addKept(entry, check);
         continue;
       }
       hooks.onFile?.(entry, index);
       const stored = newRecord(entry, zipTime(entry.mtime, buildTime));
       if (entry.dir) await output.addNew({ ...stored, method: 0, flags: 0, crc: 0, compressedSize: 0, size: 0 }, []);
+      else if (entry.deflated) await writeDeflated(output, await entry.deflated(), stored, hooks);
       else await writeFile(output, entry, stored, deflateWorker, hooks, check);
     }
     await output.finish();

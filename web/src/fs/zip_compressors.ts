@@ -53,6 +53,12 @@ class WholeDeflate implements Compressor {
   }
 }
 
+// A file the page would deflate whole in one step: where its source can deflate it as it reads it (the core
+// does, for a desktop drive), the page takes the stream as it comes instead.
+export function deflatedWhole(name: string, size: number): boolean {
+  return !storedKind(name) && size >= SMALLEST_DEFLATED && size <= WORKER_ABOVE;
+}
+
 // `size`: the entry's size as far as it is known before its bytes come.
 export function compressorFor(name: string, size: number, deflateWorker: DeflateWorker | null, mtime: number): Compression {
   if (storedKind(name) || size < SMALLEST_DEFLATED) return { file: new ZipPassThrough(name) };

@@ -1,10 +1,12 @@
 // The central directory of a zip: its end record (and the zip64 end record it may point to), then one
-// record per entry. Every length and offset read from the zip is checked against the bytes before it
-// is used, so a damaged or hostile zip is refused quickly instead of being read past its end.
+// record per entry. Only the zip's end is read, as far back as its directory begins. Every length and
+// offset read from the zip is checked against the bytes before it is used, so a damaged or hostile zip is
+// refused quickly instead of being read past its end.
 
 import { strFromU8 } from 'fflate';
 import { coreFailure } from '../shell/core_failure';
 import { isAscii, isUtf8, nameOfBytes } from './name_bytes';
+import type { ZipBytes } from './zip_bytes';
 import { crc32 } from './zip_crc';
 
 // `name` is the page's name for the stored one; `record` is where the entry's central record lies in
@@ -22,6 +24,8 @@ export interface ZipDirEntry {
   mode?: number; // Unix mode of an entry made on Unix
   record: { start: number; end: number };
   offsetField: { at: number; wide: boolean };
+  // the length of its local header with name and extra field; null when no local header stands at its offset
+  headLength: number | null;
 }
 
 const END_SIGNATURE = 0x06054b50;
@@ -84,17 +88,20 @@ function findEndRecord(bytes: Uint8Array): number {
   throw notAZip();
 }
 
+// Offsets in the zip: `start` of the directory, `end` where the records that follow it begin.
 interface DirectoryPlace {
   start: number;
-  end: number; // where the records that follow the directory begin
+  end: number;
   count: number;
 }
 
+// Where the directory lies, from `bytes`, the zip from `base` to its end; or, when the zip64 end record lies
+// before them, the offset to read from.
 // A classic end record whose count or offset is saturated belongs to a zip64 archive; its true
 // figures are in the zip64 end record that the locator just before it names. A part of a split zip says
 // so by the number of its disk or of the disk its directory starts on, a zip64 one by its locator's
 // count of disks.
-function directoryPlace(bytes: Uint8Array): DirectoryPlace {
+function directoryPlace(bytes: Uint8Array, base: number): DirectoryPlace | { from: number } {
   const end = findEndRecord(bytes);
   const count = u16(bytes, end + 10);
   const start = u32(bytes, end + 16);
@@ -103,10 +110,12 @@ function directoryPlace(bytes: Uint8Array): DirectoryPlace {
   const hasLocator = locator >= 0 && u32(bytes, locator) === ZIP64_LOCATOR_SIGNATURE;
   const disks = [u16(bytes, end + 4), u16(bytes, end + 6)];
   if (hasLocator ? u32(bytes, locator + 16) > 1 : disks.some((disk) => disk !== 0 && disk !== NOT_IN_COUNT)) throw splitZip();
-  if (!zip64 || !hasLocator) return { start, end, count };
+  if (!zip64 || !hasLocator) return { start, end: base + end, count };
   const record = u64(bytes, locator + 8);
-  if (record + ZIP64_END_RECORD > locator || u32(bytes, record) !== ZIP64_END_SIGNATURE) throw notAZip();
-  return { start: u64(bytes, record + 48), end: record, count: u64(bytes, record + 32) };
+  if (record < base) return { from: record };
+  const at = record - base;
+  if (at + ZIP64_END_RECORD > locator || u32(bytes, at) !== ZIP64_END_SIGNATURE) throw notAZip();
+  return { start: u64(bytes, at + 48), end: record, count: u64(bytes, at + 32) };
 }
 
 // The extra-field blocks of a record that lie whole inside its extra field, in order.
@@ -188,40 +197,68 @@ function unixMode(bytes: Uint8Array, at: number): number | undefined {
 const LOCAL_SIGNATURE = 0x04034b50;
 const LOCAL_HEADER = 30;
 
-// Where an entry's local record (header and data) ends; null when no local header stands at its offset,
-// which its extraction reports.
-function localRecordEnd(bytes: Uint8Array, entry: ZipDirEntry): number | null {
-  const at = entry.localOffset;
-  if (at + LOCAL_HEADER > bytes.length || u32(bytes, at) !== LOCAL_SIGNATURE) return null;
-  return at + LOCAL_HEADER + u16(bytes, at + 26) + u16(bytes, at + 28) + entry.compressedSize;
+// The local header's length of each entry, from the fixed part of its header (all read at once, so that the
+// reads of a zip read in pieces share requests).
+async function readHeadLengths(zip: ZipBytes, entries: readonly ZipDirEntry[]): Promise<void> {
+  const fixed = await Promise.all(entries.map((entry) => zip.read(entry.localOffset, LOCAL_HEADER)));
+  entries.forEach((entry, index) => {
+    const header = fixed[index]!;
+    const found = header.length === LOCAL_HEADER && u32(header, 0) === LOCAL_SIGNATURE;
+    entry.headLength = found ? LOCAL_HEADER + u16(header, 26) + u16(header, 28) : null;
+  });
 }
 
 // Entries whose records overlap (several central records naming one local record among them) are how a
-// small zip unpacks to an enormous size: such a zip is damaged.
-function checkNoOverlap(bytes: Uint8Array, entries: readonly ZipDirEntry[]): void {
-  const spans = entries.flatMap((entry) => {
-    const end = localRecordEnd(bytes, entry);
-    return end === null ? [] : [{ start: entry.localOffset, end }];
-  });
+// small zip unpacks to an enormous size: such a zip is damaged. An entry without a local header at its offset
+// is left to its extraction, which reports it.
+function checkNoOverlap(entries: readonly ZipDirEntry[]): void {
+  const spans = entries.flatMap((entry) => (entry.headLength === null ? [] : [{ start: entry.localOffset, end: entry.localOffset + entry.headLength + entry.compressedSize }]));
   spans.sort((a, b) => a.start - b.start);
   for (let i = 1; i < spans.length; i++) if (spans[i]!.start < spans[i - 1]!.end) throw notAZip();
 }
 
-// Entries in central-directory order, several of one name included. Any damage, entries whose data overlap
-// included: "Not a valid zip archive"; a part of a split zip has a failure of its own.
-export function readZipDirectory(bytes: Uint8Array): ZipDirEntry[] {
-  const place = directoryPlace(bytes);
+// The directory as read: its entries in central-directory order, several of one name included, and the
+// stored central record of each.
+export interface ZipDirectory {
+  entries: ZipDirEntry[];
+  central(entry: ZipDirEntry): Uint8Array;
+}
+
+// The zip's end that holds every end record however long its comment, a zip64 end record just before them.
+const TAIL = END_RECORD + LONGEST_COMMENT + ZIP64_LOCATOR + ZIP64_END_RECORD;
+
+// Any damage, entries whose data overlap included: "Not a valid zip archive"; a part of a split zip has a
+// failure of its own.
+export async function readZipDirectory(zip: ZipBytes): Promise<ZipDirectory> {
+  for (let base = Math.max(0, zip.size - TAIL); ; ) {
+    const bytes = await zip.read(base, zip.size - base);
+    const place = directoryPlace(bytes, base);
+    // the zip64 end record, or the directory, lies before these bytes: read again from there
+    if ('from' in place || place.start < base) {
+      base = 'from' in place ? place.from : place.start;
+      continue;
+    }
+    const entries = directoryEntries(bytes, base, place);
+    await readHeadLengths(zip, entries);
+    checkNoOverlap(entries);
+    return { entries, central: (entry) => bytes.subarray(entry.record.start - base, entry.record.end - base) };
+  }
+}
+
+// The records of the directory in `bytes`, the zip from `base` on.
+function directoryEntries(bytes: Uint8Array, base: number, place: DirectoryPlace): ZipDirEntry[] {
   if (place.start > place.end || place.count > (place.end - place.start) / CENTRAL_HEADER) throw notAZip();
   const entries: ZipDirEntry[] = [];
-  let at = place.start;
+  const end = place.end - base;
+  let at = place.start - base;
   for (let i = 0; i < place.count; i++) {
-    if (at + CENTRAL_HEADER > place.end || u32(bytes, at) !== CENTRAL_SIGNATURE) throw notAZip();
+    if (at + CENTRAL_HEADER > end || u32(bytes, at) !== CENTRAL_SIGNATURE) throw notAZip();
     const flags = u16(bytes, at + 8);
     const nameStart = at + CENTRAL_HEADER;
     const extraStart = nameStart + u16(bytes, at + 28);
     const extraEnd = extraStart + u16(bytes, at + 30);
     const next = extraEnd + u16(bytes, at + 32);
-    if (next > place.end) throw notAZip();
+    if (next > end) throw notAZip();
     const fields = [figureAt(bytes, at + 24), figureAt(bytes, at + 20), figureAt(bytes, at + 42)];
     const [size, compressedSize, localOffset] = withZip64Figures(bytes, extraStart, extraEnd, fields);
     entries.push({
@@ -234,11 +271,11 @@ export function readZipDirectory(bytes: Uint8Array): ZipDirEntry[] {
       localOffset: localOffset.value,
       mtime: dosTime(u16(bytes, at + 14), u16(bytes, at + 12)),
       mode: unixMode(bytes, at),
-      record: { start: at, end: next },
+      record: { start: base + at, end: base + next },
       offsetField: { at: localOffset.at - at, wide: localOffset.wide },
+      headLength: null,
     });
     at = next;
   }
-  checkNoOverlap(bytes, entries);
   return entries;
 }

@@ -1,18 +1,12 @@
-// Entries of a whole zip, by their central-directory records: the packed data and the whole local
-// record of an entry, its content checked whole before it is handed out (local header, method, size,
-// CRC-32), and the head of an entry. No translation here (this runs on the zip worker too): a problem
-// names its English text and the entry.
+// An entry's content from its packed data, checked whole before it is handed out (method, size, CRC-32), and
+// the head of an entry inflated from the start of its data. No translation here (this runs on the zip worker
+// too): a problem names its English text and the entry.
 
 import { Inflate, inflateSync } from 'fflate';
 import { crc32 } from './zip_crc';
-import { u16, u32, type ZipDirEntry } from './zip_directory';
+import type { ZipDirEntry } from './zip_directory';
 
-const LOCAL_SIGNATURE = 0x04034b50;
-const DESCRIPTOR_SIGNATURE = 0x08074b50;
-const LOCAL_HEADER = 30;
 const ENCRYPTED_FLAG = 0x0001;
-const DESCRIPTOR_FLAG = 0x0008;
-const ZIP64_EXTRA_ID = 0x0001;
 const STORED = 0;
 const DEFLATED = 8;
 // Compressed bytes fed per step: a stream that inflates beyond its stated size is stopped within
@@ -44,68 +38,59 @@ export class ZipEntryError extends Error {
   }
 }
 
-function problem(text: string, entry: ZipDirEntry): ZipEntryError {
+export function entryProblem(text: string, entry: ZipDirEntry): ZipEntryError {
   return new ZipEntryError(text, { name: entry.name, method: entry.method });
 }
 
-// Where an entry's data starts, after its local header.
-function dataStart(zip: Uint8Array, entry: ZipDirEntry): number {
-  const at = entry.localOffset;
-  if (at + LOCAL_HEADER > zip.length || u32(zip, at) !== LOCAL_SIGNATURE) throw problem(entryProblems.unreadable, entry);
-  return at + LOCAL_HEADER + u16(zip, at + 26) + u16(zip, at + 28);
+
+export function checkReadable(entry: ZipDirEntry): void {
+  if (entry.flags & ENCRYPTED_FLAG) throw entryProblem(entryProblems.encrypted, entry);
+  if (entry.method !== STORED && entry.method !== DEFLATED) throw entryProblem(entryProblems.method, entry);
 }
 
-export function packedData(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
-  const start = dataStart(zip, entry);
-  const end = start + entry.compressedSize;
-  if (end > zip.length) throw problem(entryProblems.unreadable, entry);
-  return zip.subarray(start, end);
-}
-
-function hasZip64Field(zip: Uint8Array, entry: ZipDirEntry): boolean {
-  const extra = entry.localOffset + LOCAL_HEADER + u16(zip, entry.localOffset + 26);
-  const end = extra + u16(zip, entry.localOffset + 28);
-  for (let at = extra; at + 4 <= end; at += 4 + u16(zip, at + 2)) if (u16(zip, at) === ZIP64_EXTRA_ID) return true;
-  return false;
-}
-
-// The whole local record of an entry as stored: header, data, and the data descriptor that follows
-// when flag bit 3 says so (with or without its signature, with 8-byte sizes beside a zip64 field).
-export function localRecord(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
-  let end = dataStart(zip, entry) + entry.compressedSize;
-  if (entry.flags & DESCRIPTOR_FLAG) {
-    const signed = end + 4 <= zip.length && u32(zip, end) === DESCRIPTOR_SIGNATURE;
-    end += (signed ? 4 : 0) + 4 + (hasZip64Field(zip, entry) ? 16 : 8);
-  }
-  if (end > zip.length) throw problem(entryProblems.unreadable, entry);
-  return zip.subarray(entry.localOffset, end);
-}
-
-function checkReadable(entry: ZipDirEntry): void {
-  if (entry.flags & ENCRYPTED_FLAG) throw problem(entryProblems.encrypted, entry);
-  if (entry.method !== STORED && entry.method !== DEFLATED) throw problem(entryProblems.method, entry);
-}
-
-// Inflates in steps of `step` packed bytes and stops once the output passes `most` bytes; answers the
-// output and whether the stream ended.
-function inflatePart(packed: Uint8Array, entry: ZipDirEntry, most: number, step: number): { data: Uint8Array; ended: boolean } {
-  const pieces: Uint8Array[] = [];
-  let total = 0;
-  let ended = false;
-  const inflate = new Inflate((piece, final) => {
-    pieces.push(piece);
-    total += piece.length;
-    ended ||= final;
+// Inflates packed data pushed in pieces, each fed in steps of `step` bytes, and stops taking more once the
+// output passes `most` bytes.
+class PartInflater {
+  private readonly pieces: Uint8Array[] = [];
+  private total = 0;
+  ended = false;
+  private readonly inflate = new Inflate((piece, final) => {
+    this.pieces.push(piece);
+    this.total += piece.length;
+    this.ended ||= final;
   });
-  try {
-    for (let at = 0; at < packed.length && total <= most; at += step) {
-      inflate.push(packed.subarray(at, at + step), at + step >= packed.length);
-    }
-    if (packed.length === 0) inflate.push(packed, true);
-  } catch {
-    throw problem(entryProblems.unreadable, entry);
+
+  constructor(
+    private readonly entry: ZipDirEntry,
+    private readonly most: number,
+    private readonly step: number,
+  ) {}
+
+  get full(): boolean {
+    return this.total > this.most || this.ended;
   }
-  return { data: joined(pieces, total), ended };
+
+  // `last`: the piece ends the packed data.
+  push(packed: Uint8Array, last: boolean): void {
+    try {
+      for (let at = 0; at < packed.length && !this.full; at += this.step) {
+        this.inflate.push(packed.subarray(at, at + this.step), last && at + this.step >= packed.length);
+      }
+      if (packed.length === 0 && last) this.inflate.push(packed, true);
+    } catch {
+      throw entryProblem(entryProblems.unreadable, this.entry);
+    }
+  }
+
+  data(): Uint8Array {
+    return joined(this.pieces, this.total);
+  }
+}
+
+function inflatePart(packed: Uint8Array, entry: ZipDirEntry, most: number, step: number): Uint8Array {
+  const inflater = new PartInflater(entry, most, step);
+  inflater.push(packed, true);
+  return inflater.data();
 }
 
 function joined(pieces: readonly Uint8Array[], total: number): Uint8Array {
@@ -124,19 +109,19 @@ function joined(pieces: readonly Uint8Array[], total: number): Uint8Array {
 // which costs many small entries far more than their unpacking. A size that the stream cannot reach is
 // refused before anything is made for it.
 function inflateSmall(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
-  if (entry.size > packed.length * LONGEST_EXPANSION) throw problem(entryProblems.size, entry);
+  if (entry.size > packed.length * LONGEST_EXPANSION) throw entryProblem(entryProblems.size, entry);
   // no stream at all gives nothing (the inflater would answer the buffer it was given)
   if (packed.length === 0) return packed.slice();
   try {
     return inflateSync(packed, { out: new Uint8Array(entry.size + 1) });
   } catch {
-    throw problem(entryProblems.unreadable, entry);
+    throw entryProblem(entryProblems.unreadable, entry);
   }
 }
 
 function inflateEntry(packed: Uint8Array, entry: ZipDirEntry): Uint8Array {
   if (packed.length <= INFLATE_STEP) return inflateSmall(packed, entry);
-  return inflatePart(packed, entry, entry.size, INFLATE_STEP).data;
+  return inflatePart(packed, entry, entry.size, INFLATE_STEP);
 }
 
 // An entry's whole content from its packed bytes, checked against its size and CRC-32.
@@ -144,23 +129,34 @@ export function unpackEntry(packed: Uint8Array, entry: ZipDirEntry): Uint8Array 
   checkReadable(entry);
   // a copy of its own, so that the answer never holds (or sends to another thread) the whole zip
   const data = entry.method === STORED ? packed.slice() : inflateEntry(packed, entry);
-  if (data.length !== entry.size) throw problem(entryProblems.size, entry);
-  if (crc32(data) !== entry.crc) throw problem(entryProblems.crc, entry);
+  if (data.length !== entry.size) throw entryProblem(entryProblems.size, entry);
+  if (crc32(data) !== entry.crc) throw entryProblem(entryProblems.crc, entry);
   return data;
 }
 
-export function extractEntry(zip: Uint8Array, entry: ZipDirEntry): Uint8Array {
-  return unpackEntry(packedData(zip, entry), entry);
-}
+// The head of a Deflate entry: at most `limit` bytes, never inflating much more than that, from its packed
+// data pushed piece by piece from the start until it is `full`.
+export class HeadInflater {
+  private readonly inflater: PartInflater;
 
-// At most `limit` bytes from the start of an entry, never inflating much more than that. A head that
-// holds the whole entry is checked as a whole one is.
-export function extractHead(zip: Uint8Array, entry: ZipDirEntry, limit: number): Uint8Array {
-  checkReadable(entry);
-  if (entry.size <= limit) return extractEntry(zip, entry);
-  const packed = packedData(zip, entry);
-  if (entry.method === STORED) return packed.slice(0, limit);
-  const { data, ended } = inflatePart(packed, entry, limit, HEAD_STEP);
-  if (ended && data.length < limit) throw problem(entryProblems.size, entry);
-  return data.length > limit ? data.slice(0, limit) : data;
+  constructor(
+    private readonly entry: ZipDirEntry,
+    private readonly limit: number,
+  ) {
+    this.inflater = new PartInflater(entry, limit, HEAD_STEP);
+  }
+
+  get full(): boolean {
+    return this.inflater.full;
+  }
+
+  push(packed: Uint8Array, last: boolean): void {
+    this.inflater.push(packed, last);
+  }
+
+  head(): Uint8Array {
+    const data = this.inflater.data();
+    if (this.inflater.ended && data.length < this.limit) throw entryProblem(entryProblems.size, this.entry);
+    return data.length > this.limit ? data.slice(0, this.limit) : data;
+  }
 }

@@ -1,26 +1,33 @@
-// A zip file opened as a folder, held whole in memory. Changes stay in memory until `flush`, which
-// rebuilds the zip and writes it over the file through its home; only then is the enclosing file
-// changed. The rebuild carries every entry it did not change over as it is stored (name bytes, time,
-// attributes, data), entries the tree does not show included. The tree is indexed from the zip's
-// central directory: entry names are split into paths (zip_names.ts), folders that names only imply get
-// nodes of their own.
+// A zip file opened as a folder. A zip of a few MiB, or one whose file system reads no pieces, is held in
+// memory; a larger one is read from its file as it is needed (its directory when it is opened, an entry
+// when it is read), so that the page never holds it whole. Changes stay in memory until `flush`, which
+// rebuilds the zip and writes it over the file through its home, as it is made where the home takes a file
+// so; only then is the enclosing file changed. Files copied in from a file system that reads pieces are
+// read only then, piece by piece. The rebuild carries every entry it did not change over as it is stored
+// (name bytes, time, attributes, data), entries the tree does not show included. The tree is indexed from
+// the zip's central directory: entry names are split into paths (zip_names.ts), folders that names only
+// imply get nodes of their own.
 
 import { coreFailure } from '../shell/core_failure';
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
-import { bodyTime, ownBytes, type FileBody } from './file_body';
+import { bodyTime, ownBytes, type FileBody, type FileSource } from './file_body';
 import { checkHeld } from './page_limits';
 import { validName } from './valid_name';
-import { rootEntry, lastName, TargetExistsError, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
-import { buildZip, keptUnder, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
-import { readZipDirectory, type ZipDirEntry } from './zip_directory';
-import { extractEntry, extractHead, localRecord, packedData, ZipEntryError } from './zip_extract';
+import { rootEntry, lastName, TargetExistsError, type FileSink, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
+import { keptUnder, writeZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
+import { bytesInPieces, HELD_ZIP, heldBytes, zipPieces, type ZipBytes } from './zip_bytes';
+import { readZipDirectory, type ZipDirEntry, type ZipDirectory } from './zip_directory';
+import { unpackEntry, ZipEntryError } from './zip_extract';
+import { entryHead, localRecordOf, packedOf } from './zip_local';
 import { entryPath } from './zip_names';
 import { unpackOnWorker, workersAvailable } from './zip_worker_client';
+import { WriteBackSink } from './zip_write_back';
 
-// `entry`: the directory entry the node stands for; `data`: content written since the last flush;
-// `original`: the node comes from the zip as indexed (an entry, or a folder its names imply), not from
-// a change; `implied`: a folder no entry of its own stands for.
+// `entry`: the directory entry the node stands for; `data`: content written since the last flush, or
+// `source`, where that content is read from when the zip is written back; `original`: the node comes from
+// the zip as indexed (an entry, or a folder its names imply), not from a change; `implied`: a folder no
+// entry of its own stands for.
 interface ZipNode {
   dir: boolean;
   size: number;
@@ -28,6 +35,7 @@ interface ZipNode {
   mode?: number;
   entry?: number;
   data?: Uint8Array;
+  source?: FileSource;
   original?: true;
   implied?: true;
 }
@@ -39,7 +47,11 @@ export interface ZipHome {
   read(): Promise<Blob>;
   // The same as bytes, where its file system has them without a Blob in between.
   readBytes?(): Promise<Uint8Array<ArrayBuffer>>;
+  // At most `length` bytes from `offset` on, where its file system reads pieces: a large zip is then never read whole.
+  readPiece?(offset: number, length: number): Promise<Uint8Array>;
   write(zip: Uint8Array<ArrayBuffer>, cancelled?: () => boolean): Promise<void>;
+  // The new zip written as it is made, where its file system takes a file so.
+  openWrite?(cancelled?: () => boolean): FileSink;
 }
 
 // A zip held by no file system (unpacking): `file` as it is, a new zip handed to `writeBack`.
@@ -54,6 +66,8 @@ export interface ZipContainer {
 }
 
 const WORKER_ABOVE = 128 * 1024;
+// The pieces in which a kept entry's stored data goes from the old zip into the new one.
+const KEPT_PIECE = 4 * 1024 * 1024;
 const PERMISSIONS = 0o7777;
 const TYPE_BITS = 0o170000;
 const LINK_TYPE = 0o120000;
@@ -66,6 +80,18 @@ function isLink(node: ZipNode | undefined): boolean {
 
 function stampOf(state: { size: number; mtime: number } | null): string | null {
   return state && `${state.size}:${state.mtime}`;
+}
+
+async function wholeSource(source: FileSource): Promise<Uint8Array> {
+  const data = new Uint8Array(source.size);
+  let at = 0;
+  for await (const piece of source.pieces()) {
+    if (at + piece.length > data.length) throw coreFailure('sourceChanged');
+    data.set(piece, at);
+    at += piece.length;
+  }
+  if (at !== data.length) throw coreFailure('sourceChanged');
+  return data;
 }
 
 function toFile(data: Uint8Array, name: string, mtime: number): File {
@@ -87,16 +113,16 @@ export class ZipFs implements Vfs {
   // unzip tools read "\" as a separator
   readonly noBackslash = true as const;
   readonly windowsNames = true as const;
-  private directory: ZipDirEntry[] = [];
+  private zip: ZipBytes = heldBytes([]);
+  private directory: ZipDirectory = { entries: [], central: () => new Uint8Array(0) };
   // the key of each directory entry; null for one the tree does not show
   private keys: (string | null)[] = [];
   private nodes = new Map<string, ZipNode>();
   private kids = new Map<string, Set<string>>();
   private dirty = false;
-  // counts changes, so that a flush can tell whether the tree moved on while it was writing
-  private version = 0;
   private flushing: Promise<void> = Promise.resolve();
-  private orig = new Uint8Array(0);
+  // while the zip is written back: changes wait for it, so that they are made to the zip as written
+  private writing: Promise<void> | null = null;
   private stamp: string | null = null;
 
   private constructor(
@@ -120,12 +146,22 @@ export class ZipFs implements Vfs {
   // The zip as it is in its home now; what was pending is dropped.
   private async load(): Promise<void> {
     const state = await this.home.stat();
+    await this.index(await this.bytesOf(state));
+    this.stamp = stampOf(state);
+  }
+
+  private async bytesOf(state: { size: number } | null): Promise<ZipBytes> {
+    const readPiece = this.piecesOfHome();
+    if (state && state.size > HELD_ZIP && readPiece) return bytesInPieces(state.size, readPiece);
     if (state) checkHeld(this.label, state.size);
     const bytes = this.home.readBytes ? await this.home.readBytes() : new Uint8Array(await (await this.home.read()).arrayBuffer());
     checkHeld(this.label, bytes.length);
-    this.orig = bytes;
-    this.stamp = stampOf(state);
-    this.index();
+    return heldBytes([bytes]);
+  }
+
+  private piecesOfHome(): ((offset: number, length: number) => Promise<Uint8Array>) | undefined {
+    const { home } = this;
+    return home.readPiece && ((offset, length) => home.readPiece!(offset, length));
   }
 
   // Shows the zip as it is now when it changed in its home since it was read, unless changes are pending.
@@ -134,11 +170,14 @@ export class ZipFs implements Vfs {
     await this.load();
   }
 
-  private index(): void {
-    this.directory = readZipDirectory(this.orig);
+  // The tree of `zip`, which it shows from now on.
+  private async index(zip = this.zip): Promise<void> {
+    const directory = await readZipDirectory(zip);
+    this.zip = zip;
+    this.directory = directory;
     this.nodes = new Map();
     this.kids = new Map([['', new Set()]]);
-    this.keys = this.directory.map(({ name, size, mtime, mode }, entry) => {
+    this.keys = directory.entries.map(({ name, size, mtime, mode }, entry) => {
       const path = entryPath(name);
       if (!path) return null;
       const dir = name.endsWith('/');
@@ -181,7 +220,11 @@ export class ZipFs implements Vfs {
 
   private changed(): void {
     this.dirty = true;
-    this.version++;
+  }
+
+  // Changes wait while the zip is written back.
+  private async settled(): Promise<void> {
+    while (this.writing) await this.writing;
   }
 
   private entryOf(name: string, node: ZipNode): FsEntry {
@@ -212,7 +255,7 @@ export class ZipFs implements Vfs {
   }
 
   private storedEntry(node: ZipNode): ZipDirEntry {
-    const entry = node.entry === undefined ? undefined : this.directory[node.entry];
+    const entry = node.entry === undefined ? undefined : this.directory.entries[node.entry];
     if (!entry) throw new Error('Cannot extract entry');
     return entry;
   }
@@ -231,6 +274,10 @@ export class ZipFs implements Vfs {
 
   private async contentOf(node: ZipNode, name: string): Promise<Uint8Array> {
     if (node.data) return node.data;
+    if (node.source) {
+      checkHeld(name, node.source.size);
+      return wholeSource(node.source);
+    }
     const entry = this.storedEntry(node);
     checkHeld(name, entry.size);
     return this.extract(entry);
@@ -242,14 +289,15 @@ export class ZipFs implements Vfs {
     return this.contentOf(node, lastName(path));
   }
 
-  // Only as much of the entry is unpacked as the head needs.
+  // Only as much of the entry is read and unpacked as the head needs.
   async readHead(path: FsPath, limit: number): Promise<Uint8Array> {
     const node = this.fileNode(path);
     if (node.data) return node.data.slice(0, limit);
+    if (node.source) return (await wholeSource(node.source)).slice(0, limit);
     const entry = this.storedEntry(node);
     checkHeld(lastName(path), Math.min(entry.size, limit));
     try {
-      return extractHead(this.orig, entry, limit);
+      return await entryHead(this.zip, entry, limit);
     } catch (error) {
       throw translated(error);
     }
@@ -258,8 +306,9 @@ export class ZipFs implements Vfs {
   // Large entries are unpacked on a worker where there is one.
   private async extract(entry: ZipDirEntry): Promise<Uint8Array> {
     try {
-      if (workersAvailable() && entry.size > WORKER_ABOVE) return await unpackOnWorker(packedData(this.orig, entry), entry);
-      return extractEntry(this.orig, entry);
+      const packed = await packedOf(this.zip, entry);
+      if (workersAvailable() && entry.size > WORKER_ABOVE) return await unpackOnWorker(packed, entry);
+      return unpackEntry(packed, entry);
     } catch (error) {
       throw translated(error);
     }
@@ -269,13 +318,27 @@ export class ZipFs implements Vfs {
   // over an entry keeps that entry's mode.
   async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
     const bytes = await ownBytes(data);
+    await this.settled();
     const existing = this.placeFile(path, options);
-    const mode = options.mode ?? (isLink(existing) ? undefined : existing?.mode);
-    this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data, options.mtime), mode, data: bytes });
+    this.addNode(path, { dir: false, size: bytes.length, mtime: bodyTime(data, options.mtime), mode: this.modeOver(existing, options), data: bytes });
     this.changed();
   }
 
+  // A file whose content is read from `source` only when the zip is written back, piece by piece; the source
+  // must stay readable until then.
+  async writeFrom(path: FsPath, source: FileSource, options: WriteOptions = {}): Promise<void> {
+    await this.settled();
+    const existing = this.placeFile(path, options);
+    this.addNode(path, { dir: false, size: source.size, mtime: options.mtime || Date.now(), mode: this.modeOver(existing, options), source });
+    this.changed();
+  }
+
+  private modeOver(existing: ZipNode | undefined, options: WriteOptions): number | undefined {
+    return options.mode ?? (isLink(existing) ? undefined : existing?.mode);
+  }
+
   async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
+    await this.settled();
     this.placeFile(path, options);
     this.addNode(path, { dir: false, size: text.length, mtime: options.mtime || Date.now(), mode: LINK_MODE, data: text.slice() });
     this.changed();
@@ -293,6 +356,7 @@ export class ZipFs implements Vfs {
 
   async mkdir(path: FsPath): Promise<void> {
     if (path.length === 0) return;
+    await this.settled();
     const node = this.nodes.get(path.join('/'));
     if (node && !node.dir) throw coreFailure('fileInTheWay');
     if (node) return;
@@ -304,6 +368,7 @@ export class ZipFs implements Vfs {
   // Moves a node and everything below it in memory; the entries keep their content and modes. false when
   // the new name is taken or lies inside the item itself.
   async rename(from: FsPath, to: FsPath): Promise<boolean> {
+    await this.settled();
     const key = from.join('/');
     const target = to.join('/');
     const node = this.nodes.get(key);
@@ -325,6 +390,7 @@ export class ZipFs implements Vfs {
   }
 
   async remove(path: FsPath): Promise<void> {
+    await this.settled();
     const key = path.join('/');
     if (!this.nodes.has(key)) return;
     const below = key + '/';
@@ -335,27 +401,31 @@ export class ZipFs implements Vfs {
     this.changed();
   }
 
-  // Flushes run one after another; changes made while one is writing are written by another round. A
-  // failed flush shows the zip as it is in its home again: what was pending is dropped.
-  flush(cancelled?: () => boolean): Promise<void> {
-    const run = this.flushing.then(() => this.flushRounds(cancelled));
+  // Flushes run one after another; a change made while one writes waits for it and is written by the next.
+  // A failed or cancelled flush shows the zip as it is in its home again: what was pending is dropped.
+  // `progress` hears the bytes of new content written so far and in all.
+  flush(cancelled?: () => boolean, progress?: (bytesDone: number, bytesTotal: number) => void): Promise<void> {
+    const run = this.flushing.then(() => this.flushRounds(cancelled, progress));
     this.flushing = run.catch(() => {});
     return run;
   }
 
-  private async flushRounds(cancelled: (() => boolean) | undefined): Promise<void> {
+  private async flushRounds(cancelled: (() => boolean) | undefined, progress: ((bytesDone: number, bytesTotal: number) => void) | undefined): Promise<void> {
     try {
       while (this.dirty) {
-        const version = this.version;
         if ((await this.homeStamp()) !== this.stamp) {
           throw new Error(translateText('"{name}" was changed on disk after it was opened here; nothing was written to it.', { name: shownText(this.label) }));
         }
-        const zip = await buildZip(this.entries(), { heldAs: this.label, cancelled });
-        await this.home.write(zip, cancelled);
-        this.stamp = await this.homeStamp();
-        if (version !== this.version) continue;
-        this.orig = zip;
-        this.index();
+        let written = () => {};
+        this.writing = new Promise((resolve) => (written = resolve));
+        try {
+          const zip = await this.writeBack(cancelled, progress);
+          this.stamp = await this.homeStamp();
+          await this.index(zip);
+        } finally {
+          this.writing = null;
+          written();
+        }
       }
     } catch (error) {
       await this.load().catch(() => this.index());
@@ -363,16 +433,45 @@ export class ZipFs implements Vfs {
     }
   }
 
-  private kept(entry: ZipDirEntry): KeptEntry {
-    const { start, end } = entry.record;
-    return { local: localRecord(this.orig, entry), central: this.orig.subarray(start, end), offsetField: entry.offsetField };
+  // Writes the new zip into its home; answers it as the page reads it from now on.
+  private async writeBack(cancelled: (() => boolean) | undefined, progress: ((bytesDone: number, bytesTotal: number) => void) | undefined): Promise<ZipBytes> {
+    const entries = await this.entries();
+    const bytesTotal = [...this.nodes.values()].reduce((sum, node) => sum + (node.data || node.source ? node.size : 0), 0);
+    let bytesDone = 0;
+    const file = this.home.openWrite?.(cancelled);
+    const sink = new WriteBackSink(file, this.piecesOfHome());
+    const hooks = {
+      cancelled,
+      heldAs: file ? undefined : this.label,
+      onBytes: (bytes: number) => progress?.((bytesDone += bytes), bytesTotal),
+    };
+    try {
+      await writeZip(entries, sink, hooks);
+      if (file) await file.close();
+    } catch (error) {
+      await file?.abort();
+      throw error;
+    }
+    if (file) return sink.written();
+    const zip = sink.joined();
+    await this.home.write(zip, cancelled);
+    return heldBytes([zip]);
+  }
+
+  // An entry as it is stored: its local record read from the zip, its data going over piece by piece.
+  private async kept(entry: ZipDirEntry): Promise<KeptEntry> {
+    const zip = this.zip;
+    const { head, dataStart, end } = await localRecordOf(zip, entry);
+    return { head, body: () => zipPieces(zip, dataStart, end, KEPT_PIECE), central: this.directory.central(entry), offsetField: entry.offsetField };
   }
 
   // A node written or moved since the zip was read: a moved one is its stored entry under its new name.
-  private fresh(key: string, node: ZipNode): BuildEntry {
-    if (node.entry !== undefined && node.data === undefined) return keptUnder(this.kept(this.storedEntry(node)), key, node.dir);
-    const read = async () => node.data ?? new Uint8Array(0);
-    const entry: ZipEntry = { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode, read };
+  private async fresh(key: string, node: ZipNode): Promise<BuildEntry> {
+    if (node.entry !== undefined && node.data === undefined && node.source === undefined) return keptUnder(await this.kept(this.storedEntry(node)), key, node.dir);
+    const entry: ZipEntry = { name: key, dir: node.dir, mtime: node.mtime, size: node.size, mode: node.mode };
+    const { data, source } = node;
+    if (source) entry.pieces = () => source.pieces();
+    else entry.read = async () => data ?? new Uint8Array(0);
     if (isLink(node)) entry.link = true;
     return entry;
   }
@@ -380,10 +479,11 @@ export class ZipFs implements Vfs {
   // The directory's order is kept: an untouched entry as it is stored, a changed one's new content in
   // the place of its first stored entry. Entries made in memory follow in key order, and a folder that
   // only names implied gets an entry of its own once nothing below it has one.
-  private entries(): BuildEntry[] {
-    const list: BuildEntry[] = [];
+  // Their local records are looked up all at once, so that the reads of a zip read in pieces share requests.
+  private entries(): Promise<BuildEntry[]> {
+    const list: Promise<BuildEntry>[] = [];
     const written = new Set<string>();
-    this.directory.forEach((entry, index) => {
+    this.directory.entries.forEach((entry, index) => {
       const key = this.keys[index];
       const node = key === null ? undefined : this.nodes.get(key);
       if (key === null || node?.original) list.push(this.kept(entry));
@@ -402,6 +502,6 @@ export class ZipFs implements Vfs {
       added.push(key);
       for (const folder of foldersOf(key)) holders.add(folder);
     }
-    return [...list, ...added.sort().map((key) => this.fresh(key, this.nodes.get(key)!))];
+    return Promise.all([...list, ...added.sort().map((key) => this.fresh(key, this.nodes.get(key)!))]);
   }
 }

@@ -4,7 +4,7 @@
 // system that holds it and flushes that one too, so that a zip inside a zip writes through to the outer
 // one.
 
-import type { FsPath, Vfs } from './vfs';
+import type { FileSink, FsPath, Vfs } from './vfs';
 import { lastName } from './vfs';
 import { ZipFs, type ZipHome } from './zip_fs';
 
@@ -25,10 +25,24 @@ function homeOf(host: Vfs, path: FsPath): ZipHome {
     },
     read: () => host.read([...path]),
     ...(host.readBytes && { readBytes: () => host.readBytes!([...path]) }),
+    ...(host.readPiece && { readPiece: (offset: number, length: number) => host.readPiece!([...path], offset, length) }),
     write: async (zip, cancelled) => {
       await host.write([...path], zip, { cancelled });
       await host.flush?.();
     },
+    ...(host.openWrite && { openWrite: (cancelled?: () => boolean) => flushedAfter(host, host.openWrite!([...path], cancelled)) }),
+  };
+}
+
+// A file written as it is made, its file system flushed once it is in place.
+function flushedAfter(host: Vfs, file: FileSink): FileSink {
+  return {
+    write: (bytes) => file.write(bytes),
+    close: async () => {
+      await file.close();
+      await host.flush?.();
+    },
+    abort: () => file.abort(),
   };
 }
 

@@ -163,18 +163,18 @@ function withName(record: Uint8Array, lengthAt: number, nameAt: number, name: Ui
   return out;
 }
 
-// A stored entry under a new name: its local and central records with the name and its UTF-8 flag changed;
-// data, descriptor, extra fields and attributes as stored. The offset field moves with the name when it
-// lies in the zip64 field after it.
+// A stored entry under a new name: its local header (`head`, with name and extra field) and central record
+// with the name and its UTF-8 flag changed; extra fields and attributes as stored. The offset field moves
+// with the name when it lies in the zip64 field after it.
 export function renamedRecords(
-  stored: { local: Uint8Array; central: Uint8Array; offsetField: { at: number; wide: boolean } },
+  stored: { head: Uint8Array; central: Uint8Array; offsetField: { at: number; wide: boolean } },
   name: Uint8Array,
   utf8: boolean,
-): { local: Uint8Array; central: Uint8Array; offsetField: { at: number; wide: boolean } } {
+): { head: Uint8Array; central: Uint8Array; offsetField: { at: number; wide: boolean } } {
   const central = withName(stored.central, 28, 46, name, 8, utf8);
   const shift = central.length - stored.central.length;
   const { at, wide } = stored.offsetField;
-  return { local: withName(stored.local, 26, 30, name, 6, utf8), central, offsetField: { at: wide ? at + shift : at, wide } };
+  return { head: withName(stored.head, 26, 30, name, 6, utf8), central, offsetField: { at: wide ? at + shift : at, wide } };
 }
 
 // The end of the zip for `count` central records of `size` bytes starting at `start`; a zip64 end

@@ -9,7 +9,8 @@
 // still finishes what it copied, so that each file is in one place: a top-level item copied whole goes as
 // after a finished move, and of one copied in part each copied file's source goes.
 
-import { lastName, readBody, TargetExistsError, type FolderLoc, type FsEntry, type FsPath } from '../fs/vfs';
+import { FILE_PIECE, fileSource } from '../fs/file_pieces';
+import { lastName, readBody, TargetExistsError, type FolderLoc, type FsEntry, type FsPath, type WriteOptions } from '../fs/vfs';
 import { CancelError, errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { newResult, type ConflictChoice, type JobContext, type OpResult } from './job_context';
@@ -18,7 +19,7 @@ import { QuestionQueue } from './copy_questions';
 import { ExistsAnswers } from './exists_decision';
 import { keepBothName, pathStartsWith, samePath } from '../fs/names';
 import { intoOwnArchive } from './into_itself';
-import { flushInto, recordFailure } from './op_steps';
+import { flushInto, recordFailure, type FlushControl } from './op_steps';
 import { linkLeftOut, walkTree, type TreeItem } from './walk';
 
 export interface CopyOptions {
@@ -329,7 +330,7 @@ class CopyRun {
       for (;;) {
         try {
           const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
-          if (!copied) await this.to.vfs.write(target, await readBody(this.from.vfs, source, item.size), options);
+          if (!copied) await this.write(item, source, target, options);
           this.result.done++;
           this.finished.add(index);
           break;
@@ -367,6 +368,27 @@ class CopyRun {
     if (firstMode === 'first') this.questions.answer(index);
   }
 
+  // A large file goes to a file system that reads it from its source when it writes (a zip) without being read
+  // here: the page never holds it whole.
+  private async write(item: TreeItem, source: FsPath, target: FsPath, options: WriteOptions): Promise<void> {
+    const { vfs } = this.from;
+    if (this.to.vfs.writeFrom && vfs.readPiece && item.size > FILE_PIECE) {
+      const wait = async () => {
+        await this.ctx.wait?.();
+      };
+      return this.to.vfs.writeFrom(target, fileSource(vfs, source, item.size, wait), options);
+    }
+    await this.to.vfs.write(target, await readBody(vfs, source, item.size), options);
+  }
+
+  // The target's closing flush, which may read and write much (a zip's files copied in are read only then):
+  // its bytes are the job's progress, and a cancel drops what it would have written.
+  flushControl(cancellable: boolean): FlushControl {
+    const progress = (bytesDone: number, bytesTotal: number) =>
+      this.ctx.progress({ file: this.to.vfs.label, done: this.handled, total: this.items.length, bytesDone, bytesTotal });
+    return cancellable ? { cancelled: this.cancelled, progress } : { progress };
+  }
+
   // A link that its source stores as an entry (a zip's) goes as a link where the target makes links too.
   private keepsLink(item: TreeItem): boolean {
     return item.link && this.from.vfs.readLink !== undefined && this.to.vfs.writeLink !== undefined;
@@ -379,13 +401,13 @@ class CopyRun {
 
   // Nothing is removed when the target could not keep what it received.
   async removeSources(): Promise<void> {
-    if (!(await flushInto(this.result, this.to.vfs))) return;
+    if (!(await flushInto(this.result, this.to.vfs, this.flushControl(true)))) return;
     for (const name of this.topNames()) if (!this.failed.has(name)) await this.removeSource(name, [name]);
   }
 
   // After a cancel: what was copied leaves the source; what was not stays there alone.
   async removeCopiedSources(): Promise<void> {
-    if (!(await flushInto(this.result, this.to.vfs))) return;
+    if (!(await flushInto(this.result, this.to.vfs, this.flushControl(false)))) return;
     const whole = new Map<string, boolean>();
     this.items.forEach((item, index) => whole.set(item.rel[0], (whole.get(item.rel[0]) ?? true) && this.finished.has(index)));
     for (const [name, copied] of whole) if (copied) await this.removeSource(name, [name]);
@@ -429,7 +451,7 @@ export async function copyItems(from: FolderLoc, names: readonly string[], to: F
       await run.removeCopiedSources();
     }
   }
-  if (!targetFlushed) await flushInto(run.result, to.vfs);
+  if (!targetFlushed) await flushInto(run.result, to.vfs, run.flushControl(!run.result.cancelled));
   // after a move within one file system its removals came after the target's flush
   if (from.vfs !== to.vfs || targetFlushed) await flushInto(run.result, from.vfs);
   return run.result;

@@ -12,14 +12,21 @@ export function recordFailure(result: OpResult, error: unknown, prefix = ''): vo
   else result.errors.push(prefix + errorText(error));
 }
 
+// How a flush is steered by its job: a cancel drops what was pending; `progress` hears its bytes.
+export interface FlushControl {
+  cancelled?: () => boolean;
+  progress?: (bytesDone: number, bytesTotal: number) => void;
+}
+
 // true when the file system has nothing pending any more.
-export async function flushInto(result: OpResult, vfs: Vfs): Promise<boolean> {
+export async function flushInto(result: OpResult, vfs: Vfs, control: FlushControl = {}): Promise<boolean> {
   if (!vfs.flush) return true;
   try {
-    await vfs.flush();
+    await vfs.flush(control.cancelled, control.progress);
     return true;
   } catch (error) {
-    result.errors.push(savingFailed(error));
+    if (isCancel(error)) result.cancelled = true;
+    else result.errors.push(savingFailed(error));
     return false;
   }
 }

@@ -3,8 +3,10 @@
 // is built whole in memory and written once.
 
 import { validName, type NamePlace } from '../fs/valid_name';
-import type { FolderLoc, FsPath, Vfs } from '../fs/vfs';
-import { buildZip, writeZip, type ZipBuildHooks, type ZipEntry } from '../fs/zip_build';
+import { lastName, type FolderLoc, type FsPath, type Vfs } from '../fs/vfs';
+import { buildZip, writeZip, type DeflatedFile, type ZipBuildHooks, type ZipEntry } from '../fs/zip_build';
+import { deflatedWhole } from '../fs/zip_compressors';
+import { FILE_PIECE, filePieces } from '../fs/file_pieces';
 import { errorText } from '../ui/errors';
 import { existsAction, keepBothIn } from './exists_decision';
 import { newResult, type JobContext, type OpResult } from './job_context';
@@ -69,9 +71,10 @@ async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpRe
 }
 
 // Files up to this size are read whole, a few ahead of the zip's writer (at most 32 MiB), so that the round
-// trips of the next files overlap the compression of this one; many small ones share requests. Larger files
-// are read in pieces of this size, one piece ahead.
-const WHOLE_READ = 8 * 1024 * 1024;
+// trips of the next files overlap the compression of this one; many small ones share requests: reads ahead
+// start in groups, once half of those started have been taken. Larger files are read in pieces of this size,
+// one piece ahead.
+const WHOLE_READ = FILE_PIECE;
 // lrwxrwxrwx, as zip -y stores a link
 const LINK_MODE = 0o777;
 const AHEAD_FILES = 1024;
@@ -81,73 +84,52 @@ function readWhole(item: TreeItem): boolean {
   return !item.isDir && item.size <= WHOLE_READ;
 }
 
+// What is read ahead of an item: its bytes, its link's text, or its Deflate stream.
+type ReadContent = Uint8Array | DeflatedFile;
+
 class ReadAhead {
-  private readonly started = new Map<number, Promise<Uint8Array>>();
-  private next = 0;
+  private readonly started = new Map<number, Promise<ReadContent>>();
+  // the first item not yet looked at for reading ahead, and the bytes of the reads started and not taken
+  private frontier = 0;
+  private aheadBytes = 0;
 
   constructor(
     private readonly items: readonly TreeItem[],
-    private readonly read: (item: TreeItem) => Promise<Uint8Array>,
+    private readonly read: (item: TreeItem) => Promise<ReadContent>,
   ) {}
 
-  take(index: number): Promise<Uint8Array> {
-    this.next = Math.max(this.next, index);
-    let bytes = 0;
-    for (let ahead = index; ahead < this.items.length && ahead < index + AHEAD_FILES; ahead++) {
-      const item = this.items[ahead]!;
-      if (!readWhole(item)) continue;
-      if (ahead > index && bytes + item.size > AHEAD_BYTES) break;
-      bytes += item.size;
-      if (!this.started.has(ahead) && ahead >= this.next) {
-        const reading = this.read(item);
-        reading.catch(() => {});
-        this.started.set(ahead, reading);
-      }
-    }
-    const reading = this.started.get(index) ?? this.read(this.items[index]!);
+  // Reads of the first files start before the zip is made.
+  start(): void {
+    this.fill(0);
+  }
+
+  take(index: number): Promise<ReadContent> {
+    if (this.frontier - index <= AHEAD_FILES / 2) this.fill(index);
+    const reading = this.started.get(index);
+    if (!reading) return this.read(this.items[index]!);
     this.started.delete(index);
-    this.next = index + 1;
+    this.aheadBytes -= this.items[index]!.size;
     return reading;
+  }
+
+  private fill(index: number): void {
+    this.frontier = Math.max(this.frontier, index);
+    const end = Math.min(this.items.length, index + AHEAD_FILES);
+    for (; this.frontier < end; this.frontier++) {
+      const item = this.items[this.frontier]!;
+      if (!readWhole(item)) continue;
+      if (this.started.size > 0 && this.aheadBytes + item.size > AHEAD_BYTES) return;
+      const reading = this.read(item);
+      reading.catch(() => {});
+      this.started.set(this.frontier, reading);
+      this.aheadBytes += item.size;
+    }
   }
 }
 
 async function fileBytes(vfs: Vfs, path: FsPath, size: number): Promise<Uint8Array> {
   if (vfs.readBytes) return vfs.readBytes(path, size);
   return new Uint8Array(await (await vfs.read(path)).arrayBuffer());
-}
-
-// A large file's bytes in pieces, the next one read while this one is packed; each piece waits at the
-// job's pause point. Where the file system cannot read pieces, its bytes whole, or slices of its File.
-async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>): AsyncGenerator<Uint8Array> {
-  if (vfs.readPiece) {
-    const readFrom = (offset: number) => {
-      const reading = wait().then(() => vfs.readPiece!(path, offset, WHOLE_READ));
-      reading.catch(() => {});
-      return reading;
-    };
-    let next = readFrom(0);
-    for (let offset = 0; ; ) {
-      const piece = await next;
-      offset += piece.length;
-      // a short piece ends the file
-      if (piece.length < WHOLE_READ) {
-        if (piece.length > 0) yield piece;
-        return;
-      }
-      next = readFrom(offset);
-      yield piece;
-    }
-  }
-  await wait();
-  if (vfs.readBytes) {
-    yield await vfs.readBytes(path);
-    return;
-  }
-  const file = await vfs.read(path);
-  for (let at = 0; at < file.size; at += WHOLE_READ) {
-    if (at > 0) await wait();
-    yield new Uint8Array(await file.slice(at, at + WHOLE_READ).arrayBuffer());
-  }
 }
 
 // The zip goes down as it is made where the target takes a file so, else it is built whole and written once.
@@ -172,25 +154,28 @@ export async function packZip(loc: FolderLoc, names: readonly string[], target: 
   try {
     // a link's size is its text's, which is small: the walk gives the size of what it leads to
     const items = (await packable(loc, await walkTree(loc.vfs, loc.path, names, ctx), result)).map((item) => (keptAsLink(loc.vfs, item) ? { ...item, size: 0, mode: LINK_MODE } : item));
+    // small files come compressed where the source compresses them as it reads them
+    const deflatedRead = (item: TreeItem) => loc.vfs.readDeflated !== undefined && !item.link && deflatedWhole(lastName(item.rel), item.size);
     const reads = new ReadAhead(items, (item) => {
       const path = [...loc.path, ...item.rel];
-      return keptAsLink(loc.vfs, item) ? loc.vfs.readLink!(path) : fileBytes(loc.vfs, path, item.size);
+      if (keptAsLink(loc.vfs, item)) return loc.vfs.readLink!(path);
+      return deflatedRead(item) ? loc.vfs.readDeflated!(path, item.size) : fileBytes(loc.vfs, path, item.size);
     });
+    reads.start();
     const wait = async () => {
       await ctx.wait?.();
+    };
+    const taken = async (index: number) => {
+      await wait();
+      return reads.take(index);
     };
     const entries: ZipEntry[] = items.map((item, index) => {
       const entry: ZipEntry = { name: item.rel.join('/'), dir: item.isDir, mtime: item.mtime, size: item.size, mode: item.mode };
       if (keptAsLink(loc.vfs, item)) entry.link = true;
       if (item.isDir) return entry;
       if (!readWhole(item)) return { ...entry, pieces: () => filePieces(loc.vfs, [...loc.path, ...item.rel], wait) };
-      return {
-        ...entry,
-        read: async () => {
-          await wait();
-          return reads.take(index);
-        },
-      };
+      if (deflatedRead(item)) return { ...entry, deflated: () => taken(index) as Promise<DeflatedFile> };
+      return { ...entry, read: () => taken(index) as Promise<Uint8Array> };
     });
     const name = options.overwrite ? zipName : await chooseZipName(target, zipName, ctx, result);
     if (name === null) return result;

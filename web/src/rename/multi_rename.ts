@@ -32,6 +32,7 @@ export async function multiRename(ctx: MultiRenameContext): Promise<void> {
     location: panel.describeLoc(),
     reload: listing,
     rename: (pairs) => ctx.ops.runOp('Renaming', (job) => renameInFolder(loc, pairs, job)),
+    cancel: () => ctx.ops.cancelOp(),
   };
   await openMultiRename(tool, ctx.renames);
   panel.change(selectNone);

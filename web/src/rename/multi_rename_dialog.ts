@@ -29,6 +29,8 @@ export interface RenameContext {
   location: string;
   reload(): Promise<RenameEntry[]>;
   rename(pairs: RenamePair[]): Promise<RenameOutcome>;
+  // cancels the run under way
+  cancel(): void;
 }
 
 type StatusKind = '' | 'bad' | 'good';
@@ -171,6 +173,7 @@ export async function openMultiRename(ctx: RenameContext, memory: RenameMemory):
       memory.undo = { location: ctx.location, pairs: outcome.renamed };
       const problems = outcome.errors.length;
       if (problems > 0) return [pluralText('Renamed {done}; {n} problem (see Result list).', 'Renamed {done}; {n} problems (see Result list).', problems, { done: outcome.done }), 'bad'];
+      if (outcome.cancelled && outcome.done === 0) return [translateText('{verb} cancelled.', { verb: translateText('Renaming') }), ''];
       return [pluralText('{n} file renamed. Undo puts the old names back.', '{n} files renamed. Undo puts the old names back.', outcome.done), 'good'];
     });
   }
@@ -193,6 +196,11 @@ export async function openMultiRename(ctx: RenameContext, memory: RenameMemory):
     closeX: true,
     focus: () => form.mask,
     keys: (event) => {
+      // Esc stops a run under way (before its progress window shows), never the dialog over it
+      if (event.key === 'Escape' && running) {
+        ctx.cancel();
+        return true;
+      }
       const focused = document.activeElement;
       if (event.key === 'Enter' && !(focused instanceof HTMLButtonElement) && !(focused instanceof HTMLSelectElement)) {
         void start();

@@ -3,8 +3,8 @@
 // both phases; whatever reached a temporary name always ends under its new or old name (a cancel in the
 // first phase lets the files it staged take their new names, one in the second puts the rest back).
 // A file system that keeps changes pending (a zip) takes every move of the run in memory and is written
-// once, at the end. A cancel while it is written leaves the file as it was, every name as it was; one that
-// came before is the phases' to answer, and what they did is written.
+// once, at the end: a cancel at any moment before the new zip takes the old one's place leaves the file as it
+// was, every name as it was.
 
 import type { FolderLoc, Vfs } from '../fs/vfs';
 import { copyItems } from '../ops/copy_items';
@@ -15,11 +15,13 @@ import { translateText } from '../ui/translate';
 import type { RenamePair } from './settings';
 
 // What a run did: the pairs really renamed (never guessed back from the error texts, which cannot be
-// split reliably when a name holds a colon), their count, and one text per failed file.
+// split reliably when a name holds a colon), their count, one text per failed file, and whether it was
+// cancelled.
 export interface RenameOutcome {
   done: number;
   errors: string[];
   renamed: RenamePair[];
+  cancelled: boolean;
 }
 
 const TEMP_PREFIX = '.tbrx-ren-';
@@ -56,18 +58,19 @@ function withoutFlush(vfs: Vfs): Vfs {
 export async function renameInFolder(loc: FolderLoc, pairs: readonly RenamePair[], job: JobContext): Promise<RenameOutcome> {
   if (!loc.vfs.flush) return renameTwice(loc, pairs, job);
   const outcome = await renameTwice({ vfs: withoutFlush(loc.vfs), path: loc.path }, pairs, job);
+  // a cancel that came during the moves drops them with the write
   try {
-    await loc.vfs.flush(job.cancelled() ? undefined : job.cancelled);
+    await loc.vfs.flush(job.cancelled);
     return outcome;
   } catch (error) {
     // nothing of the run reached the file: it shows what is on disk again
-    const problem = isCancel(error) ? translateText('{verb} cancelled.', { verb: translateText('Renaming') }) : savingFailed(error);
-    return { done: 0, renamed: [], errors: [problem] };
+    const cancelled = isCancel(error);
+    return { done: 0, renamed: [], errors: cancelled ? [] : [savingFailed(error)], cancelled };
   }
 }
 
 async function renameTwice(loc: FolderLoc, pairs: readonly RenamePair[], job: JobContext): Promise<RenameOutcome> {
-  const outcome: RenameOutcome = { done: 0, errors: [], renamed: [] };
+  const outcome: RenameOutcome = { done: 0, errors: [], renamed: [], cancelled: false };
   const stamp = Date.now().toString(36);
   const k = pairs.length;
   const staged: { pair: RenamePair; temp: string }[] = [];
@@ -84,8 +87,10 @@ async function renameTwice(loc: FolderLoc, pairs: readonly RenamePair[], job: Jo
   }
   // a cancel in the first phase lets what it staged finish; one in the second stops it
   const stagingCancelled = job.cancelled();
+  outcome.cancelled = stagingCancelled;
   for (const [q, { pair, temp }] of staged.entries()) {
     if (!stagingCancelled && job.cancelled()) {
+      outcome.cancelled = true;
       await putBack(loc, staged.slice(q), job, outcome);
       break;
     }

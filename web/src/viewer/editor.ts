@@ -2,6 +2,7 @@
 // the form the file had (character set, byte-order mark, line ends). It asks before closing with unsaved
 // changes; a new file exists only once it is saved.
 
+import { bytesSource } from '../fs/file_body';
 import type { FsPath, Vfs } from '../fs/vfs';
 import { buttonBox } from '../ui/boxes';
 import { blinkCaret, type CaretBlink } from '../ui/caret_blink';
@@ -141,7 +142,9 @@ class EditorWindow {
     try {
       const { bytes, form } = writeFileText(lines, this.reference, this.form);
       if (diskStamp(await this.vfs.stat(this.path)) !== this.stamp && !(await this.overwriteAsked())) return false;
-      await this.vfs.write(this.path, bytes);
+      // a zip takes the text when it is written back, as pieces: it never holds a second copy of the text
+      if (this.vfs.writeFrom) await this.vfs.writeFrom(this.path, bytesSource(bytes));
+      else await this.vfs.write(this.path, bytes);
       await this.vfs.flush?.();
       written = form;
     } catch (error) {
