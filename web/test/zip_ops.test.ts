@@ -91,7 +91,8 @@ describe('packZip', () => {
 });
 
 // A desktop drive over a fake core: files to read by pieces, and fs_write pieces gathered by tag into part
-// files that the last piece puts in place. `log` has each read and write in the order the page sent them.
+// files that the last piece puts in place (where the drive's files then read it). `log` has each read and
+// write in the order the page sent them.
 function desktop(files: Record<string, Uint8Array>) {
   const log: string[] = [];
   const parts = new Map<string, Uint8Array[]>();
@@ -109,7 +110,8 @@ function desktop(files: Record<string, Uint8Array>) {
   bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
     if (command === 'fs_read') {
       const { path, offset = 0, limit, deflate } = args as { path: string[]; offset?: number; limit: number | null; deflate?: number };
-      const bytes = files[lastName(path)]!;
+      const name = lastName(path);
+      const bytes = files[name]!;
       if (deflate !== undefined) {
         log.push(`read deflated ${deflate}`);
         const header = new DataView(new ArrayBuffer(8));
@@ -117,7 +119,7 @@ function desktop(files: Record<string, Uint8Array>) {
         header.setUint32(4, bytes.length, true);
         return new Uint8Array(Buffer.concat([new Uint8Array(header.buffer), deflateRawSync(bytes, { level: deflate })])) as T;
       }
-      log.push(`read ${offset} ${limit}`);
+      log.push(`read ${name} ${offset} ${limit}`);
       return bytes.slice(offset, limit === null ? undefined : offset + limit) as T;
     }
     if (command !== 'fs_write') return invoke<T>(command, args);
@@ -127,7 +129,10 @@ function desktop(files: Record<string, Uint8Array>) {
     const pieces = header.append ? parts.get(header.tag)! : [];
     pieces.push(body.slice());
     parts.set(header.tag, pieces);
-    if (header.last) written.set(header.path.join('/'), joinedBytes(pieces));
+    if (header.last) {
+      written.set(header.path.join('/'), joinedBytes(pieces));
+      files[lastName(header.path)] = joinedBytes(pieces);
+    }
     return null as T;
   };
   return { bridge, log, written, vfs: new NativeFs('drv-C', 'C:', 'C') };
@@ -153,8 +158,8 @@ describe('packZip onto a desktop drive', { timeout: 60_000 }, () => {
     const result = await packZip({ vfs: drive.vfs, path: [] }, ['photo.jpg', 'notes.txt'], { vfs: drive.vfs, path: ['out'] }, 'p.zip', job().ctx, { overwrite: true });
     expect(result).toEqual({ done: 2, skipped: 0, errors: [], cancelled: false });
     const reads = drive.log.filter((line) => line.startsWith('read') && !line.startsWith('read deflated'));
-    expect(reads.slice(0, 4)).toEqual(['read 0 8388608', 'read 8388608 8388608', 'read 16777216 8388608', 'read 25165824 8388608']);
-    expect(drive.log.findIndex((line) => line.startsWith('write'))).toBeLessThan(drive.log.indexOf('read 25165824 8388608'));
+    expect(reads.slice(0, 4)).toEqual(['read photo.jpg 0 8388608', 'read photo.jpg 8388608 8388608', 'read photo.jpg 16777216 8388608', 'read photo.jpg 25165824 8388608']);
+    expect(drive.log.findIndex((line) => line.startsWith('write'))).toBeLessThan(drive.log.indexOf('read photo.jpg 25165824 8388608'));
     expect(drive.log.filter((line) => line.startsWith('write')).every((line) => Number(line.split(' ')[1]) <= WRITE_PIECE_BYTES)).toBe(true);
     const files = unzipSync(drive.written.get('out/p.zip')!);
     expect(sameBytes(files['photo.jpg'], photo) && sameBytes(files['notes.txt'], notes)).toBe(true);
@@ -174,6 +179,47 @@ describe('packZip onto a desktop drive', { timeout: 60_000 }, () => {
     expect(drive.log.some((line) => line.startsWith('write'))).toBe(true);
     expect(drive.log.at(-1)).toMatch(/^abort /);
     expect(drive.written.size).toBe(0);
+  });
+});
+
+describe('a zip on a desktop drive', { timeout: 60_000 }, () => {
+  afterEach(() => setBridge(undefined));
+
+  it('takes a large file copied into it piece by piece, only as the zip is written back, which goes down while it is made', async () => {
+    // a photo, stored as it is: past a few MiB its data goes out while it is read
+    const big = new Uint8Array(30 * 1024 * 1024 + 5);
+    for (let i = 0; i < big.length; i++) big[i] = Math.imul(i, 2654435761) >>> 24;
+    const drive = desktop({ 'box.zip': makeZip({ 'kept.txt': 'kept' }), 'big.jpg': big });
+    setBridge(drive.bridge);
+    const zip = await openZipFile(drive.vfs, ['box.zip']);
+    const result = await copyItems({ vfs: drive.vfs, path: [] }, ['big.jpg'], { vfs: zip, path: [] }, job().ctx);
+    expect(result).toEqual({ done: 1, skipped: 0, errors: [], cancelled: false });
+    const reads = drive.log.filter((line) => line.startsWith('read big.jpg'));
+    expect(reads).toEqual(['read big.jpg 0 8388608', 'read big.jpg 8388608 8388608', 'read big.jpg 16777216 8388608', 'read big.jpg 25165824 8388608']);
+    expect(drive.log.findIndex((line) => line.startsWith('write'))).toBeLessThan(drive.log.indexOf('read big.jpg 25165824 8388608'));
+    const files = unzipSync(drive.written.get('box.zip')!);
+    expect(Object.keys(files)).toEqual(['kept.txt', 'big.jpg']);
+    expect(sameBytes(files['big.jpg'], big)).toBe(true);
+    expect(await (await zip.read(['kept.txt'])).text()).toBe('kept');
+  });
+
+  it('reads a zip of more than 64 MiB from its end and in pieces, never whole, also when it writes it back', async () => {
+    const photo = new Uint8Array(65 * 1024 * 1024);
+    for (let i = 0; i < photo.length; i += 4096) photo[i] = i >>> 12;
+    const drive = desktop({ 'huge.zip': makeZip({ 'photo.raw': photo, 'notes.txt': 'notes' }, undefined, 0) });
+    setBridge(drive.bridge);
+    const zip = await openZipFile(drive.vfs, ['huge.zip']);
+    expect((await zip.list([])).map((entry) => entry.name)).toEqual(['photo.raw', 'notes.txt']);
+    expect(await (await zip.read(['notes.txt'])).text()).toBe('notes');
+    await zip.write(['new.txt'], new Blob(['new']));
+    await zip.flush();
+    const reads = drive.log.filter((line) => line.startsWith('read huge.zip')).map((line) => Number(line.split(' ')[3]));
+    expect(reads.length).toBeGreaterThan(0);
+    expect(Math.max(...reads)).toBeLessThanOrEqual(8 * 1024 * 1024);
+    const files = unzipSync(drive.written.get('huge.zip')!);
+    expect(Object.keys(files)).toEqual(['photo.raw', 'notes.txt', 'new.txt']);
+    expect(sameBytes(files['photo.raw'], photo)).toBe(true);
+    expect(await (await zip.read(['new.txt'])).text()).toBe('new');
   });
 });
 
