@@ -156,9 +156,8 @@ export async function runInWindow(build, home, call, onOutput = () => {}) {
   }
 }
 
-// The largest peak resident memory (VmHWM) in MiB among the processes below `pid` whose name or command line
-// matches `pattern`; 0 when none does.
-export function peakMemoryMib(pid, pattern) {
+// The processes below `pid` whose name or command line matches `pattern`, with their status text.
+function processesBelow(pid, pattern) {
   const parents = new Map();
   for (const task of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
@@ -172,18 +171,36 @@ export function peakMemoryMib(pid, pattern) {
     for (let up = parents.get(task); up !== undefined && up > 1; up = parents.get(up)) if (up === pid) return true;
     return false;
   };
-  let peak = 0;
+  const found = [];
   for (const task of parents.keys()) {
     if (!below(task)) continue;
     try {
       const status = readFileSync(`/proc/${task}/status`, 'utf8');
       const command = readFileSync(`/proc/${task}/cmdline`, 'utf8').replaceAll('\0', ' ');
-      if (pattern.test(status.split('\n')[0]) || pattern.test(command)) peak = Math.max(peak, Number(/^VmHWM:\s+(\d+)/m.exec(status)?.[1] ?? 0) / 1024);
+      if (pattern.test(status.split('\n')[0]) || pattern.test(command)) found.push({ task, status });
     } catch {
       // the process ended meanwhile
     }
   }
-  return peak;
+  return found;
+}
+
+// The largest peak resident memory (VmHWM) in MiB among the processes below `pid` whose name or command line
+// matches `pattern`; 0 when none does.
+export function peakMemoryMib(pid, pattern) {
+  return Math.max(0, ...processesBelow(pid, pattern).map(({ status }) => Number(/^VmHWM:\s+(\d+)/m.exec(status)?.[1] ?? 0) / 1024));
+}
+
+// Sets the peak resident memory of the same processes back to what they hold now, so that the next peak is
+// that of what follows.
+export function resetPeakMemory(pid, pattern) {
+  for (const { task } of processesBelow(pid, pattern)) {
+    try {
+      writeFileSync(`/proc/${task}/clear_refs`, '5');
+    } catch {
+      // the process ended meanwhile
+    }
+  }
 }
 
 // After a window run too, whose helper processes may still be leaving files in its cache.

@@ -1,19 +1,23 @@
 // Zips in the page, in headless Chromium through quorvastile-serve and in the desktop window (WebKitGTK under
 // Xvfb), side by side with Info-ZIP in one run, each driven by the user's keys from the key press that starts it
 // to its report: Alt+F5 of one large file and of a folder of many small ones into a new zip beside `zip -r -6`
-// of the same files, F5 of the small files out of a zip into a new folder beside `unzip`, and Ctrl+M of the
-// 20 files of a zip of about 30 MB (one new name each) beside `zipnote -w`. Each line gives the page's time and
-// its ratio to the peer; the peak memory of the page's process follows.
-// Run from the repository root after a build: node bench/page_zip_bench.mjs [large MiB] [small files]
+// of the same files, F5 of the small files out of a zip into a new folder beside `unzip`, Ctrl+M of the 20
+// files of a zip of about 30 MB (one new name each) beside `zipnote -w`, with the longest the page stalled
+// meanwhile and how soon a second run's Esc is answered, and F5 of one file of each size into an open zip beside
+// `zip -g`, with the peak memory of the page's process during each. Each line gives the page's time and its ratio
+// to the peer; the peak memory of the page's process over the first run follows.
+// Run from the repository root after a build:
+// node bench/page_zip_bench.mjs [large MiB] [small files] [MiB of the files copied into a zip, comma-separated]
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { evaluateInChromium, peakMemoryMib, removeHome, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
+import { evaluateInChromium, openChromium, peakMemoryMib, removeHome, resetPeakMemory, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
 const MIB = 1024 * 1024;
 const largeMib = Number(process.argv[2] ?? 256);
 const smallFiles = Number(process.argv[3] ?? 3000);
+const intoSizes = (process.argv[4] ?? '64,256,512,1000').split(',').map(Number);
 const PER_FOLDER = 100;
 const smallFolders = Math.ceil(smallFiles / PER_FOLDER);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
@@ -37,8 +41,12 @@ function text(bytes) {
   return Buffer.from(lines.join('')).subarray(0, bytes);
 }
 
+function writeLog(path, mib) {
+  for (let part = 0; part < mib; part += 16) writeFileSync(path, text(Math.min(16, mib - part) * MIB), { flag: part === 0 ? 'w' : 'a' });
+}
+
 mkdirSync(at('src'));
-for (let part = 0; part < largeMib; part += 16) writeFileSync(at('src', 'large.log'), text(Math.min(16, largeMib - part) * MIB), { flag: part === 0 ? 'w' : 'a' });
+writeLog(at('src', 'large.log'), largeMib);
 for (let i = 0; i < smallFiles; i++) {
   const folder = at('src', 'small', `part${Math.floor(i / PER_FOLDER)}`);
   if (i % PER_FOLDER === 0) mkdirSync(folder, { recursive: true });
@@ -51,6 +59,20 @@ for (let i = 0; i < RENAMED; i++) writeFileSync(at('renamed', `part-${i}.log`), 
 execFileSync('zip', ['-qr6', at('renamed.zip'), '.'], { cwd: at('renamed') });
 rmSync(at('renamed'), { recursive: true });
 copyFileSync(at('renamed.zip'), at('renamed-as-made.zip'));
+// the files copied into a zip: prefixes of one log; each goes into a zip of its own that holds one small file
+mkdirSync(at('into'));
+writeLog(at('into', `into-${Math.max(...intoSizes)}.log`), Math.max(...intoSizes));
+for (const mib of intoSizes) {
+  const name = at('into', `into-${mib}.log`);
+  if (mib !== Math.max(...intoSizes)) {
+    copyFileSync(at('into', `into-${Math.max(...intoSizes)}.log`), name);
+    truncateSync(name, mib * MIB);
+  }
+}
+writeFileSync(at('kept.txt'), 'kept\n');
+execFileSync('zip', ['-q', at('box.zip'), 'kept.txt'], { cwd: home });
+const boxes = () => intoSizes.forEach((mib) => copyFileSync(at('box.zip'), at('into', `box-${mib}.zip`)));
+boxes();
 
 function peerMs(command, args, cwd) {
   const start = process.hrtime.bigint();
@@ -69,7 +91,13 @@ function peers() {
   execFileSync('zipnote', ['-w', at('renamed.zip')], { input: notes });
   const zipnote = Number(process.hrtime.bigint() - start) / 1e6;
   for (const name of ['peer-large.zip', 'peer-small.zip', 'peer-out']) rmSync(at(name), { recursive: true, force: true });
-  return { zipLarge, zipSmall, unzip, zipnote };
+  const zipGrow = {};
+  for (const mib of intoSizes) {
+    copyFileSync(at('box.zip'), at('peer-box.zip'));
+    zipGrow[mib] = peerMs('zip', ['-qg6', at('peer-box.zip'), `into-${mib}.log`], at('into'));
+    rmSync(at('peer-box.zip'));
+  }
+  return { zipLarge, zipSmall, unzip, zipnote, zipGrow };
 }
 
 // Runs in the page, as the user's keys: the right panel into out, the left into src; Alt+F5 on large.log with
@@ -136,17 +164,92 @@ async function zipByKeys(files, folders) {
   mask.value = 'renamed-[N]';
   mask.dispatchEvent(new Event('input', { bubbles: true }));
   await until(() => text('.mr-dlg .mr-status').includes('will be renamed'));
+  // the longest the page went without running a timer of 4 ms, from Enter to the run's end
+  let stall = 0;
+  let metering = true;
+  let tick = performance.now();
+  const meter = () => {
+    const now = performance.now();
+    stall = Math.max(stall, now - tick);
+    tick = now;
+    if (metering) setTimeout(meter, 4);
+  };
+  setTimeout(meter, 4);
   press('Enter');
   const start = performance.now();
   await until(() => document.querySelector('.mr-dlg .mr-status.good'));
   const renamed = performance.now() - start;
+  metering = false;
+  // a second run, its Esc while the zip is written back: the time from the Esc to the run's end
+  mask.focus();
+  mask.value = 'again-[N]';
+  mask.dispatchEvent(new Event('input', { bubbles: true }));
+  await until(() => text('.mr-dlg .mr-status').includes('will be renamed'));
+  press('Enter');
+  await new Promise((resolve) => setTimeout(resolve, 150));
+  const esc = performance.now();
+  press('Escape');
+  await until(() => text('.mr-dlg .mr-status') === 'Renaming cancelled.');
+  const escAnswered = performance.now() - esc;
   press('Escape');
   await until(() => !document.querySelector('.mr-dlg'));
-  return { large, packed, copied, renamed };
+  return { large, packed, copied, renamed, stall, escAnswered };
+}
+
+// F5 of the file into-<mib>.log into box-<mib>.zip, by keys: the right panel into that zip, the left one on the
+// folder into. Answers the milliseconds from Enter in F5's form to the report.
+async function copyIntoZip(mib) {
+  const until = (test) => new Promise((resolve) => {
+    const look = () => (test() ? resolve() : setTimeout(look, 5));
+    look();
+  });
+  const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  const text = (selector) => document.querySelector(selector)?.textContent ?? '';
+  const cursorTo = (side, name) => {
+    press('Home');
+    for (let i = 0; i < 50 && text(`.panel.${side} .row.cur .nm`) !== name; i++) press('ArrowDown');
+    if (text(`.panel.${side} .row.cur .nm`) !== name) throw new Error(`no ${name} in the ${side} panel`);
+  };
+  const active = (side) => document.querySelector(`.panel.${side}.active`);
+  const enter = async (side, name, shown) => {
+    if (!active(side)) press('Tab');
+    await until(() => document.querySelector(`.panel.${side}.active .row.cur`));
+    cursorTo(side, name);
+    press('Enter');
+    await until(() => text(`.panel.${side} .hdr .path`).endsWith(shown) && document.querySelector(`.panel.${side} .row.cur`));
+  };
+  await until(() => document.querySelector('.panel.left.active .row.cur'));
+  if (!text('.panel.left .hdr .path').endsWith('/into')) await enter('left', 'into', '/into');
+  if (text('.panel.right .hdr .path').endsWith('.zip')) {
+    if (!active('right')) press('Tab');
+    cursorTo('right', '..');
+    press('Enter');
+    await until(() => text('.panel.right .hdr .path').endsWith('/into') && document.querySelector('.panel.right .row.cur'));
+  } else if (!text('.panel.right .hdr .path').endsWith('/into')) {
+    await enter('right', 'into', '/into');
+  }
+  await enter('right', `box-${mib}.zip`, `box-${mib}.zip`);
+  press('Tab');
+  await until(() => active('left'));
+  cursorTo('left', `into-${mib}.log`);
+  document.querySelector('.toast')?.replaceChildren();
+  press('F5');
+  await until(() => document.querySelector('.dialog input'));
+  const start = performance.now();
+  press('Enter');
+  await until(() => text('.toast') === 'Copy: 1 item.');
+  return performance.now() - start;
 }
 
 // The files the page made are what the peers make of the same sources.
 function check(who) {
+  for (const mib of intoSizes) {
+    const zip = at('into', `box-${mib}.zip`);
+    execFileSync('unzip', ['-tqq', zip]);
+    const listed = execFileSync('unzip', ['-Zl', zip], { encoding: 'utf8' });
+    if (!listed.includes(` ${mib * MIB} `) || !listed.includes(`into-${mib}.log`)) throw new Error(`box-${mib}.zip holds ${listed}`);
+  }
+  boxes();
   for (const name of ['large.zip', 'small.zip']) execFileSync('unzip', ['-tqq', at('out', name)]);
   execFileSync('diff', ['-r', at('src', 'small'), at('out', 'small')]);
   const unpacked = at('out', 'unpacked');
@@ -165,30 +268,61 @@ function check(who) {
 }
 
 const call = `(${zipByKeys})(${smallFiles}, ${smallFolders})`;
+const RENDERER = /--type=renderer/;
+const WEB_PROCESS = /WebKitWebProces/;
 
 async function chromiumRun() {
   const { child, address } = await startServer(home, buildDir);
   try {
     let peakMib = 0;
-    const result = await evaluateInChromium(address, [call], { size: [1280, 800], beforeClose: (pid) => (peakMib = peakMemoryMib(pid, /--type=renderer/)) });
+    const result = await evaluateInChromium(address, [call], { size: [1280, 800], beforeClose: (pid) => (peakMib = peakMemoryMib(pid, RENDERER)) });
     return { ...result, peakMib };
   } finally {
     child.kill();
   }
 }
 
+// F5 of each file into its zip in one page, the renderer's peak taken anew for each.
+async function chromiumIntoRun() {
+  const { child, address } = await startServer(home, buildDir);
+  const page = await openChromium(address, { size: [1280, 800] });
+  try {
+    const into = {};
+    for (const mib of intoSizes) {
+      resetPeakMemory(page.pid, RENDERER);
+      const ms = await page.evaluate(`(${copyIntoZip})(${mib})`);
+      into[mib] = { ms, peakMib: peakMemoryMib(page.pid, RENDERER) };
+    }
+    return into;
+  } finally {
+    await page.close();
+    child.kill();
+  }
+}
+
 async function windowRun() {
   let peakMib = 0;
-  const result = await runInWindow(buildDir, home, call, (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, /WebKitWebProces/))));
+  const result = await runInWindow(buildDir, home, call, (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, WEB_PROCESS))));
   return { ...result, peakMib };
+}
+
+// The same in the window, one window for each file: its web process's peak over that window's run.
+async function windowIntoRun() {
+  const into = {};
+  for (const mib of intoSizes) {
+    let peakMib = 0;
+    const ms = await runInWindow(buildDir, home, `(${copyIntoZip})(${mib})`, (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, WEB_PROCESS))));
+    into[mib] = { ms: Number(ms), peakMib };
+  }
+  return into;
 }
 
 try {
   mkdirSync(at('out'));
   console.log(`one file of ${largeMib} MiB of log text; ${smallFiles} files of 1-4 KB in ${smallFolders} folders; a zip of ${RENAMED} files of 4 MiB, ${(statSync(at('renamed.zip')).size / MIB).toFixed(0)} MiB`);
-  const chromium = await chromiumRun();
+  const chromium = { ...(await chromiumRun()), into: await chromiumIntoRun() };
   check('headless Chromium');
-  const window = await windowRun();
+  const window = { ...(await windowRun()), into: await windowIntoRun() };
   check('desktop window');
   const peer = peers();
   const rows = [
@@ -201,6 +335,13 @@ try {
     console.log(`\n${name}: ${peerName} ${seconds(peer[peerKey])} s${goal === null ? '' : `; goal <= ${goal} x`}`);
     console.log(`  headless Chromium through quorvastile-serve: ${seconds(chromium[page])} s, ${(chromium[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
     console.log(`  desktop window, WebKitGTK under Xvfb: ${seconds(window[page])} s, ${(window[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
+  }
+  console.log('  the longest the page stalled during the run (goal <= 100 ms), and a second run\'s Esc during its write-back, answered in:');
+  console.log(`  headless Chromium: ${chromium.stall.toFixed(0)} ms, Esc ${chromium.escAnswered.toFixed(0)} ms; desktop window: ${window.stall.toFixed(0)} ms, Esc ${window.escAnswered.toFixed(0)} ms`);
+  console.log('\nF5 of one file of log text into an open zip; goal <= 2 x zip -g, peak memory of the page\'s process < 500 MiB:');
+  for (const mib of intoSizes) {
+    const ratio = (ms) => (ms / peer.zipGrow[mib]).toFixed(2);
+    console.log(`  ${mib} MiB: zip -g ${seconds(peer.zipGrow[mib])} s; headless Chromium ${seconds(chromium.into[mib].ms)} s, ${ratio(chromium.into[mib].ms)} x, renderer peak ${chromium.into[mib].peakMib.toFixed(0)} MiB; desktop window ${seconds(window.into[mib].ms)} s, ${ratio(window.into[mib].ms)} x, web process peak ${window.into[mib].peakMib.toFixed(0)} MiB`);
   }
   console.log(`\npeak resident memory of the page's process over the run (the large file: ${largeMib} MiB):`);
   console.log(`  headless Chromium, its renderer: ${chromium.peakMib.toFixed(0)} MiB; desktop window, its web process: ${window.peakMib.toFixed(0)} MiB`);

@@ -32,17 +32,25 @@ export async function abortWrite(location: { drive: string; path: FsPath; mount?
   await callFs('fs_abort_write', { ...location, tag }).catch(() => {});
 }
 
+// Pieces of at most this size: the browser copies a request's body on the page's thread, into memory it takes
+// anew, which a larger piece holds up for longer (over 100 ms for 8 MiB where fresh memory comes slowly).
+const PIECE = Math.min(WRITE_PIECE_BYTES, 1024 * 1024);
 // A piece goes out early once this much has gathered while no piece is on its way.
-const EARLY_PIECE = 1024 * 1024;
+const EARLY_PIECE = 256 * 1024;
 
-// The bytes gather into pieces of at most the core's write size; a piece goes out while the next gathers, so
-// that the page goes on making bytes during the round trip: when it is full, or early while nothing else is
-// on its way, so that little is left to send at the close. A failed piece fails the next write or the close.
+// Small bytes gather into a piece; a piece goes out while the next gathers, so that the page goes on making
+// bytes during the round trip: when it is full, or early while nothing else is on its way, so that little is
+// left to send at the close. Whole pieces of larger bytes go as they are, without a copy; gathering takes turns
+// between two buffers, each taken again once its piece is stored. A failed piece fails the next write or the
+// close. The bytes given must not change until the file is closed or aborted.
 export class NativeFileWriter implements FileSink {
   private readonly tag = newWriteTag();
   private readonly mtime = Date.now();
-  private piece = new Uint8Array(WRITE_PIECE_BYTES);
+  private piece = new Uint8Array(PIECE);
   private filled = 0;
+  // the gathering buffer whose piece is on its way, and one whose piece is stored
+  private busy: Uint8Array<ArrayBuffer> | null = null;
+  private idle: Uint8Array<ArrayBuffer> | null = null;
   private sentBytes = 0;
   private sending: Promise<unknown> = Promise.resolve();
   private inFlight = false;
@@ -55,17 +63,22 @@ export class NativeFileWriter implements FileSink {
 
   async write(bytes: Uint8Array): Promise<void> {
     for (let at = 0; at < bytes.length; ) {
-      const taken = Math.min(bytes.length - at, this.piece.length - this.filled);
+      if (this.filled === 0 && bytes.length - at >= PIECE) {
+        await this.send(bytes.subarray(at, at + PIECE), false, null);
+        at += PIECE;
+        continue;
+      }
+      const taken = Math.min(bytes.length - at, PIECE - this.filled);
       this.piece.set(bytes.subarray(at, at + taken), this.filled);
       this.filled += taken;
       at += taken;
-      if (this.filled === this.piece.length) await this.send(false);
+      if (this.filled === PIECE) await this.sendGathered(false);
     }
-    if (!this.inFlight && this.filled >= EARLY_PIECE) await this.send(false);
+    if (!this.inFlight && this.filled >= EARLY_PIECE) await this.sendGathered(false);
   }
 
   async close(): Promise<void> {
-    await this.send(true);
+    await this.sendGathered(true);
     await this.sending;
   }
 
@@ -74,16 +87,26 @@ export class NativeFileWriter implements FileSink {
     await abortWrite(driveLocation(this.drive, this.path), this.tag);
   }
 
-  // Waits for the piece before (its failure is thrown here), then sends what has gathered.
-  private async send(last: boolean): Promise<void> {
+  private async sendGathered(last: boolean): Promise<void> {
+    const buffer = this.piece;
+    const body = buffer.subarray(0, this.filled);
+    this.filled = 0;
+    await this.send(body, last, buffer);
+    this.piece = last ? new Uint8Array(0) : (this.idle ?? new Uint8Array(PIECE));
+    this.idle = null;
+  }
+
+  // Waits for the piece before (its failure is thrown here), then sends `body`; `buffer` is the gathering
+  // buffer it lies in, if any.
+  private async send(body: Uint8Array, last: boolean, buffer: Uint8Array<ArrayBuffer> | null): Promise<void> {
     await this.sending;
     if (this.cancelled?.()) throw new CancelError();
-    const body = this.piece.subarray(0, this.filled);
-    this.piece = new Uint8Array(last ? 0 : WRITE_PIECE_BYTES);
-    this.filled = 0;
+    this.idle = this.busy ?? this.idle;
+    this.busy = buffer;
     const header = { ...driveLocation(this.drive, this.path), tag: this.tag, append: this.sentBytes > 0, last, mtime: this.mtime };
     this.sentBytes += body.length;
-    this.sending = writePiece(header, body);
+    // the page holds no shared memory
+    this.sending = writePiece(header, body as Uint8Array<ArrayBuffer>);
     this.inFlight = true;
     // settled by the next send, the close or the abort
     this.sending.then(

@@ -14,6 +14,9 @@ import type { DeflatedFile } from './zip_build';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
 import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
+// The largest piece read that shares requests with others.
+const SMALL_PIECE = 64 * 1024;
+
 // Ends the page's wait for the program it started last, while there is one.
 let programWait: (() => void) | null = null;
 
@@ -93,10 +96,11 @@ export class NativeFs implements Vfs {
     return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true, bulk: true } : { bulk: true });
   }
 
-  // The core answers the file's CRC-32 and size (four bytes each, little-endian), then its Deflate stream.
-  async readDeflated(path: FsPath, expected?: number): Promise<DeflatedFile> {
-    const shared = expected !== undefined && expected <= SMALL_FILE;
-    const reply = await callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), deflate: DEFLATE_LEVEL }, shared ? { batch: true, bulk: true } : { bulk: true });
+  // The core answers the file's CRC-32 and size (four bytes each, little-endian), then its Deflate stream. Such
+  // files are small, and smaller still compressed: they share requests in the window too, where a call of its
+  // own costs more than its bytes.
+  async readDeflated(path: FsPath): Promise<DeflatedFile> {
+    const reply = await callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), deflate: DEFLATE_LEVEL }, { batch: true });
     const header = new DataView(reply.buffer, reply.byteOffset, reply.byteLength);
     return { crc: header.getUint32(0, true), size: header.getUint32(4, true), data: reply.subarray(8) };
   }
@@ -105,10 +109,11 @@ export class NativeFs implements Vfs {
     return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
   }
 
-  // Small pieces (a zip's records read in pieces) may share requests.
+  // Small pieces (a zip's records read in pieces) share requests, in the window too, where a call of its own
+  // costs more than their bytes.
   readPiece(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>> {
-    const shared = length <= SMALL_FILE;
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, shared ? { batch: true, bulk: true } : { bulk: true });
+    const small = length <= SMALL_PIECE;
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, small ? { batch: true } : { bulk: true });
   }
 
   // A small file goes whole, sharing a request with the others written at the same time. A larger one

@@ -38,7 +38,8 @@ export interface WriteOptions {
 }
 
 // A file written as its bytes are made, never held whole: `write` takes the next bytes (awaited before more
-// come), `close` puts the file in place, `abort` leaves nothing of it.
+// come; they must not change until the file is closed or aborted), `close` puts the file in place, `abort`
+// leaves nothing of it.
 export interface FileSink {
   write(bytes: Uint8Array): Promise<void>;
   close(): Promise<void>;
@@ -96,8 +97,8 @@ export interface Vfs {
   // At most `length` bytes from `offset` on; fewer only where the file ends.
   readPiece?(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>>;
   // A small file as a zip's Deflate entry holds it (zip_compressors.ts tells which files), compressed where it
-  // is read; `expected` as for readBytes.
-  readDeflated?(path: FsPath, expected?: number): Promise<DeflatedFile>;
+  // is read.
+  readDeflated?(path: FsPath): Promise<DeflatedFile>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
   write(path: FsPath, data: FileBody, options?: WriteOptions): Promise<void>;
   // The same for a file whose content this file system reads from `source` only when it writes its pending

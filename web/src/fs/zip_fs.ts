@@ -420,15 +420,18 @@ export class ZipFs implements Vfs {
         this.writing = new Promise((resolve) => (written = resolve));
         try {
           const zip = await this.writeBack(cancelled, progress);
-          this.stamp = await this.homeStamp();
+          const stamp = await this.homeStamp();
           await this.index(zip);
+          this.stamp = stamp;
         } finally {
           this.writing = null;
           written();
         }
       }
     } catch (error) {
-      await this.load().catch(() => this.index());
+      // what was pending is dropped: a zip that its home still holds as it was is shown again without reading it
+      const unchanged = (await this.homeStamp().catch(() => null)) === this.stamp;
+      await (unchanged ? this.index() : this.load()).catch(() => this.index());
       throw translated(error);
     }
   }

@@ -159,7 +159,7 @@ export async function packZip(loc: FolderLoc, names: readonly string[], target: 
     const reads = new ReadAhead(items, (item) => {
       const path = [...loc.path, ...item.rel];
       if (keptAsLink(loc.vfs, item)) return loc.vfs.readLink!(path);
-      return deflatedRead(item) ? loc.vfs.readDeflated!(path, item.size) : fileBytes(loc.vfs, path, item.size);
+      return deflatedRead(item) ? loc.vfs.readDeflated!(path) : fileBytes(loc.vfs, path, item.size);
     });
     reads.start();
     const wait = async () => {
