@@ -11,6 +11,7 @@ import { copyItems } from '../ops/copy_items';
 import type { ConflictHandler, JobContext } from '../ops/job_context';
 import { savingFailed } from '../ops/op_steps';
 import { isCancel } from '../ui/errors';
+import { pacedYield } from '../ui/timers';
 import { translateText } from '../ui/translate';
 import type { RenamePair } from './settings';
 
@@ -74,9 +75,12 @@ async function renameTwice(loc: FolderLoc, pairs: readonly RenamePair[], job: Jo
   const stamp = Date.now().toString(36);
   const k = pairs.length;
   const staged: { pair: RenamePair; temp: string }[] = [];
+  // moves inside a zip take no round trip: without a yield between them, many would hold the page up
+  const breathe = pacedYield();
   // one listing instead of a question per file; the move itself still refuses a name taken meanwhile
   const taken = new Set((await loc.vfs.list(loc.path)).map((entry) => entry.name));
   for (const [p, pair] of pairs.entries()) {
+    await breathe();
     if (job.cancelled()) break;
     job.progress({ file: pair.from, done: p, total: 2 * k, bytesDone: 0, bytesTotal: 0 });
     const temp = freeTempName(taken, stamp, p);
@@ -89,6 +93,7 @@ async function renameTwice(loc: FolderLoc, pairs: readonly RenamePair[], job: Jo
   const stagingCancelled = job.cancelled();
   outcome.cancelled = stagingCancelled;
   for (const [q, { pair, temp }] of staged.entries()) {
+    await breathe();
     if (!stagingCancelled && job.cancelled()) {
       outcome.cancelled = true;
       await putBack(loc, staged.slice(q), job, outcome);
