@@ -50,7 +50,7 @@ describe('a zip larger than the page holds whole', () => {
   it('is entered and viewed, takes a copy and a delete, and is never read whole, nor is the copied file', async () => {
     await keys.place('right', home, ['src']);
     await keys.place('left', home, ['large.zip']);
-    expect(await keys.names('left')).toEqual(['..', 'noise.raw', 'note.txt', 'gone.txt']);
+    expect(await keys.names('left')).toEqual(['..', 'gone.txt', 'noise.raw', 'note.txt']);
     await keys.cursorTo('left', 'note.txt');
     await page.keyboard.press('F3');
     await page.waitForFunction(() => document.querySelector('.v-content')?.textContent?.includes('a note beside the noise'));

@@ -19,8 +19,10 @@ let browser: Browser;
 let page: Page;
 let keys: ReturnType<typeof panelKeys>;
 const pageErrors: string[] = [];
-// the commands the page sent since the last `requests.length = 0`, one per request
+// the commands the page sent since the last `requests.length = 0`, one per request, and the tag of each
+// fs_write piece, which one file's pieces share
 const requests: string[] = [];
+const writeTags: string[] = [];
 
 const at = (...names: string[]) => join(home, ...names);
 const text = (s: string) => Uint8Array.from(Buffer.from(s));
@@ -78,6 +80,8 @@ beforeAll(async () => {
   page.on('request', (request) => {
     const command = decodeURIComponent(request.url().split('/').pop() ?? '');
     if (command.startsWith('fs_') || command === ':batch') requests.push(command);
+    const piece = request.headers()['x-tbrx'];
+    if (command === 'fs_write' && piece) writeTags.push((JSON.parse(decodeURIComponent(piece)) as { tag: string }).tag);
   });
 });
 
@@ -117,10 +121,10 @@ describe('multi-rename inside a zip', () => {
     await page.waitForSelector('.mr-dlg');
     await page.keyboard.type('new_[N]');
     await page.waitForFunction((n) => document.querySelector('.mr-dlg .mr-status')?.textContent?.startsWith(`${n} files will be renamed`), RENAMED.length);
-    requests.length = 0;
+    writeTags.length = 0;
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.querySelector('.mr-dlg .mr-status.good') !== null);
-    expect(requests.filter((command) => command === 'fs_write')).toEqual(['fs_write']);
+    expect(new Set(writeTags).size).toBe(1);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.mr-dlg', { state: 'detached' });
     expect(zipNames(at('renames.zip'))).toEqual(RENAMED.map((name) => `new_${name}`));
