@@ -218,6 +218,8 @@ TEST_F(FsSearch, NeedlesAreMatchedAsLowerCasingTheWholeTextWould) {
   } cases[] = {
       {"O\u212A", "ok", true},                  // the Kelvin sign lower-cases to "k"
       {"k", "\u212A", true},                    // and so does a needle typed with it
+      {"\u212A\u212A\u212A\u212A\u212A\u212A", "kkkkkk", true},  // three bytes for each one of the needle
+      {"\u212B\u212B\u212B\u212B", "åååå", true},
       {"a \xE2\x84 b", "k", false},             // a Kelvin sign cut short is U+FFFD
       {"\u0130", "i", true},                    // "İ" lower-cases to "i" and a combining dot
       {"\u0130", "\u0307", true},
