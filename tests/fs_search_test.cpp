@@ -164,7 +164,7 @@ TEST_F(FsSearch, TheHitListEndsAtThreeThousand) {
   for (int i = 0; i < 3005; ++i) touch(dir.path() / ("f" + std::to_string(i)), "x");
   for (const Json& needle : {Json(nullptr), Json("X")}) {
     const Reply reply = search(dir.path(), "*", needle);
-    EXPECT_EQ(reply.json().size(), 3000u) << needle;
+    ASSERT_EQ(reply.json().size(), 3000u) << needle;
     EXPECT_EQ(hits(reply).back(), "f994") << needle;  // the 3000th name in byte order; "sub" is never reached
   }
 }
