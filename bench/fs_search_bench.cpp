@@ -1,5 +1,5 @@
 // fs_search by name against `find -iname` over /usr, and by content against `grep -rli` of the same needle over
-// one tree (argument 1, else /usr/share/doc), with and without hits. The name search stops at its 3000-hit cap on
+// one tree (argument 1, else /usr/share/doc), with and without hits, and with a needle beyond ASCII. The name search stops at its 3000-hit cap on
 // most machines, so a second pair walks the whole tree with a pattern that matches nothing, which is the fair one.
 // Content hits are checked against grep's, less what the search leaves alone by design (files of 8 MiB and more).
 #include <sys/stat.h>
@@ -101,5 +101,6 @@ int main(int argc, char** argv) {
   run_shell_peer(grep_line(tree, "license", "/dev/null"));  // the tree's files into the page cache
   content_row(searcher, tree, "license", scratch);
   content_row(searcher, tree, "qv-found-nowhere", scratch);
+  content_row(searcher, tree, "für", scratch);  // beyond ASCII: every spelling of "ü" is looked at
   return 0;
 }

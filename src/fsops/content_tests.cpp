@@ -19,14 +19,21 @@ class FileText {
  public:
   enum class Read { kMore, kEnd, kFailed };
 
-  void clear() { size_ = 0; }
+  // Starts a file seen with `expected` bytes: room for them and a read past them.
+  void start(std::size_t expected) {
+    size_ = 0;
+    expected_ = expected;
+    if (bytes_.size() < expected + kContentPieceBytes) bytes_.resize(expected + kContentPieceBytes);
+  }
+  // Appends the next piece. kEnd may come with bytes: a short read once the file has its size ends it, which
+  // spares a read for the end alone.
   Read read_piece(int fd) {
-    if (bytes_.size() < size_ + kContentPieceBytes) bytes_.resize(std::max(2 * bytes_.size(), size_ + kContentPieceBytes));
+    if (bytes_.size() < size_ + kContentPieceBytes) bytes_.resize(2 * bytes_.size());
     for (;;) {
       const ssize_t got = ::read(fd, bytes_.data() + size_, kContentPieceBytes);
       if (got > 0) {
         size_ += static_cast<std::size_t>(got);
-        return Read::kMore;
+        return static_cast<std::size_t>(got) < kContentPieceBytes && size_ >= expected_ ? Read::kEnd : Read::kMore;
       }
       if (got == 0) return Read::kEnd;
       if (errno != EINTR) return Read::kFailed;
@@ -37,6 +44,7 @@ class FileText {
  private:
   std::vector<char> bytes_;
   std::size_t size_ = 0;
+  std::size_t expected_ = 0;
 };
 
 std::optional<OpenedFile> open_file(int folder_fd, const std::string& name) {
@@ -50,7 +58,7 @@ std::optional<OpenedFile> open_file(int folder_fd, const std::string& name) {
 bool file_holds(int folder_fd, const std::string& name, const NeedleFinder& finder, FileText& text) {
   const std::optional<OpenedFile> file = open_file(folder_fd, name);
   if (!file || static_cast<std::uint64_t>(file->info.st_size) >= kSearchContentBytes) return false;
-  text.clear();
+  text.start(static_cast<std::size_t>(file->info.st_size));
   std::size_t from = 0;
   bool whole_text = false;
   for (;;) {
@@ -89,15 +97,29 @@ ContentTests::~ContentTests() {
   threads_.clear();
 }
 
-std::future<bool> ContentTests::queue(std::shared_ptr<const OpenFolder> folder, std::string name) {
-  Test test{std::move(folder), std::move(name), {}};
-  std::future<bool> answer = test.answer.get_future();
+void ContentTests::queue(std::shared_ptr<const OpenFolder> folder, std::string name) {
   {
     const std::lock_guard lock(mutex_);
-    tests_.push_back(std::move(test));
+    tests_.push_back({queued_count_++, std::move(folder), std::move(name)});
+    answers_.emplace_back();
   }
   queued_.notify_one();
-  return answer;
+}
+
+bool ContentTests::oldest_ended() {
+  const std::lock_guard lock(mutex_);
+  return answers_.front().ended;
+}
+
+bool ContentTests::take_oldest() {
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [&] { return answers_.front().ended; });
+  const Answer answer = std::move(answers_.front());
+  answers_.pop_front();
+  ++taken_;
+  lock.unlock();
+  if (answer.failure) std::rethrow_exception(answer.failure);
+  return answer.holds;
 }
 
 void ContentTests::work() {
@@ -111,11 +133,16 @@ void ContentTests::work() {
       test = std::move(tests_.front());
       tests_.pop_front();
     }
+    Answer answer{true, false, nullptr};
     try {
-      test.answer.set_value(file_holds(test.folder->fd(), test.name, finder_, text));
+      answer.holds = file_holds(test.folder->fd(), test.name, finder_, text);
     } catch (...) {
-      test.answer.set_exception(std::current_exception());
+      answer.failure = std::current_exception();
     }
+    const std::lock_guard lock(mutex_);
+    const bool oldest = test.number == taken_;
+    answers_[test.number - taken_] = std::move(answer);
+    if (oldest) ended_.notify_one();
   }
 }
 

@@ -2,13 +2,16 @@
 // on a few threads of its own, so that files are read and scanned side by side while the walk goes on.
 // A file is read in pieces, each looked at as it arrives, and no further than a match. A file that cannot
 // be opened as a regular file, is a link, or cannot be read holds nothing.
+// Tests are queued and their answers taken by one thread, in the order queued.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
-#include <future>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,26 +29,39 @@ class ContentTests {
  public:
   // `needle` as typed, not empty.
   ContentTests(std::string_view needle, unsigned threads);
-  // Tests not yet begun are dropped (their futures are never ready); those running are waited for.
+  // Tests not yet begun are dropped; those running are waited for.
   ~ContentTests();
   ContentTests(const ContentTests&) = delete;
   ContentTests& operator=(const ContentTests&) = delete;
 
-  // Queues the test of the entry `name` of `folder`; thread-safe.
-  std::future<bool> queue(std::shared_ptr<const OpenFolder> folder, std::string name);
+  // Queues the test of the entry `name` of `folder`.
+  void queue(std::shared_ptr<const OpenFolder> folder, std::string name);
+  // Whether the oldest test whose answer was not taken yet has ended. There must be one.
+  bool oldest_ended();
+  // Takes the answer of that test, waiting for it; rethrows what the test threw (memory running out).
+  bool take_oldest();
 
  private:
   struct Test {
+    std::uint64_t number;
     std::shared_ptr<const OpenFolder> folder;
     std::string name;
-    std::promise<bool> answer;
+  };
+  struct Answer {
+    bool ended = false;
+    bool holds = false;
+    std::exception_ptr failure;
   };
   void work();
 
   const NeedleFinder finder_;
   std::mutex mutex_;
-  std::condition_variable queued_;
-  std::deque<Test> tests_;
+  std::condition_variable queued_;  // a test to begin, or closing
+  std::condition_variable ended_;   // the oldest answer is in
+  std::deque<Test> tests_;          // not begun
+  std::deque<Answer> answers_;      // of the tests from number taken_ on
+  std::uint64_t queued_count_ = 0;
+  std::uint64_t taken_ = 0;
   bool closing_ = false;
   std::vector<std::jthread> threads_;  // last: they start once everything above is in place
 };

@@ -1,9 +1,7 @@
 #include "fsops/search.h"
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -42,25 +40,21 @@ Json hit(const std::vector<std::string>& components, bool is_dir) {
   return entry;
 }
 
-bool ready(const std::future<bool>& answer) {
-  return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
 // The answer as a walk of one thread would build it, from the steps of a walk that runs ahead while files are
 // tested on other threads: each step is taken in the walk's order once the content tests before it have ended,
 // so the hits, the cap, the cancel (tested before each folder) and the progress messages come out the same.
 class OrderedAnswer {
  public:
-  OrderedAnswer(const CancelFlag& cancel, const std::function<void(Json)>& progress)
-      : cancel_(cancel), progress_(progress) {}
+  // `tests` takes the content tests, when there is a needle.
+  OrderedAnswer(const CancelFlag& cancel, const std::function<void(Json)>& progress, ContentTests* tests)
+      : cancel_(cancel), progress_(progress), tests_(tests) {}
 
-  void add_folder(std::vector<std::string> components) { add({Kind::kFolder, std::move(components), false, {}}); }
-  void add_hit(std::vector<std::string> components, bool is_dir) {
-    add({Kind::kHit, std::move(components), is_dir, {}});
-  }
-  void add_test(std::vector<std::string> components, std::future<bool> holds) {
+  void add_folder(std::vector<std::string> components) { add({Kind::kFolder, std::move(components), false}); }
+  void add_hit(std::vector<std::string> components, bool is_dir) { add({Kind::kHit, std::move(components), is_dir}); }
+  void add_test(std::vector<std::string> components, std::shared_ptr<const OpenFolder> folder, std::string name) {
+    tests_->queue(std::move(folder), std::move(name));
     ++tests_ahead_;
-    add({Kind::kTest, std::move(components), false, std::move(holds)});
+    add({Kind::kTest, std::move(components), false});
   }
 
   // Whether the walk has ended: by a cancel, or at the cap of hits.
@@ -77,13 +71,12 @@ class OrderedAnswer {
     Kind kind;
     std::vector<std::string> components;
     bool is_dir;
-    std::future<bool> holds;
   };
 
   void add(Step step) {
     steps_.push_back(std::move(step));
     while (!ended_ && !steps_.empty() &&
-           (steps_.front().kind != Kind::kTest || ready(steps_.front().holds) || tests_ahead_ > kTestsAhead ||
+           (steps_.front().kind != Kind::kTest || tests_->oldest_ended() || tests_ahead_ > kTestsAhead ||
             steps_.size() > kStepsAhead)) {
       take_front();
     }
@@ -107,7 +100,7 @@ class OrderedAnswer {
         return;
       case Kind::kTest:
         --tests_ahead_;
-        if (!step.holds.get()) return;
+        if (!tests_->take_oldest()) return;
         break;
       case Kind::kHit:
         break;
@@ -118,6 +111,7 @@ class OrderedAnswer {
 
   const CancelFlag& cancel_;
   const std::function<void(Json)>& progress_;
+  ContentTests* tests_;
   std::deque<Step> steps_;
   std::size_t tests_ahead_ = 0;
   Json hits_ = Json::array();
@@ -132,7 +126,7 @@ unsigned content_threads() { return std::clamp(std::thread::hardware_concurrency
 Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress) {
   std::optional<ContentTests> tests;
   if (!request.needle.empty()) tests.emplace(request.needle, content_threads());
-  OrderedAnswer answer(cancel, progress);
+  OrderedAnswer answer(cancel, progress, tests ? &*tests : nullptr);
   std::vector<PendingFolder> pending{{nullptr, {}, request.start_components}};
   while (!pending.empty()) {
     const PendingFolder folder = std::move(pending.back());
@@ -156,7 +150,7 @@ Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const s
         if (!tests) {
           answer.add_hit(components(), entry.real_folder);
         } else if (!entry.real_folder) {
-          answer.add_test(components(), tests->queue(open_folder, entry.name));
+          answer.add_test(components(), open_folder, entry.name);
         }
         if (answer.ended()) return answer.finish();
       }
