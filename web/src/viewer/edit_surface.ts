@@ -88,8 +88,8 @@ export class EditSurface {
     action();
   }
 
-  // By the combo, as the page's key map reads keys: Ctrl with a letter is read by the letter's place on the
-  // keyboard, so that undo and select-all work with any layout. A typed character is the text field's.
+  // By the combo, as the page's key map reads keys, so that undo and select-all are the keys labelled Z and A
+  // on every layout. A typed character is the text field's.
   private keyAction(combo: string): (() => void) | null {
     const held = COMBO_PARTS.exec(combo);
     if (!held || held[2]) return null;
