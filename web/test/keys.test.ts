@@ -118,9 +118,9 @@ describe('Keymap', () => {
     expect(map.commandFor('F7')).toBe('mkdir');
   });
 
-  it('two overrides on one combo both list it and the later row wins; a non-list override is ignored', () => {
-    const map = new Keymap(defaults, { late: ['F2'], copy: ['F2'], move: 'F8' as unknown as string[] });
-    expect(map.keysFor('copy')).toEqual(['F2']);
+  it('two overrides on one combo: the later row wins and alone lists it; a non-list override is ignored', () => {
+    const map = new Keymap(defaults, { late: ['F2'], copy: ['F2', 'F3'], move: 'F8' as unknown as string[] });
+    expect(map.keysFor('copy')).toEqual(['F3']);
     expect(map.keysFor('late')).toEqual(['F2']);
     expect(map.commandFor('F2')).toBe('late');
     expect(map.keysFor('move')).toEqual(['F6']);

@@ -81,7 +81,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     // upload and download exist only in a browser
     this.commands = bindCommands(commandTable.filter((row) => !(row.browserOnly && isDesktop())), this);
     this.cmdById = new Map(this.commands.map((c) => [c.id, c]));
-    this.keyBindings = new KeyBindings(this.commands, this.settings);
+    this.keyBindings = new KeyBindings(this.commands, this.settings, () => this.showFnKeys());
   }
 
   commandFor(combo: string): string | undefined {
@@ -117,7 +117,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     });
     keepPageShown(this.skins, (text, kind) => this.toast(text, kind));
     buildMenuBar(this.menuBar, (index) => void openMenu(this, index));
-    buildFnBar(this.fnBar, exec, (id) => this.cmdById.has(id));
+    this.showFnKeys();
     // A new skin may change the font size and the row height.
     this.skins.onSkinChange(() => {
       this.left.relayout();
@@ -159,6 +159,11 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
     registerServiceWorker();
+  }
+
+  // The function-key bar shows what each key does in the key map in use.
+  private showFnKeys(): void {
+    buildFnBar(this.fnBar, (id) => this.exec(id), this.keyBindings);
   }
 
   other(): PanelView {
