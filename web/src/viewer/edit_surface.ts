@@ -68,6 +68,11 @@ export class EditSurface {
     this.input.focus({ preventScroll: true });
   }
 
+  // The text as it stands is saved: what is typed next is a step of its own, so undo stops here.
+  endStep(): void {
+    this.history.close();
+  }
+
   // Puts `text` in place of the selection, the caret after it.
   insert(text: string): void {
     this.replaceSelection(text, 'other');

@@ -136,6 +136,7 @@ class EditorWindow {
 
   private async write(): Promise<boolean> {
     const lines = this.surface.doc.lines.slice();
+    this.surface.endStep();
     let written: TextForm;
     try {
       const { bytes, form } = writeFileText(lines, this.reference, this.form);
