@@ -129,6 +129,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const startVfs = await openMount(startMount);
     const home = homeLocation();
     const startPath = home && home.mountId === startMount.id ? home.path : [];
+    const back = this.panelPlaces.takeReturn();
     const stored = this.panelPlaces.stored();
     const onSandbox = startMount.kind === 'sandbox';
     const firstRun = this.settings.get<boolean>('seeded', false) !== true && (onSandbox || !stored);
@@ -138,9 +139,13 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     await this.panelPlaces.restore(this.left, stored?.left, startVfs, startPath);
     await this.panelPlaces.restore(this.right, stored?.right, startVfs, startPath);
     if (firstRun && onSandbox && !stored?.right) await this.right.navigation.goInCurrent(['Documents']).catch(() => {});
-    this.active = this.left;
-    this.left.setActive(true);
-    this.right.setActive(false);
+    if (back) {
+      await this.panelPlaces.reenter(this.left, back.left);
+      await this.panelPlaces.reenter(this.right, back.right);
+    }
+    this.active = back?.active === 'right' ? this.right : this.left;
+    this.left.setActive(this.active === this.left);
+    this.right.setActive(this.active === this.right);
     document.addEventListener('keydown', (event) => handleKey(this, event), true);
     window.addEventListener('resize', () => {
       this.left.relayout();
