@@ -102,6 +102,25 @@ describe('closing and saving', () => {
     expect(await closed).toBe(true);
   });
 
+  it('undo stops at a save: the first Ctrl+Z after it takes back only what was typed since', async () => {
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    type('a');
+    type('b');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    type('c');
+    type('d');
+    press('z', { ctrlKey: true });
+    expect([shown(), text('.v-title')]).toEqual(['ab' + ORIGINAL, 'a.txt']);
+    press('z', { ctrlKey: true });
+    expect([shown(), text('.v-title')]).toEqual([ORIGINAL, '* a.txt']);
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    expect(await closed).toBe(true);
+  });
+
   it('typing a character and deleting it again leaves the window unchanged', async () => {
     const closed = openEditor(fs, ['docs'], 'a.txt');
     await opened();

@@ -81,7 +81,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     // upload and download exist only in a browser
     this.commands = bindCommands(commandTable.filter((row) => !(row.browserOnly && isDesktop())), this);
     this.cmdById = new Map(this.commands.map((c) => [c.id, c]));
-    this.keyBindings = new KeyBindings(this.commands, this.settings);
+    this.keyBindings = new KeyBindings(this.commands, this.settings, () => this.showFnKeys());
   }
 
   commandFor(combo: string): string | undefined {
@@ -117,7 +117,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     });
     keepPageShown(this.skins, (text, kind) => this.toast(text, kind));
     buildMenuBar(this.menuBar, (index) => void openMenu(this, index));
-    buildFnBar(this.fnBar, exec, (id) => this.cmdById.has(id));
+    this.showFnKeys();
     // A new skin may change the font size and the row height.
     this.skins.onSkinChange(() => {
       this.left.relayout();
@@ -129,6 +129,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const startVfs = await openMount(startMount);
     const home = homeLocation();
     const startPath = home && home.mountId === startMount.id ? home.path : [];
+    const back = this.panelPlaces.takeReturn();
     const stored = this.panelPlaces.stored();
     const onSandbox = startMount.kind === 'sandbox';
     const firstRun = this.settings.get<boolean>('seeded', false) !== true && (onSandbox || !stored);
@@ -138,9 +139,13 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     await this.panelPlaces.restore(this.left, stored?.left, startVfs, startPath);
     await this.panelPlaces.restore(this.right, stored?.right, startVfs, startPath);
     if (firstRun && onSandbox && !stored?.right) await this.right.navigation.goInCurrent(['Documents']).catch(() => {});
-    this.active = this.left;
-    this.left.setActive(true);
-    this.right.setActive(false);
+    if (back) {
+      await this.panelPlaces.reenter(this.left, back.left);
+      await this.panelPlaces.reenter(this.right, back.right);
+    }
+    this.active = back?.active === 'right' ? this.right : this.left;
+    this.left.setActive(this.active === this.left);
+    this.right.setActive(this.active === this.right);
     document.addEventListener('keydown', (event) => handleKey(this, event), true);
     window.addEventListener('resize', () => {
       this.left.relayout();
@@ -159,6 +164,11 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
     registerServiceWorker();
+  }
+
+  // The function-key bar shows what each key does in the key map in use.
+  private showFnKeys(): void {
+    buildFnBar(this.fnBar, (id) => this.exec(id), this.keyBindings);
   }
 
   other(): PanelView {

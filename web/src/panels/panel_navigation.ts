@@ -123,10 +123,10 @@ export class PanelNavigation {
     await this.owner.openFile(row);
   }
 
-  // An archive of the current folder becomes a new frame at its root; one that cannot be read, or whose
-  // password question is closed, leaves the panel where it was. Only the core reads .dvx archives, so
-  // they open only from a folder of a desktop drive.
-  async enterArchive(name: string): Promise<void> {
+  // An archive of the current folder becomes a new frame at its root, the cursor on `focus` when it is
+  // there; one that cannot be read, or whose password question is closed, leaves the panel where it was.
+  // Only the core reads .dvx archives, so they open only from a folder of a desktop drive.
+  async enterArchive(name: string, focus?: string): Promise<void> {
     const isDvx = extOf(name) === 'dvx';
     if (isDvx && !isDesktopDrive(this.tab.frame.vfs)) {
       this.owner.toast(translateText('.dvx archives can only be opened by the desktop app, from a real drive.'), 'error');
@@ -137,7 +137,7 @@ export class PanelNavigation {
       const at = [...path, name];
       const archive = isDvx && isDesktopDrive(vfs) ? await DvxFs.open(vfs, at, (retry) => this.owner.askPassword(name, retry)) : await openZipFile(vfs, at);
       return [...frames, { vfs: archive, path: [], title: name }];
-    });
+    }, focus);
   }
 
   async histMove(delta: -1 | 1): Promise<void> {

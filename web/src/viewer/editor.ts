@@ -21,8 +21,7 @@ type CloseChoice = 'save' | 'discard' | 'back';
 
 type EditorAction = 'save' | 'close' | 'tab';
 
-// The editor's own keys, read as the page's key map reads keys: Ctrl with a letter by its place on the
-// keyboard, so they work with any layout.
+// The editor's own keys, read as the page's key map reads keys, so they work with any layout.
 const EDITOR_KEYS: ReadonlyMap<string, EditorAction> = new Map([
   ['Ctrl+S', 'save'],
   ['Ctrl+Shift+S', 'save'],
@@ -137,6 +136,7 @@ class EditorWindow {
 
   private async write(): Promise<boolean> {
     const lines = this.surface.doc.lines.slice();
+    this.surface.endStep();
     let written: TextForm;
     try {
       const { bytes, form } = writeFileText(lines, this.reference, this.form);
