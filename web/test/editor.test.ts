@@ -1,6 +1,7 @@
 // The editor over memory: opening with its questions, the save and close matrix, what is written
-// back, the position display, Tab, and keys kept from the page.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+// back, the position display, Tab, keys kept from the page, and a close of the window or tab meanwhile.
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { guardClosing } from '../src/app/close_guard';
 import type { FileBody } from '../src/fs/file_body';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
@@ -10,6 +11,7 @@ import { openEditor } from '../src/viewer/editor';
 import { viewLimit } from '../src/viewer/text_bytes';
 import { viewerOpen } from '../src/viewer/viewer_flag';
 import { editorText, typeInEditor } from './support/editor_text';
+import { FakeBridge } from './support/fake_bridge';
 import { press, resetPage } from './support/keys';
 import { makeZip } from './support/zip_fixtures';
 
@@ -440,5 +442,56 @@ describe('in another language', () => {
       localStorage.clear();
       vi.resetModules();
     }
+  });
+});
+
+describe('closing the window or leaving the page with unsaved text', () => {
+  const windowShell = new FakeBridge({}, 'window');
+  beforeAll(() => {
+    guardClosing(windowShell);
+    guardClosing(new FakeBridge({}, 'http'));
+  });
+
+  it('a close request of the window asks the editor first: Back to editing keeps both, Save writes, then the window closes', async () => {
+    windowShell.closed = false;
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    expect(windowShell.requestClose()).toBe(false);
+    expect(windowShell.closed).toBe(true);
+    windowShell.closed = false;
+    type('x');
+    await vi.waitFor(() => expect(windowShell.listensForClose()).toBe(true));
+    windowShell.requestClose();
+    await asked();
+    expect(text('.dlg-title')).toBe('Unsaved changes');
+    choose('Back to editing');
+    await settle();
+    expect([windowShell.closed, shown(), document.activeElement]).toEqual([false, 'x' + ORIGINAL, field()]);
+    windowShell.requestClose();
+    await asked();
+    choose('Save');
+    await vi.waitFor(() => expect(windowShell.closed).toBe(true));
+    expect(await closed).toBe(true);
+    expect(await bytesOf(['docs', 'a.txt'])).toBe(hexOf('x' + ORIGINAL));
+    await vi.waitFor(() => expect(windowShell.listensForClose()).toBe(false));
+  });
+
+  it('leaving the page in a browser asks only while the editor holds unsaved text', async () => {
+    const leave = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(leave()).toBe(false);
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    expect(leave()).toBe(false);
+    type('x');
+    expect(leave()).toBe(true);
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    await closed;
+    expect(leave()).toBe(false);
   });
 });
