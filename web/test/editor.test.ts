@@ -2,6 +2,7 @@
 // back, the position display, Tab, keys kept from the page, and a close of the window or tab meanwhile.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { guardClosing } from '../src/app/close_guard';
+import { handleKey, type KeyTarget } from '../src/app/keyboard';
 import type { FileBody } from '../src/fs/file_body';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
@@ -474,6 +475,36 @@ describe('closing the window or leaving the page with unsaved text', () => {
     expect(await closed).toBe(true);
     expect(await bytesOf(['docs', 'a.txt'])).toBe(hexOf('x' + ORIGINAL));
     await vi.waitFor(() => expect(windowShell.listensForClose()).toBe(false));
+  });
+
+  it('the quit key reaches the page from the editor, with a Latin and a Cyrillic layout, but not from its question', async () => {
+    const executed: string[] = [];
+    const target: KeyTarget = {
+      commandFor: (combo) => (combo === 'Alt+X' ? 'app.quit' : undefined),
+      exec: async (id) => void executed.push(id),
+      typeChar: () => false,
+      lineHoldsText: () => false,
+      busy: () => false,
+      busyKey: () => {},
+    };
+    const dispatch = (event: KeyboardEvent) => handleKey(target, event);
+    document.addEventListener('keydown', dispatch, true);
+    try {
+      const closed = openEditor(fs, ['docs'], 'a.txt');
+      await opened();
+      type('x');
+      press('x', { altKey: true, code: 'KeyX' });
+      press('ч', { altKey: true, code: 'KeyX' });
+      expect([executed, shown()]).toEqual([['app.quit', 'app.quit'], 'x' + ORIGINAL]);
+      press('Escape');
+      await asked();
+      press('ч', { altKey: true, code: 'KeyX' }, dialog());
+      expect(executed).toHaveLength(2);
+      choose("Don't save");
+      await closed;
+    } finally {
+      document.removeEventListener('keydown', dispatch, true);
+    }
   });
 
   it('leaving the page in a browser asks only while the editor holds unsaved text', async () => {
