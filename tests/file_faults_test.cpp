@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "support/archive_command_test.h"
-#include "support/private_state.h"
+#include "support/private_folders.h"
 #include "support/same_bytes.h"
 #include "support/write_header.h"
 #include "util/temporary_name.h"

@@ -17,7 +17,7 @@
 #include "fsops/file_copy.h"
 #include "fsops/cut_off_writes.h"
 #include "support/faulty_file_system.h"
-#include "support/private_state.h"
+#include "support/private_folders.h"
 #include "support/temp_dir.h"
 #include "util/job_control.h"
 

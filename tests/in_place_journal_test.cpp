@@ -11,7 +11,7 @@
 #include "fsops/in_place_journal.h"
 #include "support/command_test.h"
 #include "support/file_command_test.h"
-#include "support/private_state.h"
+#include "support/private_folders.h"
 #include "util/job_control.h"
 #include "util/temporary_name.h"
 

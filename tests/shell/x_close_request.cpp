@@ -1,5 +1,5 @@
 // x_close_request TITLE: asks the top-level window named TITLE to close, as a window manager does for its close
-// button or Alt+F4: a WM_PROTOCOLS message naming WM_DELETE_WINDOW. For the window's end-to-end tests.
+// button or Alt+F4. For the window's end-to-end tests.
 #include <cstdio>
 
 #include "shell/x11_window.h"
@@ -17,14 +17,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return 1;
   }
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = window;
-  request.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  request.xclient.format = 32;
-  request.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  request.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &request);
+  qv::testing::ask_to_close(display, window);
   XSync(display, False);
   XCloseDisplay(display);
   return 0;

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PATIENCE_MS } from '../vite/test_patience';
 import { tempHome } from './support';
-import { runTool, runWindow, startDisplay, type Display } from './window_host';
+import { runTool, runWindow, startDisplay, type Display, type WindowRun } from './window_host';
 
 let display: Display;
 
@@ -81,37 +81,35 @@ async function closeAsksInTheWindow(patienceMs: number): Promise<void> {
   }
 }
 
+const keys = (...names: string[]) => runTool(display, 'xtest_keys', ['Quorvastile', ...names]);
+const click = ([x, y]: number[]) => runTool(display, 'xtest_click', ['Quorvastile', String(x), String(y), '1']);
+const closeRequest = () => runTool(display, 'x_close_request', ['Quorvastile']);
+
+// Runs the window on `home` with `script` in its page; the step of each report runs once those before it are done.
+async function runSteps(script: (patienceMs: number) => Promise<void>, home: string, step: (report: Record<string, unknown>) => Promise<void>): Promise<WindowRun> {
+  let steps: Promise<unknown> = Promise.resolve();
+  const run = await runWindow(display, script, [PATIENCE_MS], { HOME: home }, (report) => void (steps = steps.then(() => step(report))), 'window_report.ts');
+  await steps;
+  return run;
+}
+
 describe('the editor in the desktop window', () => {
   it('keeps the caret in sight and the position current while typing on the last line; clicks beside the text keep its keys', async () => {
     const home = tempHome();
     const lines = Array.from({ length: 200 }, (_, i) => `line ${i + 1}\n`).join('');
     writeFileSync(join(home, 'long.txt'), lines);
-    const keys = (...names: string[]) => runTool(display, 'xtest_keys', ['Quorvastile', ...names]);
-    const click = ([x, y]: number[]) => runTool(display, 'xtest_click', ['Quorvastile', String(x), String(y), '1']);
-    let steps: Promise<unknown> = Promise.resolve();
-    const { reports, code } = await runWindow(
-      display,
-      editorInTheWindow,
-      [PATIENCE_MS],
-      { HOME: home },
-      (report) => {
-        const step = async () => {
-          if (report.ready) await keys('F4');
-          if (report.opened) await keys('ctrl+End', 't', 'y', 'p', 'e', 'd');
-          if (report.title) {
-            await click(report.title as number[]);
-            await keys('x', 'ctrl+s');
-          }
-          if (report.margin) {
-            await click(report.margin as number[]);
-            await keys('Escape');
-          }
-        };
-        steps = steps.then(step);
-      },
-      'window_report.ts',
-    );
-    await steps;
+    const { reports, code } = await runSteps(editorInTheWindow, home, async (report) => {
+      if (report.ready) await keys('F4');
+      if (report.opened) await keys('ctrl+End', 't', 'y', 'p', 'e', 'd');
+      if (report.title) {
+        await click(report.title as number[]);
+        await keys('x', 'ctrl+s');
+      }
+      if (report.margin) {
+        await click(report.margin as number[]);
+        await keys('Escape');
+      }
+    });
     expect({ reports: reports.map(({ title: _t, margin: _m, ...rest }) => rest), code }).toEqual({
       reports: [{ ready: true }, { opened: true }, { typed: { last: 'typed', place: 'Ln 201, Col 6', inView: true } }, { saved: 'saved' }, { closed: true }],
       code: 0,
@@ -122,30 +120,16 @@ describe('the editor in the desktop window', () => {
   it('a close request or Alt+X with unsaved text asks first: Back to editing keeps the window and the text, Save writes, then it closes', async () => {
     const home = tempHome();
     writeFileSync(join(home, 'notes.txt'), 'the notes\n');
-    const keys = (...names: string[]) => runTool(display, 'xtest_keys', ['Quorvastile', ...names]);
-    const closeRequest = () => runTool(display, 'x_close_request', ['Quorvastile']);
-    let steps: Promise<unknown> = Promise.resolve();
-    const { reports, code } = await runWindow(
-      display,
-      closeAsksInTheWindow,
-      [PATIENCE_MS],
-      { HOME: home },
-      (report) => {
-        const step = async () => {
-          if (report.ready) await keys('F4');
-          if (report.opened) await keys('x', 'y');
-          if (report.typed) await closeRequest();
-          if (report.asked === 1) await keys('Escape');
-          if (report.back === 1) await keys('alt+x');
-          if (report.asked === 2) await keys('Escape');
-          if (report.back === 2) await closeRequest();
-          if (report.asked === 3) await keys('s');
-        };
-        steps = steps.then(step);
-      },
-      'window_report.ts',
-    );
-    await steps;
+    const { reports, code } = await runSteps(closeAsksInTheWindow, home, async (report) => {
+      if (report.ready) await keys('F4');
+      if (report.opened) await keys('x', 'y');
+      if (report.typed) await closeRequest();
+      if (report.asked === 1) await keys('Escape');
+      if (report.back === 1) await keys('alt+x');
+      if (report.asked === 2) await keys('Escape');
+      if (report.back === 2) await closeRequest();
+      if (report.asked === 3) await keys('s');
+    });
     const back = { open: true, title: '* notes.txt', text: 'xythe notes' };
     expect({ reports, code }).toEqual({
       reports: [
@@ -163,25 +147,13 @@ describe('the editor in the desktop window', () => {
     expect(readFileSync(join(home, 'notes.txt'), 'utf8')).toBe('xythe notes\n');
   });
 
-  it('without unsaved text a close request closes the window at once, the editor open or not', async () => {
+  it('without unsaved text a close request closes the window at once, the editor open', async () => {
     const home = tempHome();
     writeFileSync(join(home, 'notes.txt'), 'the notes\n');
-    let steps: Promise<unknown> = Promise.resolve();
-    const { reports, code } = await runWindow(
-      display,
-      closeAsksInTheWindow,
-      [PATIENCE_MS],
-      { HOME: home },
-      (report) => {
-        const step = async () => {
-          if (report.ready) await runTool(display, 'xtest_keys', ['Quorvastile', 'F4']);
-          if (report.opened) await runTool(display, 'x_close_request', ['Quorvastile']);
-        };
-        steps = steps.then(step);
-      },
-      'window_report.ts',
-    );
-    await steps;
+    const { reports, code } = await runSteps(closeAsksInTheWindow, home, async (report) => {
+      if (report.ready) await keys('F4');
+      if (report.opened) await closeRequest();
+    });
     expect({ reports, code }).toEqual({ reports: [{ ready: true }, { opened: true }], code: 0 });
   });
 });
