@@ -126,15 +126,6 @@ class FileFaults : public testing::ArchiveCommandTest {
     return "unknown operation";
   }
 
-  // The entries of the journal of writes in place.
-  static std::vector<std::string> journal_entries() {
-    std::vector<std::string> found;
-    const fs::path journal = testing::private_state_home() / "com.talvern.quorvastile" / "in-place";
-    if (!fs::exists(journal)) return found;
-    for (const auto& entry : fs::directory_iterator(journal)) found.push_back(entry.path().filename());
-    return found;
-  }
-
   // Part files of writes and copies, extraction's part files and the archive's temporary file.
   static std::vector<std::string> leftovers(const fs::path& folder) {
     std::vector<std::string> found;
@@ -314,7 +305,7 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
       }
       EXPECT_TRUE(testing::same_bytes(read_file(out / "second link"), read_file(target))) << label;
       EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
-      EXPECT_EQ(journal_entries(), std::vector<std::string>{}) << label;
+      EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{}) << label;
       for (const auto& fault : c.faults) {
         EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
       }

@@ -174,7 +174,7 @@ class InPlaceCrash : public ::testing::Test {
       ASSERT_EQ(::stat(target().c_str(), &info), 0) << case_label;
       EXPECT_EQ(info.st_ino, inode) << case_label;
       EXPECT_EQ(info.st_nlink, 2u) << case_label;
-      EXPECT_TRUE(!fs::exists(state() / "in-place") || fs::is_empty(state() / "in-place")) << case_label;
+      EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{}) << case_label;
       for (const auto& entry : fs::directory_iterator(out())) {
         EXPECT_EQ(entry.path().filename().string().find(".tbrx-old-"), std::string::npos) << case_label;
       }

@@ -66,14 +66,6 @@ class InPlaceJournal : public testing::FileCommandTest {
     return found;
   }
 
-  static std::vector<std::string> journal() {
-    std::vector<std::string> found;
-    const fs::path folder = testing::private_state_home() / "com.talvern.quorvastile" / "in-place";
-    if (!fs::exists(folder)) return found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
-    return found;
-  }
-
   std::string restored() { return testing::outcome(call("fs_restored", Json::object())); }
 };
 
@@ -82,7 +74,7 @@ TEST_F(InPlaceJournal, TheNextWriteIntoTheFolderPutsTheOldContentBackIntoTheSame
   const ino_t inode = status_of(target()).st_ino;
   ASSERT_EQ(named(".tbrx-old-").size(), 1u);
   ASSERT_EQ(named(".tbrx-part-").size(), 1u);
-  ASSERT_EQ(journal().size(), 1u);
+  ASSERT_EQ(testing::journal_entries().size(), 1u);
 
   // Only a write into that folder looks; the dead write's part file and copy go after the file is whole.
   ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
@@ -90,7 +82,7 @@ TEST_F(InPlaceJournal, TheNextWriteIntoTheFolderPutsTheOldContentBackIntoTheSame
   EXPECT_EQ(status_of(target()).st_ino, inode);
   EXPECT_EQ(status_of(target()).st_nlink, 2u);
   EXPECT_EQ(named(".tbrx-"), std::vector<std::string>{});
-  EXPECT_EQ(journal(), std::vector<std::string>{});
+  EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
   EXPECT_EQ(restored(), R"([{"path":")" + target().string() + R"(","failure":null}])");
   EXPECT_EQ(restored(), "[]");
 }
@@ -103,7 +95,7 @@ TEST_F(InPlaceJournal, AFileThatTookTheNameMeanwhileKeepsItsContentAndTheOldOneS
   restore_cut_off_writes(dorvex::system_file_system());
   EXPECT_EQ(read_text(target()), "saved elsewhere");
   EXPECT_EQ(read_text(kept), kOld);
-  EXPECT_EQ(journal(), std::vector<std::string>{});
+  EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
   EXPECT_EQ(restored(), R"([{"path":")" + target().string() + R"(","failure":{"kind":"oldKept","name":")" + kept +
                             R"("}}])");
   // Nor does the tidying up of dead writers' files ever take it.
@@ -120,15 +112,15 @@ TEST_F(InPlaceJournal, TheEntryAndCopyOfAWriterThatRunsAreLeftAlone) {
     JournalEntry entry(dorvex::system_file_system(), target().string(), status_of(target()), kept,
                        dorvex::temporary_path(target().string(), "w1"));
     entry.overwriting();
-    ASSERT_EQ(journal().size(), 1u);
+    ASSERT_EQ(testing::journal_entries().size(), 1u);
     restore_cut_off_writes(dorvex::system_file_system());
     ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
     EXPECT_EQ(read_text(target()), kNew);
     EXPECT_EQ(read_text(kept), kOld);
-    EXPECT_EQ(journal().size(), 1u);
+    EXPECT_EQ(testing::journal_entries().size(), 1u);
     EXPECT_EQ(restored(), "[]");
   }
-  EXPECT_EQ(journal(), std::vector<std::string>{});
+  EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -40,4 +40,12 @@ std::filesystem::path private_trash_folder() { return folders_root() / "Trash"; 
 
 std::filesystem::path private_state_home() { return folders_root() / "state"; }
 
+std::vector<std::string> journal_entries() {
+  std::vector<std::string> found;
+  const std::filesystem::path journal = private_state_home() / "com.talvern.quorvastile" / "in-place";
+  if (!std::filesystem::exists(journal)) return found;
+  for (const auto& entry : std::filesystem::directory_iterator(journal)) found.push_back(entry.path().filename());
+  return found;
+}
+
 }  // namespace qv::testing

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace qv::testing {
 
 std::filesystem::path private_trash_folder();
 // $XDG_STATE_HOME of the run.
 std::filesystem::path private_state_home();
+// The names of the entries in the run's journal of writes in place.
+std::vector<std::string> journal_entries();
 
 }  // namespace qv::testing
