@@ -43,20 +43,22 @@ void tell(RestoredWrite outcome) {
   queue().push_back(std::move(outcome));
 }
 
-// The kept content back into the file, which must still be the file the write was writing.
-void put_back(dorvex::FileSystem& files, int kept_fd, const JournalRecord& entry) {
+// The kept content back into the file; false, with nothing written, when another file took its name since.
+// Throws FsError.
+bool put_back(dorvex::FileSystem& files, int kept_fd, const JournalRecord& entry) {
   const dorvex::UniqueFd target(
       files.open(AT_FDCWD, entry.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!target) fail(errno);
   struct stat found {};
   struct stat kept {};
   if (::fstat(target.get(), &found) != 0 || ::fstat(kept_fd, &kept) != 0) fail(errno);
-  if (!S_ISREG(found.st_mode) || found.st_dev != entry.device || found.st_ino != entry.inode) fail(ESTALE);
+  if (!S_ISREG(found.st_mode) || found.st_dev != entry.device || found.st_ino != entry.inode) return false;
   if (::fcntl(target.get(), F_SETFL, 0) != 0) fail(errno);
   replace_content(files, kept_fd, target.get(), static_cast<std::uint64_t>(kept.st_size));
   // the kept copy carries the times the file had before the write
   const struct timespec times[2] = {kept.st_atim, kept.st_mtim};
   ::futimens(target.get(), times);
+  return true;
 }
 
 // Acts on the entry `name` of a process that has ended, unless another restore holds it or, given `folder`,
@@ -85,12 +87,17 @@ void restore_entry(dorvex::FileSystem& files, int journal_fd, const char* name, 
     remove_own(files, entry->part);
     return forget();
   }
+  bool put = false;
   try {
     if (!kept) fail(errno);
-    put_back(files, kept.get(), *entry);
-  } catch (const FsError& error) {
+    put = put_back(files, kept.get(), *entry);
+  } catch (const FsError&) {
+    // Tried again at the next start; the copy stays meanwhile.
+    return tell({entry->target, FsError::old_kept(entry->kept)});
+  }
+  if (!put) {
     // Another file took the name: the old content is not its own, and stays in the copy.
-    if (error.os_code() == ESTALE) forget();
+    forget();
     return tell({entry->target, FsError::old_kept(entry->kept)});
   }
   files.unlink(AT_FDCWD, entry->kept.c_str());

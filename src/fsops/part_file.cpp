@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "fsops/byte_copy.h"
+#include "fsops/cut_off_writes.h"
 #include "fsops/extended_attributes.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
-#include "fsops/cut_off_writes.h"
 #include "fsops/place_if_free.h"
 #include "fsops/private_file.h"
 #include "util/dead_temporaries.h"
