@@ -2,7 +2,8 @@
 // file-system seam: write pieces, copies below and above the piece-wise threshold (in the kernel and through the
 // buffer), archive creation and extraction. Whatever step fails, an old target keeps its bytes, a new name stays
 // free, no part or temporary file is left, and the page receives the exact text. Only a file that replaces an
-// existing one is flushed before its rename. Names of the longest length (255 bytes) are put in place too.
+// existing one is flushed before its rename, and its folder after it. Names of the longest length (255 bytes) are
+// put in place too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "support/archive_command_test.h"
+#include "support/private_folders.h"
 #include "support/same_bytes.h"
 #include "support/write_header.h"
 #include "util/temporary_name.h"
@@ -228,26 +230,32 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
 
 // A target with a second hard link is written in place: its old content is copied aside and flushed first, so
 // that whatever step fails, the old content is back in the target, or, when even putting it back fails, in the
-// kept copy the reply names.
+// kept copy the reply names. A journal that cannot be written leaves the write to go on without it; one that
+// cannot say the copy is complete stops it before the target is touched.
 TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
   const fs::path out = at("out");
   const fs::path target = out / "target";
-  // The in-place steps, numbered from the first call of their kind that writing in place makes: the copies
-  // of the old content aside, of the new content over it, and of the old content back.
+  // The in-place steps, numbered from the first call of their kind that writing in place makes: the journal
+  // entry, the copies of the old content aside, of the new content over it, and of the old content back.
   const struct {
     const char* step;
     std::vector<Fault> faults;
-    std::string text;  // empty: the old content is kept aside, and the reply names where
+    std::string text;  // empty: the old content is kept aside, and the reply names where; "null": written
   } cases[] = {
       {"flush the finished content", {{Call::fdatasync, 1, EIO}}, "Input/output error"},
       {"open the target", {{Call::open, 2, EIO}}, "Input/output error"},
-      {"create the kept copy", {{Call::open, 3, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"create the journal entry", {{Call::open, 3, EIO}}, "null"},
+      {"flush the journal entry", {{Call::fdatasync, 2, EIO}}, "null"},
+      {"flush the journal's folder", {{Call::fsync, 1, EIO}}, "null"},
+      {"create the kept copy", {{Call::open, 4, ENOSPC}}, R"({"kind":"diskFull"})"},
       {"copy the old content aside", {{Call::copy_range, 1, EIO}}, "Input/output error"},
       {"cut the kept copy", {{Call::ftruncate, 1, EIO}}, "Input/output error"},
-      {"flush the kept copy", {{Call::fdatasync, 2, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"flush the kept copy", {{Call::fdatasync, 3, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"flush the kept copy's folder", {{Call::fsync, 2, EIO}}, "Input/output error"},
+      {"mark the kept copy complete", {{Call::fdatasync, 4, EIO}}, "Input/output error"},
       {"overwrite", {{Call::copy_range, 2, ENOSPC}}, R"({"kind":"diskFull"})"},
       {"cut the target", {{Call::ftruncate, 2, EIO}}, "Input/output error"},
-      {"flush the target", {{Call::fdatasync, 3, EIO}}, "Input/output error"},
+      {"flush the target", {{Call::fdatasync, 5, EIO}}, "Input/output error"},
       {"overwrite, then put back", {{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}}, ""},
       {"overwrite, then cut back", {{Call::copy_range, 2, ENOSPC}, {Call::ftruncate, 2, EIO}}, ""},
   };
@@ -286,6 +294,10 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
         ASSERT_EQ(kept.size(), 1u) << label;
         EXPECT_EQ(text, R"({"kind":"oldKept","name":")" + (out / kept.front()).string() + R"("})") << label;
         EXPECT_TRUE(testing::same_bytes(read_file(out / kept.front()), kOldBytes)) << label;
+      } else if (c.text == "null") {
+        EXPECT_EQ(text, c.text) << label;
+        EXPECT_NE(read_file(target), kOldBytes) << label;
+        EXPECT_EQ(kept, std::vector<std::string>{}) << label;
       } else {
         EXPECT_EQ(text, c.text) << label;
         EXPECT_TRUE(testing::same_bytes(read_file(target), kOldBytes)) << label;
@@ -293,6 +305,7 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
       }
       EXPECT_TRUE(testing::same_bytes(read_file(out / "second link"), read_file(target))) << label;
       EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
+      EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{}) << label;
       for (const auto& fault : c.faults) {
         EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
       }
@@ -312,8 +325,9 @@ TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlaceFlushingOnlyA
       EXPECT_TRUE(fs::exists(at("out/target"))) << label;
       EXPECT_NE(read_file(at("out/target")), kOldBytes) << label;
       EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
+      // the file, then the folder that holds it after the rename
       const unsigned flushes = harness.files.calls(Call::fdatasync) + harness.files.calls(Call::fsync);
-      EXPECT_EQ(flushes, existing ? 1u : 0u) << label;
+      EXPECT_EQ(flushes, existing ? 2u : 0u) << label;
     }
   }
 }

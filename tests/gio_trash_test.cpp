@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/private_trash.h"
+#include "support/private_folders.h"
 #include "support/temp_dir.h"
 
 namespace qv {

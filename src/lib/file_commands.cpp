@@ -1,10 +1,13 @@
 #include "lib/file_commands.h"
 
+#include "common/name_escape.h"
 #include "fsops/file_copy.h"
 #include "fsops/file_read.h"
 #include "fsops/file_rename.h"
 #include "fsops/file_write.h"
 #include "fsops/folders.h"
+#include "fsops/cut_off_writes.h"
+#include "fsops/io_failure.h"
 #include "fsops/listing.h"
 #include "fsops/part_file.h"
 #include "lib/command_error.h"
@@ -171,6 +174,20 @@ BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
     const std::string source = locate(from);
     const std::string target = locate(to);
     return Reply::value(rename_item(source, target, taken));
+  };
+}
+
+BlockingJob fs_restored(const CoreContext& core, const CommandArgs&) {
+  return [started = core.state->restored_at_start] {
+    if (started.valid()) started.wait();
+    Json answer = Json::array();
+    for (const RestoredWrite& write : take_restored_writes()) {
+      Json told = Json::object();
+      told["path"] = escape_name(write.target);
+      told["failure"] = write.failure ? fs_failure(*write.failure).json() : Json(nullptr);
+      answer.push_back(std::move(told));
+    }
+    return Reply::value(std::move(answer));
   };
 }
 

@@ -1,11 +1,20 @@
 #include "shell/core_host.h"
 
+#include "fsops/cut_off_writes.h"
+
 namespace qv {
 
 CoreHost::CoreHost(std::span<const CommandRow> table, LocalFileSource* local_files)
     : runtime_(std::make_unique<TaskRuntime>()), local_files_(local_files ? local_files : &system_files_) {
   bridge_ = std::make_unique<Bridge>(InvokeKey::generate(), CoreContext{state_, platform_, *runtime_},
                                      [this] { wake(); }, table);
+  // Off the main thread: a file on a mount that does not answer must not hold the window.
+  auto restored = std::make_shared<std::promise<void>>();
+  state_->restored_at_start = restored->get_future().share();
+  runtime_->spawn_blocking([restored] {
+    restore_cut_off_writes(dorvex::system_file_system());
+    restored->set_value();
+  });
 }
 
 CoreHost::~CoreHost() {

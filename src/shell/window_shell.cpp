@@ -29,6 +29,7 @@ constexpr const char* kPageOrigin = "quorvastile://app";
 constexpr const char* kCommandBase = "quorvastile-ipc://localhost/";
 constexpr const char* kFileBase = "quorvastile-asset://localhost/";
 constexpr const char* kDropEvent = "drag-drop";
+constexpr const char* kCloseEvent = "close-request";
 
 // The window paints the page's colour itself, under the web view: the frames before the page's first show
 // that colour, never the theme's. The window is opaque, so the colour's alpha plays no part.
@@ -219,6 +220,7 @@ void WindowShell::configure_window() {
   webkit_web_view_set_background_color(view_, &background);
   paint_window_background(window_, config.background);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WindowShell::on_close_request), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   GtkWidget* view = GTK_WIDGET(view_);
@@ -283,6 +285,17 @@ void WindowShell::on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerm
 void WindowShell::stop_page_calls() {
   for (const auto& [id, call] : pending_) call.caller->gone();
   core_.page_left();
+  close_asks_page_ = false;
+}
+
+gboolean WindowShell::on_close_request(GtkWidget*, GdkEvent*, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  // A page that does not answer never keeps the window open.
+  if (self->closing_ || !self->close_asks_page_ || !webkit_web_view_get_is_web_process_responsive(self->view_)) {
+    return FALSE;
+  }
+  self->run_script(std::string("window.__QUORVASTILE__.emit(\"") + kCloseEvent + "\",null);");
+  return TRUE;
 }
 
 void WindowShell::forget_pending() {
@@ -396,6 +409,7 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
     return answer(Reply::error(Failure::other(name + " not allowed on window " + std::string(context_.window.label))));
   }
   if (name == "shell:window.close") {
+    closing_ = true;  // the page asked, or had nothing to ask
     answer(Reply::value(nullptr));
     // Closing after the answer lets the page's call settle first.
     g_idle_add([](gpointer window) { gtk_window_close(GTK_WINDOW(window)); return G_SOURCE_REMOVE; }, window_);
@@ -408,8 +422,14 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
     answer(Reply::value(nullptr));
   } else {
     const bool listen = name == "shell:event.listen";
-    if (!args.is_object() || args.value("event", "") != kDropEvent) return answer(Reply::error(Failure::other("unknown event")));
-    drops_wanted_ = listen;
+    const std::string event = args.is_object() ? args.value("event", "") : "";
+    if (event == kDropEvent) {
+      drops_wanted_ = listen;
+    } else if (event == kCloseEvent) {
+      close_asks_page_ = listen;
+    } else {
+      return answer(Reply::error(Failure::other("unknown event")));
+    }
     answer(Reply::value(nullptr));
   }
 }

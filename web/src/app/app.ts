@@ -14,6 +14,7 @@ import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
 import { isDesktop } from '../fs/core_calls';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
+import { restoredWriteLines } from '../fs/restored_writes';
 import { FileClip } from '../ops/file_clip';
 import { OpRunner } from '../ops/op_runner';
 import { relistChangedDrives } from '../panels/changed_drives';
@@ -44,6 +45,7 @@ import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
 import { registerServiceWorker } from './service_worker';
 import { Toast } from './toast';
+import { guardClosing } from './close_guard';
 
 export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly left: PanelView;
@@ -152,6 +154,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       this.right.relayout();
     });
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
+    guardClosing();
     this.cmdline.update();
     blinkCaret(this.cmdline.el);
     restCaretsWhenIdle();
@@ -163,6 +166,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const warning = storageWarning();
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
+    // Writes a crash cut off were undone: the user's last save of those files did not happen.
+    void restoredWriteLines().then((lines) => {
+      if (lines.length > 0) this.toast(lines.join('  ·  '), 'error');
+    });
     registerServiceWorker();
   }
 
