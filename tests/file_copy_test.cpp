@@ -191,8 +191,7 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
 
   // "." names the folder it stands in (the drive root at the top), never a file of that name.
   for (const Json& to : {Json::array({"."}), below(".")}) {
-    EXPECT_EQ(error_of(harness.wait_reply(send_copy(below("file"), to))), R"({"kind":"invalidName","name":"."})")
-        << to;
+    EXPECT_EQ(error_of(harness.wait_reply(send_copy(below("file"), to))), R"({"kind":"dotName"})") << to;
   }
   EXPECT_TRUE(part_files("/").empty());
 }

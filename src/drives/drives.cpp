@@ -169,7 +169,8 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
       name["name"] = escape_name(component);
       throw DriveError(Failure(FailureKind::invalid_name, std::move(name)));
     }
-    if (component == ".") continue;
+    // "." would name the folder it stands in: a delete of [..., "x", "."] would take "x"
+    if (component == ".") throw DriveError(Failure(FailureKind::dot_name));
     if (!path.ends_with('/')) path.push_back('/');
     path += component;
   }

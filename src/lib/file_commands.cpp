@@ -24,14 +24,6 @@ Json taken_target(const std::string& target, const Location& where) {
   return answer;
 }
 
-// A target named "." would be the folder it stands in, never a file of that name.
-void refuse_dot_name(const Location& target) {
-  if (target.path.empty() || target.path.back() != ".") return;
-  Json name = Json::object();
-  name["name"] = ".";
-  throw CommandError(Failure(FailureKind::invalid_name, std::move(name)));
-}
-
 WhenTaken when_taken(const CommandArgs& args) {
   return args.optional_flag("replace").value_or(true) ? WhenTaken::replace : WhenTaken::keep;
 }
@@ -152,7 +144,6 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
     const CancelFlag cancel = locate.state().op_registry.get_cancel_flag(op);
     stop_when_caller_gone(caller, cancel);
     if (to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    refuse_dot_name(to);
     const std::string source = locate(from);
     const std::string target = locate(to);
     const auto send = [&progress](std::uint64_t bytes) { progress.send(bytes); };
@@ -167,7 +158,6 @@ BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
     if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    refuse_dot_name(to);
     const std::string source = locate(from);
     const std::string target = locate(to);
     return Reply::value(rename_item(source, target, taken));

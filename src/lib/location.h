@@ -24,10 +24,7 @@ struct Location {
   static Location read(const CommandArgs& args, std::string_view drive_key = "drive",
                        std::string_view path_key = "path", std::string_view mount_key = "mount");
 
-  // Whether it names a drive's root folder: "." components are skipped when a location is resolved, so a
-  // path of nothing else names the root as an empty one does.
-  bool is_drive_root() const;
-  // The item's own name: its last component that is not ".", or "" for a drive root.
+  // The item's own name: its last component, or "" for a drive root.
   std::string item_name() const;
 };
 

@@ -57,7 +57,6 @@ void send_to_trash(Platform& platform, const std::string& path) {
 Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
   if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
   const std::string path = locate(location);
-  if (location.is_drive_root()) throw CommandError(Failure(FailureKind::drive_root));
   if (trash) {
     send_to_trash(locate.platform(), path);
   } else {
