@@ -121,7 +121,8 @@ TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
     cancel->cancel();
   };
   try {
-    copy_file(dorvex::system_file_system(), dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);
+    copy_file(dorvex::system_file_system(), dir.path() / "source", ItemPath::plain(dir.path() / "target"), cancel,
+              cancel_after_first);
     ADD_FAILURE() << "the copy was not cancelled";
   } catch (const FsError& error) {
     EXPECT_EQ(fs_failure(error).kind(), FailureKind::cancelled);
