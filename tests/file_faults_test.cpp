@@ -396,5 +396,28 @@ TEST_F(FileFaults, NamesOfTheLongestLengthArePutInPlace) {
   }
 }
 
+// A pack walks its sources first and reads their files afterwards. A folder the walk listed that another user then
+// swaps for a link to a folder of ours (here as the archive's file is made, between the two) is not read through:
+// its file is named as skipped, and nothing of ours goes into the archive.
+TEST_F(FileFaults, APackNeverReadsThroughAFolderSwappedForALinkAfterItsWalk) {
+  for (const int level : {1, 5}) {
+    const std::string label = "level " + std::to_string(level);
+    fs::remove_all(dir.path());
+    write_file(at("private/notes.txt"), "ours alone");
+    write_file(at("msrc/sub/notes.txt"), "theirs");
+    harness.files.fail({});
+    harness.files.before(Call::open, 1, [&] {
+      fs::rename(at("msrc/sub"), at("msrc/was"));
+      fs::create_directory_symlink(at("private"), at("msrc/sub"));
+    });
+    const Reply reply = create(at("pack.dvx"), {at("msrc")}, level);
+    EXPECT_EQ(outcome(reply), R"({"warnings":["Cannot open ')" + at("msrc/sub/notes.txt").string() +
+                                  R"(': Not a directory (os error 20) - skipped"]})")
+        << label;
+    EXPECT_EQ(entry_names(index(at("pack.dvx")).json()), (std::vector<std::string>{"msrc/", "msrc/sub/"})) << label;
+    EXPECT_EQ(read_file(at("pack.dvx")).find("ours alone"), std::string::npos) << label;
+  }
+}
+
 }  // namespace
 }  // namespace qv
