@@ -1,6 +1,6 @@
 // Walking folder trees for the file operations, and adding up a folder's bytes.
 
-import type { FsEntry, FsPath, Vfs } from '../fs/vfs';
+import type { FolderLoc, FsEntry, FsPath, Vfs } from '../fs/vfs';
 import { nameOrder } from '../panels/name_order';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
@@ -22,6 +22,12 @@ function treeItem(rel: string[], entry: FsEntry): TreeItem {
 
 // Sibling folders listed ahead of the walk, so that their round trips to the core overlap.
 const LISTINGS_AHEAD = 8;
+
+// The folder a walk starts from (the one the user chose), as its items are reached: each below it and never
+// through a link that appeared there meanwhile, where the file system has links; elsewhere as it is.
+export function walkRoot(loc: FolderLoc): FolderLoc {
+  return loc.vfs.below ? { vfs: loc.vfs.below(loc.path), path: [] } : loc;
+}
 
 // Where links cannot be stored, a link to a folder is left out, never followed into what it leads to.
 export function linkLeftOut(item: TreeItem): string {
