@@ -5,7 +5,7 @@
 import { validName, type NamePlace } from '../fs/valid_name';
 import type { FolderLoc, FsPath, ReadOptions, Vfs } from '../fs/vfs';
 import { buildZip, writeZip, type ZipBuildHooks, type ZipEntry } from '../fs/zip_build';
-import { errorText } from '../ui/errors';
+import { errorText, isCancel } from '../ui/errors';
 import { existsAction, keepBothIn } from './exists_decision';
 import { newResult, type JobContext, type OpResult } from './job_context';
 import { flushInto, recordFailure } from './op_steps';
@@ -142,6 +142,19 @@ async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>, op
   }
 }
 
+// A file that cannot be read ends the pack with a problem that names it.
+function unreadable(item: TreeItem, error: unknown): unknown {
+  return isCancel(error) ? error : new Error(`${item.rel.join('/')}: ${errorText(error)}`);
+}
+
+async function* namedPieces(item: TreeItem, pieces: AsyncIterable<Uint8Array>): AsyncGenerator<Uint8Array> {
+  try {
+    yield* pieces;
+  } catch (error) {
+    throw unreadable(item, error);
+  }
+}
+
 // The zip goes down as it is made where the target takes a file so, else it is built whole and written once.
 async function writeZipTo(target: FolderLoc, name: string, entries: readonly ZipEntry[], hooks: ZipBuildHooks, cancelled: () => boolean): Promise<void> {
   const path = [...target.path, name];
@@ -172,12 +185,14 @@ export async function packZip(chosen: FolderLoc, names: readonly string[], targe
     const entries: ZipEntry[] = items.map((item, index) => {
       const entry: ZipEntry = { name: item.rel.join('/'), dir: item.isDir, mtime: item.mtime, size: item.size, mode: item.mode };
       if (item.isDir) return entry;
-      if (!readWhole(item)) return { ...entry, pieces: () => filePieces(loc.vfs, [...loc.path, ...item.rel], wait, { link: item.link }) };
+      if (!readWhole(item)) return { ...entry, pieces: () => namedPieces(item, filePieces(loc.vfs, [...loc.path, ...item.rel], wait, { link: item.link })) };
       return {
         ...entry,
         read: async () => {
           await wait();
-          return reads.take(index);
+          return reads.take(index).catch((error: unknown) => {
+            throw unreadable(item, error);
+          });
         },
       };
     });
