@@ -5,11 +5,11 @@
 import { validName, type NamePlace } from '../fs/valid_name';
 import type { FolderLoc, FsPath, ReadOptions, Vfs } from '../fs/vfs';
 import { buildZip, writeZip, type ZipBuildHooks, type ZipEntry } from '../fs/zip_build';
-import { errorText, isCancel } from '../ui/errors';
+import { errorText } from '../ui/errors';
 import { existsAction, keepBothIn } from './exists_decision';
 import { newResult, type JobContext, type OpResult } from './job_context';
 import { flushInto, recordFailure } from './op_steps';
-import { linkLeftOut, walkRoot, walkTree, type TreeItem } from './walk';
+import { itemFailure, linkLeftOut, walkRoot, walkTree, type TreeItem } from './walk';
 
 export interface PackOptions {
   overwrite?: boolean; // write over an existing file without asking
@@ -143,15 +143,11 @@ async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>, op
 }
 
 // A file that cannot be read ends the pack with a problem that names it.
-function unreadable(item: TreeItem, error: unknown): unknown {
-  return isCancel(error) ? error : new Error(`${item.rel.join('/')}: ${errorText(error)}`);
-}
-
 async function* namedPieces(item: TreeItem, pieces: AsyncIterable<Uint8Array>): AsyncGenerator<Uint8Array> {
   try {
     yield* pieces;
   } catch (error) {
-    throw unreadable(item, error);
+    throw itemFailure(item, error);
   }
 }
 
@@ -191,7 +187,7 @@ export async function packZip(chosen: FolderLoc, names: readonly string[], targe
         read: async () => {
           await wait();
           return reads.take(index).catch((error: unknown) => {
-            throw unreadable(item, error);
+            throw itemFailure(item, error);
           });
         },
       };
