@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "support/archive_command_test.h"
 #include "support/same_bytes.h"
@@ -60,8 +61,11 @@ std::string system_text(int error) {
 
 class FileFaults : public testing::ArchiveCommandTest {
  protected:
-  Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last) {
+  // `root`: how many components of the target's path name a walk's root.
+  Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last,
+                    std::optional<std::size_t> root = std::nullopt) {
     Json header = testing::location_of(target);
+    if (root) header["root"] = *root;
     header["tag"] = "t1";
     header["append"] = append;
     header["last"] = last;
@@ -394,6 +398,23 @@ TEST_F(FileFaults, NamesOfTheLongestLengthArePutInPlace) {
       }
     }
   }
+}
+
+// Below a walk's root a file is written through the descriptor of its folder; a kept copy of the old content is
+// still named where the user finds it.
+TEST_F(FileFaults, AKeptCopyBelowAWalksRootIsNamedByItsPath) {
+  const fs::path target = at("out/deeper/target");
+  write_file(target, kOldBytes);
+  fs::create_hard_link(target, at("out/deeper/second link"));
+  harness.files.fail({{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}});
+  const std::string text = outcome(write_piece(target, std::string(300'000, 'n'), false, true, components_of(dir.path()).size()));
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(at("out/deeper"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tbrx-old-") != std::string::npos) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), 1u) << text;
+  EXPECT_EQ(text, R"({"kind":"oldKept","name":")" + (at("out/deeper") / kept.front()).string() + R"("})");
 }
 
 // A pack walks its sources first and reads their files afterwards. A folder the walk listed that another user then
