@@ -10,6 +10,7 @@
 
 #include "support/file_command_test.h"
 #include "support/other_user.h"
+#include "util/unique_fd.h"
 
 namespace qv {
 namespace {
@@ -74,9 +75,9 @@ class WalkBelowRoot : public testing::FileCommandTest {
     return call("fs_copy", args);
   }
 
-  Reply write(const fs::path& to, const std::string& data) {
+  Reply write(const fs::path& to, const std::string& data, bool append = false, bool last = true) {
     Json header = in_share(to);
-    header.update({{"tag", "w1"}, {"append", false}, {"last", true}, {"mtime", 0}});
+    header.update({{"tag", "w1"}, {"append", append}, {"last", last}, {"mtime", 0}});
     return harness.wait_reply(
         harness.send("fs_write", data, "application/octet-stream", {{"x-tbrx", testing::uri_component(json_text(header))}}));
   }
@@ -124,6 +125,16 @@ TEST_F(WalkBelowRoot, AWriteNeverGoesThroughALinkBelowItsDestination) {
   EXPECT_EQ(error_of(write("q/new/deeper/file.txt", "fine")), "<ok: null>");
   EXPECT_EQ(read_text(dir.path() / "share" / "q" / "new" / "deeper" / "file.txt"), "fine");
   EXPECT_EQ(error_of(write("q/new/deeper/file.txt/x", "no")), kReplaced);
+
+  // A write in pieces finds its part file again, whatever descriptors the later pieces go through: another file
+  // takes the lowest free descriptor number between the pieces.
+  dorvex::UniqueFd other;
+  for (const std::string_view piece : {"one, ", "two, ", "three"}) {
+    const bool first = piece == "one, ";
+    ASSERT_EQ(error_of(write("q/new/deeper/pieces.txt", std::string(piece), !first, piece == "three")), "<ok: null>");
+    if (first) other.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  }
+  EXPECT_EQ(read_text(dir.path() / "share" / "q" / "new" / "deeper" / "pieces.txt"), "one, two, three");
 }
 
 TEST_F(WalkBelowRoot, ALinkAtTheItemsOwnNameIsAnEntryOfItsOwn) {
