@@ -96,8 +96,8 @@ TEST_F(DeepTree, AWalkBelowItsRootReachesEveryLevel) {
     const Reply listing = harness.call("fs_list", {{"drive", "C"}, {"path", at("deep", below)}, {"root", root}});
     ASSERT_TRUE(listing.ok()) << level << testing::outcome(listing);
     EXPECT_EQ(listing.json()["names"].size(), level == 0 ? 1u : level == kLevels ? 1u : 2u) << level;
-    ASSERT_EQ(testing::outcome(harness.call("fs_mkdir", {{"drive", "C"}, {"path", at("copy", below)}, {"root", root}})), "null")
-        << level;
+    const Reply made = harness.call("fs_mkdir", {{"drive", "C"}, {"path", at("copy", below)}, {"root", root}});
+    ASSERT_EQ(testing::outcome(made), "null") << level;
     if (level > 0) {
       std::vector<std::string> note = below;
       note.push_back("note.txt");
@@ -109,7 +109,8 @@ TEST_F(DeepTree, AWalkBelowItsRootReachesEveryLevel) {
     below.push_back(kFolderName);
   }
   below.back() = "note.txt";
-  const Reply note = testing::collect_stream(harness.call("fs_read", {{"drive", "C"}, {"path", at("copy", below)}, {"root", root}}));
+  const Reply note =
+      testing::collect_stream(harness.call("fs_read", {{"drive", "C"}, {"path", at("copy", below)}, {"root", root}}));
   EXPECT_EQ(std::string(note.data().begin(), note.data().end()), "abcde");
   EXPECT_EQ(testing::outcome(call_at("fs_du", dir.path() / "copy", {{"op", 1}})),
             R"({"size":)" + std::to_string(5 * kLevels) + R"(,"files":)" + std::to_string(kLevels) + R"(,"dirs":)" +

@@ -407,7 +407,8 @@ TEST_F(FileFaults, AKeptCopyBelowAWalksRootIsNamedByItsPath) {
   write_file(target, kOldBytes);
   fs::create_hard_link(target, at("out/deeper/second link"));
   harness.files.fail({{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}});
-  const std::string text = outcome(write_piece(target, std::string(300'000, 'n'), false, true, components_of(dir.path()).size()));
+  const std::size_t root = components_of(dir.path()).size();
+  const std::string text = outcome(write_piece(target, std::string(300'000, 'n'), false, true, root));
   std::vector<std::string> kept;
   for (const auto& entry : fs::directory_iterator(at("out/deeper"))) {
     const std::string name = entry.path().filename().string();

@@ -79,7 +79,8 @@ class WalkBelowRoot : public testing::FileCommandTest {
     Json header = in_share(to);
     header.update({{"tag", "w1"}, {"append", append}, {"last", last}, {"mtime", 0}});
     return harness.wait_reply(
-        harness.send("fs_write", data, "application/octet-stream", {{"x-tbrx", testing::uri_component(json_text(header))}}));
+        harness.send("fs_write", data, "application/octet-stream",
+                     {{"x-tbrx", testing::uri_component(json_text(header))}}));
   }
 
   Reply read(const fs::path& item, bool listed_as_link = false) {
@@ -139,7 +140,8 @@ TEST_F(WalkBelowRoot, AWriteNeverGoesThroughALinkBelowItsDestination) {
 
 TEST_F(WalkBelowRoot, ALinkAtTheItemsOwnNameIsAnEntryOfItsOwn) {
   // A link listed as the item: copied as a link, read through only where the walk listed it so.
-  as_other_user([this] { fs::create_symlink(dir.path() / "share" / "msrc" / "sub" / "notes.txt", dir.path() / "share" / "msrc" / "sub" / "link"); });
+  const fs::path sub = dir.path() / "share" / "msrc" / "sub";
+  as_other_user([&] { fs::create_symlink(sub / "notes.txt", sub / "link"); });
   EXPECT_EQ(error_of(copy("msrc/sub/link", "q/link")), "<ok: null>");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "share" / "q" / "link"));
   EXPECT_EQ(error_of(read("msrc/sub/link")), R"({"kind":"accessDenied"})");
@@ -152,7 +154,9 @@ TEST_F(WalkBelowRoot, ALinkAtTheItemsOwnNameIsAnEntryOfItsOwn) {
   });
   EXPECT_EQ(error_of(write("q/box/notes.txt", "new")), "<ok: null>");
   EXPECT_EQ(error_of(copy("msrc/sub/notes.txt", "q/box/copied.txt")), "<ok: null>");
-  as_other_user([this] { fs::create_symlink(dir.path() / "private" / "notes.txt", dir.path() / "share" / "q" / "box" / "over.txt"); });
+  as_other_user([this] {
+    fs::create_symlink(dir.path() / "private" / "notes.txt", dir.path() / "share" / "q" / "box" / "over.txt");
+  });
   EXPECT_EQ(error_of(copy("msrc/sub/notes.txt", "q/box/over.txt")), "<ok: null>");
   EXPECT_EQ(read_text(dir.path() / "private" / "notes.txt"), kSecret);
   EXPECT_FALSE(fs::is_symlink(dir.path() / "share" / "q" / "box" / "notes.txt"));

@@ -50,13 +50,16 @@ TEST(FolderBeneath, EntersFoldersOnlyAndNeverALink) {
   ASSERT_EQ(::stat((dir / "root/a/b").c_str(), &b), 0);
   ASSERT_EQ(::stat((dir / "root").c_str(), &own), 0);
   for (const auto& opener : kOpeners) {
-    const auto open = [&](std::vector<std::string> names, int mode = O_PATH) { return opener.open(root.get(), names, mode); };
+    const auto open = [&](std::vector<std::string> names, int mode = O_PATH) {
+      return opener.open(root.get(), names, mode);
+    };
     ino_t inode = 0;
     EXPECT_EQ(outcome(open({"a", "b"}, O_RDONLY), &inode), 0) << opener.label;
     EXPECT_EQ(inode, b.st_ino) << opener.label;
     EXPECT_EQ(outcome(open({}), &inode), 0) << opener.label;
     EXPECT_EQ(inode, own.st_ino) << opener.label;
-    for (const std::vector<std::string>& names : {std::vector<std::string>{"a", "link"}, {"a", "near"}, {"a", "link", "x"}}) {
+    const std::vector<std::string> through_links[] = {{"a", "link"}, {"a", "near"}, {"a", "link", "x"}};
+    for (const std::vector<std::string>& names : through_links) {
       EXPECT_TRUE(is_not_a_folder_error(outcome(open(names)))) << opener.label << " " << names.back();
     }
     EXPECT_TRUE(is_not_a_folder_error(outcome(open({"a", "file"})))) << opener.label;
@@ -89,7 +92,8 @@ TEST(FolderBeneath, OpensAChainLongerThanAnyPath) {
   }
   // ScratchDir cannot remove what no path reaches: the tree goes level by level from the bottom up.
   for (std::size_t depth = names.size(); depth > 0; --depth) {
-    const UniqueFd above = std::get<UniqueFd>(open_folder_beneath(root.get(), std::span(names).first(depth - 1), O_PATH));
+    const auto above_names = std::span(names).first(depth - 1);
+    const UniqueFd above = std::get<UniqueFd>(open_folder_beneath(root.get(), above_names, O_PATH));
     ASSERT_EQ(::unlinkat(above.get(), names[depth - 1].c_str(), AT_REMOVEDIR), 0) << depth;
   }
 }

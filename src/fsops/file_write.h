@@ -29,11 +29,11 @@ struct WritePiece {
   bool link = false;           // the one piece is the target text of a symbolic link to make
 };
 
-// Stores one piece for `target` (a file) under `tag`; later pieces find its part file by `target.shown`. Faults: bad_write_tag,
-// folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone (or was never made by
-// this process), else the system's error. A file written over an existing one keeps its permission bits, owner,
-// group, extended attributes and hard links and is flushed to the disk before it is put in place; a file under
-// a new name takes the usual mode of a new file and is renamed without the flush.
+// Stores one piece for `target` (a file) under `tag`; later pieces find its part file by `target.shown`.
+// Faults: bad_write_tag, folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone
+// (or was never made by this process), else the system's error. A file written over an existing one keeps its
+// permission bits, owner, group, extended attributes and hard links and is flushed to the disk before it is
+// put in place; a file under a new name takes the usual mode of a new file and is renamed without the flush.
 // A replacing write goes through a link: the part file grows beside the file the link leads to and replaces
 // that file, and the link stays; only an item of a walk (target.below_root) replaces the link itself.
 // Without `mode` the file keeps the permission bits of the file it replaces, else those a new file gets.

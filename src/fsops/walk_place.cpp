@@ -87,8 +87,9 @@ ItemPath reach_below(const std::string& root, std::span<const std::string> below
   }
   const dorvex::UniqueFd root_fd = open_root(root);
   const std::span<const std::string> folders = entry ? below.first(below.size() - 1) : below;
-  dorvex::UniqueFd folder = reach == Reach::new_entry ? make_folders(root_fd.get(), folders)
-                                                      : opened(dorvex::open_folder_beneath(root_fd.get(), folders, O_PATH));
+  dorvex::UniqueFd folder = reach == Reach::new_entry
+                                ? make_folders(root_fd.get(), folders)
+                                : opened(dorvex::open_folder_beneath(root_fd.get(), folders, O_PATH));
   item.path = descriptor_path(folder.get());
   if (entry) item.path = joined(item.path, below.back());
   item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));

@@ -40,7 +40,7 @@ std::string Locator::without_listing(const Location& location) const {
 
 ItemPath Locator::item(const Location& location, Reach reach) const {
   if (!location.root) return ItemPath::plain((*this)(location));
-  const std::vector<std::string> to_root(location.path.begin(), location.path.begin() + static_cast<std::ptrdiff_t>(*location.root));
+  const std::span<const std::string> to_root = std::span(location.path).first(*location.root);
   const std::string root = resolve_drive_path(state_->drive_table, *platform_, location.drive, to_root, location.mount);
   check_components(below_root(location));
   return reach_below(root, below_root(location), reach);

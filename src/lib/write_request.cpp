@@ -44,7 +44,8 @@ std::string reader_text(const std::exception& error) {
   return std::string(end == std::string_view::npos ? text : text.substr(end + 2));
 }
 
-constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace", "mode", "link", "mount", "root"};
+constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime",
+                                 "replace", "mode", "link", "mount", "root"};
 
 Json parse_header_json(const std::string& text) {
   std::set<std::string> seen;

@@ -42,8 +42,8 @@ struct SmallFile {
 
 // The raw request of fs_write_files: the files' bytes one after another as the body, and in "x-tbrx" the
 // percent-encoded JSON {"drive", optionally "mount", "files": [{"path", "size", "mtime", and optionally "mode",
-// "link", "replace", "root" as for fs_write}]}. Throws CommandError as read_write_header does, and when the sizes do not add up to the
-// body's length.
+// "link", "replace", "root" as for fs_write}]}. Throws CommandError as read_write_header does, and when the sizes
+// do not add up to the body's length.
 std::vector<SmallFile> read_small_files(const CommandCall& call);
 
 }  // namespace qv
