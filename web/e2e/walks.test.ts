@@ -38,14 +38,6 @@ afterAll(async () => {
 
 afterEach(() => keys.closeDialogs());
 
-// The lines of the report's problem box, which the test then closes.
-async function problems(title: string): Promise<string[]> {
-  await keys.dialogTitled(title);
-  const lines = await page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
-  await page.keyboard.press('Enter');
-  return lines;
-}
-
 // `share/<name>`: sub/notes.txt, and zz/inner, whose listing the host holds back until the test lets it go. The
 // walk lists sub before it asks for inner.
 function makeTree(name: string): void {
@@ -86,7 +78,7 @@ describe('a folder swapped for a link after the walk listed it', () => {
       await keys.dialogTitled(`${verb} (${key})`);
       await page.keyboard.press('Enter');
     });
-    expect(await problems(`${verb}: 1 problem`)).toEqual([`${name}/sub/notes.txt: ${REPLACED}`]);
+    expect(await keys.problems(`${verb}: 1 problem`)).toEqual([`${name}/sub/notes.txt: ${REPLACED}`]);
     expect(readdirSync(join(home, 'out', name, 'sub'))).toEqual([]);
     expect(existsSync(join(home, 'out', name, 'zz', 'inner'))).toBe(true);
     // a move keeps the source of a tree that had a problem
@@ -108,7 +100,7 @@ describe('a folder swapped for a link after the walk listed it', () => {
       await page.keyboard.press('Shift+Tab');
       await page.keyboard.press('Enter');
     });
-    expect(await problems('Packed: 1 problem')).toEqual([`mpack/sub/notes.txt: ${REPLACED}`]);
+    expect(await keys.problems('Packed: 1 problem')).toEqual([`mpack/sub/notes.txt: ${REPLACED}`]);
     expect(existsSync(join(home, 'out', 'mpack.zip'))).toBe(false);
     expect(readdirSync(join(home, 'out')).filter((entry) => entry.includes('mpack.zip'))).toEqual([]);
   });
