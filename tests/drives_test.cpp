@@ -115,7 +115,7 @@ TEST(ResolveDrivePath, ComponentsAndDrives) {
     std::string result;  // the path, or the error text
   } cases[] = {
       {"C", {}, "/"},
-      {"c", {"a", ".", "b"}, "/a/b"},
+      {"c", {"a", ".", "b"}, R"({"kind":"dotName"})"},
       {"D", {"ann"}, "/home/ann"},
       {"E", {}, "/media/ann/USB STICK"},
       {"C", {"a", ""}, R"({"kind":"invalidName","name":""})"},

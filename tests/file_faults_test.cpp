@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "support/archive_command_test.h"
 #include "support/private_folders.h"
@@ -62,8 +63,11 @@ std::string system_text(int error) {
 
 class FileFaults : public testing::ArchiveCommandTest {
  protected:
-  Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last) {
+  // `root`: how many components of the target's path name a walk's root.
+  Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last,
+                    std::optional<std::size_t> root = std::nullopt) {
     Json header = testing::location_of(target);
+    if (root) header["root"] = *root;
     header["tag"] = "t1";
     header["append"] = append;
     header["last"] = last;
@@ -407,6 +411,47 @@ TEST_F(FileFaults, NamesOfTheLongestLengthArePutInPlace) {
         EXPECT_EQ(std::distance(fs::directory_iterator(at("out")), fs::directory_iterator()), 1) << label;
       }
     }
+  }
+}
+
+// Below a walk's root a file is written through the descriptor of its folder; a kept copy of the old content is
+// still named where the user finds it.
+TEST_F(FileFaults, AKeptCopyBelowAWalksRootIsNamedByItsPath) {
+  const fs::path target = at("out/deeper/target");
+  write_file(target, kOldBytes);
+  fs::create_hard_link(target, at("out/deeper/second link"));
+  harness.files.fail({{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}});
+  const std::size_t root = components_of(dir.path()).size();
+  const std::string text = outcome(write_piece(target, std::string(300'000, 'n'), false, true, root));
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(at("out/deeper"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tbrx-old-") != std::string::npos) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), 1u) << text;
+  EXPECT_EQ(text, R"({"kind":"oldKept","name":")" + (at("out/deeper") / kept.front()).string() + R"("})");
+}
+
+// A pack walks its sources first and reads their files afterwards. A folder the walk listed that another user then
+// swaps for a link to a folder of ours (here as the archive's file is made, between the two) is not read through:
+// its file is named as skipped, and nothing of ours goes into the archive.
+TEST_F(FileFaults, APackNeverReadsThroughAFolderSwappedForALinkAfterItsWalk) {
+  for (const int level : {1, 5}) {
+    const std::string label = "level " + std::to_string(level);
+    fs::remove_all(dir.path());
+    write_file(at("private/notes.txt"), "ours alone");
+    write_file(at("msrc/sub/notes.txt"), "theirs");
+    harness.files.fail({});
+    harness.files.before(Call::open, 1, [&] {
+      fs::rename(at("msrc/sub"), at("msrc/was"));
+      fs::create_directory_symlink(at("private"), at("msrc/sub"));
+    });
+    const Reply reply = create(at("pack.dvx"), {at("msrc")}, level);
+    EXPECT_EQ(outcome(reply), R"({"warnings":["Cannot open ')" + at("msrc/sub/notes.txt").string() +
+                                  R"(': Not a directory (os error 20) - skipped"]})")
+        << label;
+    EXPECT_EQ(entry_names(index(at("pack.dvx")).json()), (std::vector<std::string>{"msrc/", "msrc/sub/"})) << label;
+    EXPECT_EQ(read_file(at("pack.dvx")).find("ours alone"), std::string::npos) << label;
   }
 }
 

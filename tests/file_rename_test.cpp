@@ -41,8 +41,8 @@ TEST_F(FileRename, Errors) {
       {below("file"), below("folder"), "C", "Is a directory"},
       {below("folder"), below("full"), "C", R"({"kind":"notEmpty"})"},
       // "." names the folder it stands in (the drive root at the top), never a file of that name
-      {below("file"), Json::array({"."}), "C", R"({"kind":"invalidName","name":"."})"},
-      {below("file"), below("."), "C", R"({"kind":"invalidName","name":"."})"},
+      {below("file"), Json::array({"."}), "C", R"({"kind":"dotName"})"},
+      {below("file"), below("."), "C", R"({"kind":"dotName"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(rename(c.from, c.to, c.from_drive)), c.error) << c.from << " -> " << c.to;

@@ -124,7 +124,7 @@ class InPlaceCrash : public ::testing::Test {
   void copy(testing::FaultyFileSystem& files) {
     FlushRecorder recorder(files, flushed());
     const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
-    copy_file(recorder, (dir.path() / "source").string(), target().string(), cancel, [](std::uint64_t) {});
+    copy_file(recorder, (dir.path() / "source").string(), ItemPath::plain(target().string()), cancel, [](std::uint64_t) {});
   }
 
   // Each file the copy left, with what it holds now and what a power cut would have left of it.

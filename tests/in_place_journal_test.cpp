@@ -47,7 +47,7 @@ class InPlaceJournal : public testing::FileCommandTest {
       // the first cut is the kept copy's, the second the target's
       harness.files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
       const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
-      copy_file(harness.files, (dir.path() / "new.txt").string(), target().string(), cancel, [](std::uint64_t) {});
+      copy_file(harness.files, (dir.path() / "new.txt").string(), ItemPath::plain(target().string()), cancel, [](std::uint64_t) {});
       ::_exit(0);
     }
     int status = 0;

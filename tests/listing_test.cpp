@@ -117,7 +117,7 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
   }
   Json with_dot = below("empty");
   with_dot.push_back(".");
-  EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", with_dot}}).json()["name"], "empty");
+  EXPECT_EQ(error_of(call("fs_stat", {{"drive", "C"}, {"path", with_dot}})), R"({"kind":"dotName"})");
   EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below("missing")}}).body_text(), "null");
   EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below("file.txt/below")}}).body_text(), "null");
 

@@ -150,13 +150,13 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
       try {
         if (copy) {
           const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
-          copy_file(files, (dir.path() / "source.txt").string(), target.string(), cancel, [](std::uint64_t) {});
+          copy_file(files, (dir.path() / "source.txt").string(), ItemPath::plain(target), cancel, [](std::uint64_t) {});
         } else {
           PartWrites writes;
           const std::string data = kNewContent;
           WritePiece whole;
           whole.last = true;
-          write_piece(files, writes, target.string(), "t1", whole,
+          write_piece(files, writes, ItemPath::plain(target), "t1", whole,
                       {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
         }
       } catch (const FsError& error) {

@@ -42,6 +42,7 @@ constexpr std::array kFaultFailures = {
     FaultFailure{FsFault::no_digest, FailureKind::other, "Cannot start a digest"},
     FaultFailure{FsFault::dangling_link, FailureKind::dangling_link, nullptr},
     FaultFailure{FsFault::source_changed, FailureKind::source_changed, nullptr},
+    FaultFailure{FsFault::folder_replaced, FailureKind::folder_replaced, nullptr},
 };
 
 }  // namespace

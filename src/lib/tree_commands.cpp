@@ -56,12 +56,11 @@ void send_to_trash(Platform& platform, const std::string& path) {
 
 Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
   if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
-  const std::string path = locate(location);
-  if (location.is_drive_root()) throw CommandError(Failure(FailureKind::drive_root));
+  const ItemPath item = locate.item(location, Reach::entry);
   if (trash) {
-    send_to_trash(locate.platform(), path);
+    send_to_trash(locate.platform(), item.path);
   } else {
-    delete_permanently(parent_of(path), name_of(path));
+    delete_permanently(parent_of(item.path), name_of(item.path));
   }
   return Reply::value(nullptr);
 }

@@ -66,7 +66,7 @@ void EntryWriter::write_folder(const SourceEntry& entry) {
 
 void EntryWriter::write_file(const SourceEntry& entry) {
   // Non-blocking, so that a FIFO among the sources cannot stall the run; it is stored with its size, 0.
-  const int raw = ::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int raw = open_source_file(entry);
   if (raw < 0) {
     warnings_.warn("Cannot open " + in_quotes(entry.path) + ": " + os_error_text(errno) + " - skipped");
     return;

@@ -8,9 +8,9 @@ import { driveLocation } from './dvx_calls';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
-import { abortWrite, NativeFileWriter, writePiece } from './native_file_writer';
+import { abortWrite, NativeFileWriter, writePiece, type WriteTarget } from './native_file_writer';
 import { SMALL_FILE, SmallWrites } from './small_writes';
-import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 // Ends the page's wait for the program it started last, while there is one.
 let programWait: (() => void) | null = null;
@@ -49,6 +49,8 @@ function refuseTaken(reply: { exists?: unknown } | null, path: FsPath): void {
 // One drive as the page listed it: the letter, and the identity of the mount on it (`mount`), which every
 // command carries, so the core refuses the letter once it stands for another disk. A drive that changed gets a
 // new NativeFs; this one keeps naming the drive it was made for.
+// Made `below` a walk's root, its paths are below that folder, and every command names the root's length
+// (`root`, `fr`, `tr`): the core opens what lies below it one name at a time, never through a link.
 export class NativeFs implements Vfs {
   readonly native = true as const;
   private readonly small: SmallWrites;
@@ -58,17 +60,30 @@ export class NativeFs implements Vfs {
     readonly label: string,
     readonly drive: string,
     readonly mount?: string,
+    private readonly root?: FsPath,
   ) {
     this.small = new SmallWrites(this);
   }
 
-  private at(path: FsPath): { drive: string; path: FsPath; mount?: string } {
-    return driveLocation(this, path);
+  below(root: FsPath): NativeFs {
+    return new NativeFs(this.id, this.label, this.drive, this.mount, [...(this.root ?? []), ...root]);
+  }
+
+  // A path of this file system as the core names it: from the drive's root, with the length of the walk's root.
+  private place(path: FsPath): { path: FsPath; root?: number } {
+    return this.root ? { path: [...this.root, ...path], root: this.root.length } : { path };
+  }
+
+  private at(path: FsPath): WriteTarget {
+    const { path: full, root } = this.place(path);
+    return root === undefined ? driveLocation(this, full) : { ...driveLocation(this, full), root };
   }
 
   // The source and target keys of fs_copy and fs_rename.
   private fromTo(from: FsPath, target: NativeFs, to: FsPath) {
-    return { fd: this.drive, fp: from, fm: this.mount, td: target.drive, tp: to, tm: target.mount };
+    const source = this.place(from);
+    const copy = target.place(to);
+    return { fd: this.drive, fp: source.path, fm: this.mount, fr: source.root, td: target.drive, tp: copy.path, tm: target.mount, tr: copy.root };
   }
 
   async list(path: FsPath): Promise<FsEntry[]> {
@@ -86,17 +101,22 @@ export class NativeFs implements Vfs {
     return new File([bytes as BlobPart], lastName(path), { lastModified: entry?.mtime || Date.now() });
   }
 
-  readBytes(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>> {
+  // The arguments of fs_read: a link the walk listed is read through (`link`).
+  private reading(path: FsPath, options: ReadOptions) {
+    return options.link === true ? { ...this.at(path), link: true } : this.at(path);
+  }
+
+  readBytes(path: FsPath, expected?: number, options: ReadOptions = {}): Promise<Uint8Array<ArrayBuffer>> {
     const shared = expected !== undefined && expected <= SMALL_FILE;
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true, bulk: true } : { bulk: true });
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.reading(path, options), limit: null }, shared ? { batch: true, bulk: true } : { bulk: true });
   }
 
-  readHead(path: FsPath, limit: number): Promise<Uint8Array> {
-    return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
+  readHead(path: FsPath, limit: number, options: ReadOptions = {}): Promise<Uint8Array> {
+    return callFs<Uint8Array>('fs_read', { ...this.reading(path, options), limit }, { bulk: true });
   }
 
-  readPiece(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>> {
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, { bulk: true });
+  readPiece(path: FsPath, offset: number, length: number, options: ReadOptions = {}): Promise<Uint8Array<ArrayBuffer>> {
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.reading(path, options), offset, limit: length }, { bulk: true });
   }
 
   // A small file goes whole, sharing a request with the others written at the same time. A larger one
@@ -108,7 +128,7 @@ export class NativeFs implements Vfs {
     if (size <= SMALL_FILE) {
       if (options.cancelled?.()) throw new CancelError();
       const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
-      refuseTaken(await this.small.write({ path, mtime, ...keeping(options), ...modeOf(options) }, bytes), path);
+      refuseTaken(await this.small.write({ ...this.place(path), mtime, ...keeping(options), ...modeOf(options) }, bytes), path);
       options.onProgress?.(size);
       return;
     }
@@ -132,11 +152,11 @@ export class NativeFs implements Vfs {
   }
 
   openWrite(path: FsPath, cancelled?: () => boolean): FileSink {
-    return new NativeFileWriter(this, path, cancelled);
+    return new NativeFileWriter(this.at(path), cancelled);
   }
 
   async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
-    const fields = { path, mtime: options.mtime || Date.now(), link: true as const, ...keeping(options) };
+    const fields = { ...this.place(path), mtime: options.mtime || Date.now(), link: true as const, ...keeping(options) };
     refuseTaken(await this.small.write(fields, text), path);
   }
 

@@ -4,7 +4,8 @@
 // entry they did not expect: a taken name comes back from the copy itself and is decided by the job's
 // question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link, and
 // so does a link stored in a zip to a place that makes links; elsewhere a link to a file becomes the file's
-// content and a link to a folder is left out as a problem.
+// content and a link to a folder is left out as a problem. Every item is reached below the folders the user
+// chose and never through a link that appeared below them meanwhile (walkRoot).
 // A move removes a top-level source only when nothing in its tree failed or was skipped. A cancelled move
 // still finishes what it copied, so that each file is in one place: a top-level item copied whole goes as
 // after a finished move, and of one copied in part each copied file's source goes.
@@ -19,7 +20,7 @@ import { ExistsAnswers } from './exists_decision';
 import { keepBothName, pathStartsWith, samePath } from '../fs/names';
 import { intoOwnArchive } from './into_itself';
 import { flushInto, recordFailure } from './op_steps';
-import { linkLeftOut, walkTree, type TreeItem } from './walk';
+import { linkLeftOut, walkRoot, walkTree, type TreeItem } from './walk';
 
 export interface CopyOptions {
   move?: boolean;
@@ -83,6 +84,10 @@ class CopyRun {
     if (this.ctx.cancelled()) throw new CancelError();
   };
   private readonly decide = (taken: TakenName) => this.decideTaken(taken);
+  // where the walk's items are reached: below the folders the user chose, never through a link that
+  // appeared there meanwhile (walkRoot)
+  private readonly sourceRoot: FolderLoc;
+  private readonly targetRoot: FolderLoc;
 
   constructor(
     readonly from: FolderLoc,
@@ -90,13 +95,15 @@ class CopyRun {
     readonly ctx: JobContext,
     private readonly targetName: (name: string) => string,
   ) {
+    this.sourceRoot = walkRoot(from);
+    this.targetRoot = walkRoot(to);
     this.byCore = from.vfs.native === true && to.vfs.native === true;
     // a desktop drive takes small files in shared requests, from any source
     this.pool = new CopyPool(to.vfs.native === true);
   }
 
   targetPath(rel: readonly string[]): string[] {
-    return [...this.to.path, this.targetName(rel[0]), ...rel.slice(1)];
+    return [...this.targetRoot.path, this.targetName(rel[0]), ...rel.slice(1)];
   }
 
   // The target's path below the target folder, as the messages name it.
@@ -119,10 +126,10 @@ class CopyRun {
   }
 
   async walk(names: readonly string[]): Promise<void> {
-    this.items = await walkTree(this.from.vfs, this.from.path, names, this.ctx);
+    this.items = await walkTree(this.sourceRoot.vfs, this.sourceRoot.path, names, this.ctx);
     this.bytesTotal = this.items.reduce((sum, item) => sum + item.size, 0);
     this.questions = new QuestionQueue<TakenName>(this.items.length);
-    if (this.to.vfs.setFolderMode) await this.findNewFolders();
+    if (this.targetRoot.vfs.setFolderMode) await this.findNewFolders();
   }
 
   // A folder that is there is merged into as it is: its mode stays. Looked up level by level, and only below
@@ -134,7 +141,7 @@ class CopyRun {
     for (let depth = 1; ; depth++) {
       const level = folders.filter((item) => item.rel.length === depth && (depth === 1 || there.has(key(item.rel.slice(0, -1)))));
       if (level.length === 0) break;
-      const found = await Promise.all(level.map((item) => this.to.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
+      const found = await Promise.all(level.map((item) => this.targetRoot.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
       level.forEach((item, index) => {
         if (found[index]) there.add(key(item.rel));
       });
@@ -145,7 +152,7 @@ class CopyRun {
   // The folders the copy made take their sources' modes once their contents are in, since a folder closed
   // to its owner would refuse them; deepest first, and all below a folder its owner cannot enter before it.
   private async giveFolderModes(): Promise<void> {
-    const vfs = this.to.vfs;
+    const vfs = this.targetRoot.vfs;
     if (!vfs.setFolderMode) return;
     const setFolderMode = vfs.setFolderMode.bind(vfs);
     let setting: Promise<void>[] = [];
@@ -233,9 +240,9 @@ class CopyRun {
   private async folder(item: TreeItem): Promise<void> {
     const target = this.targetPath(item.rel);
     try {
-      await this.to.vfs.mkdir(target);
+      await this.targetRoot.vfs.mkdir(target);
     } catch (error) {
-      const existing = await this.to.vfs.stat(target).catch(() => null);
+      const existing = await this.targetRoot.vfs.stat(target).catch(() => null);
       if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
       throw error;
     }
@@ -290,7 +297,7 @@ class CopyRun {
     const name = await keepBothName(lastName(target), async (candidate) => {
       const path = [...folder, candidate];
       await this.pool.settled(path.join('/'));
-      return (await this.to.vfs.stat(path)) !== null;
+      return (await this.targetRoot.vfs.stat(path)) !== null;
     });
     return [...folder, name];
   }
@@ -300,7 +307,7 @@ class CopyRun {
   // costs one report. A first copy that finds its name taken is decided at once by a sticky answer, else it
   // gives back what it counted and waits for its question.
   private async copyFile(index: number, item: TreeItem, firstTarget: FsPath, firstMode: CopyMode): Promise<void> {
-    const source = [...this.from.path, ...item.rel];
+    const source = [...this.sourceRoot.path, ...item.rel];
     let target = firstTarget;
     let mode = firstMode;
     let counted = 0;
@@ -324,8 +331,8 @@ class CopyRun {
       this.checkCancel();
       for (;;) {
         try {
-          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
-          if (!copied) await this.to.vfs.write(target, await readBody(this.from.vfs, source, item.size), options);
+          const copied = (await this.sourceRoot.vfs.copyWithin?.(source, this.targetRoot.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
+          if (!copied) await this.targetRoot.vfs.write(target, await readBody(this.sourceRoot.vfs, source, item.size, { link: item.link }), options);
           this.result.done++;
           this.finished.add(index);
           break;
@@ -365,11 +372,11 @@ class CopyRun {
 
   // A link that its source stores as an entry (a zip's) goes as a link where the target makes links too.
   private keepsLink(item: TreeItem): boolean {
-    return item.link && this.from.vfs.readLink !== undefined && this.to.vfs.writeLink !== undefined;
+    return item.link && this.sourceRoot.vfs.readLink !== undefined && this.targetRoot.vfs.writeLink !== undefined;
   }
 
   private async copyLink(item: TreeItem, source: FsPath, target: FsPath, options: { noReplace: boolean }): Promise<boolean> {
-    await this.to.vfs.writeLink!(target, await this.from.vfs.readLink!(source), { noReplace: options.noReplace, mtime: item.mtime });
+    await this.targetRoot.vfs.writeLink!(target, await this.sourceRoot.vfs.readLink!(source), { noReplace: options.noReplace, mtime: item.mtime });
     return true;
   }
 
@@ -393,7 +400,7 @@ class CopyRun {
 
   private async removeSource(name: string, rel: readonly string[]): Promise<void> {
     try {
-      await this.from.vfs.remove([...this.from.path, ...rel]);
+      await this.sourceRoot.vfs.remove([...this.sourceRoot.path, ...rel]);
     } catch (error) {
       this.result.errors.push(translateText('Cannot remove source "{name}": {err}', { name, err: errorText(error) }));
     }

@@ -3,13 +3,13 @@
 // is built whole in memory and written once.
 
 import { validName, type NamePlace } from '../fs/valid_name';
-import type { FolderLoc, FsPath, Vfs } from '../fs/vfs';
+import type { FolderLoc, FsPath, ReadOptions, Vfs } from '../fs/vfs';
 import { buildZip, writeZip, type ZipBuildHooks, type ZipEntry } from '../fs/zip_build';
 import { errorText } from '../ui/errors';
 import { existsAction, keepBothIn } from './exists_decision';
 import { newResult, type JobContext, type OpResult } from './job_context';
 import { flushInto, recordFailure } from './op_steps';
-import { linkLeftOut, walkTree, type TreeItem } from './walk';
+import { itemFailure, linkLeftOut, walkRoot, walkTree, type TreeItem } from './walk';
 
 export interface PackOptions {
   overwrite?: boolean; // write over an existing file without asking
@@ -55,7 +55,7 @@ async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpRe
       result.errors.push(linkLeftOut(item));
       continue;
     }
-    const unreadable = item.link && (await loc.vfs.readHead?.([...loc.path, ...item.rel], 0).then(() => null, (error: unknown) => error));
+    const unreadable = item.link && (await loc.vfs.readHead?.([...loc.path, ...item.rel], 0, { link: true }).then(() => null, (error: unknown) => error));
     if (unreadable) result.errors.push(`${item.rel.join('/')}: ${errorText(unreadable)}`);
     else kept.push(item);
   }
@@ -103,17 +103,17 @@ class ReadAhead {
   }
 }
 
-async function fileBytes(vfs: Vfs, path: FsPath, size: number): Promise<Uint8Array> {
-  if (vfs.readBytes) return vfs.readBytes(path, size);
+async function fileBytes(vfs: Vfs, path: FsPath, size: number, options: ReadOptions): Promise<Uint8Array> {
+  if (vfs.readBytes) return vfs.readBytes(path, size, options);
   return new Uint8Array(await (await vfs.read(path)).arrayBuffer());
 }
 
 // A large file's bytes in pieces, the next one read while this one is packed; each piece waits at the
 // job's pause point. Where the file system cannot read pieces, its bytes whole, or slices of its File.
-async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>): AsyncGenerator<Uint8Array> {
+async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>, options: ReadOptions): AsyncGenerator<Uint8Array> {
   if (vfs.readPiece) {
     const readFrom = (offset: number) => {
-      const reading = wait().then(() => vfs.readPiece!(path, offset, WHOLE_READ));
+      const reading = wait().then(() => vfs.readPiece!(path, offset, WHOLE_READ, options));
       reading.catch(() => {});
       return reading;
     };
@@ -132,13 +132,22 @@ async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>): A
   }
   await wait();
   if (vfs.readBytes) {
-    yield await vfs.readBytes(path);
+    yield await vfs.readBytes(path, undefined, options);
     return;
   }
   const file = await vfs.read(path);
   for (let at = 0; at < file.size; at += WHOLE_READ) {
     if (at > 0) await wait();
     yield new Uint8Array(await file.slice(at, at + WHOLE_READ).arrayBuffer());
+  }
+}
+
+// A file that cannot be read ends the pack with a problem that names it.
+async function* namedPieces(item: TreeItem, pieces: AsyncIterable<Uint8Array>): AsyncGenerator<Uint8Array> {
+  try {
+    yield* pieces;
+  } catch (error) {
+    throw itemFailure(item, error);
   }
 }
 
@@ -159,23 +168,27 @@ async function writeZipTo(target: FolderLoc, name: string, entries: readonly Zip
   }
 }
 
-export async function packZip(loc: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
+export async function packZip(chosen: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
   const result = newResult();
+  // each item is read below the folder chosen, never through a link that appeared there meanwhile
+  const loc = walkRoot(chosen);
   try {
     const items = await packable(loc, await walkTree(loc.vfs, loc.path, names, ctx), result);
-    const reads = new ReadAhead(items, (item) => fileBytes(loc.vfs, [...loc.path, ...item.rel], item.size));
+    const reads = new ReadAhead(items, (item) => fileBytes(loc.vfs, [...loc.path, ...item.rel], item.size, { link: item.link }));
     const wait = async () => {
       await ctx.wait?.();
     };
     const entries: ZipEntry[] = items.map((item, index) => {
       const entry: ZipEntry = { name: item.rel.join('/'), dir: item.isDir, mtime: item.mtime, size: item.size, mode: item.mode };
       if (item.isDir) return entry;
-      if (!readWhole(item)) return { ...entry, pieces: () => filePieces(loc.vfs, [...loc.path, ...item.rel], wait) };
+      if (!readWhole(item)) return { ...entry, pieces: () => namedPieces(item, filePieces(loc.vfs, [...loc.path, ...item.rel], wait, { link: item.link })) };
       return {
         ...entry,
         read: async () => {
           await wait();
-          return reads.take(index);
+          return reads.take(index).catch((error: unknown) => {
+            throw itemFailure(item, error);
+          });
         },
       };
     });
