@@ -2,6 +2,7 @@
 // child): the next write into that folder puts the old content back into the same file before anything of the
 // dead write goes, and fs_restored tells the page once. A copy is never removed while its writer runs, nor
 // written into a file that took the name since; its old content then stays where fs_restored says.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "fsops/file_copy.h"
 #include "fsops/cut_off_writes.h"
 #include "fsops/in_place_journal.h"
+#include "fsops/walk_place.h"
 #include "support/command_test.h"
 #include "support/file_command_test.h"
 #include "support/private_folders.h"
@@ -121,6 +123,27 @@ TEST_F(InPlaceJournal, TheEntryAndCopyOfAWriterThatRunsAreLeftAlone) {
     EXPECT_EQ(restored(), "[]");
   }
   EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
+}
+
+// A copy below a walk's root writes through its folder's descriptor; the journal names the file as a later start
+// finds it.
+TEST_F(InPlaceJournal, AWriteThroughAFoldersDescriptorIsNamedByTheFoldersOwnPath) {
+  fs::create_directories(dir.path() / "sub");
+  const fs::path file = dir.path() / "sub" / "notes.txt";
+  write_text(file, kOld);
+  const std::vector<std::string> below{"sub", "notes.txt"};
+  const ItemPath item = reach_below(dir.path().string(), below, Reach::entry);
+  ASSERT_TRUE(item.path.starts_with("/proc/self/fd/")) << item.path;
+  JournalEntry entry(dorvex::system_file_system(), item.path, status_of(file),
+                     dorvex::kept_copy_path(item.path, "k1"), dorvex::temporary_path(item.path, "w1"));
+  const std::vector<std::string> entries = testing::journal_entries();
+  ASSERT_EQ(entries.size(), 1u);
+  const dorvex::UniqueFd fd(::open((*journal_folder() + "/" + entries.front()).c_str(), O_RDONLY | O_CLOEXEC));
+  const std::optional<JournalRecord> record = read_journal_entry(fd.get());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->target, file.string());
+  EXPECT_EQ(record->kept, dorvex::kept_copy_path(file.string(), "k1"));
+  EXPECT_EQ(record->part, dorvex::temporary_path(file.string(), "w1"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fsops/byte_copy.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
+#include "fsops/walk_place.h"
 #include "util/temporary_name.h"
 
 namespace qv {
@@ -111,7 +112,9 @@ JournalEntry::JournalEntry(dorvex::FileSystem& files, const std::string& target,
   if (!fd_) return;
   // Held while this process runs: a restore never takes the entry of a write still going on.
   ::flock(fd_.get(), LOCK_EX);
-  const std::string text = entry_text({JournalState::keeping, identity.st_dev, identity.st_ino, target, kept, part});
+  // Named as a later start finds them, not through a descriptor of this process.
+  const std::string text = entry_text({JournalState::keeping, identity.st_dev, identity.st_ino, lasting_path(target),
+                                       lasting_path(kept), lasting_path(part)});
   try {
     write_all(files_, fd_.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
