@@ -56,7 +56,7 @@ TEST_F(Dispatch, ArgumentAndNameErrors) {
       {"fs_locate", R"({"paths":[1]})",
        "invalid args `paths` for command `fs_locate`: invalid type: integer `1`, expected a string"},
       {"fs_abs", R"({"drive":"C","path":[".."]})", R"({"kind":"invalidName","name":".."})"},
-      {"fs_abs", R"({"drive":"??","path":[]})", "Bad drive"},
+      {"fs_abs", R"({"drive":"??","path":[]})", R"({"kind":"noDrive","drive":"??"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(harness.wait_reply(harness.send(c.name, c.body))), c.error) << c.name << " " << c.body;

@@ -42,7 +42,7 @@ class FileSizeLimit : public testing::ArchiveCommandTest {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
 
     const std::string too_large = R"({"kind":"tooLarge"})";
-    const std::string write_error = R"j({"kind":"archiveFailed","text":"Write error: File too large (os error 27)."})j";
+
     const struct {
       const char* what;
       std::string outcome;
@@ -53,8 +53,8 @@ class FileSizeLimit : public testing::ArchiveCommandTest {
                                                   {"op", 1}, {"progress", {{"__channel__", 1}}}})),
          too_large},
         {"write", outcome(write_piece(at("out/written"), three_mib)), too_large},
-        {"create", outcome(create(at("out/new.dvx"), {at("src/data.bin")}, 0)), write_error},
-        {"extract", outcome(extract(at("packed.dvx"), at("out"), nullptr)), write_error},
+        {"create", outcome(create(at("out/new.dvx"), {at("src/data.bin")}, 0)), too_large},
+        {"extract", outcome(extract(at("packed.dvx"), at("out"), nullptr)), too_large},
     };
     int mismatches = 0;
     for (const auto& c : cases) {

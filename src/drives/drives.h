@@ -25,7 +25,7 @@ enum class OnMiss { refill, fail };
 // The absolute path of a location. A drive whose mount went away is dropped from the table first, without
 // touching any mount. `identity`, when given, is what the page listed on the letter (DriveInfo::identity): a
 // letter that now stands for another drive is refused with "driveChanged".
-// Errors: "Bad drive", "The system cannot find the drive specified (X:).", "driveChanged", "Invalid name: {}".
+// Errors: noDrive (also for an id that is no letter), driveChanged, invalidName.
 std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
                                std::span<const std::string> components,
                                const std::optional<std::string>& identity = std::nullopt,

@@ -26,7 +26,8 @@ void pass_over_data(dorvex::ByteReader& body, const dorvex::EntryRecord& entry, 
   }
   const std::uint32_t crc = dorvex::skip_bytes_with_crc(body, entry.size, scratch, progress);
   if (read_stored_crc(body) != crc) {
-    throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.");
+    throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.",
+                       dorvex::ArchiveErrorFacts::at_entry(entry.name, dorvex::ArchiveSubject::content_mismatch));
   }
 }
 
@@ -102,7 +103,7 @@ Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& conso
       throw CommandError(Failure(FailureKind::index_too_large));
     }
     if (in_blocks) labels.note(body);
-    pass_over_data(body, *entry, scratch, progress);
+    dorvex::at_entry(entry->name, [&] { pass_over_data(body, *entry, scratch, progress); });
     Json item = Json::object();
     item["name"] = page_entry_name(entry->name);
     item["isDir"] = entry->no_data;

@@ -13,11 +13,11 @@ import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
 import { setBridge } from '../src/shell/bridge';
 import { coreFailure, type CoreFailure } from '../src/shell/core_failure';
-import { CancelError } from '../src/ui/errors';
+import { CancelError, errorText } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 
 const drive = new NativeFs('drv-C', 'C:', 'C');
-const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
+const WRONG = coreFailure('wrongPassword');
 
 function entry(name: string, isDir = false, size = 0, mtime = 0): ArchiveIndexEntry {
   return { name, isDir, size, mtime };
@@ -98,9 +98,9 @@ afterEach(() => {
 
 describe('password failures', () => {
   it.each([
-    ['passwordNeeded', coreFailure('passwordNeeded', { text: 'This archive is encrypted.' }), true],
+    ['passwordNeeded', coreFailure('passwordNeeded'), true],
     ['wrongPassword', WRONG, true],
-    ['other', coreFailure('other', { text: 'Wrong password somewhere.' }), false],
+    ['archiveDamaged', coreFailure('archiveDamaged'), false],
     ['cancelled', new CancelError(), false],
   ])('%s asks for the password again: %s', (_kind, error, asks) => {
     expect(isPasswordError(error)).toBe(asks);
@@ -195,9 +195,9 @@ describe('opening', () => {
     expect(prompt.flags).toEqual(flags);
   });
 
-  it('any other failure of the index ends the opening with the core text', async () => {
-    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject(coreFailure('other', { text: "CRC mismatch in 'x': the archive is damaged." })) });
-    expect(((await failure(DvxFs.open(drive, ['a.dvx'], prompts()))) as Error).message).toBe("CRC mismatch in 'x': the archive is damaged.");
+  it('any other failure of the index ends the opening with it', async () => {
+    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject(coreFailure('entryDamaged', { entry: 'x' })) });
+    expect(errorText(await failure(DvxFs.open(drive, ['a.dvx'], prompts())))).toBe('The archive is damaged at "x".');
   });
 });
 
@@ -236,8 +236,8 @@ describe('extracting', () => {
     });
   });
 
-  it('answers the texts of the items the core skipped and the files its last figures count', async () => {
-    const warnings = ["Skipped 'a/b/c': it exists."];
+  it('answers the problems of the items the core skipped, in the user\'s words, and the files its last figures count', async () => {
+    const warnings = [{ kind: 'existsSkipped', name: 'a/b/c' }, { kind: 'cannotWriteItem', name: 'd', reason: { kind: 'diskFull' } }];
     const { fs } = await opened(tree, {
       dvx_extract: (args) => {
         const channel = (args as { progress: { onmessage(message: DvxProgress): void } }).progress;
@@ -245,7 +245,10 @@ describe('extracting', () => {
         return { warnings };
       },
     });
-    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual({ warnings, files: 3 });
+    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual({
+      warnings: ['"a/b/c" exists already and was skipped', 'Cannot write "d": The disk is full'],
+      files: 3,
+    });
   });
 
   it('runs as an operation of its own: pause and resume go to it, and its cancel once, at the moment it comes', async () => {
@@ -382,8 +385,8 @@ describe('creating', () => {
     job.cancel();
     job.cancel();
     channel.onmessage(progress(100, 4));
-    finish({ warnings: ['Cannot open \'/home/f/gone\': Not found'] });
-    expect(await running).toEqual(['Cannot open \'/home/f/gone\': Not found']);
+    finish({ warnings: [{ kind: 'cannotReadItem', name: '/home/f/gone', reason: { kind: 'notFound' } }] });
+    expect(await running).toEqual(['Cannot read "/home/f/gone": Not found']);
     expect([seen, commands(bridge).filter((c) => c === 'fs_cancel').length]).toEqual([[1, 2, 3, 4], 1]);
   });
 });

@@ -63,24 +63,26 @@ std::vector<std::string> list_folder(const fs::path& path, int& error) {
 void walk_folder(WalkState& state, const fs::path& path, const std::string& name) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    state.warnings.warn("Cannot access " + in_quotes(path) + ": " + os_error_text(errno));
+    const int error = errno;
+    state.warnings.warn(WarningKind::cannot_read, path.string(), "Cannot access " + in_quotes(path) + ": " + os_error_text(error),
+                        error);
     return;
   }
   if (S_ISLNK(info.st_mode)) {
-    state.warnings.warn("Skipping symbolic link " + in_quotes(path));
+    state.warnings.warn(WarningKind::link_skipped, path.string(), "Skipping symbolic link " + in_quotes(path));
     return;
   }
   if (is_archive_itself(state, path)) return;
   if (!name.empty()) {
     if (name.size() > kMaxEntryNameLength) {
-      state.warnings.warn("Name too long, skipped: " + in_quotes(path));
+      state.warnings.warn(WarningKind::name_too_long, path.string(), "Name too long, skipped: " + in_quotes(path));
       return;
     }
     if (is_excluded(state, name)) return;
   }
   // Reading one could block or has no content to keep.
   if (const char* kind = special_kind(info.st_mode)) {
-    state.warnings.warn(std::string("Skipping ") + kind + " " + in_quotes(path));
+    state.warnings.warn(WarningKind::special_skipped, path.string(), std::string("Skipping ") + kind + " " + in_quotes(path));
     return;
   }
   const std::uint32_t mode = info.st_mode & kPermissionBits;
@@ -92,7 +94,8 @@ void walk_folder(WalkState& state, const fs::path& path, const std::string& name
   int error = 0;
   const std::vector<std::string> items = list_folder(path, error);
   if (error != 0) {
-    state.warnings.warn("Cannot read folder " + in_quotes(path) + ": " + os_error_text(error));
+    state.warnings.warn(WarningKind::cannot_read, path.string(), "Cannot read folder " + in_quotes(path) + ": " + os_error_text(error),
+                        error);
     return;
   }
   if (state.after_each_folder) state.after_each_folder();

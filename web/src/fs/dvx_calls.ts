@@ -4,7 +4,8 @@
 import { callFs } from './core_calls';
 import { withCoreOp, type OpSteering } from './core_op';
 import { Channel } from '../shell/bridge';
-import { CoreFailure, coreFailure } from '../shell/core_failure';
+import { CoreFailure, coreFailure, failureOf } from '../shell/core_failure';
+import { errorText } from '../ui/errors';
 
 // A desktop drive that can hold an archive: the core names it by its drive id, and knows it by the identity of
 // the mount the page listed on that letter.
@@ -30,11 +31,12 @@ export function isDesktopDrive<V extends object>(vfs: V): vfs is V & DesktopDriv
   return candidate.native === true && typeof candidate.drive === 'string';
 }
 
-// What dvx_create and dvx_extract answer: null, or the texts of the items they skipped.
-export type DvxOutcome = { warnings?: string[] } | null;
+// What dvx_create and dvx_extract answer: null, or the failure of each item they skipped.
+export type DvxOutcome = { warnings?: unknown[] } | null;
 
+// The problems of the job, one per item skipped, in the user's language.
 export function warningsOf(outcome: DvxOutcome): string[] {
-  return outcome?.warnings ?? [];
+  return (outcome?.warnings ?? []).map((warning) => errorText(failureOf(warning) ?? coreFailure('brokenReply')));
 }
 
 // A password that is missing or does not open the archive: the page asks for it (again).
@@ -52,7 +54,7 @@ export interface DvxProgress {
   filesTotal: number;
 }
 
-// What an extraction answers: the texts of the items the core skipped, and how many files it wrote.
+// What an extraction answers: the problems of the items the core skipped, and how many files it wrote.
 export interface Extracted {
   warnings: string[];
   files: number;
