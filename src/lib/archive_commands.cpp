@@ -124,7 +124,7 @@ BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
     try {
       Json index = archive_index(options, desktop_console());
       running.finish();
-      return Reply::value(std::move(index));
+      return Reply::value(std::move(index)).large();
     } catch (...) {
       if (!kept_before) keys.forget(path);
       throw;

@@ -195,9 +195,16 @@ describe('opening', () => {
     expect(prompt.flags).toEqual(flags);
   });
 
-  it('any other failure of the index ends the opening with it', async () => {
-    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject(coreFailure('entryDamaged', { entry: 'x' })) });
-    expect(errorText(await failure(DvxFs.open(drive, ['a.dvx'], prompts())))).toBe('The archive is damaged at "x".');
+  // Whatever goes wrong, the user reads one of the page's own texts, never the script's words about a reply.
+  it.each([
+    ['a failure of the core', () => Promise.reject(coreFailure('entryDamaged', { entry: 'x' })), 'The archive is damaged at "x".'],
+    ['an index beyond its bounds', () => Promise.reject(coreFailure('indexTooLarge')), 'This archive lists too many entries to be opened as a folder. Unpack it with Alt+F9.'],
+    ['an answer the transport could not carry', () => null, "The core's answer could not be read"],
+    ['an answer without entries', () => ({ encrypted: false }), "The core's answer could not be read"],
+    ['a reply too long to be read', () => Promise.reject(new RangeError('Invalid string length')), "The core's answer could not be read"],
+  ])('%s ends the opening with its text', async (_case, answer, text) => {
+    useCore({ dvx_encrypted: () => false, dvx_index: answer });
+    expect(errorText(await failure(DvxFs.open(drive, ['a.dvx'], prompts())))).toBe(text);
   });
 });
 

@@ -5,6 +5,7 @@
 import { callFs } from './core_calls';
 import type { OpSteering } from './core_op';
 import { lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
+import { CoreFailure, coreFailure } from '../shell/core_failure';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import { destinationOn, driveLocation, extractInCore, isPasswordError, type DesktopDrive, type Extracted } from './dvx_calls';
@@ -55,6 +56,18 @@ export async function withPassword<T>(
   }
 }
 
+// An index the page cannot take (an answer its transport could not carry or read) fails as an answer that
+// could not be read, never by the script's own words about it.
+function listedIndex(answer: unknown): ArchiveIndex {
+  const entries = (answer as Partial<ArchiveIndex> | null)?.entries;
+  if (!Array.isArray(entries)) throw coreFailure('brokenReply');
+  return answer as ArchiveIndex;
+}
+
+function unreadIndex(error: unknown): never {
+  throw error instanceof CoreFailure ? error : coreFailure('brokenReply');
+}
+
 export class DvxFs implements Vfs {
   readonly id: string;
   readonly root: DvxNode;
@@ -73,7 +86,7 @@ export class DvxFs implements Vfs {
   static async open(host: DesktopDrive & Vfs, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
     const location = driveLocation(host, arcPath);
     const { password, answer } = await withPassword(location, prompt, (tried) =>
-      callFs<ArchiveIndex>('dvx_index', { ...location, password: tried }, { secret: true }),
+      callFs<unknown>('dvx_index', { ...location, password: tried }, { secret: true }).then(listedIndex, unreadIndex),
     );
     return new DvxFs(lastName(arcPath), host, [...arcPath], password, answer);
   }
