@@ -186,6 +186,20 @@ TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   EXPECT_EQ(text_of(read(at("x.dvx"), "a.txt", nullptr, password)), "alpha");
 }
 
+// A header may ask for minutes of key derivation: the job's figures say while the key is made, then the bytes read.
+TEST_F(ArchiveReading, AnEncryptedListingSaysWhileItMakesTheKey) {
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src/a.txt")}, 0, "correct horse")), "null");
+  ASSERT_TRUE(index(at("x.dvx"), "correct horse", {{"progress", {{kChannelKey, 51}}}}).ok());
+  std::vector<int> phases;
+  for (const Outgoing& item : harness.received) {
+    if (item.reply || item.channel != 51) continue;
+    const int phase = Json::parse(item.message)["phase"];
+    if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+  }
+  EXPECT_EQ(phases, (std::vector<int>{0, 4, 0}));
+  EXPECT_EQ(last_figures(51)["done"], last_figures(51)["total"]);
+}
+
 // Once the first encrypted chunk opened, the password is right: a later chunk that fails its check is damage,
 // after the files before it were written, and the page is not asked for the password again.
 TEST_F(ArchiveReading, AnEncryptedArchiveDamagedAfterItsFirstChunkIsDamagedNotAWrongPassword) {

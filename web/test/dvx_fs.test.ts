@@ -4,14 +4,14 @@
 // archive jobs.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { isPasswordError, type DvxProgress } from '../src/fs/dvx_calls';
-import { DvxFs, type PasswordPrompt } from '../src/fs/dvx_fs';
+import { DvxFs, type ListingJob, type PasswordPrompt } from '../src/fs/dvx_fs';
 import { dvxCreate, dvxExtractAll } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
 import { OpenArchives, openArchivePassword } from '../src/archive/open_archives';
 import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
-import { setBridge } from '../src/shell/bridge';
+import { Channel, setBridge } from '../src/shell/bridge';
 import { coreFailure, type CoreFailure } from '../src/shell/core_failure';
 import { CancelError, errorText } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
@@ -174,7 +174,7 @@ describe('opening', () => {
     const prompt = prompts();
     const fs = await DvxFs.open(drive, ['a.dvx'], prompt);
     expect([prompt.flags, fs.password, commands(bridge)]).toEqual([[], null, ['dvx_encrypted', 'dvx_index']]);
-    expect(bridge.calls[1].args).toEqual({ drive: 'C', path: ['a.dvx'], password: null });
+    expect(bridge.calls[1].args).toEqual({ drive: 'C', path: ['a.dvx'], password: null, op: expect.any(Number), progress: expect.any(Channel) });
   });
 
   it('asks the password, and again after each wrong one until it is right; the archive keeps it', async () => {
@@ -193,6 +193,59 @@ describe('opening', () => {
     const prompt = prompts(...answers);
     expect(await failure(DvxFs.open(drive, ['a.dvx'], prompt))).toBeInstanceOf(CancelError);
     expect(prompt.flags).toEqual(flags);
+  });
+
+  // The key of an encrypted archive may take a minute to make: its listing is a job the user sees, which Esc
+  // stops in the core; the panel going elsewhere stops it too, and no question follows for the place it left.
+  describe('a listing that takes long', () => {
+    // A core whose listing answers only when told: with the core's cancel when the operation was cancelled.
+    function slowCore() {
+      const pending: { op: number; answer: (value: unknown) => void }[] = [];
+      const cancelled = new Set<number>();
+      const bridge = useCore({
+        dvx_encrypted: () => true,
+        dvx_index: (args) => new Promise((resolve) => pending.push({ op: (args as { op: number }).op, answer: resolve })),
+        fs_cancel: (args) => {
+          cancelled.add((args as { op: number }).op);
+          return null;
+        },
+      });
+      const answerLast = (wrong: boolean) => {
+        const { op, answer } = pending.at(-1)!;
+        answer(cancelled.has(op) ? Promise.reject(new CancelError()) : wrong ? Promise.reject(WRONG) : indexOf([], true));
+      };
+      return { bridge, pending, cancelled, answerLast };
+    }
+
+    it('runs in the job, which has the core\'s figures and whose cancel stops the core operation', async () => {
+      const core = slowCore();
+      const job = steering();
+      const seen: number[] = [];
+      const listing = <T>(work: (listingJob: ListingJob) => Promise<T>) => work({ ...job, progress: (figures) => seen.push(figures.phase) });
+      const opening = failure(DvxFs.open(drive, ['a.dvx'], prompts('some password'), { listing }));
+      await vi.waitFor(() => expect(core.pending).toHaveLength(1));
+      const channel = (core.bridge.calls.at(-1)!.args as { progress: Channel<DvxProgress> }).progress;
+      channel.onmessage({ done: 0, total: 9, phase: 4, filesDone: 0, filesTotal: 0 });
+      job.cancel();
+      await vi.waitFor(() => expect(core.cancelled).toEqual(new Set([core.pending[0].op])));
+      core.answerLast(false);
+      expect(await opening).toBeInstanceOf(CancelError);
+      expect(seen).toEqual([4]);
+    });
+
+    it('stops when the panel goes elsewhere, and asks no password again for a place no longer shown', async () => {
+      const core = slowCore();
+      const left = new AbortController();
+      const prompt = prompts('wrong one', 'right one');
+      const opening = failure(DvxFs.open(drive, ['a.dvx'], prompt, { left: left.signal }));
+      await vi.waitFor(() => expect(core.pending).toHaveLength(1));
+      left.abort();
+      await vi.waitFor(() => expect(core.cancelled.size).toBe(1));
+      // a core that had the wrong password before the cancel came says so
+      core.pending[0].answer(Promise.reject(WRONG));
+      expect(await opening).toBeInstanceOf(CancelError);
+      expect([prompt.flags, commands(core.bridge)]).toEqual([[false], ['dvx_encrypted', 'dvx_index', 'fs_cancel']]);
+    });
   });
 
   // Whatever goes wrong, the user reads one of the page's own texts, never the script's words about a reply.

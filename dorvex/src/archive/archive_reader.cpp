@@ -96,6 +96,8 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
     SecretBytes password = get_password(console, given);
     if (!options.quiet) console.write_output("Deriving decryption key (Argon2id)...\n");
     SecretKey key;
+    // a header may ask for minutes of work: the job says so while it runs
+    progress.set_phase(kPhaseMakingKey);
     try {
       if (options.keys) {
         const KeyRequest request{path, header_bytes, password, encryption.salt, encryption.m_cost, encryption.t_cost,
@@ -108,6 +110,7 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
       throw ArchiveError(ArchiveErrorKind::general, error.what(),
                          ArchiveErrorFacts::about(ArchiveSubject::key_derivation));
     }
+    progress.set_phase(0);
     reader->password_ = std::move(password);
     reader->source_ = std::make_unique<DecryptReader>(*reader->file_, key, encryption.nonce_prefix, header_bytes);
   } else {

@@ -44,8 +44,11 @@ export function isPasswordError(error: unknown): boolean {
   return error instanceof CoreFailure && (error.kind === 'passwordNeeded' || error.kind === 'wrongPassword');
 }
 
-// The figures of a running archive job: bytes, phase (1 scanning, 2 compressing, 3 finishing) and files
-// (while extracting: the files written so far).
+// The figures of a running archive job: bytes, phase (1 scanning, 2 compressing, 3 finishing, MAKING_KEY) and
+// files (while extracting: the files written so far).
+// The phase while the core makes the key of an encrypted archive it opens: a header may ask for a minute of it.
+export const MAKING_KEY = 4;
+
 export interface DvxProgress {
   done: number;
   total: number;

@@ -19,8 +19,8 @@ export class CoreFailure extends Error {
     readonly kind: FailureKind,
     readonly params: FailureParams = {},
   ) {
-    // The message is for logs; the user reads errorText.
-    super(kind);
+    // The message is for logs (a fault of the program with its developer's words); the user reads errorText.
+    super(typeof params.detail === 'string' ? params.detail : kind);
     this.name = 'CoreFailure';
   }
 }
