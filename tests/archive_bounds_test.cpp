@@ -42,7 +42,8 @@ TEST_F(ArchiveBounds, AListingBeyondItsEntriesNameBytesOrReplyBytesIsRefused) {
 TEST(ArchiveIndexReply, ANameTakesInTheReplyWhatItsJsonTextTakes) {
   std::string every_byte;
   for (int byte = 1; byte < 0x80; ++byte) every_byte.push_back(static_cast<char>(byte));
-  for (const std::string& name : {std::string(), every_byte, std::string("caf\xC3\xA9 \"q\" \\ \x7F"), std::string(4096, '\x1F')}) {
+  for (const std::string& name :
+       {std::string(), every_byte, std::string("caf\xC3\xA9 \"q\" \\ \x7F"), std::string(4096, '\x1F')}) {
     EXPECT_EQ(json_string_bytes(name), json_text(Json(name)).size()) << name;
   }
 }

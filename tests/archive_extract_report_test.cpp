@@ -32,7 +32,8 @@ class ArchiveExtractReport : public testing::ArchiveCommandTest {
 
   // A stored archive of the documents, the content of `damaged` changed in one byte.
   void pack_documents(const std::vector<std::string>& names, const std::string& damaged) {
-    for (const std::string& name : names) write_file(at("Documents/" + name), "content of " + name + std::string(2000, '.'));
+    for (const std::string& name : names)
+      write_file(at("Documents/" + name), "content of " + name + std::string(2000, '.'));
     ASSERT_EQ(outcome(create(at("docs.dvx"), {at("Documents")}, 0)), "null");
     std::string bytes = read_file(at("docs.dvx"));
     const std::size_t content = bytes.find("content of " + damaged);
@@ -49,15 +50,20 @@ TEST_F(ArchiveExtractReport, DamageStopsTheUnpackAndTellsWhatWasNotUnpacked) {
       R"("Documents/Letter.odt","Documents/Minutes.txt","Documents/Quarterly Report.pdf","Documents/Travel.pdf"]})";
   // Alt+F9 of the whole archive, and F5 of its folder as the open archive names it
   EXPECT_EQ(outcome(extract(at("docs.dvx"), at("all"), nullptr)), all_left);
-  const Json picked = {"Documents",           "Documents/Budget.xlsx",          "Documents/Letter.odt",
-                       "Documents/Minutes.txt", "Documents/Quarterly Report.pdf", "Documents/Travel.pdf"};
+  const Json picked = {"Documents",
+                       "Documents/Budget.xlsx",
+                       "Documents/Letter.odt",
+                       "Documents/Minutes.txt",
+                       "Documents/Quarterly Report.pdf",
+                       "Documents/Travel.pdf"};
   EXPECT_EQ(outcome(extract(at("docs.dvx"), at("picked"), picked)), all_left);
   EXPECT_EQ(files_below(at("all")), std::vector<std::string>{});
   EXPECT_EQ(files_below(at("picked")), std::vector<std::string>{});
   // F5 of two of them from inside the folder: only those two count
-  EXPECT_EQ(outcome(extract(at("docs.dvx"), at("two"), Json{"Documents/Budget.xlsx", "Documents/Travel.pdf"}, "Documents/")),
-            R"({"kind":"unpackStopped","entry":"Documents/Budget.xlsx","count":2,)"
-            R"("names":["Documents/Budget.xlsx","Documents/Travel.pdf"]})");
+  EXPECT_EQ(
+      outcome(extract(at("docs.dvx"), at("two"), Json{"Documents/Budget.xlsx", "Documents/Travel.pdf"}, "Documents/")),
+      R"({"kind":"unpackStopped","entry":"Documents/Budget.xlsx","count":2,)"
+      R"("names":["Documents/Budget.xlsx","Documents/Travel.pdf"]})");
 }
 
 TEST_F(ArchiveExtractReport, TheFilesBeforeTheDamageStayAndAFewOfTheRestAreNamed) {
@@ -83,9 +89,8 @@ TEST_F(ArchiveExtractReport, WhereTheRestCannotBeReadTheCountIsOfThoseKnown) {
 // Names another program stored with "./", doubled slashes or a leading slash are shown by their components, and
 // F5, Alt+F9 and reading use those names too.
 TEST_F(ArchiveExtractReport, EntriesAreWrittenAndReadByTheNamesTheTreeShows) {
-  dorvex::testing::build_archive(at("odd.dvx"),
-                                 {{"./top.txt", "top"}, {"dir//inner.txt", "inner"}, {"/abs/w.txt", "w"}, {"./dir/", {}}},
-                                 {});
+  dorvex::testing::build_archive(
+      at("odd.dvx"), {{"./top.txt", "top"}, {"dir//inner.txt", "inner"}, {"/abs/w.txt", "w"}, {"./dir/", {}}}, {});
   EXPECT_EQ(outcome(extract(at("odd.dvx"), at("picked"), Json{"top.txt", "dir", "dir/inner.txt", "abs", "abs/w.txt"})),
             "null");
   EXPECT_EQ(files_below(at("picked")), (std::vector<std::string>{"abs/w.txt", "dir/inner.txt", "top.txt"}));

@@ -32,7 +32,8 @@ TEST(Failure, TheKindFirstThenItsParameters) {
   name["name"] = "a/b";
   EXPECT_EQ(json_text(Failure(FailureKind::invalid_name, name).json()), R"({"kind":"invalidName","name":"a/b"})");
   EXPECT_EQ(json_text(Failure(FailureKind::not_found).json()), R"({"kind":"notFound"})");
-  EXPECT_EQ(Reply::error(Failure::fault("task 3 panicked")).body_text(), R"({"kind":"coreFault","detail":"task 3 panicked"})");
+  EXPECT_EQ(Reply::error(Failure::fault("task 3 panicked")).body_text(),
+            R"({"kind":"coreFault","detail":"task 3 panicked"})");
   EXPECT_STREQ(FailureError("unknown event").what(), R"({"kind":"coreFault","detail":"unknown event"})");
 }
 

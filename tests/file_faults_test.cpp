@@ -157,7 +157,9 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"kernel copy", Operation::copy_small, {{Call::copy_range, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
       {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})", true},
       {"rename", Operation::copy_small, {{Call::rename, 1, EROFS}}, R"({"kind":"readOnly"})"},
-      {"first write", Operation::copy_buffered, {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
+      {"first write",
+       Operation::copy_buffered,
+       {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
        R"({"kind":"diskFull"})"},
       {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, R"({"kind":"ioError"})"},
       {"last kernel copy", Operation::copy_large, {{Call::copy_range, kLast, ENOSPC}}, R"({"kind":"diskFull"})"},
@@ -174,8 +176,12 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}}, warning("cannotWriteItem", "readOnly")},
       {"flush", Operation::extract_archive, {{Call::fdatasync, 1, EIO}}, warning("cannotWriteItem", "ioError"), true},
       {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}}, warning("cannotWriteItem", "ioError"), true},
-      {"rename to the new name", Operation::extract_archive, {{Call::rename_noreplace, 1, EIO}},
-       warning("cannotWriteItem", "ioError"), false, true},
+      {"rename to the new name",
+       Operation::extract_archive,
+       {{Call::rename_noreplace, 1, EIO}},
+       warning("cannotWriteItem", "ioError"),
+       false,
+       true},
   };
   for (const bool existing : {true, false}) {
     const auto fresh_folder = [&] {

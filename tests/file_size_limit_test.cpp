@@ -48,9 +48,13 @@ class FileSizeLimit : public testing::ArchiveCommandTest {
       std::string outcome;
       std::string expected;
     } cases[] = {
-        {"copy", outcome(harness.call("fs_copy", {{"fd", "C"}, {"fp", testing::components_of(at("src/data.bin"))},
-                                                  {"td", "C"}, {"tp", testing::components_of(at("out/copy"))},
-                                                  {"op", 1}, {"progress", {{"__channel__", 1}}}})),
+        {"copy",
+         outcome(harness.call("fs_copy", {{"fd", "C"},
+                                          {"fp", testing::components_of(at("src/data.bin"))},
+                                          {"td", "C"},
+                                          {"tp", testing::components_of(at("out/copy"))},
+                                          {"op", 1},
+                                          {"progress", {{"__channel__", 1}}}})),
          too_large},
         {"write", outcome(write_piece(at("out/written"), three_mib)), too_large},
         {"create", outcome(create(at("out/new.dvx"), {at("src/data.bin")}, 0)), too_large},

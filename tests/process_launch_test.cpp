@@ -76,7 +76,8 @@ TEST(ProcessLaunch, SpawnedProcessesRunInTheirFolderAndAreReaped) {
 // A launch's outcome in a few words: nothing, or which program failed and how.
 std::optional<std::string> described(const std::optional<ProgramFailure>& failure) {
   if (!failure) return std::nullopt;
-  if (failure->start_error != 0) return failure->program + " not started: errno " + std::to_string(failure->start_error);
+  if (failure->start_error != 0)
+    return failure->program + " not started: errno " + std::to_string(failure->start_error);
   if (failure->signal != 0) return failure->program + " was stopped by signal " + std::to_string(failure->signal);
   return failure->program + " exited with status " + std::to_string(failure->exit_status);
 }
@@ -92,7 +93,8 @@ TEST(ProcessLaunch, TheFirstStartableOpenerDecidesOnceItHasLookedForAProgram) {
       {"no opener at all", {{"qv-missing-opener", "x"}, {"qv-also-missing"}}, "qv-also-missing not started: errno 2"},
       {"a failing opener fails the launch", {{"false", "x"}, {"true"}}, "false exited with status 1"},
       {"a signal ends it", {{"sh", "-c", "kill -9 $$"}}, "sh was stopped by signal 9"},
-      {"an opener that gives up after a while fails the launch", {{"sh", "-c", "sleep 0.6; exit 3"}},
+      {"an opener that gives up after a while fails the launch",
+       {{"sh", "-c", "sleep 0.6; exit 3"}},
        "sh exited with status 3"},
       {"an opener that ends well has succeeded", {{"sh", "-c", "sleep 0.3"}}, std::nullopt},
   };

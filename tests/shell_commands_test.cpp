@@ -66,8 +66,9 @@ TEST_F(ShellCommands, OpenerFailuresNameTheTargetAndTheReason) {
             R"({"kind":"cannotOpen","target":")" + (dir.path() / "a b.txt").string() +
                 R"(","reason":{"kind":"programEnded","program":"xdg-open","status":3}})");
   harness.platform.open_failure = ProgramFailure{"gio", 0, 0, 9};
-  EXPECT_EQ(outcome(harness.call("sys_open_url", {{"url", "https://x.org"}})),
-            R"({"kind":"cannotOpen","target":"https://x.org","reason":{"kind":"programStopped","program":"gio","signal":9}})");
+  EXPECT_EQ(
+      outcome(harness.call("sys_open_url", {{"url", "https://x.org"}})),
+      R"({"kind":"cannotOpen","target":"https://x.org","reason":{"kind":"programStopped","program":"gio","signal":9}})");
   harness.platform.open_failure = ProgramFailure{"gio", ENOENT, 0, 0};
   EXPECT_EQ(outcome(harness.call("sys_open_url", {{"url", "https://x.org"}})),
             R"({"kind":"cannotOpen","target":"https://x.org","reason":{"kind":"notFound"}})");
@@ -137,7 +138,8 @@ TEST_F(ShellCommands, RunTellsAStatusOtherThanZeroOrTheSignalThatEndedTheProgram
   } cases[] = {
       {"true", "null"},
       {"false", R"({"kind":"programEnded","program":"false","status":1})"},
-      {"qv-no-such-program-xyz 2>/dev/null", R"({"kind":"programEnded","program":"qv-no-such-program-xyz 2>/dev/null","status":127})"},
+      {"qv-no-such-program-xyz 2>/dev/null",
+       R"({"kind":"programEnded","program":"qv-no-such-program-xyz 2>/dev/null","status":127})"},
       {"exit 3", R"({"kind":"programEnded","program":"exit 3","status":3})"},
       {"kill -TERM $$", R"({"kind":"programStopped","program":"kill -TERM $$","signal":15})"},
   };

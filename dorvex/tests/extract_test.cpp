@@ -94,13 +94,13 @@ TEST_F(ExtractTest, OnlyNamesThatLeaveTheDestinationOrHoldNulAreRefused) {
   build(entries);
   ASSERT_FALSE(extract());
   EXPECT_EQ(result_.texts(), (std::vector<std::string>{
-                                  "Skipping unsafe entry 'a/../b': path traversal ('..')",
-                                  "Skipping unsafe entry '': empty name",
-                                  "Skipping unsafe entry '/./': empty name",
-                                  "Skipping unsafe entry '" + std::string("nul\0byte", 8) + "': invalid file name '" +
-                                      std::string("nul\0byte", 8) + "'",
-                                  "Skipping unsafe entry '..': path traversal ('..')",
-                              }));
+                                 "Skipping unsafe entry 'a/../b': path traversal ('..')",
+                                 "Skipping unsafe entry '': empty name",
+                                 "Skipping unsafe entry '/./': empty name",
+                                 "Skipping unsafe entry '" + std::string("nul\0byte", 8) + "': invalid file name '" +
+                                     std::string("nul\0byte", 8) + "'",
+                                 "Skipping unsafe entry '..': path traversal ('..')",
+                             }));
   std::vector<std::string> written = {"C:", "C:/x", "COM0", "LPT9", "Nul.tar.gz", "a", "a/b", "a/b/c", "aux",
                                       "bell\x07", "caf\xC3\xA9", "con.txt", "del\xC2\x85", "escaped \xE9", "etc",
                                       "etc/x", "q?", "space ", "trail.", "x\\y"};
@@ -235,10 +235,10 @@ TEST_F(ExtractTest, SymbolicLinksOnTheWayAreRefused) {
   ASSERT_FALSE(extract(ExtractOverwrite::overwrite));
   const std::string link = "'" + (dest_ / "link").string() + "' is a symbolic link";
   EXPECT_EQ(result_.texts(), (std::vector<std::string>{
-                                  "Skipping 'link/sub': " + link,
-                                  "'link/x.txt': " + link,
-                                  "'file': '" + (dest_ / "file").string() + "' is a symbolic link",
-                              }));
+                                 "Skipping 'link/sub': " + link,
+                                 "'link/x.txt': " + link,
+                                 "'file': '" + (dest_ / "file").string() + "' is a symbolic link",
+                             }));
   EXPECT_TRUE(folder_listing(outside).empty());
   EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"file", "link", "ok.txt"}));
 }

@@ -16,24 +16,15 @@ struct ErrorKind {
 };
 
 constexpr std::array kErrorKinds = {
-    ErrorKind{ENOENT, FailureKind::not_found},
-    ErrorKind{ENOTDIR, FailureKind::not_found},
-    ErrorKind{EACCES, FailureKind::access_denied},
-    ErrorKind{EPERM, FailureKind::access_denied},
-    ErrorKind{EEXIST, FailureKind::exists},
-    ErrorKind{ENOTEMPTY, FailureKind::not_empty},
-    ErrorKind{EROFS, FailureKind::read_only},
-    ErrorKind{ENOSPC, FailureKind::disk_full},
-    ErrorKind{EDQUOT, FailureKind::disk_full},
-    ErrorKind{EBUSY, FailureKind::busy},
-    ErrorKind{EFBIG, FailureKind::too_large},
-    ErrorKind{ENAMETOOLONG, FailureKind::name_too_long},
-    ErrorKind{ELOOP, FailureKind::link_loop},
-    ErrorKind{EIO, FailureKind::io_error},
-    ErrorKind{EINVAL, FailureKind::invalid_argument},
-    ErrorKind{EXDEV, FailureKind::cross_device},
-    ErrorKind{ETXTBSY, FailureKind::text_busy},
-    ErrorKind{EMLINK, FailureKind::too_many_links},
+    ErrorKind{ENOENT, FailureKind::not_found},        ErrorKind{ENOTDIR, FailureKind::not_found},
+    ErrorKind{EACCES, FailureKind::access_denied},    ErrorKind{EPERM, FailureKind::access_denied},
+    ErrorKind{EEXIST, FailureKind::exists},           ErrorKind{ENOTEMPTY, FailureKind::not_empty},
+    ErrorKind{EROFS, FailureKind::read_only},         ErrorKind{ENOSPC, FailureKind::disk_full},
+    ErrorKind{EDQUOT, FailureKind::disk_full},        ErrorKind{EBUSY, FailureKind::busy},
+    ErrorKind{EFBIG, FailureKind::too_large},         ErrorKind{ENAMETOOLONG, FailureKind::name_too_long},
+    ErrorKind{ELOOP, FailureKind::link_loop},         ErrorKind{EIO, FailureKind::io_error},
+    ErrorKind{EINVAL, FailureKind::invalid_argument}, ErrorKind{EXDEV, FailureKind::cross_device},
+    ErrorKind{ETXTBSY, FailureKind::text_busy},       ErrorKind{EMLINK, FailureKind::too_many_links},
     ErrorKind{EISDIR, FailureKind::is_folder},
 };
 

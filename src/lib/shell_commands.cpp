@@ -89,7 +89,8 @@ BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
     const CancelFlag stop = registry.get_cancel_flag(*op);
     const OpEntry entry(registry, *op);
     stop_when_caller_gone(caller, stop);
-    const ProgramRun run = locate.platform().run_process(spec, [&] { started->send(Json(nullptr)); }, stop);
+    const ProgramRun run = locate.platform().run_process(
+        spec, [&] { started->send(Json(nullptr)); }, stop);
     if (run.start_error) throw CommandError(cannot_run(line, run.start_error.value()));
     if (run.wait_status) {
       if (const auto failure = ended_badly(line, *run.wait_status)) throw CommandError(program_failure(*failure));

@@ -22,8 +22,7 @@ class LinuxPlatform final : public Platform {
   std::optional<std::string> home_folder() override;
   std::optional<Failure> move_to_trash(const std::string& path) override;
   std::error_code start_process(const SpawnSpec& spec) override;
-  ProgramRun run_process(const SpawnSpec& spec, const std::function<void()>& started,
-                         const CancelFlag& stop) override;
+  ProgramRun run_process(const SpawnSpec& spec, const std::function<void()>& started, const CancelFlag& stop) override;
   std::optional<ProgramFailure> open_with_default_program(const std::string& target) override;
 
  private:

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 
-
 extern char** environ;
 
 namespace qv {

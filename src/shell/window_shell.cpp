@@ -408,7 +408,8 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
     answer(Reply::value(nullptr));
   } else {
     const bool listen = name == "shell:event.listen";
-    if (!args.is_object() || args.value("event", "") != kDropEvent) return answer(Reply::error(Failure::fault("unknown event")));
+    if (!args.is_object() || args.value("event", "") != kDropEvent)
+      return answer(Reply::error(Failure::fault("unknown event")));
     drops_wanted_ = listen;
     answer(Reply::value(nullptr));
   }

@@ -36,7 +36,8 @@ void send_pieces(StreamWriter& writer, int pieces, char fill, bool fail) {
     piece->set_size(kPieceSize);
     writer.send(std::move(*piece));
   }
-  if (fail) writer.fail(Failure::fault("read failed"));
+  if (fail)
+    writer.fail(Failure::fault("read failed"));
   else writer.finish();
 }
 

@@ -192,9 +192,9 @@ ArchiveError Extractor::stopped_by(ArchiveError damage, const EntryRecord& entry
       if (std::holds_alternative<EndMarker>(record)) break;
       reader_->progress().checkpoint();
       const EntryRecord& left = std::get<EntryRecord>(record);
-      const bool counts = to_be_written(left) &&
-                          (!selection_ || (!found_names_.contains(entry_path_name(left.name)) &&
-                                           counted_wanted.insert(entry_path_name(left.name)).second));
+      const bool counts =
+          to_be_written(left) && (!selection_ || (!found_names_.contains(entry_path_name(left.name)) &&
+                                                  counted_wanted.insert(entry_path_name(left.name)).second));
       if (counts) count(left);
       try {
         skip_data(left);
@@ -235,7 +235,8 @@ bool Extractor::handle(const EntryRecord& entry) {
   const SafeEntryPath path = safe_entry_path(stripped(entry.name));
   if (!path.safe() || !wanted) {
     if (!path.safe() && wanted) {
-      warnings_.warn(WarningKind::unsafe_name, entry.name, "Skipping unsafe entry '" + entry.name + "': " + path.refusal);
+      warnings_.warn(WarningKind::unsafe_name, entry.name,
+                     "Skipping unsafe entry '" + entry.name + "': " + path.refusal);
     }
     skip_data(entry);
     return entry.no_data && all_wanted_done();
@@ -268,8 +269,7 @@ bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::
   return true;
 }
 
-bool Extractor::skip_with_problem(const EntryRecord& entry, WarningKind kind, const std::string& problem,
-                                  int os_code) {
+bool Extractor::skip_with_problem(const EntryRecord& entry, WarningKind kind, const std::string& problem, int os_code) {
   warnings_.warn(kind, entry.name, "'" + entry.name + "': " + problem, os_code);
   skip_data(entry);
   return false;

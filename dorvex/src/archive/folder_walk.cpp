@@ -64,8 +64,8 @@ void walk_folder(WalkState& state, const fs::path& path, const std::string& name
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     const int error = errno;
-    state.warnings.warn(WarningKind::cannot_read, path.string(), "Cannot access " + in_quotes(path) + ": " + os_error_text(error),
-                        error);
+    state.warnings.warn(WarningKind::cannot_read, path.string(),
+                        "Cannot access " + in_quotes(path) + ": " + os_error_text(error), error);
     return;
   }
   if (S_ISLNK(info.st_mode)) {
@@ -82,7 +82,8 @@ void walk_folder(WalkState& state, const fs::path& path, const std::string& name
   }
   // Reading one could block or has no content to keep.
   if (const char* kind = special_kind(info.st_mode)) {
-    state.warnings.warn(WarningKind::special_skipped, path.string(), std::string("Skipping ") + kind + " " + in_quotes(path));
+    state.warnings.warn(WarningKind::special_skipped, path.string(),
+                        std::string("Skipping ") + kind + " " + in_quotes(path));
     return;
   }
   const std::uint32_t mode = info.st_mode & kPermissionBits;
@@ -94,8 +95,8 @@ void walk_folder(WalkState& state, const fs::path& path, const std::string& name
   int error = 0;
   const std::vector<std::string> items = list_folder(path, error);
   if (error != 0) {
-    state.warnings.warn(WarningKind::cannot_read, path.string(), "Cannot read folder " + in_quotes(path) + ": " + os_error_text(error),
-                        error);
+    state.warnings.warn(WarningKind::cannot_read, path.string(),
+                        "Cannot read folder " + in_quotes(path) + ": " + os_error_text(error), error);
     return;
   }
   if (state.after_each_folder) state.after_each_folder();

@@ -38,7 +38,8 @@ std::vector<fs::path> resolve_sources(const std::vector<std::string>& names, War
       paths.insert(paths.end(), matches->begin(), matches->end());
     }
   }
-  for (auto& [pattern, text] : pattern_warnings) warnings.warn(WarningKind::not_found, std::move(pattern), std::move(text));
+  for (auto& [pattern, text] : pattern_warnings)
+    warnings.warn(WarningKind::not_found, std::move(pattern), std::move(text));
   return paths;
 }
 

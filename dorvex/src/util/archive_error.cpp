@@ -30,7 +30,8 @@ ArchiveError map_io_error(const IoError& error, const std::string& context) {
 }
 
 ArchiveError system_error(const std::string& context, int os_code) {
-  return ArchiveError(ArchiveErrorKind::general, context + ": " + os_error_text(os_code), ArchiveErrorFacts::system(os_code));
+  return ArchiveError(ArchiveErrorKind::general, context + ": " + os_error_text(os_code),
+                      ArchiveErrorFacts::system(os_code));
 }
 
 }  // namespace dorvex

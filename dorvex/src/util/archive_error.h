@@ -48,9 +48,9 @@ struct ExtractionStop {
 inline constexpr std::size_t kNamedNotWritten = 5;
 
 struct ArchiveErrorFacts {
-  int os_code = 0;      // the system error behind it; 0 when none
-  std::string entry;    // the stored name of the entry at which the archive was found damaged; "" when none
-  std::string path;     // the file on disk it concerns, when ArchiveSubject names one
+  int os_code = 0;    // the system error behind it; 0 when none
+  std::string entry;  // the stored name of the entry at which the archive was found damaged; "" when none
+  std::string path;   // the file on disk it concerns, when ArchiveSubject names one
   ArchiveSubject subject = ArchiveSubject::none;
   std::optional<ExtractionStop> stop;
 
@@ -83,7 +83,9 @@ class ArchiveError : public std::runtime_error {
   const ArchiveErrorFacts& facts() const { return facts_; }
   ArchiveErrorFacts& facts() { return facts_; }
   // Damage of any kind, the archive's own or found after the password opened it.
-  bool is_damage() const { return kind_ == ArchiveErrorKind::damaged || kind_ == ArchiveErrorKind::damaged_after_password; }
+  bool is_damage() const {
+    return kind_ == ArchiveErrorKind::damaged || kind_ == ArchiveErrorKind::damaged_after_password;
+  }
 
  private:
   ArchiveErrorKind kind_;
