@@ -28,6 +28,8 @@ TEST(ArchiveFailure, EachErrorByItsKindAndFacts) {
   stopped.facts().stop = dorvex::ExtractionStop{7, {"d/a", "d/b", "d/c", "d/e", "d/f"}, true};
   dorvex::ArchiveError unread = stopped;
   unread.facts().stop = dorvex::ExtractionStop{2, {"d/a", "d/b"}, false};
+  dorvex::ArchiveError nothing_left = stopped;
+  nothing_left.facts().stop = dorvex::ExtractionStop{0, {}, false};
   const struct {
     ArchiveError error;
     std::string failure;
@@ -44,6 +46,7 @@ TEST(ArchiveFailure, EachErrorByItsKindAndFacts) {
        R"({"kind":"entryDamaged","entry":"a/b"})"},
       {stopped, R"({"kind":"unpackStopped","entry":"d/a","count":7,"names":["d/a","d/b","d/c","d/e","d/f","…"]})"},
       {unread, R"({"kind":"unpackStoppedUnread","entry":"d/a","count":2,"names":["d/a","d/b"]})"},
+      {nothing_left, R"({"kind":"entryDamaged","entry":"d/a"})"},
       {ArchiveError(ArchiveErrorKind::damaged, "'x' is not a .dvx archive.",
                     ArchiveErrorFacts::about(ArchiveSubject::not_an_archive)),
        R"({"kind":"notAnArchive"})"},

@@ -1,5 +1,7 @@
 #include "lib/archive_commands.h"
 
+#include <malloc.h>
+
 #include <limits>
 #include <optional>
 #include <set>
@@ -127,6 +129,8 @@ BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
       return Reply::value(std::move(index)).large();
     } catch (...) {
       if (!kept_before) keys.forget(path);
+      // what a listing refused past its bounds had built is gone now; the allocator would keep it
+      ::malloc_trim(0);
       throw;
     }
   };

@@ -24,7 +24,10 @@ Failure named_with_reason(FailureKind kind, const std::string& name, int os_code
 Failure damage_failure(const ArchiveErrorFacts& facts) {
   if (facts.subject == ArchiveSubject::not_an_archive) return Failure(FailureKind::not_an_archive);
   if (facts.entry.empty()) return Failure(FailureKind::archive_damaged);
-  if (!facts.stop) return Failure(FailureKind::entry_damaged, Json::object({{"entry", facts.entry}}));
+  // where nothing the unpack was to write was left, the damage at the entry is all there is to tell
+  if (!facts.stop || facts.stop->not_written == 0) {
+    return Failure(FailureKind::entry_damaged, Json::object({{"entry", facts.entry}}));
+  }
   const dorvex::ExtractionStop& stop = *facts.stop;
   Json names = stop.first_names;
   if (stop.not_written > stop.first_names.size()) names.push_back("…");
