@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -55,10 +54,6 @@ std::string name_of(Operation operation) {
     case Operation::extract_archive: return "an extraction";
   }
   return "an unknown operation";
-}
-
-std::string system_text(int error) {
-  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
 }
 
 class FileFaults : public testing::ArchiveCommandTest {
@@ -143,12 +138,9 @@ class FileFaults : public testing::ArchiveCommandTest {
 
 TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
   const fs::path out = at("out");
-  const std::string target_path = (out / "target").string();
-  const std::string archive_text = "Cannot create '" + target_path + "': ";
-  const std::string extract_write = "Write error on '" + target_path + "': ";
-  // The archiver's failures reach the page with its own sentence.
-  const auto archive_failed = [](const std::string& text) {
-    return json_text(Failure(FailureKind::archive_failed, Json::object({{"text", text}})).json());
+  // What the archiver skipped reaches the page as problems of the job, each by its kind and entry.
+  const auto warning = [](const std::string& kind, const std::string& reason) {
+    return R"({"warnings":[{"kind":")" + kind + R"(","name":"target","reason":{"kind":")" + reason + R"("}}]})";
   };
   const struct {
     const char* step;
@@ -161,43 +153,40 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"open the part file", Operation::write_one_piece, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"set the mode", Operation::write_one_piece, {{Call::fchmod, 1, EPERM}}, R"({"kind":"accessDenied"})"},
       {"write", Operation::write_one_piece, {{Call::write, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
+      {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})", true},
       {"rename", Operation::write_one_piece, {{Call::rename, 1, EBUSY}}, R"({"kind":"busy"})"},
-      {"write of the second piece", Operation::write_three_pieces, {{Call::write, 2, EIO}}, "Input/output error"},
+      {"write of the second piece", Operation::write_three_pieces, {{Call::write, 2, EIO}}, R"({"kind":"ioError"})"},
       {"reopen for the last piece", Operation::write_three_pieces, {{Call::open, 3, EROFS}}, R"({"kind":"readOnly"})"},
-      {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, "Input/output error"},
+      {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, R"({"kind":"ioError"})"},
       {"open the part file", Operation::copy_small, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"set the mode", Operation::copy_small, {{Call::fchmod, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"kernel copy", Operation::copy_small, {{Call::copy_range, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
+      {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})", true},
       {"rename", Operation::copy_small, {{Call::rename, 1, EROFS}}, R"({"kind":"readOnly"})"},
-      {"first write", Operation::copy_buffered, {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
+      {"first write",
+       Operation::copy_buffered,
+       {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
        R"({"kind":"diskFull"})"},
-      {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, "Input/output error"},
+      {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, R"({"kind":"ioError"})"},
       {"last kernel copy", Operation::copy_large, {{Call::copy_range, kLast, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
-      {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
-      {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
-       archive_failed(archive_text + system_text(EROFS) + ".")},
-      {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}},
-       archive_failed("Write error: " + system_text(ENOSPC) + ".")},
-      {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},
-       archive_failed("Cannot finish archive: " + system_text(EIO) + ".")},
-      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_failed(archive_text + system_text(EIO) + "."),
-       true},
-      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_failed(archive_text + system_text(EIO) + "."), true},
-      {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_failed(archive_text + system_text(EROFS) + ".")},
-      {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}},
-       archive_failed("Write error: " + system_text(ENOSPC) + ".")},
-      {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, archive_failed(extract_write + system_text(EIO) + ".")},
-      {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}},
-       R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EROFS) + R"( - skipped"]})"},
-      {"flush", Operation::extract_archive, {{Call::fdatasync, 1, EIO}},
-       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
-      {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}},
-       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
-      {"rename to the new name", Operation::extract_archive, {{Call::rename_noreplace, 1, EIO}},
-       R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EIO) + R"( - skipped"]})", false,
+      {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})", true},
+      {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
+      {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"last write", Operation::create_archive, {{Call::write, kLast, EIO}}, R"({"kind":"ioError"})"},
+      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, R"({"kind":"ioError"})", true},
+      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, R"({"kind":"ioError"})", true},
+      {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, R"({"kind":"readOnly"})"},
+      {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, R"({"kind":"ioError"})"},
+      {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}}, warning("cannotWriteItem", "readOnly")},
+      {"flush", Operation::extract_archive, {{Call::fdatasync, 1, EIO}}, warning("cannotWriteItem", "ioError"), true},
+      {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}}, warning("cannotWriteItem", "ioError"), true},
+      {"rename to the new name",
+       Operation::extract_archive,
+       {{Call::rename_noreplace, 1, EIO}},
+       warning("cannotWriteItem", "ioError"),
+       false,
        true},
   };
   for (const bool existing : {true, false}) {
@@ -246,20 +235,20 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
     std::vector<Fault> faults;
     std::string text;  // empty: the old content is kept aside, and the reply names where; "null": written
   } cases[] = {
-      {"flush the finished content", {{Call::fdatasync, 1, EIO}}, "Input/output error"},
-      {"open the target", {{Call::open, 2, EIO}}, "Input/output error"},
+      {"flush the finished content", {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"open the target", {{Call::open, 2, EIO}}, R"({"kind":"ioError"})"},
       {"create the journal entry", {{Call::open, 3, EIO}}, "null"},
       {"flush the journal entry", {{Call::fdatasync, 2, EIO}}, "null"},
       {"flush the journal's folder", {{Call::fsync, 1, EIO}}, "null"},
       {"create the kept copy", {{Call::open, 4, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"copy the old content aside", {{Call::copy_range, 1, EIO}}, "Input/output error"},
-      {"cut the kept copy", {{Call::ftruncate, 1, EIO}}, "Input/output error"},
+      {"copy the old content aside", {{Call::copy_range, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"cut the kept copy", {{Call::ftruncate, 1, EIO}}, R"({"kind":"ioError"})"},
       {"flush the kept copy", {{Call::fdatasync, 3, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"flush the kept copy's folder", {{Call::fsync, 2, EIO}}, "Input/output error"},
-      {"mark the kept copy complete", {{Call::fdatasync, 4, EIO}}, "Input/output error"},
+      {"flush the kept copy's folder", {{Call::fsync, 2, EIO}}, R"({"kind":"ioError"})"},
+      {"mark the kept copy complete", {{Call::fdatasync, 4, EIO}}, R"({"kind":"ioError"})"},
       {"overwrite", {{Call::copy_range, 2, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"cut the target", {{Call::ftruncate, 2, EIO}}, "Input/output error"},
-      {"flush the target", {{Call::fdatasync, 5, EIO}}, "Input/output error"},
+      {"cut the target", {{Call::ftruncate, 2, EIO}}, R"({"kind":"ioError"})"},
+      {"flush the target", {{Call::fdatasync, 5, EIO}}, R"({"kind":"ioError"})"},
       {"overwrite, then put back", {{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}}, ""},
       {"overwrite, then cut back", {{Call::copy_range, 2, ENOSPC}, {Call::ftruncate, 2, EIO}}, ""},
   };
@@ -371,7 +360,7 @@ TEST_F(FileFaults, ANameTakenWhileItsFileIsWrittenIsNeverReplacedUnasked) {
     std::vector<std::string> files;
   } cases[] = {
       {"rename", "null", "meanwhile", {"target", "target (1)"}},
-      {"skip", R"x({"warnings":["'target': already exists (skipped)"]})x", "meanwhile", {"target"}},
+      {"skip", R"x({"warnings":[{"kind":"existsSkipped","name":"target"}]})x", "meanwhile", {"target"}},
       {"overwrite", "null", packed, {"target"}},
   };
   for (const auto& c : cases) {
@@ -447,8 +436,8 @@ TEST_F(FileFaults, APackNeverReadsThroughAFolderSwappedForALinkAfterItsWalk) {
       fs::create_directory_symlink(at("private"), at("msrc/sub"));
     });
     const Reply reply = create(at("pack.dvx"), {at("msrc")}, level);
-    EXPECT_EQ(outcome(reply), R"({"warnings":["Cannot open ')" + at("msrc/sub/notes.txt").string() +
-                                  R"(': Not a directory (os error 20) - skipped"]})")
+    EXPECT_EQ(outcome(reply), R"({"warnings":[{"kind":"cannotReadItem","name":")" + at("msrc/sub/notes.txt").string() +
+                                  R"(","reason":{"kind":"folderReplaced"}}]})")
         << label;
     EXPECT_EQ(entry_names(index(at("pack.dvx")).json()), (std::vector<std::string>{"msrc/", "msrc/sub/"})) << label;
     EXPECT_EQ(read_file(at("pack.dvx")).find("ours alone"), std::string::npos) << label;

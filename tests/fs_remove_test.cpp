@@ -86,11 +86,10 @@ TEST_F(FsRemove, TrashGetsTheItemUnderItsCanonicalParentAndReportsFailures) {
   EXPECT_EQ(harness.platform.trashed[0], (canonical_dir / "real" / "item").string());
   EXPECT_TRUE(fs::is_symlink(dir.path() / "real" / "item"));  // the fake trash moves nothing
 
-  harness.platform.trash_failure = "the trash is full";
+  harness.platform.trash_failure = Failure(FailureKind::trash_unsupported);
   EXPECT_EQ(outcome(remove(dir.path() / "real" / "item", true)),
-            R"({"kind":"noTrash","text":"the trash is full"})");
-  EXPECT_EQ(outcome(remove(dir.path() / "gone" / "item", true)),
-            R"j({"kind":"noTrash","text":"No such file or directory (os error 2)"})j");
+            R"({"kind":"noTrash","reason":{"kind":"trashUnsupported"}})");
+  EXPECT_EQ(outcome(remove(dir.path() / "gone" / "item", true)), R"({"kind":"noTrash","reason":{"kind":"notFound"}})");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "real" / "item"));
 }
 

@@ -148,9 +148,13 @@ std::vector<DriveInfo> enumerate_drives(DriveTable& table, Platform& platform) {
 std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
                                std::span<const std::string> components, const std::optional<std::string>& identity,
                                OnMiss on_miss) {
-  if (drive.size() != 1) throw DriveError("Bad drive");
+  // a drive id that is no letter names no drive
+  const auto no_drive = [&] {
+    return DriveError(Failure(FailureKind::no_drive, Json::object({{"drive", escape_name(std::string(drive))}})));
+  };
+  if (drive.size() != 1) throw no_drive();
   const char letter = (drive[0] >= 'a' && drive[0] <= 'z') ? static_cast<char>(drive[0] - 'a' + 'A') : drive[0];
-  if (letter < 'A' || letter > 'Z') throw DriveError("Bad drive");
+  if (letter < 'A' || letter > 'Z') throw no_drive();
   const std::string id(1, letter);
   forget_unmounted(table, platform);
   auto found = table.drive(id);

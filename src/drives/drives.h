@@ -26,8 +26,7 @@ enum class OnMiss { refill, fail };
 // touching any mount. `identity`, when given, is what the page listed on the letter (DriveInfo::identity): a
 // letter that now stands for another drive is refused with "driveChanged".
 // Components are checked as check_components does, after the drive.
-// Errors: "Bad drive", "The system cannot find the drive specified (X:).", "driveChanged", "Invalid name: {}",
-// "dotName".
+// Errors: noDrive (also for an id that is no letter), driveChanged, invalidName, dotName.
 std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
                                std::span<const std::string> components,
                                const std::optional<std::string>& identity = std::nullopt,

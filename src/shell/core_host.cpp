@@ -1,5 +1,7 @@
 #include "shell/core_host.h"
 
+#include <malloc.h>
+
 #include "fsops/cut_off_writes.h"
 
 namespace qv {
@@ -28,9 +30,14 @@ void CoreHost::wake() {
 gboolean CoreHost::drain(gpointer self) {
   auto* host = static_cast<CoreHost*>(self);
   host->drain_scheduled_ = false;
+  bool large_sent = false;
   for (Outgoing& item : host->bridge_->take_outgoing()) {
+    large_sent = large_sent || (item.reply && item.reply->is_large());
     if (host->deliver_) host->deliver_(std::move(item));
   }
+  // The transport has the reply's text now and its pieces are gone, freed into the arenas of the pool threads
+  // that made them, where the allocator keeps them for later.
+  if (large_sent) ::malloc_trim(0);
   return G_SOURCE_REMOVE;
 }
 

@@ -363,7 +363,7 @@ void WindowShell::receive(IncomingCall call, PendingCall pending) {
   const std::uint64_t id = call.call_id;
   call.caller = pending.caller;
   pending_[id] = std::move(pending);
-  if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error(Failure::other("Wrong invoke key.")), 0, {}});
+  if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error(Failure::fault("Wrong invoke key.")), 0, {}});
 }
 
 // The answer starts at once and carries each call's messages and reply as they come; each call is received as
@@ -398,7 +398,7 @@ void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& 
     pending_[incoming.back().call_id] = std::move(pending);
   }
   for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
-    deliver({id, Reply::error(Failure::other("Wrong invoke key.")), 0, {}});
+    deliver({id, Reply::error(Failure::fault("Wrong invoke key.")), 0, {}});
   }
 }
 
@@ -406,7 +406,7 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
   const Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
   const auto answer = [&](Reply reply) { answer_reply(request, std::move(reply), 0); };
   if (!context_.permits(name, context_.window.label)) {
-    return answer(Reply::error(Failure::other(name + " not allowed on window " + std::string(context_.window.label))));
+    return answer(Reply::error(Failure::fault(name + " not allowed on window " + std::string(context_.window.label))));
   }
   if (name == "shell:window.close") {
     closing_ = true;  // the page asked, or had nothing to ask
@@ -417,7 +417,7 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
     const auto factor = args.is_object() && args.contains("factor") && args["factor"].is_number()
                             ? args["factor"].get<double>()
                             : 0.0;
-    if (!std::isfinite(factor) || factor <= 0) return answer(Reply::error(Failure::other("invalid zoom factor")));
+    if (!std::isfinite(factor) || factor <= 0) return answer(Reply::error(Failure::fault("invalid zoom factor")));
     webkit_web_view_set_zoom_level(view_, factor);
     answer(Reply::value(nullptr));
   } else {
@@ -428,7 +428,7 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
     } else if (event == kCloseEvent) {
       close_asks_page_ = listen;
     } else {
-      return answer(Reply::error(Failure::other("unknown event")));
+      return answer(Reply::error(Failure::fault("unknown event")));
     }
     answer(Reply::value(nullptr));
   }

@@ -144,7 +144,7 @@ describe('symbolic links through the page', () => {
     expect(zipContents('box.zip')).toEqual({ 'keep.txt': 'kept', ...CONTENTS_WITHOUT_LINKS });
   });
 
-  const skipped = (names: string[]) => names.map((n) => `Skipping symbolic link '${join(home, 'src', 'tree', n)}'`);
+  const skipped = (names: string[]) => names.map((n) => `"${join(home, 'src', 'tree', n)}" is a symbolic link and was not packed`);
   it.each([
     ['a zip', 'tree.zip', (contents: Record<string, string>) => expect(contents).toEqual(CONTENTS_WITHOUT_LINKS), () => PROBLEMS_WITHOUT_LINKS],
     ['a .dvx', 'tree.dvx', null, () => skipped(['dangling', 'docs-link', 'file-link', 'out', 'up'])],

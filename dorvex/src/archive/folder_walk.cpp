@@ -67,6 +67,11 @@ std::vector<std::string> list_folder(int folder_fd, int& error) {
   return names;
 }
 
+void cannot_access(WalkState& state, const fs::path& path, int error) {
+  state.warnings.warn(WarningKind::cannot_read, path.string(),
+                      "Cannot access " + in_quotes(path) + ": " + os_error_text(error), error);
+}
+
 // One source's walk: everything is reached from the folder the source lies in (`root`), one name at a time and
 // never through a link, so that a folder swapped for a link while the walk runs is not entered, nor is it when
 // its files are read later (open_source_file).
@@ -80,24 +85,25 @@ struct SourceWalk {
             const std::string& below) {
     struct stat info {};
     if (::fstatat(folder_fd, item.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      state.warnings.warn("Cannot access " + in_quotes(path) + ": " + os_error_text(errno));
+      cannot_access(state, path, errno);
       return;
     }
     if (S_ISLNK(info.st_mode)) {
-      state.warnings.warn("Skipping symbolic link " + in_quotes(path));
+      state.warnings.warn(WarningKind::link_skipped, path.string(), "Skipping symbolic link " + in_quotes(path));
       return;
     }
     if (is_archive_itself(state, path)) return;
     if (!name.empty()) {
       if (name.size() > kMaxEntryNameLength) {
-        state.warnings.warn("Name too long, skipped: " + in_quotes(path));
+        state.warnings.warn(WarningKind::name_too_long, path.string(), "Name too long, skipped: " + in_quotes(path));
         return;
       }
       if (is_excluded(state, name)) return;
     }
     // Reading one could block or has no content to keep.
     if (const char* kind = special_kind(info.st_mode)) {
-      state.warnings.warn(std::string("Skipping ") + kind + " " + in_quotes(path));
+      state.warnings.warn(WarningKind::special_skipped, path.string(),
+                          std::string("Skipping ") + kind + " " + in_quotes(path));
       return;
     }
     const std::uint32_t mode = info.st_mode & kPermissionBits;
@@ -108,7 +114,8 @@ struct SourceWalk {
     int error = folder ? 0 : errno;
     const std::vector<std::string> items = folder ? list_folder(folder.get(), error) : std::vector<std::string>{};
     if (error != 0) {
-      state.warnings.warn("Cannot read folder " + in_quotes(path) + ": " + os_error_text(error));
+      state.warnings.warn(WarningKind::cannot_read, path.string(),
+                          "Cannot read folder " + in_quotes(path) + ": " + os_error_text(error), error);
       return;
     }
     if (state.after_each_folder) state.after_each_folder();
@@ -129,7 +136,7 @@ void walk_folder(WalkState& state, const fs::path& path, const std::string& name
   const fs::path root_path = is_root ? path : path.has_parent_path() ? path.parent_path() : fs::path(".");
   UniqueFd root(::open(root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!root) {
-    state.warnings.warn("Cannot access " + in_quotes(path) + ": " + os_error_text(errno));
+    cannot_access(state, path, errno);
     return;
   }
   SourceWalk walk{state, std::make_shared<const UniqueFd>(std::move(root))};

@@ -8,7 +8,6 @@
 
 #include "util/archive_error.h"
 #include "util/dead_temporaries.h"
-#include "util/os_error_text.h"
 #include "util/temporary_name.h"
 
 namespace dorvex {
@@ -18,7 +17,7 @@ namespace {
 constexpr int kTries = 16;
 
 ArchiveError cannot_create(const std::filesystem::path& path, int code) {
-  return ArchiveError(ArchiveErrorKind::general, "Cannot create '" + path.string() + "': " + os_error_text(code));
+  return system_error("Cannot create '" + path.string() + "'", code);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // state of the features, builds the layout, brings the panels up and shows toasts. Command rows and
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
-import { askPassword } from '../archive/archive_questions';
+import { askPassword, listingJob } from '../archive/archive_questions';
 import { OpenArchives } from '../archive/open_archives';
 import { blinkCaret, restCaretsWhenIdle } from '../ui/caret_blink';
 import { CommandLine } from '../cmdline/command_line';
@@ -13,6 +13,7 @@ import type { AppContext } from '../commands/context';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
 import { isDesktop } from '../fs/core_calls';
+import type { ListingJob } from '../fs/dvx_fs';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
 import { restoredWriteLines } from '../fs/restored_writes';
 import { FileClip } from '../ops/file_clip';
@@ -217,6 +218,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   askPassword(archiveName: string, retry: boolean): Promise<string | null> {
     return askPassword(archiveName, retry);
+  }
+
+  listingJob<T>(archiveName: string, work: (job: ListingJob) => Promise<T>): Promise<T> {
+    return listingJob(this.ops, archiveName, work);
   }
 
   // In type-ahead mode the active panel's search takes it; else the command line.

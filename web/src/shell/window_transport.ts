@@ -31,7 +31,11 @@ async function bulkCall(bulk: BulkWay, command: string, request: CommandRequest)
   return new Promise((resolve, reject) => {
     bulk.call(command, JSON.stringify(request.headers), body, (reply, messages, error) => {
       if (reply) resolve({ reply, messages });
-      else reject(coreFailure('windowSilent', { command, text: String(error) }));
+      else {
+        // the web view's own words are for the developer's console; the user reads the kind
+        console.warn(`bulk call ${command}:`, error);
+        reject(coreFailure('windowSilent', { command }));
+      }
     });
   });
 }

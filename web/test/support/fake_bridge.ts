@@ -39,7 +39,7 @@ export class FakeBridge implements Bridge {
   async invoke<T>(command: string, args?: unknown): Promise<T> {
     this.calls.push({ command, args });
     const handler = this.handlers[command];
-    if (!handler) throw coreFailure('other', { text: `Command ${command} not found` });
+    if (!handler) throw coreFailure('coreFault', { detail: `Command ${command} not found` });
     return (await handler(args)) as T;
   }
 
