@@ -52,7 +52,8 @@ std::size_t drain(const qv::Reply& reply) {
     if (item.kind == Kind::piece) bytes += item.piece->bytes().size();
     if (item.kind == Kind::finished) return bytes;
     if (item.kind != Kind::piece) {
-      throw std::runtime_error("the stream ended badly: " + qv::json_text(item.error.value_or(qv::Failure::other("")).json()));
+      throw std::runtime_error("the stream ended badly: " +
+                               qv::json_text(item.error.value_or(qv::Failure::fault("")).json()));
     }
   }
 }

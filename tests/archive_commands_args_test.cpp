@@ -105,8 +105,8 @@ TEST_F(ArchiveArguments, SkippedSourcesAreReportedAsWarnings) {
   const Reply made = create(at("x.dvx"), {at("src")}, 3);
   ASSERT_TRUE(made.ok()) << outcome(made);
   const Json expected = {{"warnings",
-                          {"Skipping symbolic link '" + at("src/dangling").string() + "'",
-                           "Skipping symbolic link '" + at("src/loop").string() + "'"}}};
+                          {{{"kind", "linkSkipped"}, {"name", at("src/dangling").string()}},
+                           {{"kind", "linkSkipped"}, {"name", at("src/loop").string()}}}}};
   EXPECT_EQ(made.json(), expected);
   EXPECT_EQ(entry_names(index(at("x.dvx")).json()), (std::vector<std::string>{"src/", "src/kept.txt"}));
 }

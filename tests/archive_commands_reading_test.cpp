@@ -99,7 +99,7 @@ TEST_F(ArchiveReading, ExtractAllOrASelectionWithEachOverwriteMode) {
   write_file(at("some/a.txt"), "mine");
   const Reply skipped = extract(at("x.dvx"), at("some"), one, "src/", "skip");
   ASSERT_TRUE(skipped.ok()) << outcome(skipped);
-  EXPECT_EQ(skipped.json(), (Json{{"warnings", {"'src/a.txt': already exists (skipped)"}}}));
+  EXPECT_EQ(json_text(skipped.json()), R"({"warnings":[{"kind":"existsSkipped","name":"src/a.txt"}]})");
   EXPECT_EQ(read_file(at("some/a.txt")), "mine");
 
   ASSERT_EQ(outcome(extract(at("x.dvx"), at("some"), one, "src/", "rename")), "null");
@@ -112,8 +112,7 @@ TEST_F(ArchiveReading, ExtractAllOrASelectionWithEachOverwriteMode) {
   EXPECT_EQ(read_file(at("some/a.txt")), "alpha");
 
   EXPECT_EQ(outcome(extract(at("x.dvx"), at("none"), Json::array(), "")), "null");
-  EXPECT_EQ(outcome(extract(at("none.dvx"), at("none"), nullptr)),
-            R"({"kind":"archiveFailed","text":"Cannot open ')" + at("none.dvx").string() + R"(': file not found."})");
+  EXPECT_EQ(outcome(extract(at("none.dvx"), at("none"), nullptr)), R"({"kind":"notFound"})");
 }
 
 TEST_F(ArchiveReading, AnExtractionsLastFiguresCountTheFilesItWrote) {
@@ -141,14 +140,15 @@ TEST_F(ArchiveReading, DamageIsFoundEvenBeyondTheCut) {
   ASSERT_EQ(bytes[last_content_byte], 'p');
   bytes[last_content_byte] = 'q';
   write_file(at("x.dvx"), bytes);
-  EXPECT_EQ(outcome(read(at("x.dvx"), "plain.txt", 2)), "CRC mismatch in 'plain.txt': the archive is damaged.");
-  EXPECT_EQ(outcome(index(at("x.dvx"))), "CRC mismatch in 'plain.txt': the archive is damaged.");
+  const std::string at_plain = R"({"kind":"entryDamaged","entry":"plain.txt"})";
+  EXPECT_EQ(outcome(read(at("x.dvx"), "plain.txt", 2)), at_plain);
+  EXPECT_EQ(outcome(index(at("x.dvx"))), at_plain);
   EXPECT_EQ(outcome(extract(at("x.dvx"), at("out"), nullptr)),
-            "CRC mismatch in 'plain.txt': the archive is damaged. The file was not kept.");
+            R"({"kind":"unpackStopped","entry":"plain.txt","count":1,"names":["plain.txt"]})");
   EXPECT_FALSE(fs::exists(at("out/plain.txt")));
 
   write_file(at("cut.dvx"), bytes.substr(0, 100));
-  EXPECT_EQ(outcome(index(at("cut.dvx"))), "Unexpected end of archive (file truncated?).");
+  EXPECT_EQ(outcome(index(at("cut.dvx"))), at_plain);
 }
 
 TEST_F(ArchiveReading, EncryptedFromTheHeaderAlone) {
@@ -158,13 +158,13 @@ TEST_F(ArchiveReading, EncryptedFromTheHeaderAlone) {
   write_file(at("plain.dvx"), signature + std::string("\x03\x00\x00\x00", 4));
   write_file(at("text.dvx"), "just some text, no archive");
   const auto answer = [&](const char* name) { return outcome(call_at("dvx_encrypted", at(name))); };
-  EXPECT_EQ(answer("empty.dvx"), "'" + at("empty.dvx").string() + "' is not a valid .dvx archive (file too short).");
+  EXPECT_EQ(answer("empty.dvx"), R"({"kind":"notAnArchive"})");
   EXPECT_EQ(answer("future.dvx"), "true");
   EXPECT_EQ(answer("plain.dvx"), "false");
-  EXPECT_EQ(answer("text.dvx"), "'" + at("text.dvx").string() + "' is not a .dvx archive.");
+  EXPECT_EQ(answer("text.dvx"), R"({"kind":"notAnArchive"})");
   EXPECT_EQ(answer("missing.dvx"), R"({"kind":"notFound"})");
   ASSERT_EQ(::mkfifo(at("fifo.dvx").c_str(), 0600), 0);
-  EXPECT_EQ(answer("fifo.dvx"), "'" + at("fifo.dvx").string() + "' is not a valid .dvx archive (file too short).");
+  EXPECT_EQ(answer("fifo.dvx"), R"({"kind":"notAnArchive"})");
 }
 
 // The page asks for the password at either password failure; nothing waits on a console.
@@ -173,11 +173,8 @@ TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   ASSERT_EQ(outcome(create(at("x.dvx"), {at("src/a.txt")}, 5, password)), "null");
   EXPECT_EQ(outcome(call_at("dvx_encrypted", at("x.dvx"))), "true");
 
-  const std::string required =
-      R"({"kind":"passwordNeeded","text":"This archive is encrypted and a password is required.\nUse -p<password> )"
-      R"(on the command line, or set the DORVEX_PASSWORD environment variable."})";
-  const std::string wrong =
-      R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})";
+  const std::string required = R"({"kind":"passwordNeeded"})";
+  const std::string wrong = R"({"kind":"wrongPassword"})";
   EXPECT_EQ(outcome(index(at("x.dvx"))), required);
   EXPECT_EQ(outcome(index(at("x.dvx"), "")), required);
   EXPECT_EQ(outcome(read(at("x.dvx"), "a.txt", nullptr, "wrong horse")), wrong);
@@ -187,6 +184,20 @@ TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   ASSERT_TRUE(listed.ok()) << outcome(listed);
   EXPECT_EQ(listed.json()["encrypted"], true);
   EXPECT_EQ(text_of(read(at("x.dvx"), "a.txt", nullptr, password)), "alpha");
+}
+
+// A header may ask for minutes of key derivation: the job's figures say while the key is made, then the bytes read.
+TEST_F(ArchiveReading, AnEncryptedListingSaysWhileItMakesTheKey) {
+  ASSERT_EQ(outcome(create(at("x.dvx"), {at("src/a.txt")}, 0, "correct horse")), "null");
+  ASSERT_TRUE(index(at("x.dvx"), "correct horse", {{"progress", {{kChannelKey, 51}}}}).ok());
+  std::vector<int> phases;
+  for (const Outgoing& item : harness.received) {
+    if (item.reply || item.channel != 51) continue;
+    const int phase = Json::parse(item.message)["phase"];
+    if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+  }
+  EXPECT_EQ(phases, (std::vector<int>{0, 4, 0}));
+  EXPECT_EQ(last_figures(51)["done"], last_figures(51)["total"]);
 }
 
 // Once the first encrypted chunk opened, the password is right: a later chunk that fails its check is damage,
@@ -203,12 +214,15 @@ TEST_F(ArchiveReading, AnEncryptedArchiveDamagedAfterItsFirstChunkIsDamagedNotAW
   ASSERT_EQ(outcome(create(at("x.dvx"), {at("many")}, 0, password)), "null");
   const std::string whole = read_file(at("x.dvx"));
   ASSERT_GT(whole.size(), kHeader + 4 * kChunk);
-  const std::string damaged = R"({"kind":"archiveDamaged"})";
+  // the entry whose data the failing chunk holds; nothing after it can be read to count what was not unpacked
+  const std::string damaged = R"({"kind":"entryDamaged","entry":"many/f16.bin"})";
+  const std::string stopped =
+      R"({"kind":"unpackStoppedUnread","entry":"many/f16.bin","count":1,"names":["many/f16.bin"]})";
 
   // cut where a chunk ends: the chunk before the cut is opened as the last one and fails
   write_file(at("cut.dvx"), whole.substr(0, kHeader + 3 * kChunk));
   EXPECT_EQ(outcome(index(at("cut.dvx"), password)), damaged);
-  EXPECT_EQ(outcome(extract(at("cut.dvx"), at("out"), nullptr, "", "rename", password)), damaged);
+  EXPECT_EQ(outcome(extract(at("cut.dvx"), at("out"), nullptr, "", "rename", password)), stopped);
   const auto written = std::distance(fs::directory_iterator(at("out/many")), fs::directory_iterator());
   EXPECT_GT(written, 0);
   EXPECT_LT(written, 30);
@@ -216,11 +230,10 @@ TEST_F(ArchiveReading, AnEncryptedArchiveDamagedAfterItsFirstChunkIsDamagedNotAW
   std::string changed = whole;
   changed[kHeader + 2 * kChunk + 100] ^= 1;
   write_file(at("changed.dvx"), changed);
-  EXPECT_EQ(outcome(extract(at("changed.dvx"), at("out2"), nullptr, "", "rename", password)), damaged);
+  EXPECT_EQ(outcome(extract(at("changed.dvx"), at("out2"), nullptr, "", "rename", password)), stopped);
   // the first chunk itself: a wrong password cannot be told from damage there
   write_file(at("first.dvx"), whole.substr(0, kHeader + kChunk));
-  EXPECT_EQ(outcome(index(at("first.dvx"), password)),
-            R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})");
+  EXPECT_EQ(outcome(index(at("first.dvx"), password)), R"({"kind":"wrongPassword"})");
 }
 
 // Nothing follows the end record of an archive the writer made: bytes there are damage, such as what is left
@@ -230,21 +243,17 @@ TEST_F(ArchiveReading, BytesAfterTheEndAreDamage) {
   std::string flag_cleared = read_file(at("locked.dvx"));
   flag_cleared[9] = 0;
   write_file(at("flag.dvx"), flag_cleared);
-  const std::string after_end = "Archive is damaged (data after the end record).";
+  // no entry holds what follows the end
+  const std::string after_end = R"({"kind":"archiveDamaged"})";
   EXPECT_EQ(outcome(index(at("flag.dvx"))), after_end);
   EXPECT_EQ(outcome(extract(at("flag.dvx"), at("out"), nullptr)), after_end);
 
-  const std::pair<int, std::string> levels[] = {
-      {0, after_end},
-      {3, "Archive is damaged: Unknown frame descriptor."},
-      {5, "Verifying end of archive: data after the last block (damaged archive)."},
-  };
-  for (const auto& [level, refusal] : levels) {
+  for (const int level : {0, 3, 5}) {
     const fs::path archive = at("plain" + std::to_string(level) + ".dvx");
     ASSERT_EQ(outcome(create(archive, {at("src")}, level)), "null");
     ASSERT_TRUE(index(archive).ok()) << level;
     write_file(archive, read_file(archive) + std::string(1, '\0'));
-    EXPECT_EQ(outcome(index(archive)), refusal) << level;
+    EXPECT_EQ(outcome(index(archive)), after_end) << level;
   }
 }
 

@@ -2,6 +2,7 @@
 // the level mapping as it shows in the archives written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 #include <regex>
 
@@ -18,31 +19,94 @@ using dorvex::ArchiveErrorKind;
 using dorvex::EngineSpec;
 using testing::outcome;
 
-TEST(ArchiveFailure, OneFinalFullStopOrTheKindsOfCancelPasswordAndNothingMatched) {
+// The page is told an archiver error by its facts, never by the archiver's sentence.
+TEST(ArchiveFailure, EachErrorByItsKindAndFacts) {
+  using dorvex::ArchiveErrorFacts;
+  using dorvex::ArchiveSubject;
+  dorvex::ArchiveError stopped(ArchiveErrorKind::damaged, "CRC mismatch in 'd/a': the archive is damaged.",
+                               ArchiveErrorFacts::at_entry("d/a", ArchiveSubject::content_mismatch));
+  stopped.facts().stop = dorvex::ExtractionStop{7, {"d/a", "d/b", "d/c", "d/e", "d/f"}, true};
+  dorvex::ArchiveError unread = stopped;
+  unread.facts().stop = dorvex::ExtractionStop{2, {"d/a", "d/b"}, false};
+  dorvex::ArchiveError nothing_left = stopped;
+  nothing_left.facts().stop = dorvex::ExtractionStop{0, {}, false};
   const struct {
-    ArchiveErrorKind kind;
-    std::string message;
+    ArchiveError error;
     std::string failure;
   } cases[] = {
-      {ArchiveErrorKind::cancelled, "Cancelled.", R"({"kind":"cancelled"})"},
-      {ArchiveErrorKind::general, "Cannot open '/a': Permission denied (os error 13)",
-       R"j({"kind":"archiveFailed","text":"Cannot open '/a': Permission denied (os error 13)."})j"},
-      {ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)",
-       "Reading archive: unexpected end of archive (file truncated?)."},
-      {ArchiveErrorKind::damaged, "Wait...", "Wait."},
-      {ArchiveErrorKind::general, "", R"({"kind":"archiveFailed","text":"."})"},
-      {ArchiveErrorKind::general, "...", R"({"kind":"archiveFailed","text":"."})"},
-      {ArchiveErrorKind::nothing_matched, "'x' is not in the archive.", R"({"kind":"nothingMatched"})"},
-      {ArchiveErrorKind::general, "a. b", R"({"kind":"archiveFailed","text":"a. b."})"},
-      {ArchiveErrorKind::wrong_password, "Wrong password, or the archive is damaged / has been tampered with.",
-       R"({"kind":"wrongPassword","text":"Wrong password, or the archive is damaged / has been tampered with."})"},
-      {ArchiveErrorKind::password_needed, "Two\nlines without a stop",
-       R"({"kind":"passwordNeeded","text":"Two\nlines without a stop"})"},
-      {ArchiveErrorKind::password_needed, "Ends in three...", R"({"kind":"passwordNeeded","text":"Ends in three..."})"},
+      {ArchiveError(ArchiveErrorKind::cancelled, "Cancelled."), R"({"kind":"cancelled"})"},
+      {ArchiveError(ArchiveErrorKind::nothing_matched, "'x' is not in the archive."), R"({"kind":"nothingMatched"})"},
+      {ArchiveError(ArchiveErrorKind::wrong_password, "Wrong password."), R"({"kind":"wrongPassword"})"},
+      {ArchiveError(ArchiveErrorKind::password_needed, "Two\nlines"), R"({"kind":"passwordNeeded"})"},
+      {ArchiveError(ArchiveErrorKind::damaged, "Reading archive: unexpected end of archive (file truncated?)"),
+       R"({"kind":"archiveDamaged"})"},
+      {ArchiveError(ArchiveErrorKind::damaged_after_password, "Archive is damaged."), R"({"kind":"archiveDamaged"})"},
+      {ArchiveError(ArchiveErrorKind::damaged, "lzma data error",
+                    ArchiveErrorFacts::at_entry("a/b", ArchiveSubject::none)),
+       R"({"kind":"entryDamaged","entry":"a/b"})"},
+      {stopped, R"({"kind":"unpackStopped","entry":"d/a","count":7,"names":["d/a","d/b","d/c","d/e","d/f","…"]})"},
+      {unread, R"({"kind":"unpackStoppedUnread","entry":"d/a","count":2,"names":["d/a","d/b"]})"},
+      {nothing_left, R"({"kind":"entryDamaged","entry":"d/a"})"},
+      {ArchiveError(ArchiveErrorKind::damaged, "'x' is not a .dvx archive.",
+                    ArchiveErrorFacts::about(ArchiveSubject::not_an_archive)),
+       R"({"kind":"notAnArchive"})"},
+      {ArchiveError(ArchiveErrorKind::general, "Unsupported archive version 9.",
+                    ArchiveErrorFacts::about(ArchiveSubject::too_new)),
+       R"({"kind":"archiveTooNew"})"},
+      {ArchiveError(ArchiveErrorKind::general, "Destination '/d' is not a folder.",
+                    ArchiveErrorFacts::about(ArchiveSubject::destination_is_file, "/d")),
+       R"({"kind":"itemIsFile","name":"/d"})"},
+      {ArchiveError(ArchiveErrorKind::general, "'/a.dvx' is a folder.",
+                    ArchiveErrorFacts::about(ArchiveSubject::target_is_folder)),
+       R"({"kind":"isFolder"})"},
+      {ArchiveError(ArchiveErrorKind::general, "Archive exists.",
+                    ArchiveErrorFacts::about(ArchiveSubject::target_exists)),
+       R"({"kind":"exists"})"},
+      {ArchiveError(ArchiveErrorKind::general, "'/s\xFF' changed.",
+                    ArchiveErrorFacts::about(ArchiveSubject::changed_while_packed, "/s\xFF")),
+       // the byte that is not UTF-8 travels escaped, as every name does
+       "{\"kind\":\"changedWhilePacked\",\"name\":\"/s\xF4\x8F\xBF\xBF\"}"},
+      {ArchiveError(ArchiveErrorKind::general, "key derivation failed: memory",
+                    ArchiveErrorFacts::about(ArchiveSubject::key_derivation)),
+       R"({"kind":"keyDerivationFailed"})"},
+      {ArchiveError(ArchiveErrorKind::general, "Write error: No space left on device (os error 28)",
+                    ArchiveErrorFacts::system(ENOSPC)),
+       R"({"kind":"diskFull"})"},
+      {ArchiveError(ArchiveErrorKind::general, "Read error on '/s': Input/output error",
+                    ArchiveErrorFacts::system(EIO, "/s")),
+       R"({"kind":"cannotReadItem","name":"/s","reason":{"kind":"ioError"}})"},
+      {ArchiveError(ArchiveErrorKind::general, "Cannot start compressor: out of memory"),
+       R"({"kind":"archiveFailed"})"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(testing::failure_text(archive_failure(ArchiveError(c.kind, c.message))), c.failure) << c.message;
-  }
+  for (const auto& c : cases) EXPECT_EQ(testing::failure_text(archive_failure(c.error)), c.failure) << c.error.what();
+}
+
+// Each item an archive run skipped is a problem of the job, with the item and, where there is one, the reason.
+TEST(ArchiveFailure, EachWarningByItsKindAndItem) {
+  using dorvex::WarningKind;
+  const struct {
+    dorvex::Warning warning;
+    std::string failure;
+  } cases[] = {
+      {{WarningKind::link_skipped, "/s/l", 0, ""}, R"({"kind":"linkSkipped","name":"/s/l"})"},
+      {{WarningKind::special_skipped, "/s/fifo", 0, ""}, R"({"kind":"specialSkipped","name":"/s/fifo"})"},
+      {{WarningKind::cannot_read, "/s/f", EACCES, ""},
+       R"({"kind":"cannotReadItem","name":"/s/f","reason":{"kind":"accessDenied"}})"},
+      {{WarningKind::name_too_long, "/s/n", 0, ""}, R"({"kind":"nameTooLongSkipped","name":"/s/n"})"},
+      {{WarningKind::not_found, "/s/*.x", 0, ""}, R"({"kind":"sourceNotFound","name":"/s/*.x"})"},
+      {{WarningKind::no_name, "/", 0, ""}, R"({"kind":"noEntryName","name":"/"})"},
+      {{WarningKind::unsafe_name, "../x", 0, ""}, R"({"kind":"unsafeEntry","name":"../x"})"},
+      {{WarningKind::link_on_path, "a/b", 0, ""}, R"({"kind":"linkOnPath","name":"a/b"})"},
+      {{WarningKind::cannot_write, "a/b", EROFS, ""},
+       R"({"kind":"cannotWriteItem","name":"a/b","reason":{"kind":"readOnly"}})"},
+      {{WarningKind::cannot_write, "a/b", EISDIR, ""},
+       R"({"kind":"cannotWriteItem","name":"a/b","reason":{"kind":"folderInTheWay"}})"},
+      {{WarningKind::cannot_write, "a/b", EHOSTDOWN, ""},
+       R"({"kind":"cannotWriteItem","name":"a/b","reason":{"kind":"systemError","error":"EHOSTDOWN"}})"},
+      {{WarningKind::exists_skipped, "a/b", 0, ""}, R"({"kind":"existsSkipped","name":"a/b"})"},
+      {{WarningKind::not_in_archive, "a/c", 0, ""}, R"({"kind":"notInArchive","name":"a/c"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testing::failure_text(warning_failure(c.warning)), c.failure) << c.failure;
 }
 
 TEST(ArchiveIndexTexts, BlockLabelsAndEntryTimes) {

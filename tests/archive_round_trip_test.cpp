@@ -89,7 +89,7 @@ TEST_F(ArchiveRoundTrip, EveryNameModeAndByteComesBackAtEachKindOfBody) {
     const fs::path archive = at("backup" + std::to_string(level) + ".dvx");
     const fs::path out = at("out" + std::to_string(level));
     ASSERT_EQ(outcome(pack(archive, {at("src")}, level)),
-              R"({"warnings":["Skipping FIFO ')" + at("src/pipe").string() + R"('"]})");
+              R"({"warnings":[{"kind":"specialSkipped","name":")" + at("src/pipe").string() + R"("}]})");
     ASSERT_EQ(outcome(unpack(archive, out)), "null");
     EXPECT_EQ(shell_output("stat -c '%n %a' " + quoted(out / "src")), (out / "src").string() + " 750\n");
     EXPECT_EQ(listing(out / "src"), expected);

@@ -81,5 +81,42 @@ TEST_F(DeepTree, SearchFindsEveryLevelByNameAndByContent) {
   }
 }
 
+// As the page copies a tree: every folder listed, made in the target and its note copied, each named below the
+// roots of the walk; then the deepest note read back.
+TEST_F(DeepTree, AWalkBelowItsRootReachesEveryLevel) {
+  const std::size_t root = testing::components_of(dir.path()).size();
+  const auto at = [&](const std::string& top, const std::vector<std::string>& below) {
+    Json path = testing::components_of(dir.path());
+    path.push_back(top);
+    for (const std::string& name : below) path.push_back(name);
+    return path;
+  };
+  std::vector<std::string> below;
+  for (int level = 0; level <= kLevels; ++level) {
+    const Reply listing = harness.call("fs_list", {{"drive", "C"}, {"path", at("deep", below)}, {"root", root}});
+    ASSERT_TRUE(listing.ok()) << level << testing::outcome(listing);
+    EXPECT_EQ(listing.json()["names"].size(), level == 0 ? 1u : level == kLevels ? 1u : 2u) << level;
+    const Reply made = harness.call("fs_mkdir", {{"drive", "C"}, {"path", at("copy", below)}, {"root", root}});
+    ASSERT_EQ(testing::outcome(made), "null") << level;
+    if (level > 0) {
+      std::vector<std::string> note = below;
+      note.push_back("note.txt");
+      const Reply copied = harness.call("fs_copy", {{"fd", "C"}, {"fp", at("deep", note)}, {"fr", root}, {"td", "C"},
+                                                    {"tp", at("copy", note)}, {"tr", root}, {"op", level},
+                                                    {"progress", {{kChannelKey, 1}}}});
+      ASSERT_EQ(testing::outcome(copied), "null") << level;
+    }
+    below.push_back(kFolderName);
+  }
+  below.back() = "note.txt";
+  const Reply note =
+      testing::collect_stream(harness.call("fs_read", {{"drive", "C"}, {"path", at("copy", below)}, {"root", root}}));
+  EXPECT_EQ(std::string(note.data().begin(), note.data().end()), "abcde");
+  EXPECT_EQ(testing::outcome(call_at("fs_du", dir.path() / "copy", {{"op", 1}})),
+            R"({"size":)" + std::to_string(5 * kLevels) + R"(,"files":)" + std::to_string(kLevels) + R"(,"dirs":)" +
+                std::to_string(kLevels) + "}");
+  remove_deep_tree(dir.path() / "copy");
+}
+
 }  // namespace
 }  // namespace qv

@@ -42,7 +42,8 @@ TEST_F(Dispatch, ArgumentAndNameErrors) {
       {"", "{}", "Command  not found"},
       {"fs_cancel", "{}", "invalid args `op` for command `fs_cancel`: command fs_cancel missing required key op"},
       {"fs_cancel", "null", "invalid args `op` for command `fs_cancel`: command fs_cancel missing required key op"},
-      {"fs_cancel", R"({"op":-1})", "invalid args `op` for command `fs_cancel`: invalid value: integer `-1`, expected u32"},
+      {"fs_cancel", R"({"op":-1})",
+       "invalid args `op` for command `fs_cancel`: invalid value: integer `-1`, expected u32"},
       {"fs_cancel", R"({"op":1.5})",
        "invalid args `op` for command `fs_cancel`: invalid type: floating point `1.5`, expected u32"},
       {"fs_cancel", R"({"op":4294967296})",
@@ -56,7 +57,7 @@ TEST_F(Dispatch, ArgumentAndNameErrors) {
       {"fs_locate", R"({"paths":[1]})",
        "invalid args `paths` for command `fs_locate`: invalid type: integer `1`, expected a string"},
       {"fs_abs", R"({"drive":"C","path":[".."]})", R"({"kind":"invalidName","name":".."})"},
-      {"fs_abs", R"({"drive":"??","path":[]})", "Bad drive"},
+      {"fs_abs", R"({"drive":"??","path":[]})", R"({"kind":"noDrive","drive":"??"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(harness.wait_reply(harness.send(c.name, c.body))), c.error) << c.name << " " << c.body;

@@ -115,7 +115,7 @@ TEST(ResolveDrivePath, ComponentsAndDrives) {
     std::string result;  // the path, or the error text
   } cases[] = {
       {"C", {}, "/"},
-      {"c", {"a", ".", "b"}, "/a/b"},
+      {"c", {"a", ".", "b"}, R"({"kind":"dotName"})"},
       {"D", {"ann"}, "/home/ann"},
       {"E", {}, "/media/ann/USB STICK"},
       {"C", {"a", ""}, R"({"kind":"invalidName","name":""})"},
@@ -123,10 +123,10 @@ TEST(ResolveDrivePath, ComponentsAndDrives) {
       {"C", {"x/y"}, R"({"kind":"invalidName","name":"x/y"})"},
       {"C", {std::string("a\0b", 3)}, R"({"kind":"invalidName","name":"a\u0000b"})"},
       {"C", {"a:b", "*?\"<>|\\"}, "/a:b/*?\"<>|\\"},
-      {"", {}, "Bad drive"},
-      {"CD", {}, "Bad drive"},
-      {"1", {}, "Bad drive"},
-      {"\xC3\x84", {}, "Bad drive"},
+      {"", {}, R"({"kind":"noDrive","drive":""})"},
+      {"CD", {}, R"({"kind":"noDrive","drive":"CD"})"},
+      {"1", {}, R"({"kind":"noDrive","drive":"1"})"},
+      {"\xC3\x84", {}, "{\"kind\":\"noDrive\",\"drive\":\"\xC3\x84\"}"},
       {"Z", {}, R"({"kind":"noDrive","drive":"Z"})"},
       {"z", {".."}, R"({"kind":"noDrive","drive":"Z"})"},
   };

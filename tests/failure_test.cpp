@@ -23,7 +23,7 @@ TEST(Failure, EveryKindOfTheDefinitionAndNoOther) {
   std::sort(names.begin(), names.end());
   std::sort(wire.begin(), wire.end());
   EXPECT_EQ(wire, names);
-  EXPECT_EQ(wire_name(FailureKind::other), "other");
+  EXPECT_EQ(wire_name(FailureKind::system_error), "systemError");
   EXPECT_EQ(wire_name(FailureKind::invalid_name), "invalidName");
 }
 
@@ -32,8 +32,9 @@ TEST(Failure, TheKindFirstThenItsParameters) {
   name["name"] = "a/b";
   EXPECT_EQ(json_text(Failure(FailureKind::invalid_name, name).json()), R"({"kind":"invalidName","name":"a/b"})");
   EXPECT_EQ(json_text(Failure(FailureKind::not_found).json()), R"({"kind":"notFound"})");
-  EXPECT_EQ(Reply::error(Failure::other("Input/output error")).body_text(), R"({"kind":"other","text":"Input/output error"})");
-  EXPECT_STREQ(FailureError("Bad drive").what(), R"({"kind":"other","text":"Bad drive"})");
+  EXPECT_EQ(Reply::error(Failure::fault("task 3 panicked")).body_text(),
+            R"({"kind":"coreFault","detail":"task 3 panicked"})");
+  EXPECT_STREQ(FailureError("unknown event").what(), R"({"kind":"coreFault","detail":"unknown event"})");
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST_F(FileCopy, ACancelBetweenPiecesStopsAtTheNextCheck) {
     cancel->cancel();
   };
   try {
-    copy_file(dorvex::system_file_system(), dir.path() / "source", dir.path() / "target", cancel, cancel_after_first);
+    copy_file(dorvex::system_file_system(), dir.path() / "source", ItemPath::plain(dir.path() / "target"), cancel,
+              cancel_after_first);
     ADD_FAILURE() << "the copy was not cancelled";
   } catch (const FsError& error) {
     EXPECT_EQ(fs_failure(error).kind(), FailureKind::cancelled);
@@ -191,8 +192,7 @@ TEST_F(FileCopy, RefusalsTouchNothing) {
 
   // "." names the folder it stands in (the drive root at the top), never a file of that name.
   for (const Json& to : {Json::array({"."}), below(".")}) {
-    EXPECT_EQ(error_of(harness.wait_reply(send_copy(below("file"), to))), R"({"kind":"invalidName","name":"."})")
-        << to;
+    EXPECT_EQ(error_of(harness.wait_reply(send_copy(below("file"), to))), R"({"kind":"dotName"})") << to;
   }
   EXPECT_TRUE(part_files("/").empty());
 }

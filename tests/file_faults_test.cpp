@@ -2,16 +2,18 @@
 // file-system seam: write pieces, copies below and above the piece-wise threshold (in the kernel and through the
 // buffer), archive creation and extraction. Whatever step fails, an old target keeps its bytes, a new name stays
 // free, no part or temporary file is left, and the page receives the exact text. Only a file that replaces an
-// existing one is flushed before its rename. Names of the longest length (255 bytes) are put in place too.
+// existing one is flushed before its rename, and its folder after it. Names of the longest length (255 bytes) are
+// put in place too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "support/archive_command_test.h"
+#include "support/private_folders.h"
 #include "support/same_bytes.h"
 #include "support/write_header.h"
 #include "util/temporary_name.h"
@@ -54,14 +56,13 @@ std::string name_of(Operation operation) {
   return "an unknown operation";
 }
 
-std::string system_text(int error) {
-  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
-
 class FileFaults : public testing::ArchiveCommandTest {
  protected:
-  Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last) {
+  // `root`: how many components of the target's path name a walk's root.
+  Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last,
+                    std::optional<std::size_t> root = std::nullopt) {
     Json header = testing::location_of(target);
+    if (root) header["root"] = *root;
     header["tag"] = "t1";
     header["append"] = append;
     header["last"] = last;
@@ -137,12 +138,9 @@ class FileFaults : public testing::ArchiveCommandTest {
 
 TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
   const fs::path out = at("out");
-  const std::string target_path = (out / "target").string();
-  const std::string archive_text = "Cannot create '" + target_path + "': ";
-  const std::string extract_write = "Write error on '" + target_path + "': ";
-  // The archiver's failures reach the page with its own sentence.
-  const auto archive_failed = [](const std::string& text) {
-    return json_text(Failure(FailureKind::archive_failed, Json::object({{"text", text}})).json());
+  // What the archiver skipped reaches the page as problems of the job, each by its kind and entry.
+  const auto warning = [](const std::string& kind, const std::string& reason) {
+    return R"({"warnings":[{"kind":")" + kind + R"(","name":"target","reason":{"kind":")" + reason + R"("}}]})";
   };
   const struct {
     const char* step;
@@ -155,43 +153,40 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"open the part file", Operation::write_one_piece, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"set the mode", Operation::write_one_piece, {{Call::fchmod, 1, EPERM}}, R"({"kind":"accessDenied"})"},
       {"write", Operation::write_one_piece, {{Call::write, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
+      {"flush", Operation::write_one_piece, {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})", true},
       {"rename", Operation::write_one_piece, {{Call::rename, 1, EBUSY}}, R"({"kind":"busy"})"},
-      {"write of the second piece", Operation::write_three_pieces, {{Call::write, 2, EIO}}, "Input/output error"},
+      {"write of the second piece", Operation::write_three_pieces, {{Call::write, 2, EIO}}, R"({"kind":"ioError"})"},
       {"reopen for the last piece", Operation::write_three_pieces, {{Call::open, 3, EROFS}}, R"({"kind":"readOnly"})"},
-      {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, "Input/output error"},
+      {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, R"({"kind":"ioError"})"},
       {"open the part file", Operation::copy_small, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"set the mode", Operation::copy_small, {{Call::fchmod, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"kernel copy", Operation::copy_small, {{Call::copy_range, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
+      {"flush", Operation::copy_small, {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})", true},
       {"rename", Operation::copy_small, {{Call::rename, 1, EROFS}}, R"({"kind":"readOnly"})"},
-      {"first write", Operation::copy_buffered, {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
+      {"first write",
+       Operation::copy_buffered,
+       {{Call::copy_range, 1, EXDEV}, {Call::write, 1, ENOSPC}},
        R"({"kind":"diskFull"})"},
-      {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, "Input/output error"},
+      {"third piece", Operation::copy_large, {{Call::copy_range, 3, EIO}}, R"({"kind":"ioError"})"},
       {"last kernel copy", Operation::copy_large, {{Call::copy_range, kLast, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, "Input/output error", true},
-      {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, "Input/output error"},
-      {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}},
-       archive_failed(archive_text + system_text(EROFS) + ".")},
-      {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}},
-       archive_failed("Write error: " + system_text(ENOSPC) + ".")},
-      {"last write", Operation::create_archive, {{Call::write, kLast, EIO}},
-       archive_failed("Cannot finish archive: " + system_text(EIO) + ".")},
-      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, archive_failed(archive_text + system_text(EIO) + "."),
-       true},
-      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, archive_failed(archive_text + system_text(EIO) + "."), true},
-      {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, archive_failed(archive_text + system_text(EROFS) + ".")},
-      {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}},
-       archive_failed("Write error: " + system_text(ENOSPC) + ".")},
-      {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, archive_failed(extract_write + system_text(EIO) + ".")},
-      {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}},
-       R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EROFS) + R"( - skipped"]})"},
-      {"flush", Operation::extract_archive, {{Call::fdatasync, 1, EIO}},
-       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
-      {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}},
-       R"({"warnings":["'target': cannot replace existing file: )" + system_text(EIO) + R"("]})", true},
-      {"rename to the new name", Operation::extract_archive, {{Call::rename_noreplace, 1, EIO}},
-       R"({"warnings":["Cannot create ')" + target_path + "': " + system_text(EIO) + R"( - skipped"]})", false,
+      {"flush", Operation::copy_large, {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})", true},
+      {"rename", Operation::copy_large, {{Call::rename, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"create the temporary file", Operation::create_archive, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
+      {"first write", Operation::create_archive, {{Call::write, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"last write", Operation::create_archive, {{Call::write, kLast, EIO}}, R"({"kind":"ioError"})"},
+      {"reopen to flush", Operation::create_archive, {{Call::open, 2, EIO}}, R"({"kind":"ioError"})", true},
+      {"flush", Operation::create_archive, {{Call::fsync, 1, EIO}}, R"({"kind":"ioError"})", true},
+      {"rename", Operation::create_archive, {{Call::rename, 1, EROFS}}, R"({"kind":"readOnly"})"},
+      {"first write", Operation::extract_archive, {{Call::write, 1, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"last write", Operation::extract_archive, {{Call::write, kLast, EIO}}, R"({"kind":"ioError"})"},
+      {"create the file", Operation::extract_archive, {{Call::open, 1, EROFS}}, warning("cannotWriteItem", "readOnly")},
+      {"flush", Operation::extract_archive, {{Call::fdatasync, 1, EIO}}, warning("cannotWriteItem", "ioError"), true},
+      {"rename", Operation::extract_archive, {{Call::rename, 1, EIO}}, warning("cannotWriteItem", "ioError"), true},
+      {"rename to the new name",
+       Operation::extract_archive,
+       {{Call::rename_noreplace, 1, EIO}},
+       warning("cannotWriteItem", "ioError"),
+       false,
        true},
   };
   for (const bool existing : {true, false}) {
@@ -228,26 +223,32 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
 
 // A target with a second hard link is written in place: its old content is copied aside and flushed first, so
 // that whatever step fails, the old content is back in the target, or, when even putting it back fails, in the
-// kept copy the reply names.
+// kept copy the reply names. A journal that cannot be written leaves the write to go on without it; one that
+// cannot say the copy is complete stops it before the target is touched.
 TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
   const fs::path out = at("out");
   const fs::path target = out / "target";
-  // The in-place steps, numbered from the first call of their kind that writing in place makes: the copies
-  // of the old content aside, of the new content over it, and of the old content back.
+  // The in-place steps, numbered from the first call of their kind that writing in place makes: the journal
+  // entry, the copies of the old content aside, of the new content over it, and of the old content back.
   const struct {
     const char* step;
     std::vector<Fault> faults;
-    std::string text;  // empty: the old content is kept aside, and the reply names where
+    std::string text;  // empty: the old content is kept aside, and the reply names where; "null": written
   } cases[] = {
-      {"flush the finished content", {{Call::fdatasync, 1, EIO}}, "Input/output error"},
-      {"open the target", {{Call::open, 2, EIO}}, "Input/output error"},
-      {"create the kept copy", {{Call::open, 3, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"copy the old content aside", {{Call::copy_range, 1, EIO}}, "Input/output error"},
-      {"cut the kept copy", {{Call::ftruncate, 1, EIO}}, "Input/output error"},
-      {"flush the kept copy", {{Call::fdatasync, 2, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"flush the finished content", {{Call::fdatasync, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"open the target", {{Call::open, 2, EIO}}, R"({"kind":"ioError"})"},
+      {"create the journal entry", {{Call::open, 3, EIO}}, "null"},
+      {"flush the journal entry", {{Call::fdatasync, 2, EIO}}, "null"},
+      {"flush the journal's folder", {{Call::fsync, 1, EIO}}, "null"},
+      {"create the kept copy", {{Call::open, 4, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"copy the old content aside", {{Call::copy_range, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"cut the kept copy", {{Call::ftruncate, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"flush the kept copy", {{Call::fdatasync, 3, ENOSPC}}, R"({"kind":"diskFull"})"},
+      {"flush the kept copy's folder", {{Call::fsync, 2, EIO}}, R"({"kind":"ioError"})"},
+      {"mark the kept copy complete", {{Call::fdatasync, 4, EIO}}, R"({"kind":"ioError"})"},
       {"overwrite", {{Call::copy_range, 2, ENOSPC}}, R"({"kind":"diskFull"})"},
-      {"cut the target", {{Call::ftruncate, 2, EIO}}, "Input/output error"},
-      {"flush the target", {{Call::fdatasync, 3, EIO}}, "Input/output error"},
+      {"cut the target", {{Call::ftruncate, 2, EIO}}, R"({"kind":"ioError"})"},
+      {"flush the target", {{Call::fdatasync, 5, EIO}}, R"({"kind":"ioError"})"},
       {"overwrite, then put back", {{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}}, ""},
       {"overwrite, then cut back", {{Call::copy_range, 2, ENOSPC}, {Call::ftruncate, 2, EIO}}, ""},
   };
@@ -286,6 +287,10 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
         ASSERT_EQ(kept.size(), 1u) << label;
         EXPECT_EQ(text, R"({"kind":"oldKept","name":")" + (out / kept.front()).string() + R"("})") << label;
         EXPECT_TRUE(testing::same_bytes(read_file(out / kept.front()), kOldBytes)) << label;
+      } else if (c.text == "null") {
+        EXPECT_EQ(text, c.text) << label;
+        EXPECT_NE(read_file(target), kOldBytes) << label;
+        EXPECT_EQ(kept, std::vector<std::string>{}) << label;
       } else {
         EXPECT_EQ(text, c.text) << label;
         EXPECT_TRUE(testing::same_bytes(read_file(target), kOldBytes)) << label;
@@ -293,6 +298,7 @@ TEST_F(FileFaults, AFailedInPlaceWriteLeavesTheOldContentRecoverable) {
       }
       EXPECT_TRUE(testing::same_bytes(read_file(out / "second link"), read_file(target))) << label;
       EXPECT_EQ(leftovers(out), std::vector<std::string>{}) << label;
+      EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{}) << label;
       for (const auto& fault : c.faults) {
         EXPECT_GE(harness.files.calls(fault.call), fault.nth) << label << ": not reached";
       }
@@ -312,8 +318,9 @@ TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlaceFlushingOnlyA
       EXPECT_TRUE(fs::exists(at("out/target"))) << label;
       EXPECT_NE(read_file(at("out/target")), kOldBytes) << label;
       EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
+      // the file, then the folder that holds it after the rename
       const unsigned flushes = harness.files.calls(Call::fdatasync) + harness.files.calls(Call::fsync);
-      EXPECT_EQ(flushes, existing ? 1u : 0u) << label;
+      EXPECT_EQ(flushes, existing ? 2u : 0u) << label;
     }
   }
 }
@@ -353,7 +360,7 @@ TEST_F(FileFaults, ANameTakenWhileItsFileIsWrittenIsNeverReplacedUnasked) {
     std::vector<std::string> files;
   } cases[] = {
       {"rename", "null", "meanwhile", {"target", "target (1)"}},
-      {"skip", R"x({"warnings":["'target': already exists (skipped)"]})x", "meanwhile", {"target"}},
+      {"skip", R"x({"warnings":[{"kind":"existsSkipped","name":"target"}]})x", "meanwhile", {"target"}},
       {"overwrite", "null", packed, {"target"}},
   };
   for (const auto& c : cases) {
@@ -393,6 +400,47 @@ TEST_F(FileFaults, NamesOfTheLongestLengthArePutInPlace) {
         EXPECT_EQ(std::distance(fs::directory_iterator(at("out")), fs::directory_iterator()), 1) << label;
       }
     }
+  }
+}
+
+// Below a walk's root a file is written through the descriptor of its folder; a kept copy of the old content is
+// still named where the user finds it.
+TEST_F(FileFaults, AKeptCopyBelowAWalksRootIsNamedByItsPath) {
+  const fs::path target = at("out/deeper/target");
+  write_file(target, kOldBytes);
+  fs::create_hard_link(target, at("out/deeper/second link"));
+  harness.files.fail({{Call::copy_range, 2, ENOSPC}, {Call::copy_range, 3, EIO}});
+  const std::size_t root = components_of(dir.path()).size();
+  const std::string text = outcome(write_piece(target, std::string(300'000, 'n'), false, true, root));
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(at("out/deeper"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tbrx-old-") != std::string::npos) kept.push_back(name);
+  }
+  ASSERT_EQ(kept.size(), 1u) << text;
+  EXPECT_EQ(text, R"({"kind":"oldKept","name":")" + (at("out/deeper") / kept.front()).string() + R"("})");
+}
+
+// A pack walks its sources first and reads their files afterwards. A folder the walk listed that another user then
+// swaps for a link to a folder of ours (here as the archive's file is made, between the two) is not read through:
+// its file is named as skipped, and nothing of ours goes into the archive.
+TEST_F(FileFaults, APackNeverReadsThroughAFolderSwappedForALinkAfterItsWalk) {
+  for (const int level : {1, 5}) {
+    const std::string label = "level " + std::to_string(level);
+    fs::remove_all(dir.path());
+    write_file(at("private/notes.txt"), "ours alone");
+    write_file(at("msrc/sub/notes.txt"), "theirs");
+    harness.files.fail({});
+    harness.files.before(Call::open, 1, [&] {
+      fs::rename(at("msrc/sub"), at("msrc/was"));
+      fs::create_directory_symlink(at("private"), at("msrc/sub"));
+    });
+    const Reply reply = create(at("pack.dvx"), {at("msrc")}, level);
+    EXPECT_EQ(outcome(reply), R"({"warnings":[{"kind":"cannotReadItem","name":")" + at("msrc/sub/notes.txt").string() +
+                                  R"(","reason":{"kind":"folderReplaced"}}]})")
+        << label;
+    EXPECT_EQ(entry_names(index(at("pack.dvx")).json()), (std::vector<std::string>{"msrc/", "msrc/sub/"})) << label;
+    EXPECT_EQ(read_file(at("pack.dvx")).find("ours alone"), std::string::npos) << label;
   }
 }
 

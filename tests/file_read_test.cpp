@@ -167,7 +167,7 @@ TEST_F(FileRead, AFileAsOneDeflateStream) {
   EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", below("large")}, {"deflate", 6}})), R"({"kind":"tooLarge"})");
 }
 
-// With `link`, a link's own text, whatever it leads to; what is not a link is refused.
+// With `linkText`, a link's own text, whatever it leads to; what is not a link is refused.
 TEST_F(FileRead, ALinksOwnText) {
   write_text(dir.path() / "file", "content");
   fs::create_directory(dir.path() / "folder");
@@ -176,12 +176,12 @@ TEST_F(FileRead, ALinksOwnText) {
   fs::create_directory_symlink("folder", dir.path() / "to-folder");
   const std::pair<std::string, std::string> links[] = {{"to-file", "file"}, {"dangling", "../nowhere/x"}, {"to-folder", "folder"}};
   for (const auto& [name, text] : links) {
-    const Reply reply = call("fs_read", {{"drive", "C"}, {"path", below(name)}, {"link", true}});
+    const Reply reply = call("fs_read", {{"drive", "C"}, {"path", below(name)}, {"linkText", true}});
     ASSERT_TRUE(reply.ok() && reply.is_bytes()) << name << " " << error_of(reply);
     EXPECT_EQ(std::string(reply.data().begin(), reply.data().end()), text) << name;
   }
-  EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", below("missing")}, {"link", true}})), R"({"kind":"notFound"})");
-  EXPECT_NE(error_of(call("fs_read", {{"drive", "C"}, {"path", below("file")}, {"link", true}})), "<ok>");
+  EXPECT_EQ(error_of(call("fs_read", {{"drive", "C"}, {"path", below("missing")}, {"linkText", true}})), R"({"kind":"notFound"})");
+  EXPECT_NE(error_of(call("fs_read", {{"drive", "C"}, {"path", below("file")}, {"linkText", true}})), "<ok>");
 }
 
 TEST_F(FileRead, AFileTooLargeForMemoryIsSaidPlainly) {

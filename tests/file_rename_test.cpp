@@ -36,13 +36,13 @@ TEST_F(FileRename, Errors) {
   } cases[] = {
       {Json::array(), below("x"), "??", R"({"kind":"invalidPath"})"},  // before any drive is looked at
       {below("x"), Json::array(), "C", R"({"kind":"invalidPath"})"},
-      {below("x"), below("y"), "??", "Bad drive"},
+      {below("x"), below("y"), "??", R"({"kind":"noDrive","drive":"??"})"},
       {below("missing"), below("y"), "C", R"({"kind":"notFound"})"},
-      {below("file"), below("folder"), "C", "Is a directory"},
+      {below("file"), below("folder"), "C", R"({"kind":"isFolder"})"},
       {below("folder"), below("full"), "C", R"({"kind":"notEmpty"})"},
       // "." names the folder it stands in (the drive root at the top), never a file of that name
-      {below("file"), Json::array({"."}), "C", R"({"kind":"invalidName","name":"."})"},
-      {below("file"), below("."), "C", R"({"kind":"invalidName","name":"."})"},
+      {below("file"), Json::array({"."}), "C", R"({"kind":"dotName"})"},
+      {below("file"), below("."), "C", R"({"kind":"dotName"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(rename(c.from, c.to, c.from_drive)), c.error) << c.from << " -> " << c.to;

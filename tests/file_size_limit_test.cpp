@@ -42,19 +42,23 @@ class FileSizeLimit : public testing::ArchiveCommandTest {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 101;
 
     const std::string too_large = R"({"kind":"tooLarge"})";
-    const std::string write_error = R"j({"kind":"archiveFailed","text":"Write error: File too large (os error 27)."})j";
+
     const struct {
       const char* what;
       std::string outcome;
       std::string expected;
     } cases[] = {
-        {"copy", outcome(harness.call("fs_copy", {{"fd", "C"}, {"fp", testing::components_of(at("src/data.bin"))},
-                                                  {"td", "C"}, {"tp", testing::components_of(at("out/copy"))},
-                                                  {"op", 1}, {"progress", {{"__channel__", 1}}}})),
+        {"copy",
+         outcome(harness.call("fs_copy", {{"fd", "C"},
+                                          {"fp", testing::components_of(at("src/data.bin"))},
+                                          {"td", "C"},
+                                          {"tp", testing::components_of(at("out/copy"))},
+                                          {"op", 1},
+                                          {"progress", {{"__channel__", 1}}}})),
          too_large},
         {"write", outcome(write_piece(at("out/written"), three_mib)), too_large},
-        {"create", outcome(create(at("out/new.dvx"), {at("src/data.bin")}, 0)), write_error},
-        {"extract", outcome(extract(at("packed.dvx"), at("out"), nullptr)), write_error},
+        {"create", outcome(create(at("out/new.dvx"), {at("src/data.bin")}, 0)), too_large},
+        {"extract", outcome(extract(at("packed.dvx"), at("out"), nullptr)), too_large},
     };
     int mismatches = 0;
     for (const auto& c : cases) {

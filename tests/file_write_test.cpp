@@ -80,7 +80,7 @@ TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
       {header("file/x", "t", false, true), R"({"kind":"exists"})"},
       {{{"drive", "C"}, {"path", Json::array()}, {"tag", "t"}, {"append", false}, {"last", true}, {"mtime", 0}},
        R"({"kind":"invalidPath"})"},
-      {header(std::string(256, 'n'), "t", false, true), "File name too long"},  // longer than any name can be
+      {header(std::string(256, 'n'), "t", false, true), R"({"kind":"nameTooLong"})"},  // longer than any name can be
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(write(c.header, "data")), c.error) << c.header;
   EXPECT_FALSE(fs::exists(dir.path() / "sub"));  // the tag is checked before any folder is made
@@ -154,7 +154,7 @@ TEST_F(FileWrite, ALinkThatLeadsNowhereOrNotToAFileIsRefusedAndKept) {
       {"dangling", "missing/file", R"({"kind":"danglingLink"})"},
       {"to-folder", "folder", R"({"kind":"folderInTheWay"})"},
       {"to-fifo", "fifo", R"({"kind":"accessDenied"})"},
-      {"loop", "loop", "Too many levels of symbolic links"},
+      {"loop", "loop", R"({"kind":"linkLoop"})"},
   };
   for (const auto& c : cases) {
     fs::create_symlink(c.points_to, dir.path() / c.link);

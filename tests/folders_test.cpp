@@ -26,7 +26,7 @@ TEST_F(Folders, AFileInTheWay) {
   write_text(dir.path() / "file", "x");
   EXPECT_EQ(mkdir(below("file")), R"({"kind":"exists"})");
   EXPECT_EQ(mkdir(below("file/sub")), R"({"kind":"notFound"})");
-  EXPECT_EQ(mkdir(below("new/file\\ok/" + std::string(300, 'n'))), "File name too long");
+  EXPECT_EQ(mkdir(below("new/file\\ok/" + std::string(300, 'n'))), R"({"kind":"nameTooLong"})");
   EXPECT_TRUE(fs::is_directory(dir.path() / "new/file\\ok"));  // levels made before a failure stay
   EXPECT_EQ(read_text(dir.path() / "file"), "x");
 }

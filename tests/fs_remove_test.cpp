@@ -18,13 +18,31 @@ class FsRemove : public testing::CommandTest {
 
 TEST_F(FsRemove, DriveRootsAreRefusedWithAndWithoutTrash) {
   for (const bool trash : {false, true}) {
-    for (const Json& path : {Json::array(), Json::array({"."}), Json::array({".", "."})}) {
+    EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", Json::array()}, {"trash", trash}})),
+              R"({"kind":"driveRoot"})")
+        << trash;
+  }
+  EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", {".."}}, {"trash", false}})), R"({"kind":"invalidName","name":".."})");
+  EXPECT_TRUE(harness.platform.trashed.empty());
+}
+
+// "." would name the folder it stands in: [..., "victim", "."] is refused, and victim stays, as does the root.
+TEST_F(FsRemove, ADotComponentIsRefusedWhereverItStands) {
+  fs::create_directory(dir.path() / "victim");
+  std::ofstream(dir.path() / "victim" / "file.txt") << "kept";
+  Json victim_dot = testing::location_of(dir.path() / "victim")["path"];
+  victim_dot.push_back(".");
+  Json dot_victim = testing::location_of(dir.path())["path"];
+  dot_victim.push_back(".");
+  dot_victim.push_back("victim");
+  for (const bool trash : {false, true}) {
+    for (const Json& path : {victim_dot, dot_victim, Json::array({"."}), Json::array({".", "."})}) {
       EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", path}, {"trash", trash}})),
-                R"({"kind":"driveRoot"})")
+                R"({"kind":"dotName"})")
           << path << trash;
     }
   }
-  EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", {".."}}, {"trash", false}})), R"({"kind":"invalidName","name":".."})");
+  EXPECT_TRUE(fs::exists(dir.path() / "victim" / "file.txt"));
   EXPECT_TRUE(harness.platform.trashed.empty());
 }
 
@@ -68,11 +86,10 @@ TEST_F(FsRemove, TrashGetsTheItemUnderItsCanonicalParentAndReportsFailures) {
   EXPECT_EQ(harness.platform.trashed[0], (canonical_dir / "real" / "item").string());
   EXPECT_TRUE(fs::is_symlink(dir.path() / "real" / "item"));  // the fake trash moves nothing
 
-  harness.platform.trash_failure = "the trash is full";
+  harness.platform.trash_failure = Failure(FailureKind::trash_unsupported);
   EXPECT_EQ(outcome(remove(dir.path() / "real" / "item", true)),
-            R"({"kind":"noTrash","text":"the trash is full"})");
-  EXPECT_EQ(outcome(remove(dir.path() / "gone" / "item", true)),
-            R"j({"kind":"noTrash","text":"No such file or directory (os error 2)"})j");
+            R"({"kind":"noTrash","reason":{"kind":"trashUnsupported"}})");
+  EXPECT_EQ(outcome(remove(dir.path() / "gone" / "item", true)), R"({"kind":"noTrash","reason":{"kind":"notFound"}})");
   EXPECT_TRUE(fs::is_symlink(dir.path() / "real" / "item"));
 }
 

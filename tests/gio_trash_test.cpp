@@ -1,12 +1,14 @@
 #include "platform/gio_trash.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "support/private_trash.h"
+#include "lib/reply.h"
+#include "support/private_folders.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -44,11 +46,20 @@ TEST(GioTrash, FilesFoldersAndLinksGoToTheTrashWithTheirInfo) {
   EXPECT_EQ(read_text(dir.path() / "target" / "behind.txt"), "behind");
 }
 
-TEST(GioTrash, AMissingItemIsAFailureWithADescription) {
+// Told by GIO's code, never by its English: a file system the trash refuses (a system's internal mount, such as
+// the shared memory under /dev) says so by its own kind.
+TEST(GioTrash, FailuresAreKindsOfTheirOwn) {
   testing::TempDir dir;
-  const auto failure = gio_move_to_trash(dir.path() / "missing");
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_FALSE(failure->empty());
+  const auto missing = gio_move_to_trash(dir.path() / "missing");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(json_text(missing->json()), R"({"kind":"notFound"})");
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  const fs::path internal = "/dev/shm/qv-trash-test-" + std::to_string(::getpid());
+  std::ofstream(internal) << "x";
+  const auto refused = gio_move_to_trash(internal);
+  fs::remove(internal);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(json_text(refused->json()), R"({"kind":"trashUnsupported"})");
 }
 
 }  // namespace

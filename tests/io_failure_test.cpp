@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "support/failure_text.h"
 
@@ -28,9 +27,18 @@ TEST(IoFailure, SystemErrorsByKind) {
       {EDQUOT, R"({"kind":"diskFull"})"},
       {EBUSY, R"({"kind":"busy"})"},
       {EFBIG, R"({"kind":"tooLarge"})"},
-      {ETXTBSY, std::strerror(ETXTBSY)},
-      {ENAMETOOLONG, std::strerror(ENAMETOOLONG)},
-      {EIO, std::strerror(EIO)},
+      {ENAMETOOLONG, R"({"kind":"nameTooLong"})"},
+      {ELOOP, R"({"kind":"linkLoop"})"},
+      {EIO, R"({"kind":"ioError"})"},
+      {EINVAL, R"({"kind":"invalidArgument"})"},
+      {EXDEV, R"({"kind":"crossDevice"})"},
+      {ETXTBSY, R"({"kind":"textBusy"})"},
+      {EMLINK, R"({"kind":"tooManyLinks"})"},
+      {EISDIR, R"({"kind":"isFolder"})"},
+      // any other by its symbolic name, never the system's English
+      {EHOSTDOWN, R"({"kind":"systemError","error":"EHOSTDOWN"})"},
+      {ESTALE, R"({"kind":"systemError","error":"ESTALE"})"},
+      {4095, R"({"kind":"systemError","error":"E4095"})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(failure_text(io_failure(c.code)), c.failure) << c.code;

@@ -117,7 +117,7 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
   }
   Json with_dot = below("empty");
   with_dot.push_back(".");
-  EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", with_dot}}).json()["name"], "empty");
+  EXPECT_EQ(error_of(call("fs_stat", {{"drive", "C"}, {"path", with_dot}})), R"({"kind":"dotName"})");
   EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below("missing")}}).body_text(), "null");
   EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", below("file.txt/below")}}).body_text(), "null");
 
@@ -142,7 +142,7 @@ TEST_F(Listing, EmptyFoldersAndErrors) {
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(call("fs_list", {{"drive", "C"}, {"path", c.path}})), c.error) << c.path;
   }
-  EXPECT_EQ(error_of(call("fs_list", {{"drive", "5"}, {"path", below()}})), "Bad drive");
+  EXPECT_EQ(error_of(call("fs_list", {{"drive", "5"}, {"path", below()}})), R"({"kind":"noDrive","drive":"5"})");
   EXPECT_EQ(error_of(call("fs_stat", {{"drive", "C"}})),
             "invalid args `path` for command `fs_stat`: command fs_stat missing required key path");
 }
@@ -152,7 +152,7 @@ TEST_F(Listing, AFolderThatCannotBeReadToItsEndIsAnError) {
   using Call = testing::FaultyFileSystem::Call;
   for (const unsigned nth : {1u, 4u}) {
     harness.files.fail({{Call::read_dir, nth, EIO}});
-    EXPECT_EQ(error_of(call("fs_list", {{"drive", "C"}, {"path", below()}})), "Input/output error") << nth;
+    EXPECT_EQ(error_of(call("fs_list", {{"drive", "C"}, {"path", below()}})), R"({"kind":"ioError"})") << nth;
     EXPECT_EQ(harness.files.calls(Call::read_dir), nth);
   }
   harness.files.fail({});

@@ -73,6 +73,15 @@ TEST(ProcessLaunch, SpawnedProcessesRunInTheirFolderAndAreReaped) {
   EXPECT_EQ(std::get<std::error_code>(no_folder).value(), ENOENT);
 }
 
+// A launch's outcome in a few words: nothing, or which program failed and how.
+std::optional<std::string> described(const std::optional<ProgramFailure>& failure) {
+  if (!failure) return std::nullopt;
+  if (failure->start_error != 0)
+    return failure->program + " not started: errno " + std::to_string(failure->start_error);
+  if (failure->signal != 0) return failure->program + " was stopped by signal " + std::to_string(failure->signal);
+  return failure->program + " exited with status " + std::to_string(failure->exit_status);
+}
+
 TEST(ProcessLaunch, TheFirstStartableOpenerDecidesOnceItHasLookedForAProgram) {
   using Argv = std::vector<std::string>;
   const struct {
@@ -81,20 +90,20 @@ TEST(ProcessLaunch, TheFirstStartableOpenerDecidesOnceItHasLookedForAProgram) {
     std::optional<std::string> outcome;
   } cases[] = {
       {"a missing program is passed over", {{"qv-missing-opener", "x"}, {"true", "x"}}, std::nullopt},
-      {"no opener at all", {{"qv-missing-opener", "x"}, {"qv-also-missing"}},
-       "No such file or directory (os error 2)"},
+      {"no opener at all", {{"qv-missing-opener", "x"}, {"qv-also-missing"}}, "qv-also-missing not started: errno 2"},
       {"a failing opener fails the launch", {{"false", "x"}, {"true"}}, "false exited with status 1"},
       {"a signal ends it", {{"sh", "-c", "kill -9 $$"}}, "sh was stopped by signal 9"},
-      {"an opener that gives up after a while fails the launch", {{"sh", "-c", "sleep 0.6; exit 3"}},
+      {"an opener that gives up after a while fails the launch",
+       {{"sh", "-c", "sleep 0.6; exit 3"}},
        "sh exited with status 3"},
       {"an opener that ends well has succeeded", {{"sh", "-c", "sleep 0.3"}}, std::nullopt},
   };
   // Each case ends by itself; the patience only has to outlast a busy machine's pace.
   for (const auto& c : cases) {
-    EXPECT_EQ(launch_first(c.candidates, testing::kPatience), c.outcome) << c.name;
+    EXPECT_EQ(described(launch_first(c.candidates, testing::kPatience)), c.outcome) << c.name;
   }
   // One still running when its patience ends has started the program it runs.
-  EXPECT_EQ(launch_first(std::vector<Argv>{{"sleep", "1"}}, std::chrono::milliseconds(300)), std::nullopt);
+  EXPECT_EQ(described(launch_first(std::vector<Argv>{{"sleep", "1"}}, std::chrono::milliseconds(300))), std::nullopt);
   // The long-running one ends after the launch returned; its waiter reaps it.
   wait_for_children_to_go();
   EXPECT_EQ(zombie_children(), 0);

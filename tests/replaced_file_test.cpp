@@ -125,10 +125,17 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
   const fs::path target = folder / "shared-notes.txt";
   write_text(dir.path() / "source.txt", kNewContent);
   fs::permissions(dir.path() / "source.txt", fs::perms(0644));
-  const auto leftovers_in_tmp = [] {
+  // The user's own state folder takes the kept copy of the old content.
+  const fs::path state = dir.path() / "state";
+  fs::create_directory(state);
+  fs::permissions(state, fs::perms(0777));
+  const auto leftovers = [&state] {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator("/tmp")) {
-      if (entry.path().filename().string().starts_with(".shared-notes.txt.tbrx-")) found.push_back(entry.path());
+    for (const fs::path& folder : {fs::path("/tmp"), state / "com.talvern.quorvastile" / "kept"}) {
+      if (!fs::exists(folder)) continue;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".shared-notes.txt.tbrx-")) found.push_back(entry.path());
+      }
     }
     return found;
   };
@@ -138,17 +145,18 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
     fs::permissions(target, fs::perms(0666));
     const std::string outcome = testing::as_user(testing::kNobody, [&]() -> std::string {
       ::setenv("TMPDIR", "/tmp", 1);
+      ::setenv("XDG_STATE_HOME", state.c_str(), 1);
       dorvex::FileSystem& files = dorvex::system_file_system();
       try {
         if (copy) {
           const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
-          copy_file(files, (dir.path() / "source.txt").string(), target.string(), cancel, [](std::uint64_t) {});
+          copy_file(files, (dir.path() / "source.txt").string(), ItemPath::plain(target), cancel, [](std::uint64_t) {});
         } else {
           PartWrites writes;
           const std::string data = kNewContent;
           WritePiece whole;
           whole.last = true;
-          write_piece(files, writes, target.string(), "t1", whole,
+          write_piece(files, writes, ItemPath::plain(target), "t1", whole,
                       {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
         }
       } catch (const FsError& error) {
@@ -161,7 +169,7 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
     EXPECT_EQ(status_of(target).st_uid, 0u) << label;
     EXPECT_EQ(status_of(target).st_mode & 07777, 0666u) << label;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << label;
-    EXPECT_EQ(leftovers_in_tmp(), std::vector<std::string>{}) << label;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << label;
   }
 }
 

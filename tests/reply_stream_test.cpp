@@ -94,7 +94,7 @@ TEST(StreamedReply, AFailureAfterThePiecesHaveGoneOutEndsTheStreamWithItsText) {
   EXPECT_EQ(pieces, 2u);
   EXPECT_EQ(item.kind, Kind::failed);
   ASSERT_TRUE(item.error);
-  EXPECT_EQ(testing::failure_text(*item.error), "Input/output error");
+  EXPECT_EQ(testing::failure_text(*item.error), R"({"kind":"ioError"})");
 }
 
 }  // namespace

@@ -56,13 +56,22 @@ TEST_F(ShellCommands, OnlyPlainWebLinksAreOpened) {
   }
 }
 
-TEST_F(ShellCommands, OpenerFailuresNameTheTarget) {
-  harness.platform.open_failure = "xdg-open exited with status 3";
+// The opener's failure is told by its kind: how the opener ended, or why it could not start.
+TEST_F(ShellCommands, OpenerFailuresNameTheTargetAndTheReason) {
+  harness.platform.open_failure = ProgramFailure{"xdg-open", 0, 3, 0};
   EXPECT_EQ(outcome(harness.call("sys_open_url", {{"url", "https://x.org"}})),
-            R"({"kind":"cannotOpen","target":"https://x.org","text":"xdg-open exited with status 3"})");
+            R"({"kind":"cannotOpen","target":"https://x.org",)"
+            R"("reason":{"kind":"programEnded","program":"xdg-open","status":3}})");
   EXPECT_EQ(outcome(harness.call("sys_open", location_of(dir.path() / "a b.txt"))),
             R"({"kind":"cannotOpen","target":")" + (dir.path() / "a b.txt").string() +
-                R"(","text":"xdg-open exited with status 3"})");
+                R"(","reason":{"kind":"programEnded","program":"xdg-open","status":3}})");
+  harness.platform.open_failure = ProgramFailure{"gio", 0, 0, 9};
+  EXPECT_EQ(
+      outcome(harness.call("sys_open_url", {{"url", "https://x.org"}})),
+      R"({"kind":"cannotOpen","target":"https://x.org","reason":{"kind":"programStopped","program":"gio","signal":9}})");
+  harness.platform.open_failure = ProgramFailure{"gio", ENOENT, 0, 0};
+  EXPECT_EQ(outcome(harness.call("sys_open_url", {{"url", "https://x.org"}})),
+            R"({"kind":"cannotOpen","target":"https://x.org","reason":{"kind":"notFound"}})");
   EXPECT_EQ(outcome(harness.call("sys_open", {{"drive", "C"}, {"path", {"a/b"}}})), R"({"kind":"invalidName","name":"a/b"})");
 }
 
@@ -89,7 +98,7 @@ TEST_F(ShellCommands, RunStartsTheLineInTheFolderThroughTheShell) {
   EXPECT_EQ(outcome(harness.call("sys_run", args)), "null");
   harness.platform.unstartable = {"/bin/sh"};
   EXPECT_EQ(outcome(harness.call("sys_run", args)),
-            R"j({"kind":"cannotRun","line":"qv-no-such-program 2>/dev/null","text":"No such file or directory (os error 2)"})j");
+            R"j({"kind":"cannotRun","line":"qv-no-such-program 2>/dev/null","reason":{"kind":"notFound"}})j");
 }
 
 // With an operation and a `started` channel the call says when the program runs and answers once it has ended; a
@@ -120,6 +129,30 @@ TEST_F(ShellCommands, RunWithAStartedChannelAnswersWhenTheProgramHasEnded) {
   EXPECT_EQ(text, "ended");
 }
 
+// A program whose end is waited for tells how it ended: the shell ends with 127 for a program it does not find.
+TEST_F(ShellCommands, RunTellsAStatusOtherThanZeroOrTheSignalThatEndedTheProgram) {
+  harness.platform.run_processes = true;
+  const struct {
+    std::string line;
+    std::string outcome;
+  } cases[] = {
+      {"true", "null"},
+      {"false", R"({"kind":"programEnded","program":"false","status":1})"},
+      {"qv-no-such-program-xyz 2>/dev/null",
+       R"({"kind":"programEnded","program":"qv-no-such-program-xyz 2>/dev/null","status":127})"},
+      {"exit 3", R"({"kind":"programEnded","program":"exit 3","status":3})"},
+      {"kill -TERM $$", R"({"kind":"programStopped","program":"kill -TERM $$","signal":15})"},
+  };
+  std::uint32_t op = 20;
+  for (const auto& c : cases) {
+    Json args = location_of(dir.path());
+    args["line"] = c.line;
+    args["op"] = ++op;
+    args["started"] = {{kChannelKey, op}};
+    EXPECT_EQ(outcome(harness.call("sys_run", args)), c.outcome) << c.line;
+  }
+}
+
 // The programs a fake world was asked to start, each with its arguments, blank-separated.
 std::vector<std::string> started_commands(const testing::FakePlatform& platform) {
   std::vector<std::string> commands;
@@ -141,7 +174,7 @@ TEST_F(ShellCommands, TerminalTriesTheUsersOwnThenDebiansThenTheDesktopsThenXter
   harness.platform.unstartable = {"my-term", "x-terminal-emulator", "xterm"};
   harness.platform.unstartable.insert(kDesktopTerminals.begin(), kDesktopTerminals.end());
   EXPECT_EQ(outcome(harness.call("sys_terminal", location_of(dir.path()))),
-            R"j({"kind":"noTerminal","text":"No such file or directory (os error 2)","tried":"my-term, x-terminal-emulator, )j"
+            R"j({"kind":"noTerminal","reason":{"kind":"notFound"},"tried":"my-term, x-terminal-emulator, )j"
             "gnome-terminal, kgx, konsole, xfce4-terminal, mate-terminal, lxterminal, tilix, terminator, alacritty, "
             R"(kitty, wezterm, foot, xterm"})");
   // Each is told the folder its own way, and every one starts in it.

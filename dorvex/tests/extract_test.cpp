@@ -93,14 +93,14 @@ TEST_F(ExtractTest, OnlyNamesThatLeaveTheDestinationOrHoldNulAreRefused) {
   }
   build(entries);
   ASSERT_FALSE(extract());
-  EXPECT_EQ(result_.warnings, (std::vector<std::string>{
-                                  "Skipping unsafe entry 'a/../b': path traversal ('..')",
-                                  "Skipping unsafe entry '': empty name",
-                                  "Skipping unsafe entry '/./': empty name",
-                                  "Skipping unsafe entry '" + std::string("nul\0byte", 8) + "': invalid file name '" +
-                                      std::string("nul\0byte", 8) + "'",
-                                  "Skipping unsafe entry '..': path traversal ('..')",
-                              }));
+  EXPECT_EQ(result_.texts(), (std::vector<std::string>{
+                                 "Skipping unsafe entry 'a/../b': path traversal ('..')",
+                                 "Skipping unsafe entry '': empty name",
+                                 "Skipping unsafe entry '/./': empty name",
+                                 "Skipping unsafe entry '" + std::string("nul\0byte", 8) + "': invalid file name '" +
+                                     std::string("nul\0byte", 8) + "'",
+                                 "Skipping unsafe entry '..': path traversal ('..')",
+                             }));
   std::vector<std::string> written = {"C:", "C:/x", "COM0", "LPT9", "Nul.tar.gz", "a", "a/b", "a/b/c", "aux",
                                       "bell\x07", "caf\xC3\xA9", "con.txt", "del\xC2\x85", "escaped \xE9", "etc",
                                       "etc/x", "q?", "space ", "trail.", "x\\y"};
@@ -160,7 +160,7 @@ TEST_F(ExtractTest, OverwriteModes) {
     ASSERT_FALSE(extract(c.mode)) << int(c.mode);
     EXPECT_EQ(folder_listing(dest_), c.listing) << int(c.mode);
     EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of(c.a_txt)) << int(c.mode);
-    EXPECT_EQ(result_.warnings, c.warnings) << int(c.mode);
+    EXPECT_EQ(result_.texts(), c.warnings) << int(c.mode);
   }
   EXPECT_EQ(read_file_bytes(dest_ / "a (1).txt"), bytes_of("older"));
 }
@@ -188,7 +188,7 @@ TEST_F(ExtractTest, PartFileNamesCannotBeTakenBeforehand) {
   fs::create_directories(dest_);
   for (int i = 0; i < 1000; ++i) put(temporary_path((dest_ / "a.txt").string(), "x" + std::to_string(i)), "squatted");
   ASSERT_FALSE(extract());
-  EXPECT_EQ(result_.warnings, std::vector<std::string>{});
+  EXPECT_EQ(result_.texts(), std::vector<std::string>{});
   EXPECT_EQ(read_file_bytes(dest_ / "a.txt"), bytes_of("new"));
 }
 
@@ -234,11 +234,11 @@ TEST_F(ExtractTest, SymbolicLinksOnTheWayAreRefused) {
   build({{"link/sub", std::nullopt}, {"link/x.txt", "x"}, {"file", "y"}, {"ok.txt", "z"}});
   ASSERT_FALSE(extract(ExtractOverwrite::overwrite));
   const std::string link = "'" + (dest_ / "link").string() + "' is a symbolic link";
-  EXPECT_EQ(result_.warnings, (std::vector<std::string>{
-                                  "Skipping 'link/sub': " + link,
-                                  "'link/x.txt': " + link,
-                                  "'file': '" + (dest_ / "file").string() + "' is a symbolic link",
-                              }));
+  EXPECT_EQ(result_.texts(), (std::vector<std::string>{
+                                 "Skipping 'link/sub': " + link,
+                                 "'link/x.txt': " + link,
+                                 "'file': '" + (dest_ / "file").string() + "' is a symbolic link",
+                             }));
   EXPECT_TRUE(folder_listing(outside).empty());
   EXPECT_EQ(folder_listing(dest_), (std::vector<std::string>{"file", "link", "ok.txt"}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -265,6 +266,54 @@ TEST(DeflateDriver, VerificationRefusesListsThatDoNotRebuildTheFile) {
   RecompressedFile damaged = *result;
   damaged.streams[0].record[3] ^= 0x40;
   EXPECT_FALSE(verify_deflate_segments(damaged, file.size(), crc_of(file)).has_value());
+}
+
+// A job's cancel reaches the analysis and the verification of one stream through the hook, which throws: the
+// work stops at the next block after the cancel, not when the stream is done (a large stream is seconds of work).
+struct Stopped {};
+
+class CancelAtCall {
+ public:
+  explicit CancelAtCall(int call) : cancel_at_(call) {}
+  void operator()() {
+    ++calls_;
+    if (cancelled_) {
+      stopped_at_ = std::chrono::steady_clock::now();
+      throw Stopped{};
+    }
+    if (calls_ == cancel_at_) {
+      cancelled_ = true;
+      cancelled_at_ = std::chrono::steady_clock::now();
+    }
+  }
+  // Calls of the hook from the cancel to the stop, the cancelling one not counted.
+  int calls_after_cancel() const { return calls_ - cancel_at_; }
+  double seconds_to_stop() const { return std::chrono::duration<double>(stopped_at_ - cancelled_at_).count(); }
+
+ private:
+  int cancel_at_;
+  int calls_ = 0;
+  bool cancelled_ = false;
+  std::chrono::steady_clock::time_point cancelled_at_{};
+  std::chrono::steady_clock::time_point stopped_at_{};
+};
+
+TEST(DeflateDriver, ACancelStopsTheAnalysisAndTheVerificationOfAStreamAtTheNextBlock) {
+  // one stream of a few hundred blocks: analysed whole, it takes seconds
+  const auto large = gzip_member(deflate_sample_text(6 << 20, 3));
+  for (const int cancel_at : {1, 40}) {
+    CancelAtCall hook(cancel_at);
+    EXPECT_THROW(recompress_deflate_streams(large, DeflateContainer::gzip, std::ref(hook)), Stopped) << cancel_at;
+    EXPECT_EQ(hook.calls_after_cancel(), 1) << cancel_at;
+    // generous: one block takes milliseconds, the rest of the stream far more than this
+    EXPECT_LT(hook.seconds_to_stop(), 0.5) << cancel_at;
+  }
+  const auto small = gzip_member(deflate_sample_text(1 << 20, 4));
+  auto result = recompress_deflate_streams(small, DeflateContainer::gzip);
+  ASSERT_TRUE(result.has_value());
+  CancelAtCall hook(1);
+  EXPECT_THROW(verify_deflate_segments(std::move(*result), small.size(), crc_of(small), std::ref(hook)), Stopped);
+  EXPECT_EQ(hook.calls_after_cancel(), 1);
 }
 
 }  // namespace

@@ -199,13 +199,13 @@ TEST_F(WriterTest, SkippedSourcesAreWarnedAndReturned) {
   options.quiet = false;
   ASSERT_FALSE(pack(options, console));
   const std::string b = (dir_ / "src/b.txt").string();
-  EXPECT_EQ(result_.warnings, (std::vector<std::string>{
-                                  "Skipping symbolic link '" + (dir_ / "src/link").string() + "'",
-                                  "Cannot find '" + (dir_ / "missing").string() + "'",
-                                  "Cannot open '" + b + "': No such file or directory (os error 2) - skipped",
-                              }));
-  EXPECT_EQ(console.inner.error_text, "WARNING: " + result_.warnings[0] + "\nWARNING: " + result_.warnings[1] +
-                                          "\nWARNING: " + result_.warnings[2] + "\n");
+  EXPECT_EQ(result_.texts(), (std::vector<std::string>{
+                                 "Skipping symbolic link '" + (dir_ / "src/link").string() + "'",
+                                 "Cannot find '" + (dir_ / "missing").string() + "'",
+                                 "Cannot open '" + b + "': No such file or directory (os error 2) - skipped",
+                             }));
+  EXPECT_EQ(console.inner.error_text, "WARNING: " + result_.warnings[0].text + "\nWARNING: " +
+                                          result_.warnings[1].text + "\nWARNING: " + result_.warnings[2].text + "\n");
   const std::vector<std::uint8_t> bytes = read_file_bytes(dir_ / "x.dvx");
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 8, bytes.end()),
             (std::vector<std::uint8_t>{3, 0, 0, 0, 0, 0, 0, 0}));  // the end record counts src, a.txt, c.txt

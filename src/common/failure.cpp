@@ -15,10 +15,10 @@ std::string json_text_of(const Json& json) { return json.dump(-1, ' ', false, Js
 
 }  // namespace
 
-Failure Failure::other(std::string text) {
+Failure Failure::fault(std::string detail) {
   Json parameters = Json::object();
-  parameters["text"] = std::move(text);
-  return Failure(FailureKind::other, std::move(parameters));
+  parameters["detail"] = std::move(detail);
+  return Failure(FailureKind::core_fault, std::move(parameters));
 }
 
 Json Failure::json() const {

@@ -1,7 +1,9 @@
 // A failure as the page receives it: a kind and the parameters of that kind, never an English sentence. The
 // kinds and their parameters are defined once, in failure_kinds.json, which the page reads too; the page turns
-// a failure into the text the user reads in one place. Only the kinds that carry a `text` (other, and the two
-// password kinds) bring a sentence along: the system's or the archiver's own.
+// a failure into the text the user reads in one place. The set is closed: a system error without a kind of its
+// own is `systemError` with the error's symbolic name, and a parameter `reason` is a failure of its own. Only a
+// fault of the program (a call the page built wrongly, a command it does not know, a task that failed
+// abnormally) carries a developer's `detail` in English: `coreFault`.
 #pragma once
 
 #include <exception>
@@ -22,8 +24,8 @@ class Failure {
  public:
   explicit Failure(FailureKind kind, Json parameters = Json::object())
       : kind_(kind), parameters_(std::move(parameters)) {}
-  // A failure no kind of the page's names: the sentence shown as it is.
-  static Failure other(std::string text);
+  // A fault of the program, described for its developers.
+  static Failure fault(std::string detail);
 
   FailureKind kind() const { return kind_; }
   const Json& parameters() const { return parameters_; }
@@ -43,8 +45,8 @@ std::string_view wire_name(FailureKind kind);
 class FailureError : public std::exception {
  public:
   explicit FailureError(Failure failure);
-  // A failure of the kind `other`, told by its own sentence.
-  explicit FailureError(std::string text) : FailureError(Failure::other(std::move(text))) {}
+  // A fault of the program (coreFault), described for its developers.
+  explicit FailureError(std::string detail) : FailureError(Failure::fault(std::move(detail))) {}
   const char* what() const noexcept override { return description_.c_str(); }
   const Failure& failure() const { return failure_; }
 

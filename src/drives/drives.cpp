@@ -148,9 +148,13 @@ std::vector<DriveInfo> enumerate_drives(DriveTable& table, Platform& platform) {
 std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
                                std::span<const std::string> components, const std::optional<std::string>& identity,
                                OnMiss on_miss) {
-  if (drive.size() != 1) throw DriveError("Bad drive");
+  // a drive id that is no letter names no drive
+  const auto no_drive = [&] {
+    return DriveError(Failure(FailureKind::no_drive, Json::object({{"drive", escape_name(std::string(drive))}})));
+  };
+  if (drive.size() != 1) throw no_drive();
   const char letter = (drive[0] >= 'a' && drive[0] <= 'z') ? static_cast<char>(drive[0] - 'a' + 'A') : drive[0];
-  if (letter < 'A' || letter > 'Z') throw DriveError("Bad drive");
+  if (letter < 'A' || letter > 'Z') throw no_drive();
   const std::string id(1, letter);
   forget_unmounted(table, platform);
   auto found = table.drive(id);
@@ -161,7 +165,16 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
   if (!found) throw DriveError(Failure(FailureKind::no_drive, Json::object({{"drive", id}})));
   if (identity && *identity != found->identity) throw DriveError(drive_changed(id));
 
+  check_components(components);
   std::string path = found->root;
+  for (const std::string& component : components) {
+    if (!path.ends_with('/')) path.push_back('/');
+    path += component;
+  }
+  return path;
+}
+
+void check_components(std::span<const std::string> components) {
   for (const std::string& component : components) {
     if (component.empty() || component == ".." || component.find('\0') != std::string::npos ||
         component.find('/') != std::string::npos) {
@@ -169,11 +182,9 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
       name["name"] = escape_name(component);
       throw DriveError(Failure(FailureKind::invalid_name, std::move(name)));
     }
-    if (component == ".") continue;
-    if (!path.ends_with('/')) path.push_back('/');
-    path += component;
+    // "." would name the folder it stands in: a delete of [..., "x", "."] would take "x"
+    if (component == ".") throw DriveError(Failure(FailureKind::dot_name));
   }
-  return path;
 }
 
 DriveLocation locate_abs_path(DriveTable& table, Platform& platform, std::string_view path) {

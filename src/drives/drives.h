@@ -25,11 +25,16 @@ enum class OnMiss { refill, fail };
 // The absolute path of a location. A drive whose mount went away is dropped from the table first, without
 // touching any mount. `identity`, when given, is what the page listed on the letter (DriveInfo::identity): a
 // letter that now stands for another drive is refused with "driveChanged".
-// Errors: "Bad drive", "The system cannot find the drive specified (X:).", "driveChanged", "Invalid name: {}".
+// Components are checked as check_components does, after the drive.
+// Errors: noDrive (also for an id that is no letter), driveChanged, invalidName, dotName.
 std::string resolve_drive_path(DriveTable& table, Platform& platform, std::string_view drive,
                                std::span<const std::string> components,
                                const std::optional<std::string>& identity = std::nullopt,
                                OnMiss on_miss = OnMiss::refill);
+
+// A component may hold anything but "/" and NUL, and may not be empty, "." or "..". Throws DriveError:
+// "Invalid name: {}" or "dotName" for the first that fails.
+void check_components(std::span<const std::string> components);
 
 // The location of an absolute path on the drives of the table; never lists the drives, so it may run on the
 // main thread. Error: "{} is not on a known drive."

@@ -1,5 +1,6 @@
 #include "fsops/file_copy.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ bool copy_to_free_name(dorvex::FileSystem& files, const std::string& source, con
   std::optional<OpenedFile> from;
   std::optional<PartFile> part;
   try {
-    from.emplace(open_regular_file(source, source_info));
+    from.emplace(open_regular_file_at(AT_FDCWD, source));
     try {
       part.emplace(files, target, PartFile::Kind::copy);
     } catch (const FsError& error) {
@@ -90,15 +91,16 @@ bool copy_to_free_name(dorvex::FileSystem& files, const std::string& source, con
 
 }  // namespace
 
-bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
+bool copy_file(dorvex::FileSystem& files, const std::string& source, const ItemPath& item,
                const CancelFlag& cancel, const CopyProgress& progress, WhenTaken when_taken) {
   struct stat source_info {};
   if (::lstat(source.c_str(), &source_info) != 0) fail(errno);
-  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, path, when_taken);
+  if (S_ISLNK(source_info.st_mode)) return copy_link(files, source, source_info, item.path, when_taken);
   if (S_ISDIR(source_info.st_mode)) throw FsError(FsFault::is_folder);
-  if (when_taken == WhenTaken::keep) return copy_to_free_name(files, source, source_info, path, cancel, progress);
-  // A link that holds the name is taken like any other entry; only a replacing copy goes through it, as cp does.
-  const std::string target = replaced_file_path(path);
+  if (when_taken == WhenTaken::keep) return copy_to_free_name(files, source, source_info, item.path, cancel, progress);
+  // A link that holds the name is taken like any other entry; only a replacing copy outside a walk goes through
+  // it, as cp does.
+  const std::string target = item.below_root ? item.path : replaced_file_path(item.path);
   struct stat target_info {};
   const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
   // Never onto itself, also not through a hard link or a link to it: the page means two files.
@@ -106,11 +108,15 @@ bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::
   // A target that stands already has its folder.
   if (!replaces_existing) create_parent_folders(target);
 
-  const OpenedFile from = open_regular_file(source, source_info);
+  const OpenedFile from = open_regular_file_at(AT_FDCWD, source);
   PartFile part(files, target, PartFile::Kind::copy);
   move_bytes(files, from, part, cancel, progress);
   const bool replaces_file = replaces_existing && S_ISREG(target_info.st_mode);
-  part.commit(target, replaces_file ? &target_info : nullptr, from.info.st_mode);
+  try {
+    part.commit(target, replaces_file ? &target_info : nullptr, from.info.st_mode);
+  } catch (const FsError& error) {
+    throw item.shown_error(error);
+  }
   return true;
 }
 

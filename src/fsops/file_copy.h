@@ -14,6 +14,7 @@
 
 #include "common/cancel_flag.h"
 #include "fsops/place_if_free.h"
+#include "fsops/walk_place.h"
 #include "util/file_system.h"
 
 namespace qv {
@@ -26,17 +27,19 @@ inline constexpr std::size_t kCopyPiece = 8u << 20;
 // below the threshold, once per piece from it on.
 using CopyProgress = std::function<void(std::uint64_t)>;
 
-// Copies the file `source` to `path`, creating its parent folders; a symbolic link is copied as a link
-// (link_copy.h) and sends no progress. A replacing copy goes through a link at `path`, as cp does: the file it
-// leads to is replaced and the link stays, and the replaced file keeps its owner, group, extended attributes
-// and hard links (fsops/part_file.h). The copy takes the source's permission bits and access and modification
-// times. Faults: is_folder, same_file, cancelled (seen before the first piece and after every piece),
-// source_changed when the source ends before the size it had when the copy began, dangling_link,
-// folder_in_the_way for a link to a folder, EACCES for devices, FIFOs and sockets, else the system's error. `cancel` may be set from any thread. Copies to different targets, or to the same
-// one, may run at once: each has its own part file.
+// Copies the file `source` to `target`, creating its parent folders; a symbolic link is copied as a link
+// (link_copy.h) and sends no progress, and a link put in a file's place after the look is not followed. A
+// replacing copy goes through a link at the target, as cp does, except for an item of a walk
+// (target.below_root), which replaces the link itself: the file a link leads to is replaced and the link
+// stays, and the replaced file keeps its owner, group, extended attributes and hard links (fsops/part_file.h).
+// The copy takes the source's permission bits and access and modification times. Faults: is_folder,
+// same_file, cancelled (seen before the first piece and after every piece), source_changed when the source ends
+// before the size it had when the copy began, dangling_link, folder_in_the_way for a link to a folder, EACCES
+// for devices, FIFOs and sockets, else the system's error. `cancel` may be set from any thread. Copies to
+// different targets, or to the same one, may run at once: each has its own part file.
 // With WhenTaken::keep an entry that holds the name (a link included), also one made while the copy runs, is
 // never replaced: the answer is then false and nothing is left behind. Otherwise the answer is true.
-bool copy_file(dorvex::FileSystem& files, const std::string& source, const std::string& path,
+bool copy_file(dorvex::FileSystem& files, const std::string& source, const ItemPath& target,
                const CancelFlag& cancel, const CopyProgress& progress,
                WhenTaken when_taken = WhenTaken::replace);
 

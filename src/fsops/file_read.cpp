@@ -1,5 +1,6 @@
 #include "fsops/file_read.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,16 +54,19 @@ void check_memory_for(std::uint64_t size) {
   }
 }
 
-OpenedFile open_file_to_read(const std::string& path) {
+OpenedFile open_file_to_read(const std::string& path, bool follow_link) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) throw FsError(FsFault::is_folder);
-  return open_regular_file(path);
+  if ((follow_link ? ::stat : ::lstat)(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    throw FsError(FsFault::is_folder);
+  }
+  return follow_link ? open_regular_file(path) : open_regular_file_at(AT_FDCWD, path);
 }
 
 }  // namespace
 
-FileReading::FileReading(const std::string& path, std::optional<std::uint64_t> limit, std::uint64_t offset)
-    : file_(open_file_to_read(path)), left_(limit.value_or(std::numeric_limits<std::uint64_t>::max())) {
+FileReading::FileReading(const std::string& path, std::optional<std::uint64_t> limit, std::uint64_t offset,
+                         bool follow_link)
+    : file_(open_file_to_read(path, follow_link)), left_(limit.value_or(std::numeric_limits<std::uint64_t>::max())) {
   const auto length = static_cast<std::uint64_t>(file_.info.st_size);
   // nothing lies at or beyond the end; a seek that far may even be refused
   if (offset >= length && offset > 0) left_ = 0;

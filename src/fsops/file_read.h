@@ -16,8 +16,10 @@ class FileReading {
  public:
   // Throws FsError: is_folder, EACCES for devices, FIFOs and sockets, else the system error of the open;
   // std::bad_alloc when the bytes expected are more than the machine's memory, since whoever asked holds them
-  // all at the end. An offset at or beyond the end gives nothing.
-  FileReading(const std::string& path, std::optional<std::uint64_t> limit, std::uint64_t offset = 0);
+  // all at the end. An offset at or beyond the end gives nothing. A link at `path` is followed only with
+  // `follow_link` (EACCES otherwise): an item of a walk is read through a link only where the walk listed it so.
+  FileReading(const std::string& path, std::optional<std::uint64_t> limit, std::uint64_t offset = 0,
+              bool follow_link = true);
 
   // What the file is expected to give: its length after the offset when it was opened, or the limit when that
   // is smaller.

@@ -51,20 +51,22 @@ bool write_link(dorvex::FileSystem& files, const std::string& path, const WriteP
 
 }  // namespace
 
-bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag,
+bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const ItemPath& item, std::string_view tag,
                  const WritePiece& piece, std::span<const std::uint8_t> data) {
   if (!is_write_tag(tag)) throw FsError(FsFault::bad_write_tag);
-  if (piece.link) return write_link(files, path, piece, data);
+  if (piece.link) return write_link(files, item.path, piece, data);
   const bool keeps_taken = piece.when_taken == WhenTaken::keep;
-  // A link that holds the name is taken like any other entry; only a replacing write goes through it.
-  const std::string target = keeps_taken ? path : replaced_file_path(path);
+  // A link that holds the name is taken like any other entry; only a replacing write outside a walk goes
+  // through it.
+  const bool through_link = !keeps_taken && !item.below_root;
+  const std::string target = through_link ? replaced_file_path(item.path) : item.path;
   struct stat existing {};
   if (keeps_taken && !piece.append && ::lstat(target.c_str(), &existing) == 0) return false;
-  const bool target_exists = !keeps_taken && ::stat(target.c_str(), &existing) == 0;
+  const bool target_exists = !keeps_taken && (through_link ? ::stat : ::lstat)(target.c_str(), &existing) == 0;
   if (target_exists && S_ISDIR(existing.st_mode)) throw FsError(FsFault::folder_in_the_way);
   create_parent_folders(target);
 
-  PartWrites::Key key{path, std::string(tag)};
+  PartWrites::Key key{item.shown, std::string(tag)};
   std::optional<PartFileRecord> earlier = writes.take(key);
   std::optional<PartFile> part;
   if (piece.append) {
@@ -76,7 +78,10 @@ bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::strin
   }
   part->write(data);
   if (!piece.last) {
-    writes.hold(std::move(key), part->keep(), files);
+    PartFileRecord record = part->keep();
+    // the part file's path goes through the folder's descriptor: kept open until the next piece
+    if (!record.folder) record.folder = item.folder;
+    writes.hold(std::move(key), std::move(record), files);
     return true;
   }
   if (const auto instant = instant_of(piece.mtime)) part->set_times({0, UTIME_OMIT}, *instant);
@@ -84,13 +89,17 @@ bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::strin
   // Bits the page names (a zip's stored mode) win; without them a replacement keeps the old file's.
   const mode_t mode = piece.mode ? (*piece.mode & 0777) : replaces_file ? existing.st_mode : new_file_mode();
   if (keeps_taken) return part->commit_if_free(target, mode);
-  part->commit(target, replaces_file ? &existing : nullptr, mode);
+  try {
+    part->commit(target, replaces_file ? &existing : nullptr, mode);
+  } catch (const FsError& error) {
+    throw item.shown_error(error);
+  }
   return true;
 }
 
-void abort_write(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag) {
+void abort_write(dorvex::FileSystem& files, PartWrites& writes, const std::string& shown, std::string_view tag) {
   if (!is_abort_tag(tag)) return;
-  if (const auto record = writes.take({path, std::string(tag)})) remove_part_file(files, *record);
+  if (const auto record = writes.take({shown, std::string(tag)})) remove_part_file(files, *record);
 }
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 
 #include "fsops/part_writes.h"
 #include "fsops/place_if_free.h"
+#include "fsops/walk_place.h"
 #include "util/file_system.h"
 
 namespace qv {
@@ -28,13 +29,13 @@ struct WritePiece {
   bool link = false;           // the one piece is the target text of a symbolic link to make
 };
 
-// Stores one piece for `path` (an absolute path with a file name) under `tag`. Faults: bad_write_tag,
-// folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone (or was never made by
-// this process), else the system's error. A file written over an existing one keeps its permission bits, owner,
-// group, extended attributes and hard links and is flushed to the disk before it is put in place; a file under
-// a new name takes the usual mode of a new file and is renamed without the flush.
+// Stores one piece for `target` (a file) under `tag`; later pieces find its part file by `target.shown`.
+// Faults: bad_write_tag, folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone
+// (or was never made by this process), else the system's error. A file written over an existing one keeps its
+// permission bits, owner, group, extended attributes and hard links and is flushed to the disk before it is
+// put in place; a file under a new name takes the usual mode of a new file and is renamed without the flush.
 // A replacing write goes through a link: the part file grows beside the file the link leads to and replaces
-// that file, and the link stays.
+// that file, and the link stays; only an item of a walk (target.below_root) replaces the link itself.
 // Without `mode` the file keeps the permission bits of the file it replaces, else those a new file gets.
 // A `link` piece (always the first and the last) makes a symbolic link with the piece's bytes as its text; it
 // replaces the entry of that name itself, never what a link there leads to, and never a folder
@@ -42,10 +43,11 @@ struct WritePiece {
 // With WhenTaken::keep an entry that holds the name (a link included) is never replaced: a first piece finds
 // it before anything is written, the last one when it is put in place; the answer is then false and no part
 // file is left. Otherwise the answer is true.
-bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag,
+bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const ItemPath& target, std::string_view tag,
                  const WritePiece& piece, std::span<const std::uint8_t> data);
 
-// Deletes the part file of a write the page gave up; a write this process does not hold is ignored. Never fails.
-void abort_write(dorvex::FileSystem& files, PartWrites& writes, const std::string& path, std::string_view tag);
+// Deletes the part file of a write the page gave up (its target's whole path, ItemPath::shown); a write this
+// process does not hold is ignored. Never fails.
+void abort_write(dorvex::FileSystem& files, PartWrites& writes, const std::string& shown, std::string_view tag);
 
 }  // namespace qv

@@ -18,6 +18,7 @@ enum class FsFault {
   dangling_link,      // a file is to be written through a link that leads nowhere
   source_changed,     // a copy's source ended before the size it had when the copy began
   old_kept,           // a file written in place failed and could not be put back; path() keeps its old content
+  folder_replaced,    // a folder on the way to an item below a walk's root is a link or a file now
 };
 
 class FsError : public std::exception {

@@ -6,7 +6,9 @@
 #include <cerrno>
 
 #include "fsops/byte_copy.h"
+#include "fsops/folders.h"
 #include "fsops/fs_error.h"
+#include "fsops/in_place_journal.h"
 #include "fsops/private_file.h"
 #include "util/temporary_name.h"
 #include "util/unique_fd.h"
@@ -19,45 +21,33 @@ namespace {
 // Errors of opening the target that mean it cannot be written in place; the caller may still replace it.
 bool cannot_write(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
 
-// EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
-void flush(dorvex::FileSystem& files, int fd) {
-  if (files.fdatasync(fd) != 0 && errno != EINVAL) fail(errno);
+// Beside the target where its folder takes new files, else in the user's state folder.
+std::string kept_copy_path(const std::string& target, bool folder_takes_files, std::string_view tag) {
+  if (folder_takes_files) return dorvex::kept_copy_path(target, tag);
+  const std::size_t slash = target.rfind('/');
+  return dorvex::kept_copy_path(kept_copies_folder() + "/" + target.substr(slash + 1), tag);
 }
 
-void rewind(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) fail(errno);
-}
-
-// `to` gets the whole of `from` and nothing after it, flushed.
-void overwrite(dorvex::FileSystem& files, int from, int to, off_t size) {
-  rewind(from);
-  rewind(to);
-  ByteCopier(files, from, to).move_exactly(static_cast<std::uint64_t>(size));
-  if (files.ftruncate(to, size) != 0) fail(errno);
-  flush(files, to);
-}
-
-PrivateFile keep_old_content(dorvex::FileSystem& files, int target_fd, const std::string& target, off_t size) {
-  const auto beside = [&](std::string_view tag) { return dorvex::kept_copy_path(target, tag); };
-  const auto elsewhere = [&](std::string_view tag) { return dorvex::kept_copy_path(in_temporary_folder(target), tag); };
-  auto made = create_private_file(files, beside, 'k');
-  if (const int* error = std::get_if<int>(&made); error != nullptr && (*error == EACCES || *error == EPERM)) {
-    made = create_private_file(files, elsewhere, 'k');
-  }
-  if (const int* error = std::get_if<int>(&made)) fail(*error);
-  PrivateFile kept = std::move(std::get<PrivateFile>(made));
-  try {
-    overwrite(files, target_fd, kept.fd.get(), size);
-  } catch (const FsError&) {
-    files.unlink(AT_FDCWD, kept.path.c_str());  // the target is untouched; the copy is of no use
-    throw;
-  }
-  return kept;
+// The old content copied aside and flushed, with the name it has in its folder; it takes the file's times, which
+// a restore gives back.
+void keep_old_content(dorvex::FileSystem& files, int target_fd, const struct stat& old, const PrivateFile& kept) {
+  replace_content(files, target_fd, kept.fd.get(), static_cast<std::uint64_t>(old.st_size));
+  const struct timespec times[2] = {old.st_atim, old.st_mtim};
+  ::futimens(kept.fd.get(), times);
+  if (const int error = dorvex::flush_folder(files, parent_folder(kept.path).c_str())) fail(error);
 }
 
 }  // namespace
 
-bool write_in_place(dorvex::FileSystem& files, int part_fd, const std::string& target, mode_t mode,
+void replace_content(dorvex::FileSystem& files, int from, int to, std::uint64_t size) {
+  if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0) fail(errno);
+  ByteCopier(files, from, to).move_exactly(size);
+  if (files.ftruncate(to, static_cast<off_t>(size)) != 0) fail(errno);
+  // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
+  if (files.fdatasync(to) != 0 && errno != EINVAL) fail(errno);
+}
+
+bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, const std::string& target, mode_t mode,
                     const std::optional<FileTimes>& times) {
   const dorvex::UniqueFd target_fd(files.open(AT_FDCWD, target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!target_fd) {
@@ -70,16 +60,28 @@ bool write_in_place(dorvex::FileSystem& files, int part_fd, const std::string& t
   // No status flag but O_NONBLOCK was asked for, so clearing them all clears just that one.
   if (::fcntl(target_fd.get(), F_SETFL, 0) != 0) fail(errno);
   struct stat finished {};
-  if (::fstat(part_fd, &finished) != 0) fail(errno);
+  if (::fstat(source.fd, &finished) != 0) fail(errno);
 
-  const PrivateFile kept = keep_old_content(files, target_fd.get(), target, old.st_size);
+  // The journal names the copy before it exists, so that no copy is ever left that nothing names.
+  const std::string kept_path = kept_copy_path(target, source.beside_target, dorvex::unpredictable_tag('k'));
+  JournalEntry journal(files, target, old, kept_path, source.path);
+  auto made = create_private_file(files, [&kept_path](std::string_view) { return kept_path; }, 'k');
+  if (const int* error = std::get_if<int>(&made)) fail(*error);
+  const PrivateFile kept = std::move(std::get<PrivateFile>(made));
   try {
-    overwrite(files, part_fd, target_fd.get(), finished.st_size);
+    keep_old_content(files, target_fd.get(), old, kept);
+    journal.overwriting();
+  } catch (const FsError&) {
+    files.unlink(AT_FDCWD, kept.path.c_str());  // the target is untouched; the copy is of no use
+    throw;
+  }
+  try {
+    replace_content(files, source.fd, target_fd.get(), static_cast<std::uint64_t>(finished.st_size));
   } catch (const FsError&) {
     try {
-      overwrite(files, kept.fd.get(), target_fd.get(), old.st_size);
+      replace_content(files, kept.fd.get(), target_fd.get(), static_cast<std::uint64_t>(old.st_size));
     } catch (const FsError&) {
-      throw FsError::old_kept(kept.path);
+      throw FsError::old_kept(kept.path);  // the journal goes: the user is told where the old content is
     }
     files.unlink(AT_FDCWD, kept.path.c_str());  // the old content is back in place
     throw;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "common/name_escape.h"
 
@@ -14,45 +16,49 @@ struct ErrorKind {
 };
 
 constexpr std::array kErrorKinds = {
-    ErrorKind{ENOENT, FailureKind::not_found},
-    ErrorKind{ENOTDIR, FailureKind::not_found},
-    ErrorKind{EACCES, FailureKind::access_denied},
-    ErrorKind{EPERM, FailureKind::access_denied},
-    ErrorKind{EEXIST, FailureKind::exists},
-    ErrorKind{ENOTEMPTY, FailureKind::not_empty},
-    ErrorKind{EROFS, FailureKind::read_only},
-    ErrorKind{ENOSPC, FailureKind::disk_full},
-    ErrorKind{EDQUOT, FailureKind::disk_full},
-    ErrorKind{EBUSY, FailureKind::busy},
-    ErrorKind{EFBIG, FailureKind::too_large},
+    ErrorKind{ENOENT, FailureKind::not_found},        ErrorKind{ENOTDIR, FailureKind::not_found},
+    ErrorKind{EACCES, FailureKind::access_denied},    ErrorKind{EPERM, FailureKind::access_denied},
+    ErrorKind{EEXIST, FailureKind::exists},           ErrorKind{ENOTEMPTY, FailureKind::not_empty},
+    ErrorKind{EROFS, FailureKind::read_only},         ErrorKind{ENOSPC, FailureKind::disk_full},
+    ErrorKind{EDQUOT, FailureKind::disk_full},        ErrorKind{EBUSY, FailureKind::busy},
+    ErrorKind{EFBIG, FailureKind::too_large},         ErrorKind{ENAMETOOLONG, FailureKind::name_too_long},
+    ErrorKind{ELOOP, FailureKind::link_loop},         ErrorKind{EIO, FailureKind::io_error},
+    ErrorKind{EINVAL, FailureKind::invalid_argument}, ErrorKind{EXDEV, FailureKind::cross_device},
+    ErrorKind{ETXTBSY, FailureKind::text_busy},       ErrorKind{EMLINK, FailureKind::too_many_links},
+    ErrorKind{EISDIR, FailureKind::is_folder},
 };
 
 struct FaultFailure {
   FsFault fault;
   FailureKind kind;
-  const char* text;  // the sentence of the kind `other`
+  const char* detail;  // a fault of the program: what went wrong, for its developers
 };
 
 constexpr std::array kFaultFailures = {
     FaultFailure{FsFault::is_folder, FailureKind::is_folder, nullptr},
     FaultFailure{FsFault::same_file, FailureKind::same_file, nullptr},
     FaultFailure{FsFault::cancelled, FailureKind::cancelled, nullptr},
-    FaultFailure{FsFault::bad_write_tag, FailureKind::other, "Bad write tag"},
+    FaultFailure{FsFault::bad_write_tag, FailureKind::core_fault, "Bad write tag"},
     FaultFailure{FsFault::folder_in_the_way, FailureKind::folder_in_the_way, nullptr},
-    FaultFailure{FsFault::no_digest, FailureKind::other, "Cannot start a digest"},
+    FaultFailure{FsFault::no_digest, FailureKind::core_fault, "Cannot start a digest"},
     FaultFailure{FsFault::dangling_link, FailureKind::dangling_link, nullptr},
     FaultFailure{FsFault::source_changed, FailureKind::source_changed, nullptr},
+    FaultFailure{FsFault::folder_replaced, FailureKind::folder_replaced, nullptr},
 };
+
+// "EHOSTDOWN"; a number the system has no name for as "E" and the number.
+std::string symbolic_name(int code) {
+  const char* name = ::strerrorname_np(code);
+  return name != nullptr ? name : "E" + std::to_string(code);
+}
 
 }  // namespace
 
 Failure io_failure(std::error_code error) {
-  if (error.category() == std::generic_category() || error.category() == std::system_category()) {
-    for (const ErrorKind& entry : kErrorKinds) {
-      if (entry.code == error.value()) return Failure(entry.kind);
-    }
+  for (const ErrorKind& entry : kErrorKinds) {
+    if (entry.code == error.value()) return Failure(entry.kind);
   }
-  return Failure::other(error.message());
+  return Failure(FailureKind::system_error, Json::object({{"error", symbolic_name(error.value())}}));
 }
 
 Failure fs_failure(const FsError& error) {
@@ -63,7 +69,7 @@ Failure fs_failure(const FsError& error) {
   }
   for (const FaultFailure& entry : kFaultFailures) {
     if (entry.fault != error.fault()) continue;
-    return entry.text ? Failure::other(entry.text) : Failure(entry.kind);
+    return entry.detail ? Failure::fault(entry.detail) : Failure(entry.kind);
   }
   return io_failure(error.os_code());
 }

@@ -8,8 +8,8 @@
 
 namespace qv {
 
-// Not found, access denied, exists, ... for the system errors that have a kind of their own; else `other`
-// with the system's own sentence.
+// Not found, access denied, exists, name too long, link loop, I/O error, ... for the system errors a file manager
+// meets; any other is systemError with the error's symbolic name ("EHOSTDOWN"), never the system's English.
 Failure io_failure(std::error_code error);
 inline Failure io_failure(int errno_value) { return io_failure(std::error_code(errno_value, std::generic_category())); }
 

@@ -8,10 +8,13 @@
 #include <thread>
 
 #include "fsops/byte_copy.h"
+#include "fsops/cut_off_writes.h"
 #include "fsops/extended_attributes.h"
+#include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/place_if_free.h"
 #include "fsops/private_file.h"
+#include "fsops/walk_place.h"
 #include "util/dead_temporaries.h"
 #include "util/temporary_name.h"
 
@@ -51,7 +54,11 @@ bool writable_in_place(const std::string& target) {
 
 // A new private part file for `target` in the folder of `near` (the target itself, or its name elsewhere).
 std::variant<PrivateFile, int> create_part(dorvex::FileSystem& files, const std::string& near, PartFile::Kind kind) {
-  dorvex::remove_dead_temporaries_beside(files, near);
+  // A write into the file of a writer that ended is undone before its part file goes.
+  dorvex::remove_dead_temporaries_beside(files, near, [&files](const std::string& folder) {
+    const std::string lasting = lasting_path(folder);
+    restore_cut_off_writes(files, &lasting);
+  });
   const auto path_for = [&near](std::string_view tag) { return dorvex::temporary_path(near, tag); };
   return create_private_file(files, path_for, static_cast<char>(kind));
 }
@@ -147,6 +154,8 @@ void PartFile::rename_over(const std::string& target, bool flush) {
   if (files_.rename(AT_FDCWD, record_.path.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
   keep_on_disk_ = true;
   let_go_later(std::move(replaced));
+  // The rename outlasts a power cut only once its folder is flushed; the file is in place either way.
+  if (flush) dorvex::flush_folder(files_, parent_folder(target).c_str());
 }
 
 void PartFile::commit(const std::string& target, const struct stat* replaced, mode_t mode) {
@@ -159,7 +168,9 @@ void PartFile::commit(const std::string& target, const struct stat* replaced, mo
   }
   // EINVAL: as above. The new content is complete on the disk before the old one is touched.
   if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
-  if (write_in_place(files_, fd_.get(), target, mode, times_)) return;  // the part file goes when dropped
+  if (write_in_place(files_, {fd_.get(), record_.path, record_.beside_target}, target, mode, times_)) {
+    return;  // the part file goes when dropped
+  }
   if (!record_.beside_target) fail(EACCES);
   // Neither kept nor writable, but its folder takes a new file: replaced as a new file, as mv would.
   set_mode(mode);

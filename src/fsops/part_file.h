@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,9 @@ struct PartFileRecord {
   dev_t device = 0;
   ino_t inode = 0;
   bool beside_target = true;  // false: in the temporary folder, to be written into its target in place
+  // For an item of a walk, the folder whose descriptor `path` goes through (fsops/walk_place.h), kept open
+  // while the record lives.
+  std::shared_ptr<const dorvex::UniqueFd> folder;
 };
 
 // Removes the part file of `record` while the entry at its path is still that file of this user; anything put

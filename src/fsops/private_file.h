@@ -33,8 +33,9 @@ std::variant<PrivateFile, int> create_private_file(dorvex::FileSystem& files,
 // place meanwhile); with `only_own`, also owned by this process's user.
 bool is_same_file(const std::string& path, dev_t device, ino_t inode, bool only_own);
 
-// Where such files go when the target's own folder takes no new file: $TMPDIR when it is an absolute path,
-// else /tmp. `target`'s name put into that folder.
+// Where a part file goes when the target's own folder takes no new file: $TMPDIR when it is an absolute path,
+// else /tmp. `target`'s name put into that folder. (Kept copies of old content go to the user's state folder
+// instead, which outlasts a restart: fsops/in_place_journal.h.)
 std::string in_temporary_folder(const std::string& target);
 
 // The permission bits of a new file: 0666 less this process's umask.

@@ -24,10 +24,6 @@ OpenedFile finish_opening(dorvex::UniqueFd fd) {
 OpenedFile open_regular_file(const std::string& path) {
   struct stat seen {};
   if (::stat(path.c_str(), &seen) != 0) throw FsError::system(errno);
-  return open_regular_file(path, seen);
-}
-
-OpenedFile open_regular_file(const std::string& path, const struct stat& seen) {
   if (!S_ISREG(seen.st_mode)) throw FsError::system(EACCES);
   dorvex::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) throw FsError::system(errno);

@@ -18,10 +18,9 @@ struct OpenedFile {
 // before anything is opened, so opening has none of their side effects and never waits for a FIFO's writer.
 // Throws FsError.
 OpenedFile open_regular_file(const std::string& path);
-// The same for a caller that has just looked at the file (`seen`, from stat of `path`).
-OpenedFile open_regular_file(const std::string& path, const struct stat& seen);
-// The entry `name` of the folder open as `folder_fd`, not followed if it is a link (EACCES then), for walks
-// whose paths may be longer than the system takes in one call.
+// The same for the entry `name` of the folder open as `folder_fd` (AT_FDCWD: a path), never followed if it is a
+// link (EACCES then): for walks, whose paths may be longer than the system takes in one call, and for a file
+// whose entry was looked at, where a link put in its place meanwhile must not lead elsewhere.
 OpenedFile open_regular_file_at(int folder_fd, const std::string& name);
 
 }  // namespace qv

@@ -14,7 +14,6 @@
 
 namespace qv {
 
-
 struct SearchRequest {
   std::string start_folder;                  // absolute path
   std::vector<std::string> start_components;  // the same folder as the page names it
@@ -27,7 +26,8 @@ struct SearchRequest {
 // kSearchContentBytes. Sends {dir, hits} through `progress` for the first folder and every 16th after it.
 // Answers the SearchHit array ({path, isDir}); stops early, without an error, at a cancel (tested before each
 // folder) or at kSearchHits hits. Unreadable folders and files are passed over. The page's own walk keeps to
-// the same two limits (core_limits.json).
+// the same two limits (core_limits.json). Contents are tested on a few threads of the search's own (ContentTests)
+// while the walk goes on; the answer and the messages are those of a walk that tests each file in turn.
 Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The core's one piece of shared, mutable state, handed to every command that needs it.
 #pragma once
 
+#include <future>
 #include <memory>
 
 #include "crypto/shared_keys.h"
@@ -14,6 +15,9 @@ struct AppState {
   DriveTable drive_table;
   OpRegistry op_registry;
   PartWrites part_writes;  // the page's writes between their pieces
+  // Ready once the writes in place that ended processes left are undone (fsops/in_place_journal.h); never set
+  // where nothing undoes them at start.
+  std::shared_future<void> restored_at_start;
   // The keys of encrypted archives: derived once per archive and password, kept while the page holds the archive
   // open.
   std::shared_ptr<dorvex::SharedKeys> archive_keys = dorvex::SharedKeys::make();

@@ -1,5 +1,7 @@
 #include "lib/archive_commands.h"
 
+#include <malloc.h>
+
 #include <limits>
 #include <optional>
 #include <set>
@@ -11,6 +13,7 @@
 #include "common/name_escape.h"
 #include "crypto/password.h"
 #include "lib/archive_entry_read.h"
+#include "lib/archive_failure.h"
 #include "lib/archive_index.h"
 #include "lib/archive_job.h"
 #include "lib/archive_probe.h"
@@ -62,13 +65,13 @@ Location source_arg(const CommandArgs& args, const Json& item) {
     }
     std::optional<std::string> mount;
     if (item.contains("mount") && !item.at("mount").is_null()) mount = unescape_name(text_of(item.at("mount")));
-    return {text_of(item.at("drive")), components_of(item.at("path")), std::move(mount)};
+    return {text_of(item.at("drive")), components_of(item.at("path")), std::move(mount), std::nullopt};
   }
   if (item.is_array()) {
     if (item.size() != 2) {
       args.fail("sources", "invalid length " + std::to_string(item.size()) + ", expected struct Src with 2 elements");
     }
-    return {text_of(item[0]), components_of(item[1]), std::nullopt};
+    return {text_of(item[0]), components_of(item[1]), std::nullopt, std::nullopt};
   }
   args.mismatch("sources", item, "struct Src");
 }
@@ -88,11 +91,13 @@ dorvex::ExtractOverwrite overwrite_mode(std::string_view text) {
   return dorvex::ExtractOverwrite::keep_both;
 }
 
-// null when nothing was skipped, else the texts of the warnings, so the page can report each item.
+// null when nothing was skipped, else the failure of each item skipped, so the page can report each.
 Json run_outcome(const dorvex::RunResult& result) {
   if (!result.had_warnings()) return nullptr;
+  Json warnings = Json::array();
+  for (const dorvex::Warning& warning : result.warnings) warnings.push_back(warning_failure(warning).json());
   Json outcome = Json::object();
-  outcome["warnings"] = result.warnings;
+  outcome["warnings"] = std::move(warnings);
   return outcome;
 }
 
@@ -121,9 +126,11 @@ BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
     try {
       Json index = archive_index(options, desktop_console());
       running.finish();
-      return Reply::value(std::move(index));
+      return Reply::value(std::move(index)).large();
     } catch (...) {
       if (!kept_before) keys.forget(path);
+      // what a listing refused past its bounds had built is gone now; the allocator would keep it
+      ::malloc_trim(0);
       throw;
     }
   };
@@ -149,7 +156,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
 BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
   std::optional<SecretBytes> password = args.secret("password");
-  Location destination = Location::read(args, "dd", "dp", "dm");
+  Location destination = Location::read(args, "dd", "dp", "dm", "dr");
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
   const dorvex::ExtractOverwrite overwrite = overwrite_mode(args.text("overwrite"));

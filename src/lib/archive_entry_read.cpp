@@ -1,11 +1,13 @@
 #include "lib/archive_entry_read.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "archive/archive_progress.h"
 #include "archive/archive_reader.h"
 #include "archive/entry_content.h"
 #include "archive/record_reader.h"
+#include "archive/safe_entry_path.h"
 #include "lib/archive_walk.h"
 #include "util/archive_error.h"
 
@@ -37,7 +39,8 @@ Bytes restore(dorvex::ByteReader& body, const dorvex::EntryRecord& entry, std::u
   dorvex::CrcWriter out(memory, progress);
   dorvex::write_entry_content(body, entry, out, scratch);
   if (read_stored_crc(body) != out.crc()) {
-    throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.");
+    throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.",
+                       dorvex::ArchiveErrorFacts::at_entry(entry.name, dorvex::ArchiveSubject::content_mismatch));
   }
   return memory.take();
 }
@@ -50,14 +53,19 @@ Bytes read_archive_entry(const dorvex::ArchiveOptions& options, const std::strin
   dorvex::BlockReader& body = reader->body();
   dorvex::ArchiveProgress& progress = reader->progress();
   std::vector<std::uint8_t> scratch(kArchiveScratchSize);
+  // a name that ends in "/" names a folder, which is never read
+  const std::optional<std::string> wanted =
+      name.ends_with('/') ? std::nullopt : std::optional(dorvex::entry_path_name(name));
   for (;;) {
     progress.checkpoint();
     const dorvex::ArchiveRecord record = dorvex::read_next_record(body);
     const auto* entry = std::get_if<dorvex::EntryRecord>(&record);
     if (entry == nullptr) throw ArchiveError(ArchiveErrorKind::nothing_matched, "'" + name + "' is not in the archive.");
     if (entry->no_data) continue;
-    if (page_entry_name(entry->name) == name) return restore(body, *entry, limit, scratch, progress);
-    dorvex::skip_entry_data(body, *entry, scratch, progress);
+    if (dorvex::entry_path_name(entry->name) == wanted) {
+      return dorvex::at_entry(entry->name, [&] { return restore(body, *entry, limit, scratch, progress); });
+    }
+    dorvex::at_entry(entry->name, [&] { dorvex::skip_entry_data(body, *entry, scratch, progress); });
   }
 }
 

@@ -13,7 +13,8 @@
 
 namespace qv {
 
-// `name` is compared byte for byte with each stored name less its trailing slashes; folders never match.
+// `name` is compared byte for byte with each stored name, both as the page shows them (dorvex::entry_path_name:
+// "./a", "a//b" and "/a" are "a", "a/b" and "a"); folders, and a name ending in "/", never match.
 Bytes read_archive_entry(const dorvex::ArchiveOptions& options, const std::string& name, std::uint64_t limit,
                          dorvex::Console& console);
 

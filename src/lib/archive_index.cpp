@@ -15,6 +15,9 @@ using dorvex::ArchiveError;
 using dorvex::ArchiveErrorKind;
 
 constexpr std::uint32_t kMiB = 1048576;
+// What an entry takes in the reply besides its name, at most: {"name":,"isDir":false,"size":<20 digits>,
+// "mtime":<a double>},
+constexpr std::uint64_t kEntryReplyBytes = 96;
 
 // Plain data are checked against their CRC-32; a filtered entry's CRC covers content that is not rebuilt here.
 void pass_over_data(dorvex::ByteReader& body, const dorvex::EntryRecord& entry, std::span<std::uint8_t> scratch,
@@ -26,7 +29,8 @@ void pass_over_data(dorvex::ByteReader& body, const dorvex::EntryRecord& entry, 
   }
   const std::uint32_t crc = dorvex::skip_bytes_with_crc(body, entry.size, scratch, progress);
   if (read_stored_crc(body) != crc) {
-    throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.");
+    throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': the archive is damaged.",
+                       dorvex::ArchiveErrorFacts::at_entry(entry.name, dorvex::ArchiveSubject::content_mismatch));
   }
 }
 
@@ -74,6 +78,16 @@ std::string engine_block_label(dorvex::EngineSpec spec) {
   return {};
 }
 
+std::uint64_t json_string_bytes(std::string_view text) {
+  std::uint64_t bytes = 2;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool short_escape = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+    bytes += short_escape ? 2 : byte < 0x20 ? 6 : 1;
+  }
+  return bytes;
+}
+
 double entry_time_ms(std::uint64_t recorded_seconds) {
   const auto seconds = static_cast<std::int64_t>(recorded_seconds);
   return seconds > 0 ? static_cast<double>(seconds) * 1000.0 : 0.0;
@@ -90,6 +104,7 @@ Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& conso
   Json entries = Json::array();
   const IndexBounds bounds;
   std::uint64_t name_bytes = 0;
+  std::uint64_t reply_bytes = 0;
   for (;;) {
     const dorvex::ArchiveRecord record = dorvex::read_next_record(body);
     const auto* entry = std::get_if<dorvex::EntryRecord>(&record);
@@ -97,14 +112,16 @@ Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& conso
       dorvex::verify_end_of_archive(body);
       break;
     }
+    const std::string name = page_entry_name(entry->name);
     name_bytes += entry->name.size();
-    if (entries.size() == bounds.entries || name_bytes > bounds.name_bytes) {
+    reply_bytes += json_string_bytes(name) + kEntryReplyBytes;
+    if (entries.size() == bounds.entries || name_bytes > bounds.name_bytes || reply_bytes > bounds.reply_bytes) {
       throw CommandError(Failure(FailureKind::index_too_large));
     }
     if (in_blocks) labels.note(body);
-    pass_over_data(body, *entry, scratch, progress);
+    dorvex::at_entry(entry->name, [&] { pass_over_data(body, *entry, scratch, progress); });
     Json item = Json::object();
-    item["name"] = page_entry_name(entry->name);
+    item["name"] = name;
     item["isDir"] = entry->no_data;
     item["size"] = entry->size;
     item["mtime"] = entry_time_ms(entry->mtime);

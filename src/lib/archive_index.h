@@ -2,12 +2,14 @@
 // description of its compression. The whole body is read and every stored CRC-32 of plain data is checked.
 // Runs on the calling thread; passes the checkpoint of the options' progress between records and every 256 KiB
 // of plain data. Throws dorvex::ArchiveError, or CommandError of kind indexTooLarge once the listing passes
-// its bounds: a few hundred KiB of compressed empty records can name millions of entries, which would cost the
-// core and the page far more than the archive's size suggests.
+// its bounds: a few hundred KiB of compressed empty records can name millions of entries, and names of control
+// characters take six bytes each in the reply, which would cost the core and the page far more than the
+// archive's size suggests.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_options.h"
 #include "engine/engine_spec.h"
@@ -16,11 +18,16 @@
 
 namespace qv {
 
-// What one listing may hold: entries, and bytes of their stored names.
+// What one listing may hold: entries, bytes of their stored names, and bytes of the reply that lists them (room
+// for every listing within the first two whose names need few escapes).
 struct IndexBounds {
   std::uint64_t entries = 1000000;
   std::uint64_t name_bytes = 128ull << 20;
+  std::uint64_t reply_bytes = 256ull << 20;
 };
+
+// The bytes a name takes in the reply's JSON text, its quotes included.
+std::uint64_t json_string_bytes(std::string_view text);
 
 // {"entries": [{"name", "isDir", "size", "mtime"}...], "encrypted", "method"}
 Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& console);

@@ -34,10 +34,12 @@ bool archive_is_encrypted(const std::string& path) {
   try {
     dorvex::read_exact(file, header);
   } catch (const dorvex::IoError&) {
-    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a valid .dvx archive (file too short).");
+    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a valid .dvx archive (file too short).",
+                       dorvex::ArchiveErrorFacts::about(dorvex::ArchiveSubject::not_an_archive));
   }
   if (!dorvex::ArchiveHeader::has_signature(header)) {
-    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a .dvx archive.");
+    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a .dvx archive.",
+                       dorvex::ArchiveErrorFacts::about(dorvex::ArchiveSubject::not_an_archive));
   }
   return (dorvex::ArchiveHeader::parse(header).flags & dorvex::kFlagEncrypted) != 0;
 }

@@ -24,8 +24,8 @@ const CommandRow* select_command(std::span<const CommandRow> table, std::string_
 
 // A fault of the program, not a failure some layer foresaw: told as it happened.
 Failure panic(std::uint64_t task, const char* what) {
-  if (what == nullptr || *what == '\0') return Failure::other("task " + std::to_string(task) + " panicked");
-  return Failure::other("task " + std::to_string(task) + " panicked with message " + json_text(Json(what)));
+  if (what == nullptr || *what == '\0') return Failure::fault("task " + std::to_string(task) + " panicked");
+  return Failure::fault("task " + std::to_string(task) + " panicked with message " + json_text(Json(what)));
 }
 
 Reply run_job(const BlockingJob& job, std::uint64_t task) {
@@ -39,7 +39,7 @@ Reply run_job(const BlockingJob& job, std::uint64_t task) {
   }
 }
 
-Failure not_found_command(const std::string& name) { return Failure::other("Command " + name + " not found"); }
+Failure not_found_command(const std::string& name) { return Failure::fault("Command " + name + " not found"); }
 
 // Puts the parsed arguments into the call; false when they are not JSON (the call is then answered). The text and
 // the parser's copies are wiped: they may hold a password, which from now on only the parsed member holds
@@ -48,7 +48,7 @@ bool parse_arguments(CommandCall& call, std::string& text) {
   if (text.empty()) return true;
   Json arguments = parse_wiping(text);
   if (arguments.is_discarded()) {
-    call.responder.reply(Reply::error(Failure::other("invalid JSON arguments for command `" + call.name + "`")));
+    call.responder.reply(Reply::error(Failure::fault("invalid JSON arguments for command `" + call.name + "`")));
     return false;
   }
   call.body = std::move(arguments);

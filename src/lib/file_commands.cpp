@@ -1,11 +1,17 @@
 #include "lib/file_commands.h"
 
-#include "fsops/file_copy.h"
+#include <cerrno>
+
+#include "common/name_escape.h"
+#include "fsops/cut_off_writes.h"
 #include "fsops/deflated_read.h"
+#include "fsops/file_copy.h"
 #include "fsops/file_read.h"
 #include "fsops/file_rename.h"
 #include "fsops/file_write.h"
 #include "fsops/folders.h"
+#include "fsops/fs_error.h"
+#include "fsops/io_failure.h"
 #include "fsops/link_copy.h"
 #include "fsops/listing.h"
 #include "fsops/part_file.h"
@@ -26,16 +32,19 @@ Json taken_target(const std::string& target, const Location& where) {
   return answer;
 }
 
-// A target named "." would be the folder it stands in, never a file of that name.
-void refuse_dot_name(const Location& target) {
-  if (target.path.empty() || target.path.back() != ".") return;
-  Json name = Json::object();
-  name["name"] = ".";
-  throw CommandError(Failure(FailureKind::invalid_name, std::move(name)));
-}
-
 WhenTaken when_taken(const CommandArgs& args) {
   return args.optional_flag("replace").value_or(true) ? WhenTaken::replace : WhenTaken::keep;
+}
+
+// The entry of an item of a walk: a folder on its way that is not there is no entry there either.
+Json stat_below_root(const Locator& locate, const Location& where) {
+  try {
+    const ItemPath item = locate.item(where, Reach::entry);
+    return stat_item(item.path, where.item_name());
+  } catch (const FsError& error) {
+    if (error.fault() == FsFault::system && error.os_code() == ENOENT) return nullptr;
+    throw;
+  }
 }
 
 }  // namespace
@@ -45,13 +54,14 @@ WhenTaken when_taken(const CommandArgs& args) {
 
 BlockingJob fs_list(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), &files = core.files, where = Location::read(args)] {
-    return Reply::value(list_folder(files, locate(where)));
+    const ItemPath folder = locate.item(where, Reach::folder);
+    return Reply::value(list_folder(files, folder.path));
   };
 }
 
 BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args) {
   return [locate = Locator(core), where = Location::read(args)] {
-    return Reply::value(stat_item(locate(where), where.item_name()));
+    return Reply::value(stat_below_root(locate, where));
   };
 }
 
@@ -59,28 +69,32 @@ BlockingJob fs_read(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   const auto limit = args.optional_count("limit");
   const auto offset = args.optional_count("offset").value_or(0);
+  // An item of a walk that the walk listed as a link is read through it.
+  const bool listed_as_link = args.optional_flag("link").value_or(false);
   // a small file as a zip entry holds it
   if (const auto level = args.optional_count("deflate")) {
     if (*level < 1 || *level > 9) args.fail("deflate", "a level from 1 to 9");
-    return [locate = Locator(core), where = std::move(where), level = static_cast<int>(*level)] {
-      FileReading file(locate(where), kLargestDeflatedRead + 1);
+    return [locate = Locator(core), where = std::move(where), level = static_cast<int>(*level), listed_as_link] {
+      const ItemPath item = locate.item(where, Reach::entry);
+      FileReading file(item.path, kLargestDeflatedRead + 1, 0, !item.below_root || listed_as_link);
       if (file.expected() > kLargestDeflatedRead) throw CommandError(Failure(FailureKind::too_large));
       return Reply::bytes(deflated_reply(file.read_rest(), level));
     };
   }
   // a link's own text (as a zip stores a link), never what it leads to
-  if (args.optional_flag("link").value_or(false)) {
+  if (args.optional_flag("linkText").value_or(false)) {
     return [locate = Locator(core), where = std::move(where)] {
-      const std::string text = read_link_text(locate(where));
+      const std::string text = read_link_text(locate.item(where, Reach::entry).path);
       return Reply::bytes(Bytes(text.begin(), text.end()));
     };
   }
-  return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit, offset] {
+  return [locate = Locator(core), &runtime = core.runtime, where = std::move(where), limit, offset, listed_as_link] {
     const auto not_enough_memory = [name = where.item_name()] {
       return CommandError(Failure(FailureKind::no_memory, Json::object({{"name", name}})));
     };
     try {
-      auto file = std::make_shared<FileReading>(locate(where), limit, offset);
+      const ItemPath item = locate.item(where, Reach::entry);
+      auto file = std::make_shared<FileReading>(item.path, limit, offset, !item.below_root || listed_as_link);
       if (file->expected() <= kPieceSize) return Reply::bytes(file->read_rest());
       // Larger files go out piece by piece while they are read: the core never holds more than a few pieces.
       return streamed_reply(runtime, file->expected(), [file, not_enough_memory](StreamWriter& out) {
@@ -105,9 +119,9 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
   // The call, and with it the body, outlives the job: the piece goes to disk without a copy.
   return [locate = Locator(core), &files = core.files, header = std::move(header), data = write_body(args.call())] {
     if (header.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    const std::string target = locate(header.target);
+    const ItemPath target = locate.item(header.target, Reach::new_entry);
     if (!write_piece(files, locate.state().part_writes, target, header.tag, header.piece, data)) {
-      return Reply::value(taken_target(target, header.target));
+      return Reply::value(taken_target(target.path, header.target));
     }
     return Reply::value(nullptr);
   };
@@ -126,9 +140,9 @@ BlockingJob fs_write_files(const CoreContext& core, const CommandArgs& args) {
       at += file.size;
       try {
         if (file.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-        const std::string target = locate(file.target);
+        const ItemPath target = locate.item(file.target, Reach::new_entry);
         const bool written = write_piece(files_system, locate.state().part_writes, target, kWholeFileTag, file.piece, bytes);
-        answers.push_back(written ? Json(nullptr) : taken_target(target, file.target));
+        answers.push_back(written ? Json(nullptr) : taken_target(target.path, file.target));
       } catch (const std::exception& error) {
         // one file's failure is its own answer; the files after it are still written
         const auto failure = command_failure(error);
@@ -154,16 +168,16 @@ BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args) {
   if (const auto bits = args.optional_count("mode")) mode = static_cast<mode_t>(*bits);
   const std::optional<std::uint64_t> mtime = args.optional_count("mtime");
   return [locate = Locator(core), where = Location::read(args), mode, mtime] {
-    const std::string path = locate(where);
-    create_folders(path);
-    if (mode || mtime) set_folder_state(path, mode, mtime);
+    const ItemPath folder = locate.item(where, Reach::new_entry);
+    create_folders(folder.path);
+    if (mode || mtime) set_folder_state(folder.path, mode, mtime);
     return Reply::value(nullptr);
   };
 }
 
 BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
-  Location from = Location::read(args, "fd", "fp", "fm");
-  Location to = Location::read(args, "td", "tp", "tm");
+  Location from = Location::read(args, "fd", "fp", "fm", "fr");
+  Location to = Location::read(args, "td", "tp", "tm", "tr");
   const std::uint32_t op = args.op("op");
   ChannelSender progress = args.channel("progress");
   const WhenTaken taken = when_taken(args);
@@ -172,25 +186,37 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
     const CancelFlag cancel = locate.state().op_registry.get_cancel_flag(op);
     stop_when_caller_gone(caller, cancel);
     if (to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    refuse_dot_name(to);
-    const std::string source = locate(from);
-    const std::string target = locate(to);
+    const ItemPath source = locate.item(from, Reach::entry);
+    const ItemPath target = locate.item(to, Reach::new_entry);
     const auto send = [&progress](std::uint64_t bytes) { progress.send(bytes); };
-    if (!copy_file(files, source, target, cancel, send, taken)) return Reply::value(taken_target(target, to));
+    if (!copy_file(files, source.path, target, cancel, send, taken)) return Reply::value(taken_target(target.path, to));
     return Reply::value(nullptr);
   };
 }
 
 BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
-  Location from = Location::read(args, "fd", "fp", "fm");
-  Location to = Location::read(args, "td", "tp", "tm");
+  Location from = Location::read(args, "fd", "fp", "fm", "fr");
+  Location to = Location::read(args, "td", "tp", "tm", "tr");
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
     if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    refuse_dot_name(to);
     const std::string source = locate(from);
     const std::string target = locate(to);
     return Reply::value(rename_item(source, target, taken));
+  };
+}
+
+BlockingJob fs_restored(const CoreContext& core, const CommandArgs&) {
+  return [started = core.state->restored_at_start] {
+    if (started.valid()) started.wait();
+    Json answer = Json::array();
+    for (const RestoredWrite& write : take_restored_writes()) {
+      Json told = Json::object();
+      told["path"] = escape_name(write.target);
+      told["failure"] = write.failure ? fs_failure(*write.failure).json() : Json(nullptr);
+      answer.push_back(std::move(told));
+    }
+    return Reply::value(std::move(answer));
   };
 }
 

@@ -17,5 +17,9 @@ BlockingJob fs_abort_write(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args);
+// The writes in place that a crash cut off and that were since put back, or could not be: those the start
+// found (it waits for them), then those the writes into their folders found, each told once.
+// [{"path": the file, "failure": null, or the failure that says where the old content stays}].
+BlockingJob fs_restored(const CoreContext& core, const CommandArgs& args);
 
 }  // namespace qv

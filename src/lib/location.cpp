@@ -1,32 +1,33 @@
 #include "lib/location.h"
 
-#include <algorithm>
+#include <span>
 
 #include "common/name_escape.h"
 #include "drives/drives.h"
+#include "lib/command_error.h"
 
 namespace qv {
 namespace {
 
-bool is_dot(const std::string& component) { return component == "."; }
+// The components that lie below a location's walk root.
+std::span<const std::string> below_root(const Location& location) {
+  return std::span(location.path).subspan(location.root.value_or(location.path.size()));
+}
 
 }  // namespace
 
 Location Location::read(const CommandArgs& args, std::string_view drive_key, std::string_view path_key,
-                        std::string_view mount_key) {
+                        std::string_view mount_key, std::string_view root_key) {
   std::string drive = args.text(drive_key);
   std::vector<std::string> path = args.components(path_key);
   std::optional<std::string> mount = args.optional_text(mount_key);
   if (mount) *mount = unescape_name(*mount);
-  return {std::move(drive), std::move(path), std::move(mount)};
+  const std::optional<std::uint64_t> root = args.optional_count(root_key);
+  if (root && *root > path.size()) throw CommandError(Failure(FailureKind::invalid_path));
+  return {std::move(drive), std::move(path), std::move(mount), root};
 }
 
-bool Location::is_drive_root() const { return std::all_of(path.begin(), path.end(), is_dot); }
-
-std::string Location::item_name() const {
-  const auto last = std::find_if_not(path.rbegin(), path.rend(), is_dot);
-  return last == path.rend() ? "" : *last;
-}
+std::string Location::item_name() const { return path.empty() ? "" : path.back(); }
 
 std::string Locator::operator()(const Location& location) const {
   return resolve_drive_path(state_->drive_table, *platform_, location.drive, location.path, location.mount);
@@ -35,6 +36,14 @@ std::string Locator::operator()(const Location& location) const {
 std::string Locator::without_listing(const Location& location) const {
   return resolve_drive_path(state_->drive_table, *platform_, location.drive, location.path, location.mount,
                             OnMiss::fail);
+}
+
+ItemPath Locator::item(const Location& location, Reach reach) const {
+  if (!location.root) return ItemPath::plain((*this)(location));
+  const std::span<const std::string> to_root = std::span(location.path).first(*location.root);
+  const std::string root = resolve_drive_path(state_->drive_table, *platform_, location.drive, to_root, location.mount);
+  check_components(below_root(location));
+  return reach_below(root, below_root(location), reach);
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // A file or folder as the page names it (a drive and path components), and how a command's blocking job turns
-// it into a path.
+// it into a path; for an item of a walk (a copy, a move, a pack), into a path that reaches it below the walk's
+// root and never through a link below that root (fsops/walk_place.h).
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fsops/walk_place.h"
 #include "lib/command_args.h"
 #include "lib/core_context.h"
 
@@ -18,16 +20,18 @@ struct Location {
   std::vector<std::string> path;
   // The identity of the drive the page listed on the letter; absent when the caller did not say.
   std::optional<std::string> mount;
+  // For an item of a walk: how many leading components of `path` name the walk's root, the folder the user
+  // chose, which is reached as the user navigated to it; the components after them are opened one by one
+  // below it. Absent for a location named by its path alone.
+  std::optional<std::size_t> root;
 
-  // Reads the drive argument, then the path argument, then the optional mount argument; throws CommandError for
-  // the first that cannot be read.
+  // Reads the drive argument, then the path argument, then the optional mount and root arguments; throws
+  // CommandError for the first that cannot be read, and a root longer than the path as invalidPath.
   static Location read(const CommandArgs& args, std::string_view drive_key = "drive",
-                       std::string_view path_key = "path", std::string_view mount_key = "mount");
+                       std::string_view path_key = "path", std::string_view mount_key = "mount",
+                       std::string_view root_key = "root");
 
-  // Whether it names a drive's root folder: "." components are skipped when a location is resolved, so a
-  // path of nothing else names the root as an empty one does.
-  bool is_drive_root() const;
-  // The item's own name: its last component that is not ".", or "" for a drive root.
+  // The item's own name: its last component, or "" for a drive root.
   std::string item_name() const;
 };
 
@@ -42,6 +46,9 @@ class Locator {
   std::string operator()(const Location& location) const;
   // The same without listing the drives, for the main thread.
   std::string without_listing(const Location& location) const;
+  // The item for the file operations: an item of a walk reached below its root as `reach` says, else the
+  // absolute path. Throws DriveError as operator() does, then FsError (reach_below).
+  ItemPath item(const Location& location, Reach reach) const;
   AppState& state() const { return *state_; }
   Platform& platform() const { return *platform_; }
 

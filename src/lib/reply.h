@@ -34,10 +34,19 @@ class Reply {
   // failure's JSON. Not for a stream, which its transport sends piece by piece.
   std::string body_text() const;
 
+  // A reply made of many small pieces (the listing of a large archive): once it is sent, the host gives the
+  // memory they took back to the system, which the allocator would otherwise keep.
+  Reply&& large() && {
+    large_ = true;
+    return std::move(*this);
+  }
+  bool is_large() const { return large_; }
+
  private:
   using Content = std::variant<Json, Bytes, Failure, std::shared_ptr<StreamReader>>;
   explicit Reply(Content content) : content_(std::move(content)) {}
   Content content_;
+  bool large_ = false;
 };
 
 // JSON text with every invalid UTF-8 sequence shown as U+FFFD, no white space between tokens.

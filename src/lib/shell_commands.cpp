@@ -3,20 +3,38 @@
 #include <algorithm>
 
 #include "common/name_escape.h"
+#include "fsops/io_failure.h"
 #include "fsops/unicode_text.h"
 #include "lib/caller_watch.h"
 #include "lib/command_error.h"
 #include "lib/location.h"
 #include "lib/op_registry.h"
+#include "platform/process_launch.h"
 #include "platform/terminals.h"
-#include "util/os_error_text.h"
 
 namespace qv {
 namespace {
 
-// Targets and lines are shown as the page named them; the reasons are the system's own words.
-Failure cannot_open(const std::string& target, const std::string& description) {
-  return Failure(FailureKind::cannot_open, Json::object({{"target", escape_name(target)}, {"text", description}}));
+// A program that could not be started by its system error; one that ended badly by its status or signal, named
+// as given (a line the page sent, or an opener's name).
+Failure program_failure(const ProgramFailure& failure) {
+  if (failure.start_error != 0) return io_failure(failure.start_error);
+  const Json program = escape_name(failure.program);
+  if (failure.signal != 0) {
+    return Failure(FailureKind::program_stopped, Json::object({{"program", program}, {"signal", failure.signal}}));
+  }
+  return Failure(FailureKind::program_ended, Json::object({{"program", program}, {"status", failure.exit_status}}));
+}
+
+// Targets are shown as the page named them.
+Failure cannot_open(const std::string& target, const ProgramFailure& failure) {
+  return Failure(FailureKind::cannot_open,
+                 Json::object({{"target", escape_name(target)}, {"reason", program_failure(failure).json()}}));
+}
+
+Failure cannot_run(const std::string& line, int start_error) {
+  return Failure(FailureKind::cannot_run,
+                 Json::object({{"line", escape_name(line)}, {"reason", io_failure(start_error).json()}}));
 }
 
 }  // namespace
@@ -47,8 +65,10 @@ BlockingJob sys_open_url(const CoreContext& core, const CommandArgs& args) {
 }
 
 // With an operation `op` and a channel `started`, the call says on the channel when the program runs and answers
-// once it has ended, so that the page can show what it changed; a cancel of the operation, or the caller going,
-// ends the wait and leaves the program running. Without them it answers as soon as the program runs.
+// once it has ended, so that the page can show what it changed: null, or programEnded / programStopped with the
+// line when it ended with a status other than 0 or by a signal (a program the shell does not find ends with 127);
+// a cancel of the operation, or the caller going, ends the wait with null and leaves the program running.
+// Without them it answers as soon as the program runs.
 BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
   Location where = Location::read(args);
   // Names the page put into the line are escaped as all names are.
@@ -60,19 +80,20 @@ BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
     const std::string folder = locate(where);
     // The line is the program's argument, never spliced together with the folder.
     const SpawnSpec spec{{"/bin/sh", "-c", line}, folder};
-    std::error_code error;
-    if (op && started) {
-      OpRegistry& registry = locate.state().op_registry;
-      const CancelFlag stop = registry.get_cancel_flag(*op);
-      const OpEntry entry(registry, *op);
-      stop_when_caller_gone(caller, stop);
-      error = locate.platform().run_process(spec, [&] { started->send(Json(nullptr)); }, stop);
-    } else {
-      error = locate.platform().start_process(spec);
+    if (!op || !started) {
+      const std::error_code error = locate.platform().start_process(spec);
+      if (error) throw CommandError(cannot_run(line, error.value()));
+      return Reply::value(nullptr);
     }
-    if (error) {
-      const Json parameters = Json::object({{"line", escape_name(line)}, {"text", dorvex::os_error_text(error.value())}});
-      throw CommandError(Failure(FailureKind::cannot_run, parameters));
+    OpRegistry& registry = locate.state().op_registry;
+    const CancelFlag stop = registry.get_cancel_flag(*op);
+    const OpEntry entry(registry, *op);
+    stop_when_caller_gone(caller, stop);
+    const ProgramRun run = locate.platform().run_process(
+        spec, [&] { started->send(Json(nullptr)); }, stop);
+    if (run.start_error) throw CommandError(cannot_run(line, run.start_error.value()));
+    if (run.wait_status) {
+      if (const auto failure = ended_badly(line, *run.wait_status)) throw CommandError(program_failure(*failure));
     }
     return Reply::value(nullptr);
   };
@@ -89,7 +110,8 @@ BlockingJob sys_terminal(const CoreContext& core, const CommandArgs& args) {
       if (!error) return Reply::value(nullptr);
       tried += (tried.empty() ? "" : ", ") + terminal.argv.front();
     }
-    throw CommandError(Failure(FailureKind::no_terminal, Json::object({{"text", dorvex::os_error_text(error.value())}, {"tried", tried}})));
+    throw CommandError(Failure(FailureKind::no_terminal,
+                               Json::object({{"reason", io_failure(error.value()).json()}, {"tried", tried}})));
   };
 }
 

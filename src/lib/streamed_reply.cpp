@@ -11,7 +11,7 @@ Reply streamed_reply(TaskRuntime& runtime, std::uint64_t expected_size, std::fun
       produce(*writer);
       writer->finish();
     } catch (const std::exception& error) {
-      writer->fail(command_failure(error).value_or(Failure::other(error.what())));
+      writer->fail(command_failure(error).value_or(Failure::fault(error.what())));
     }
   });
   return Reply::stream(std::move(reader));

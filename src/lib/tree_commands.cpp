@@ -8,11 +8,11 @@
 
 #include "fsops/checksums.h"
 #include "fsops/folder_size.h"
+#include "fsops/io_failure.h"
 #include "fsops/search.h"
 #include "fsops/tree_delete.h"
 #include "lib/command_error.h"
 #include "lib/location.h"
-#include "util/os_error_text.h"
 
 namespace qv {
 namespace {
@@ -34,8 +34,8 @@ BlockingJob cancellable_job(const CoreContext& core, const CommandArgs& args, Lo
   };
 }
 
-Failure trash_failure(const std::string& description) {
-  return Failure(FailureKind::no_trash, Json::object({{"text", description}}));
+Failure trash_failure(const Failure& reason) {
+  return Failure(FailureKind::no_trash, Json::object({{"reason", reason.json()}}));
 }
 
 std::string parent_of(const std::string& path) {
@@ -48,7 +48,7 @@ std::string name_of(const std::string& path) { return path.substr(path.find_last
 // The parent folder with its links resolved and the item's own name unchanged, so the item itself is never followed.
 void send_to_trash(Platform& platform, const std::string& path) {
   const std::unique_ptr<char, decltype(&::free)> parent(::realpath(parent_of(path).c_str(), nullptr), &::free);
-  if (!parent) throw CommandError(trash_failure(dorvex::os_error_text(errno)));
+  if (!parent) throw CommandError(trash_failure(io_failure(errno)));
   const std::string canonical_parent(parent.get());
   const std::string full = (canonical_parent == "/" ? "" : canonical_parent) + "/" + name_of(path);
   if (const auto failure = platform.move_to_trash(full)) throw CommandError(trash_failure(*failure));
@@ -56,12 +56,11 @@ void send_to_trash(Platform& platform, const std::string& path) {
 
 Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
   if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
-  const std::string path = locate(location);
-  if (location.is_drive_root()) throw CommandError(Failure(FailureKind::drive_root));
+  const ItemPath item = locate.item(location, Reach::entry);
   if (trash) {
-    send_to_trash(locate.platform(), path);
+    send_to_trash(locate.platform(), item.path);
   } else {
-    delete_permanently(parent_of(path), name_of(path));
+    delete_permanently(parent_of(item.path), name_of(item.path));
   }
   return Reply::value(nullptr);
 }

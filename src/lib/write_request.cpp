@@ -44,7 +44,8 @@ std::string reader_text(const std::exception& error) {
   return std::string(end == std::string_view::npos ? text : text.substr(end + 2));
 }
 
-constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace", "mode", "link", "mount"};
+constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime",
+                                 "replace", "mode", "link", "mount", "root"};
 
 Json parse_header_json(const std::string& text) {
   std::set<std::string> seen;
@@ -78,6 +79,14 @@ const Json& member(const Json& header, const char* key, bool (Json::*fits)() con
 std::optional<std::string> mount_member(const Json& header) {
   if (!header.contains("mount") || header["mount"].is_null()) return std::nullopt;
   return unescape_name(member(header, "mount", &Json::is_string, "a string").get<std::string>());
+}
+
+// How many leading components of the path name a walk's root (Location::root), when the header says.
+std::optional<std::size_t> root_member(const Json& header, std::size_t components) {
+  if (!header.contains("root")) return std::nullopt;
+  const auto root = member(header, "root", &Json::is_number_unsigned, "an unsigned number").get<std::uint64_t>();
+  if (root > components) throw CommandError(Failure(FailureKind::invalid_path));
+  return root;
 }
 
 std::vector<std::string> path_member(const Json& header) {
@@ -135,6 +144,7 @@ WriteHeader read_write_header(const CommandCall& call) {
     throw CommandError("a link is written in one piece: `append` false and `last` true");
   }
   out.target.mount = mount_member(header);
+  out.target.root = root_member(header, out.target.path.size());
   return out;
 }
 
@@ -147,7 +157,9 @@ std::vector<SmallFile> read_small_files(const CommandCall& call) {
   std::size_t total = 0;
   for (const Json& file : member(header, "files", &Json::is_array, "a sequence")) {
     if (!file.is_object()) throw CommandError("invalid type for field `files`: expected a sequence of structs");
-    SmallFile small{{drive, path_member(file), mount}, 0, file_members(file)};
+    std::vector<std::string> path = path_member(file);
+    const std::optional<std::size_t> root = root_member(file, path.size());
+    SmallFile small{{drive, std::move(path), mount, root}, 0, file_members(file)};
     small.size = member(file, "size", &Json::is_number_unsigned, "an unsigned number").get<std::size_t>();
     small.piece.last = true;
     total += small.size;

@@ -124,7 +124,7 @@ std::optional<std::string> LinuxPlatform::home_folder() {
   return std::string(found->pw_dir);
 }
 
-std::optional<std::string> LinuxPlatform::move_to_trash(const std::string& path) { return gio_move_to_trash(path); }
+std::optional<Failure> LinuxPlatform::move_to_trash(const std::string& path) { return gio_move_to_trash(path); }
 
 std::error_code LinuxPlatform::start_process(const SpawnSpec& spec) {
   auto started = spawn_process(spec);
@@ -132,16 +132,15 @@ std::error_code LinuxPlatform::start_process(const SpawnSpec& spec) {
   return {};
 }
 
-std::error_code LinuxPlatform::run_process(const SpawnSpec& spec, const std::function<void()>& started,
-                                           const CancelFlag& stop) {
+ProgramRun LinuxPlatform::run_process(const SpawnSpec& spec, const std::function<void()>& started,
+                                      const CancelFlag& stop) {
   auto process = spawn_process(spec);
-  if (const auto* error = std::get_if<std::error_code>(&process)) return *error;
+  if (const auto* error = std::get_if<std::error_code>(&process)) return {*error, std::nullopt};
   started();
-  wait_until_ended(std::get<StartedProcess>(process), stop);
-  return {};
+  return {{}, wait_until_ended(std::get<StartedProcess>(process), stop)};
 }
 
-std::optional<std::string> LinuxPlatform::open_with_default_program(const std::string& target) {
+std::optional<ProgramFailure> LinuxPlatform::open_with_default_program(const std::string& target) {
   const std::vector<std::vector<std::string>> openers = {{"xdg-open", target}, {"gio", "open", target}};
   return launch_first(openers);
 }

@@ -20,11 +20,10 @@ class LinuxPlatform final : public Platform {
   bool is_directory(const std::string& path) override;
   std::optional<std::string> env(const std::string& name) override;
   std::optional<std::string> home_folder() override;
-  std::optional<std::string> move_to_trash(const std::string& path) override;
+  std::optional<Failure> move_to_trash(const std::string& path) override;
   std::error_code start_process(const SpawnSpec& spec) override;
-  std::error_code run_process(const SpawnSpec& spec, const std::function<void()>& started,
-                              const CancelFlag& stop) override;
-  std::optional<std::string> open_with_default_program(const std::string& target) override;
+  ProgramRun run_process(const SpawnSpec& spec, const std::function<void()>& started, const CancelFlag& stop) override;
+  std::optional<ProgramFailure> open_with_default_program(const std::string& target) override;
 
  private:
   // A poll that sees a change also clears it: the count grows under the same lock, so no caller sees the old

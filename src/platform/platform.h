@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/cancel_flag.h"
+#include "common/failure.h"
 
 namespace qv {
 
@@ -26,6 +27,21 @@ struct MountEntry {
 struct SpawnSpec {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH
   std::string working_folder;     // empty: the core's own
+};
+
+// Why a program did not do its work: it could not be started, or it ended with a failure.
+struct ProgramFailure {
+  std::string program;  // argv[0]
+  int start_error = 0;  // the errno of a start that failed; 0 when it started
+  int exit_status = 0;  // the status it ended with, when no signal ended it
+  int signal = 0;       // the signal that ended it; 0 when it exited
+};
+
+// How a program that was waited for went: the errno of a start that failed, or the wait status it ended with
+// (nullopt when the wait was stopped first).
+struct ProgramRun {
+  std::error_code start_error;
+  std::optional<int> wait_status;
 };
 
 class Platform {
@@ -53,17 +69,18 @@ class Platform {
   // The user's home folder: $HOME, else the passwd entry; nullopt when neither is known.
   virtual std::optional<std::string> home_folder() = 0;
   // Moves a file or folder (a link itself, never its target) to the user's trash. nullopt when it is there;
-  // else the trash facility's description of the failure. Never deletes instead.
-  virtual std::optional<std::string> move_to_trash(const std::string& path) = 0;
+  // else why not, as the failure the page is told (trashUnsupported where the file system has no trash). Never
+  // deletes instead.
+  virtual std::optional<Failure> move_to_trash(const std::string& path) = 0;
   // Starts a program and returns at once; a detached waiter reaps it. The error when it cannot be started.
   virtual std::error_code start_process(const SpawnSpec& spec) = 0;
   // Starts a program as start_process does, runs `started` once it runs, and returns when it has ended or `stop` is
-  // set (the program then runs on). The error when it cannot be started.
-  virtual std::error_code run_process(const SpawnSpec& spec, const std::function<void()>& started,
-                                      const CancelFlag& stop) = 0;
+  // set (the program then runs on).
+  virtual ProgramRun run_process(const SpawnSpec& spec, const std::function<void()>& started,
+                                 const CancelFlag& stop) = 0;
   // Opens a file, folder or web link with the user's default program. nullopt when the opener started and did
-  // not fail while it looked for a program; else a description of the failure.
-  virtual std::optional<std::string> open_with_default_program(const std::string& target) = 0;
+  // not fail while it looked for a program; else what went wrong with the last opener tried.
+  virtual std::optional<ProgramFailure> open_with_default_program(const std::string& target) = 0;
 };
 
 }  // namespace qv

@@ -10,8 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "util/os_error_text.h"
-
 extern char** environ;
 
 namespace qv {
@@ -102,12 +100,15 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
-std::string exit_description(const std::string& program, int status) {
-  if (WIFSIGNALED(status)) return program + " was stopped by signal " + std::to_string(WTERMSIG(status));
-  return program + " exited with status " + std::to_string(WEXITSTATUS(status));
-}
-
 }  // namespace
+
+std::optional<ProgramFailure> ended_badly(const std::string& program, int wait_status) {
+  if (WIFSIGNALED(wait_status)) return ProgramFailure{program, 0, 0, WTERMSIG(wait_status)};
+  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0) {
+    return ProgramFailure{program, 0, WEXITSTATUS(wait_status), 0};
+  }
+  return std::nullopt;
+}
 
 std::optional<int> StartedProcess::wait_status_for(std::chrono::milliseconds limit) const {
   std::unique_lock lock(watch_->mutex);
@@ -115,11 +116,12 @@ std::optional<int> StartedProcess::wait_status_for(std::chrono::milliseconds lim
   return watch_->status;
 }
 
-void wait_until_ended(const StartedProcess& process, const CancelFlag& stop) {
+std::optional<int> wait_until_ended(const StartedProcess& process, const CancelFlag& stop) {
   // a stop is looked for between short waits for the end
   constexpr std::chrono::milliseconds kStopCheck{50};
-  while (!process.wait_status_for(kStopCheck)) {
-    if (cancelled(stop)) return;
+  for (;;) {
+    if (const std::optional<int> status = process.wait_status_for(kStopCheck)) return status;
+    if (cancelled(stop)) return std::nullopt;
   }
 }
 
@@ -147,20 +149,19 @@ std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spe
   return StartedProcess(pid, watch);
 }
 
-std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates,
-                                        std::chrono::milliseconds patience) {
-  std::string last_error = dorvex::os_error_text(ENOENT);
+std::optional<ProgramFailure> launch_first(std::span<const std::vector<std::string>> candidates,
+                                           std::chrono::milliseconds patience) {
+  ProgramFailure last{candidates.empty() ? "" : candidates.back().front(), ENOENT, 0, 0};
   for (const std::vector<std::string>& argv : candidates) {
     auto started = spawn_process(SpawnSpec{argv, ""});
     if (const auto* error = std::get_if<std::error_code>(&started)) {
-      last_error = dorvex::os_error_text(error->value());
+      last = ProgramFailure{argv.front(), error->value(), 0, 0};
       continue;
     }
     const std::optional<int> status = std::get<StartedProcess>(started).wait_status_for(patience);
-    if (status && !(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)) return exit_description(argv.front(), *status);
-    return std::nullopt;
+    return status ? ended_badly(argv.front(), *status) : std::nullopt;
   }
-  return last_error;
+  return last;
 }
 
 }  // namespace qv

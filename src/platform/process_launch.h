@@ -41,13 +41,17 @@ std::variant<StartedProcess, std::error_code> spawn_process(const SpawnSpec& spe
 // up, seconds on a busy machine. One still running after that has started a program and waits for it.
 constexpr std::chrono::milliseconds kOpenerPatience{5000};
 
-// Returns once the process has ended, or once `stop` is set (the process runs on, reaped by its waiter).
-void wait_until_ended(const StartedProcess& process, const CancelFlag& stop);
+// Returns the wait status once the process has ended, or nullopt once `stop` is set (the process runs on,
+// reaped by its waiter).
+std::optional<int> wait_until_ended(const StartedProcess& process, const CancelFlag& stop);
+
+// A wait status that is not a plain exit with 0, as the failure of `program`; nullopt for success.
+std::optional<ProgramFailure> ended_badly(const std::string& program, int wait_status);
 
 // Tries each candidate in turn; one that cannot be started is passed over. A started one that ends with a
-// failure within `patience` fails the launch. nullopt on success; else a description (the last start error
+// failure within `patience` fails the launch. nullopt on success; else that failure (the last start error
 // when none could be started).
-std::optional<std::string> launch_first(std::span<const std::vector<std::string>> candidates,
-                                        std::chrono::milliseconds patience = kOpenerPatience);
+std::optional<ProgramFailure> launch_first(std::span<const std::vector<std::string>> candidates,
+                                           std::chrono::milliseconds patience = kOpenerPatience);
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/user_folders.h"
 #include "shell/asset_table.h"
 
 namespace qv {
@@ -54,9 +55,6 @@ struct AppContext {
 
   bool permits(std::string_view command, std::string_view window_label) const;
 };
-
-// Names the per-user folders of the window state and the web view's data.
-inline constexpr std::string_view kAppIdentifier = "com.talvern.quorvastile";
 
 // The built-in shell commands start with this prefix; every other name goes to the core's dispatcher
 // without a permission check.

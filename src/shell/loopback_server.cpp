@@ -321,7 +321,7 @@ void LoopbackServer::serve_command(SoupServerMessage* message, const std::string
   }
   start_stream(message);
   if (too_large) {
-    append(message, "E" + json_text(Failure::other(too_large_text(is_json(header(message, "Content-Type")))).json()));
+    append(message, "E" + json_text(Failure::fault(too_large_text(is_json(header(message, "Content-Type")))).json()));
     soup_message_body_complete(soup_server_message_get_response_body(message));
     return;
   }
@@ -368,7 +368,7 @@ void LoopbackServer::serve_batch(SoupServerMessage* message) {
     incoming.push_back(std::move(call));
   }
   for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
-    deliver({id, Reply::error(Failure::other("Wrong invoke key.")), 0, {}});
+    deliver({id, Reply::error(Failure::fault("Wrong invoke key.")), 0, {}});
   }
 }
 

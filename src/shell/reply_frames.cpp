@@ -28,7 +28,7 @@ std::string piece_head_frame(std::size_t size) {
 
 std::string stream_end_frame(const StreamReader::Item& end) {
   if (end.kind == StreamReader::Item::Kind::finished) return "B";
-  return "E" + json_text(end.error.value_or(Failure::other("")).json());
+  return "E" + json_text(end.error.value_or(Failure::fault("")).json());
 }
 
 GBytes* take_piece_bytes(StreamPiece piece) {

@@ -29,7 +29,7 @@ void send_reply(WebKitUserMessage* message, dorvex::UniqueFd file, std::uint64_t
 
 void refuse(WebKitUserMessage* message, const std::string& text) {
   try {
-    send_reply(message, reply_file(Reply::error(Failure::other(text))), 0);
+    send_reply(message, reply_file(Reply::error(Failure::fault(text))), 0);
   } catch (const std::system_error&) {
     send_reply(message, {}, 0);
   }

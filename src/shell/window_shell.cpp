@@ -29,6 +29,7 @@ constexpr const char* kPageOrigin = "quorvastile://app";
 constexpr const char* kCommandBase = "quorvastile-ipc://localhost/";
 constexpr const char* kFileBase = "quorvastile-asset://localhost/";
 constexpr const char* kDropEvent = "drag-drop";
+constexpr const char* kCloseEvent = "close-request";
 
 // The window paints the page's colour itself, under the web view: the frames before the page's first show
 // that colour, never the theme's. The window is opaque, so the colour's alpha plays no part.
@@ -219,6 +220,7 @@ void WindowShell::configure_window() {
   webkit_web_view_set_background_color(view_, &background);
   paint_window_background(window_, config.background);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WindowShell::on_close_request), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   GtkWidget* view = GTK_WIDGET(view_);
@@ -283,6 +285,17 @@ void WindowShell::on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerm
 void WindowShell::stop_page_calls() {
   for (const auto& [id, call] : pending_) call.caller->gone();
   core_.page_left();
+  close_asks_page_ = false;
+}
+
+gboolean WindowShell::on_close_request(GtkWidget*, GdkEvent*, gpointer raw) {
+  auto* self = static_cast<WindowShell*>(raw);
+  // A page that does not answer never keeps the window open.
+  if (self->closing_ || !self->close_asks_page_ || !webkit_web_view_get_is_web_process_responsive(self->view_)) {
+    return FALSE;
+  }
+  self->run_script(std::string("window.__QUORVASTILE__.emit(\"") + kCloseEvent + "\",null);");
+  return TRUE;
 }
 
 void WindowShell::forget_pending() {
@@ -350,7 +363,7 @@ void WindowShell::receive(IncomingCall call, PendingCall pending) {
   const std::uint64_t id = call.call_id;
   call.caller = pending.caller;
   pending_[id] = std::move(pending);
-  if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error(Failure::other("Wrong invoke key.")), 0, {}});
+  if (!core_.bridge().receive(std::move(call))) deliver({id, Reply::error(Failure::fault("Wrong invoke key.")), 0, {}});
 }
 
 // The answer starts at once and carries each call's messages and reply as they come; each call is received as
@@ -385,7 +398,7 @@ void WindowShell::run_batch(WebKitURISchemeRequest* request, const std::string& 
     pending_[incoming.back().call_id] = std::move(pending);
   }
   for (const std::uint64_t id : core_.bridge().receive_batch(std::move(incoming))) {
-    deliver({id, Reply::error(Failure::other("Wrong invoke key.")), 0, {}});
+    deliver({id, Reply::error(Failure::fault("Wrong invoke key.")), 0, {}});
   }
 }
 
@@ -393,9 +406,10 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
   const Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
   const auto answer = [&](Reply reply) { answer_reply(request, std::move(reply), 0); };
   if (!context_.permits(name, context_.window.label)) {
-    return answer(Reply::error(Failure::other(name + " not allowed on window " + std::string(context_.window.label))));
+    return answer(Reply::error(Failure::fault(name + " not allowed on window " + std::string(context_.window.label))));
   }
   if (name == "shell:window.close") {
+    closing_ = true;  // the page asked, or had nothing to ask
     answer(Reply::value(nullptr));
     // Closing after the answer lets the page's call settle first.
     g_idle_add([](gpointer window) { gtk_window_close(GTK_WINDOW(window)); return G_SOURCE_REMOVE; }, window_);
@@ -403,13 +417,19 @@ void WindowShell::run_shell_command(WebKitURISchemeRequest* request, const std::
     const auto factor = args.is_object() && args.contains("factor") && args["factor"].is_number()
                             ? args["factor"].get<double>()
                             : 0.0;
-    if (!std::isfinite(factor) || factor <= 0) return answer(Reply::error(Failure::other("invalid zoom factor")));
+    if (!std::isfinite(factor) || factor <= 0) return answer(Reply::error(Failure::fault("invalid zoom factor")));
     webkit_web_view_set_zoom_level(view_, factor);
     answer(Reply::value(nullptr));
   } else {
     const bool listen = name == "shell:event.listen";
-    if (!args.is_object() || args.value("event", "") != kDropEvent) return answer(Reply::error(Failure::other("unknown event")));
-    drops_wanted_ = listen;
+    const std::string event = args.is_object() ? args.value("event", "") : "";
+    if (event == kDropEvent) {
+      drops_wanted_ = listen;
+    } else if (event == kCloseEvent) {
+      close_asks_page_ = listen;
+    } else {
+      return answer(Reply::error(Failure::fault("unknown event")));
+    }
     answer(Reply::value(nullptr));
   }
 }

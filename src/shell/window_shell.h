@@ -5,7 +5,9 @@
 // scheme, sound and video at their own file address. Calls with a large body or reply take the bulk way through the
 // web process extension instead of the command scheme (bulk_messages.h). When the page goes away (it is left, reloaded or its process
 // ends), the calls it made stop as if it had cancelled them. Nothing listens on a port. A web process that ends is
-// started again with the page (web_process_recovery.h). Main thread only.
+// started again with the page (web_process_recovery.h). A close request of the window (its close button, the
+// window manager's) goes to the page while the page listens for it, as it does while it holds unsaved text; the
+// window then closes when the page closes it. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -59,6 +61,7 @@ class WindowShell {
   static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_close_request(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_leave_settled(gpointer self);
   // The page was left: its calls stop and what it held open is closed.
   void stop_page_calls();
@@ -88,6 +91,8 @@ class WindowShell {
   std::uint64_t next_call_ = 0;
   std::map<std::uint64_t, PendingCall> pending_;
   bool drops_wanted_ = false;
+  bool close_asks_page_ = false;  // a close request goes to the page first
+  bool closing_ = false;          // the page closes the window: nothing more to ask
   bool dragging_ = false;
   DropPhase awaited_data_ = DropPhase::none;
   guint leave_source_ = 0;

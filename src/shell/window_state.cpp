@@ -1,33 +1,20 @@
 #include "shell/window_state.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "common/user_folders.h"
 #include "lib/reply.h"
 #include "util/unique_fd.h"
 
 namespace qv {
 namespace {
-
-std::optional<std::filesystem::path> config_home() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') {
-    const passwd* entry = ::getpwuid(::getuid());
-    if (entry == nullptr || entry->pw_dir == nullptr) return std::nullopt;
-    home = entry->pw_dir;
-  }
-  return std::filesystem::path(home) / ".config";
-}
 
 std::optional<WindowState> record_from(const Json& json) {
   if (!json.is_object()) return std::nullopt;
@@ -75,7 +62,7 @@ Json record_json(const WindowState& state) {
 }  // namespace
 
 std::optional<std::filesystem::path> window_state_path(std::string_view identifier) {
-  const auto base = config_home();
+  const auto base = user_base_folder("XDG_CONFIG_HOME", ".config");
   if (!base) return std::nullopt;
   return *base / std::string(identifier) / kWindowStateFile;
 }

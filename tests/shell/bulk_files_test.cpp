@@ -36,7 +36,8 @@ void send_pieces(StreamWriter& writer, int pieces, char fill, bool fail) {
     piece->set_size(kPieceSize);
     writer.send(std::move(*piece));
   }
-  if (fail) writer.fail(Failure::other("read failed"));
+  if (fail)
+    writer.fail(Failure::fault("read failed"));
   else writer.finish();
 }
 
@@ -78,7 +79,7 @@ TEST(BulkFiles, MalformedOrTooLargeCallsAreRefused) {
 TEST(BulkFiles, RepliesAreTheirFrameInASealedFile) {
   EXPECT_EQ(contents(reply_file(Reply::value(Json{{"a", 1}}))), "J{\"a\":1}");
   EXPECT_EQ(contents(reply_file(Reply::bytes(Bytes{1, 2}))), std::string("B\x01\x02", 3));
-  EXPECT_TRUE(contents(reply_file(Reply::error(Failure::other("no")))).starts_with("E{"));
+  EXPECT_TRUE(contents(reply_file(Reply::error(Failure::fault("no")))).starts_with("E{"));
   const auto file = reply_file(Reply::value(nullptr));
   EXPECT_NE(fcntl(file.get(), F_GET_SEALS) & F_SEAL_SHRINK, 0);
   EXPECT_LT(write(file.get(), "x", 1), 0) << "the page's copy cannot change";

@@ -34,6 +34,7 @@ extern char** environ;
 
 namespace {
 
+using qv::testing::ask_to_close;
 using qv::testing::kPatience;
 
 using Clock = std::chrono::steady_clock;
@@ -140,18 +141,6 @@ Geometry geometry(Display* display, Window window) {
   Window child;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
   return {x, y, attributes.width, attributes.height};
-}
-
-void ask_to_close(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
 }
 
 // The pictures a top-level window shows until the page's layout is in it: every top-level window is watched for

@@ -1,5 +1,5 @@
-// Finding the program's window on an X display, for the tools and tests that drive the window from
-// outside (drops, mouse clicks, the smoke test).
+// Finding the program's window on an X display and asking it to close, for the tools and tests that drive the
+// window from outside (drops, mouse clicks, close requests, the smoke test).
 #pragma once
 
 #include <cstring>
@@ -28,6 +28,20 @@ inline Window find_top_window(Display* display, const char* title) {
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// Asks `window` to close, as a window manager does for its close button or Alt+F4: a WM_PROTOCOLS message naming
+// WM_DELETE_WINDOW.
+inline void ask_to_close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
 }
 
 }  // namespace qv::testing

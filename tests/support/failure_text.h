@@ -1,5 +1,5 @@
-// How the tests read a failure: the sentence that the kind `other` carries, else the failure as the page
-// receives it, as JSON text.
+// How the tests read a failure: the developer's detail of a fault of the program (coreFault), else the failure
+// as the page receives it, as JSON text.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@
 namespace qv::testing {
 
 inline std::string failure_text(const Failure& failure) {
-  if (failure.kind() == FailureKind::other) return failure.parameters()["text"].get<std::string>();
+  if (failure.kind() == FailureKind::core_fault) return failure.parameters()["detail"].get<std::string>();
   return json_text(failure.json());
 }
 

@@ -30,12 +30,12 @@ class FakePlatform : public Platform {
   int mount_reads = 0;
   int remounts = 0;  // changes of the mount table that left its text as it was
   std::vector<std::string> trashed;                 // paths handed to move_to_trash
-  std::optional<std::string> trash_failure;         // the description move_to_trash answers, when set
+  std::optional<Failure> trash_failure;             // what move_to_trash answers, when set
   std::vector<SpawnSpec> started;                   // specs handed to start_process
   std::set<std::string> unstartable;                // programs (argv[0]) that cannot be started
   bool run_processes = false;                       // start the recorded specs for real
   std::vector<std::string> opened;                  // targets handed to open_with_default_program
-  std::optional<std::string> open_failure;
+  std::optional<ProgramFailure> open_failure;
 
   FakePlatform() = default;
   FakePlatform(FakePlatform&&) = default;
@@ -92,7 +92,7 @@ class FakePlatform : public Platform {
     return it->second;
   }
   std::optional<std::string> home_folder() override { return home; }
-  std::optional<std::string> move_to_trash(const std::string& path) override {
+  std::optional<Failure> move_to_trash(const std::string& path) override {
     trashed.push_back(path);
     return trash_failure;
   }
@@ -105,21 +105,22 @@ class FakePlatform : public Platform {
     return {};
   }
   // A recorded program counts as ended at once unless the test runs processes.
-  std::error_code run_process(const SpawnSpec& spec, const std::function<void()>& on_started,
-                              const CancelFlag& stop) override {
+  ProgramRun run_process(const SpawnSpec& spec, const std::function<void()>& on_started,
+                         const CancelFlag& stop) override {
     started.push_back(spec);
-    if (unstartable.contains(spec.argv.front())) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (unstartable.contains(spec.argv.front())) {
+      return {std::make_error_code(std::errc::no_such_file_or_directory), std::nullopt};
+    }
     if (!run_processes) {
       on_started();
-      return {};
+      return {{}, 0};
     }
     auto result = spawn_process(spec);
-    if (const auto* error = std::get_if<std::error_code>(&result)) return *error;
+    if (const auto* error = std::get_if<std::error_code>(&result)) return {*error, std::nullopt};
     on_started();
-    wait_until_ended(std::get<StartedProcess>(result), stop);
-    return {};
+    return {{}, wait_until_ended(std::get<StartedProcess>(result), stop)};
   }
-  std::optional<std::string> open_with_default_program(const std::string& target) override {
+  std::optional<ProgramFailure> open_with_default_program(const std::string& target) override {
     opened.push_back(target);
     return open_failure;
   }

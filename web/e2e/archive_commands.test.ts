@@ -200,7 +200,10 @@ describe('archive commands through quorvastile-serve', () => {
     expect(await extract('some', { ...selection, overwrite: 'skip' })).toEqual({
       ok: true,
       value: {
-        warnings: ["'tree/small.txt': already exists (skipped)", "'tree/sub/deeper/note.md': already exists (skipped)"],
+        warnings: [
+          { kind: 'existsSkipped', name: 'tree/small.txt' },
+          { kind: 'existsSkipped', name: 'tree/sub/deeper/note.md' },
+        ],
       },
     });
     expect(readFileSync(join(home, 'some', 'small.txt'), 'utf8')).toBe('mine\n');
@@ -211,9 +214,9 @@ describe('archive commands through quorvastile-serve', () => {
     expect(readFileSync(join(home, 'some', 'small.txt'), 'utf8')).toBe(SMALL);
   });
 
-  it("answers a wrong or a missing password by their kinds, with the archiver's sentence", async () => {
+  it('answers a wrong or a missing password by their kinds', async () => {
     const archive = at('level0-locked.dvx');
-    const wrong = { kind: 'wrongPassword', params: { text: 'Wrong password, or the archive is damaged / has been tampered with.' } };
+    const wrong = { kind: 'wrongPassword', params: {} };
     expect(await invoke('dvx_index', { ...archive, password: 'not the one at all' })).toEqual({ ok: false, error: wrong });
     expect(await invoke('dvx_read', { ...archive, password: 'not the one at all', name: 'tree/small.txt', limit: null })).toEqual({
       ok: false,
@@ -221,8 +224,7 @@ describe('archive commands through quorvastile-serve', () => {
     });
     const missing = await invoke('dvx_index', { ...archive, password: null });
     expect(missing.ok).toBe(false);
-    expect(!missing.ok && missing.error.kind).toBe('passwordNeeded');
-    expect(!missing.ok && String(missing.error.params.text)).toMatch(/^This archive is encrypted and a password is required\./);
+    expect(!missing.ok && missing.error).toEqual({ kind: 'passwordNeeded', params: {} });
   });
 
   it('keeps no copy of a password in the server once each call that carried it has answered', async () => {

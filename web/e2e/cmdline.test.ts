@@ -144,6 +144,11 @@ describe('the command line', () => {
     await run('printf hi > out.txt');
     await poll(() => existsSync(work('a', 'out.txt')) && readFileSync(work('a', 'out.txt'), 'utf8') === 'hi');
     await reported('Started: printf hi > out.txt');
+    // a program the shell does not find, and one that fails, say how they ended
+    await run('nosuchprogram-xyz');
+    await reported('nosuchprogram-xyz ended with status 127');
+    await run('false');
+    await reported('false ended with status 1');
 
     await run('cd..');
     await inFolder(work());

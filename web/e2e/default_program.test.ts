@@ -56,7 +56,7 @@ describe('Enter on a file', () => {
   it('reports an opener that found no program, and says "Opened" only when one was found', async () => {
     const keys = panelKeys(page);
     await keys.cursorTo('left', 'backup.tar.gz');
-    expect(await enterToast()).toBe(`error Cannot open ${home}/backup.tar.gz: xdg-open exited with status 3`);
+    expect(await enterToast()).toBe(`error Cannot open ${home}/backup.tar.gz: xdg-open ended with status 3`);
 
     await keys.cursorTo('left', 'notes.txt');
     expect(await enterToast()).toBe('info Opened notes.txt');

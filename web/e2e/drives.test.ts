@@ -1,7 +1,7 @@
 // Drives that come and go, in a private mount namespace of the server's own (where the machine allows one: as
 // root): memory cards under /mnt, one taken out and another put in while a panel shows the first, on a letter of
 // its own or in the first one's slot. A command the page meant for the first card never reaches another one; the
-// panel says so and lists the letter anew.
+// panel says so and lists the letter anew. A card taken out for good sends its panel to the start drive's root.
 import { execFileSync, spawnSync } from 'node:child_process';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -73,11 +73,10 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     expect(inNamespace('ls /mnt/d/DCIM; cat /mnt/b/DCIM/img.jpg')).toBe('b');
   });
 
-  it('refuses to delete a photo on the card put into the slot of the shown one, which took its device number', async () => {
+  // The drive picker lists the drives again; a card put in takes the first free letter, the last one listed, which
+  // the left panel then shows, with the cursor on the card's photo. Answers the letter.
+  async function showLastCard(): Promise<string> {
     const keys = panelKeys(page);
-    const card = (name: string) => `mount -t tmpfs ${name} /mnt/slot && mkdir /mnt/slot/DCIM && printf ${name} > /mnt/slot/DCIM/img.jpg`;
-    inNamespace(`mkdir -p /mnt/slot && ${card('e')}`);
-    // The drive picker lists the drives again; the card took the first free letter, the last one listed.
     const listed = page.waitForResponse((r) => r.url().endsWith('/fs_info'));
     await page.keyboard.press('Alt+F1');
     await listed;
@@ -94,6 +93,14 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     await page.waitForFunction((l) => document.querySelector('.panel.left .hdr .drive')?.textContent === l, letter);
     await keys.enter('left', 'DCIM');
     await keys.cursorTo('left', 'img.jpg');
+    return letter;
+  }
+
+  it('refuses to delete a photo on the card put into the slot of the shown one, which took its device number', async () => {
+    const keys = panelKeys(page);
+    const card = (name: string) => `mount -t tmpfs ${name} /mnt/slot && mkdir /mnt/slot/DCIM && printf ${name} > /mnt/slot/DCIM/img.jpg`;
+    inNamespace(`mkdir -p /mnt/slot && ${card('e')}`);
+    const letter = await showLastCard();
 
     // Card e comes out and card f goes into its slot, on card e's device number; nothing lists the drives meanwhile.
     const device = inNamespace('mountpoint -d /mnt/slot');
@@ -107,5 +114,21 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     const report = await keys.reportBox();
     expect(JSON.stringify(report)).toContain(`The drive ${letter} changed; the panel was reloaded`);
     expect(inNamespace('cat /mnt/slot/DCIM/img.jpg')).toBe('f');
+  });
+
+  it('moves the panel of a card taken out to the start drive\'s root once a command on it is refused', async () => {
+    const keys = panelKeys(page);
+    inNamespace('mkdir -p /mnt/zgone && mount -t tmpfs g /mnt/zgone && mkdir /mnt/zgone/DCIM && printf g > /mnt/zgone/DCIM/img.jpg');
+    const letter = await showLastCard();
+    inNamespace('umount /mnt/zgone && rmdir /mnt/zgone');
+
+    await keys.clearToast();
+    await page.keyboard.press('Shift+F8');
+    await keys.dialogTitled('Delete permanently');
+    await page.keyboard.press('Enter');
+    const report = await keys.reportBox();
+    expect(JSON.stringify(report)).toContain(`The system cannot find the drive specified (${letter}).`);
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:');
+    await keys.pathIs('left', '/');
   });
 });

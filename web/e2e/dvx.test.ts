@@ -125,6 +125,11 @@ function toastIs(text: string): Promise<unknown> {
 
 const file = (...parts: string[]) => readFileSync(join(home, ...parts));
 
+// The processes a process started that still run: the core starts one for each key it derives.
+function childProcesses(pid: number): string[] {
+  return readdirSync(`/proc/${pid}/task`).flatMap((task) => readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean));
+}
+
 // Views an entry of the archive open in the right panel with F3; the first 12 characters it shows.
 async function viewedStart(name: string): Promise<string | undefined> {
   await cursorTo('right', name);
@@ -252,7 +257,7 @@ describe('.dvx archives in the page', () => {
     await dialogTitled('Pack (Alt+F5)');
     await page.keyboard.press('Enter');
     await dialogTitled('Packed: 1 problem');
-    expect(await page.textContent('.overlay:last-child .msg p')).toBe(`Skipping symbolic link '${join(home, 'linked', 'dangling')}'`);
+    expect(await page.textContent('.overlay:last-child .msg p')).toBe(`"${join(home, 'linked', 'dangling')}" is a symbolic link and was not packed`);
     await page.keyboard.press('Enter');
     expect(readdirSync(join(home, 'out'))).toContain('linked.dvx');
   });
@@ -292,6 +297,47 @@ describe('.dvx archives in the page', () => {
     expect(readdirSync(join(home, 'out'))).not.toContain('busy.dvx');
     await page.keyboard.press('Backspace');
     await pathIs('right', `${home}/out`);
+  });
+
+  // A header may ask for a GiB over 64 passes, within the bounds: with a wrong password that is a minute of work
+  // in the core before the retry question. The listing is a job: Esc ends it and the core's derivation with it,
+  // and the panel going elsewhere (the job sent to the tray) ends it too, with no question for a place it left.
+  it('the key of a hostile header is made in a job that Esc stops at once, as leaving the archive does', async () => {
+    const hostile = Buffer.from(file('out', 'bundle.dvx'));
+    hostile.writeUInt32LE(1 << 20, 12);
+    hostile.writeUInt32LE(64, 16);
+    writeFileSync(join(home, 'out', 'hostile.dvx'), hostile);
+    const derivations = () => childProcesses(server.process.pid!).length;
+    await goTo('right', 'out');
+    const open = async () => {
+      await cursorTo('right', 'hostile.dvx');
+      await page.keyboard.press('Enter');
+      await answerPrompt('Password', 'any password at all');
+      await page.waitForFunction(() => document.querySelector('.jobwin .prog-file')?.textContent === 'Making the key from the password...');
+      expect(await page.textContent('.jobwin .job-name')).toBe('Opening');
+      await expect.poll(derivations).toBe(1);
+    };
+
+    await open();
+    const esc = Date.now();
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.jobwin', { state: 'detached' });
+    const stopped = Date.now() - esc;
+    await expect.poll(derivations).toBe(0);
+    // generous: without the cancel the derivation runs for a minute, then asks again
+    expect(stopped).toBeLessThan(3000);
+    expect(await page.$('.overlay .dlg-title')).toBeNull();
+    expect(await page.textContent('.panel.right .hdr .path')).toBe(`${home}/out`);
+
+    await open();
+    await page.keyboard.press('F2');
+    await page.waitForSelector('.job-tray .jobwin');
+    await page.keyboard.press('Backspace');
+    await pathIs('right', home);
+    await page.waitForSelector('.jobwin', { state: 'detached' });
+    await expect.poll(derivations).toBe(0);
+    expect(await page.$('.overlay .dlg-title')).toBeNull();
+    await goTo('right', 'out');
   });
 
   it('P holds a pack of 200 MiB over an old archive; one cancel then leaves the folder as it was', async () => {

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { crc32, gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
@@ -16,6 +16,7 @@ import { appStarted, openHarness, tempHome, writeNoise, type Harness } from './s
 
 const PASSWORD = 'correct horse';
 const TREE_FILES = ['a.txt', 'b.txt', 'sub/c.txt', 'sub/deeper/d.txt'];
+const DOCUMENTS = ['Budget.xlsx', 'Letter.odt', 'Minutes.txt', 'Quarterly Report.pdf', 'Travel.pdf'];
 // An encrypted body is sealed in chunks of 65,536 bytes, each 65,556 bytes in the file after the 59 header bytes.
 const HEADER_BYTES = 59;
 const CHUNK_BYTES = 65_556;
@@ -42,6 +43,27 @@ function writeGzippedText(path: string, bytes: number): void {
   writeFileSync(path, gzipSync(lines.join(''), { level: 6 }));
 }
 
+// A stored archive of files whose names another program wrote: record by record, as the format has them.
+function writeStoredArchive(path: string, files: Record<string, string>): void {
+  const parts = [Buffer.from([0x89, 0x44, 0x56, 0x58, 0x0d, 0x0a, 0x1a, 0x0a, 3, 0, 0, 0])];
+  for (const [name, text] of Object.entries(files)) {
+    const nameBytes = Buffer.from(name);
+    const head = Buffer.alloc(3 + nameBytes.length + 20);
+    head.writeUInt8(1, 0);
+    head.writeUInt16LE(nameBytes.length, 1);
+    nameBytes.copy(head, 3);
+    head.writeBigUInt64LE(1_700_000_000n, 3 + nameBytes.length);
+    head.writeUInt32LE(0o644, 11 + nameBytes.length);
+    head.writeBigUInt64LE(BigInt(text.length), 15 + nameBytes.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32LE(crc32(text));
+    parts.push(head, Buffer.from(text), crc);
+  }
+  const end = Buffer.alloc(9);
+  end.writeBigUInt64LE(BigInt(Object.keys(files).length), 1);
+  writeFileSync(path, Buffer.concat([...parts, end]));
+}
+
 // Packs through the core the way the page does, to have archives to unpack.
 async function packForTest(name: string, source: string, level: number, password: string | null): Promise<void> {
   await page.evaluate(([args]) => window.qvHarness.bridge!.invoke('dvx_create', args), [
@@ -60,11 +82,12 @@ const partFiles = (folder: string) => readdirSync(join(home, folder)).filter((na
 
 beforeAll(async () => {
   home = tempHome();
-  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12', 'many', 'out13']) {
+  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12', 'many', 'out13', 'Documents', 'out14', 'out15', 'out16']) {
     mkdirSync(join(home, folder), { recursive: true });
   }
   for (const name of TREE_FILES) writeFileSync(join(home, 'tree', name), `${name}\n`.repeat(100));
   for (let i = 10; i < 40; i++) writeFileSync(join(home, 'many', `f${i}.bin`), randomBytes(20_000));
+  for (const name of DOCUMENTS) writeFileSync(join(home, 'Documents', name), `the text of ${name}\n`.repeat(200));
   writeNoise(join(home, 'big', 'noise.bin'), 32 * 1024 * 1024);
   writeGzippedText(join(home, 'big', 'words.txt.gz'), 24 * 1024 * 1024);
   execFileSync('zip', ['-q', '-r', join(home, 'archives', 'tree.zip'), 'tree'], { cwd: home });
@@ -77,6 +100,8 @@ beforeAll(async () => {
   // cut where a chunk ends: the chunk before the cut, opened as the last one, fails its check
   await packForTest('damaged.dvx', 'many', 0, PASSWORD);
   truncateSync(join(home, 'archives', 'damaged.dvx'), HEADER_BYTES + 3 * CHUNK_BYTES);
+  await packForTest('docs.dvx', 'Documents', 0, null);
+  writeStoredArchive(join(home, 'archives', 'odd.dvx'), { './top.txt': 'top', 'dir//inner.txt': 'inner', '/abs/w.txt': 'w' });
 });
 
 afterAll(async () => {
@@ -172,7 +197,8 @@ describe('unpacking .dvx archives in the page', () => {
       );
       return (await shown.jsonValue()) as string;
     };
-    const damaged = 'The archive is damaged: a part of it is missing or has been changed.';
+    // the entry whose data the failing part held; nothing after it can be read to count what was left
+    const damagedAt = /^The archive is damaged at "many\/f\d+\.bin"/;
     await keys.place('right', home, ['out13']);
     await keys.place('left', home, ['archives']);
     await keys.cursorTo('left', 'damaged.dvx');
@@ -182,7 +208,8 @@ describe('unpacking .dvx archives in the page', () => {
     await page.keyboard.press('Enter');
     await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
     expect(await passwordOrDialog()).toBe('Unpacked: 1 problem');
-    expect(await page.textContent('.overlay:last-child .msg p')).toBe(`damaged.dvx: ${damaged}`);
+    const report = (await page.textContent('.overlay:last-child .msg p')) ?? '';
+    expect(report).toMatch(/^damaged\.dvx: The archive is damaged at "many\/f\d+\.bin": the unpack stopped there, and the rest of the archive cannot be read\. Not unpacked: at least 1 \(many\/f\d+\.bin\)$/);
     await page.keyboard.press('Enter');
     // what lay before the damage, once, and nothing half-written
     const written = readdirSync(join(home, 'out13', 'many')).sort();
@@ -197,8 +224,46 @@ describe('unpacking .dvx archives in the page', () => {
     await page.keyboard.type(PASSWORD);
     await page.keyboard.press('Enter');
     await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
-    expect(await passwordOrDialog()).toBe(damaged);
+    expect(await passwordOrDialog()).toMatch(damagedAt);
     await keys.pathIs('left', `${home}/archives`);
+  });
+
+  // Damage stops the unpack where it is found; the report says where, and what was not unpacked.
+  it('a damaged document stops Alt+F9 and F5 out of the open archive, and the report names what was left', async () => {
+    const left = `Not unpacked: 5 (${DOCUMENTS.map((name) => `Documents/${name}`).join(', ')})`;
+    const stopped = `The archive is damaged at "Documents/Budget.xlsx": the unpack stopped there. ${left}`;
+    // opened while it was whole
+    await keys.place('right', home, ['out15']);
+    await keys.place('left', home, ['archives', 'docs.dvx']);
+    const archive = join(home, 'archives', 'docs.dvx');
+    const bytes = readFileSync(archive);
+    bytes[bytes.indexOf('the text of Budget.xlsx') + 100] ^= 1;
+    writeFileSync(archive, bytes);
+
+    await keys.cursorTo('left', 'Documents');
+    await keys.copyOver('F5');
+    expect(await keys.reportBox()).toEqual({ title: 'Copy: 1 problem', lines: [stopped] });
+    expect(readdirSync(join(home, 'out15', 'Documents'))).toEqual([]);
+
+    await keys.upTo('left', join(home, 'archives'));
+    await keys.place('right', home, ['out14']);
+    await keys.cursorTo('left', 'docs.dvx');
+    await startUnpack(true);
+    expect(await keys.reportBox()).toEqual({ title: 'Unpacked: 1 problem', lines: [`docs.dvx: ${stopped}`] });
+    expect(readdirSync(join(home, 'out14', 'Documents'))).toEqual([]);
+  });
+
+  it('F5 writes the entries another program stored as "./a", "a//b" or "/a" by the names the panel shows', async () => {
+    await keys.place('right', home, ['out16']);
+    await keys.place('left', home, ['archives', 'odd.dvx']);
+    expect(await keys.names('left')).toEqual(['..', 'abs', 'dir', 'top.txt']);
+    await keys.clearToast();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('F5');
+    await keys.dialogTitled('Copy 3 items');
+    await page.keyboard.press('Enter');
+    await keys.toastIs('Copy: 3 items.');
+    expect(['top.txt', 'dir/inner.txt', 'abs/w.txt'].map((name) => file('out16', name).toString())).toEqual(['top', 'inner', 'w']);
   });
 
   it('an unpack counts the files it wrote, from a .dvx as from a zip', async () => {

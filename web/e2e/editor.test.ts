@@ -60,6 +60,7 @@ beforeAll(async () => {
   writeFileSync(join(home, 'rtl.txt'), `${ARABIC}\n${FAMILY_LINE}\n${ACCENT_LINE}\n`);
   writeFileSync(join(home, 'one-line.json'), ONE_LINE);
   writeFileSync(join(home, 'layout.txt'), 'kept\n');
+  writeFileSync(join(home, 'leave.txt'), 'kept\n');
   ({ server, browser, page } = await openApp(home, pageErrors));
   page.on('response', (response) => {
     if (response.url().endsWith('/fs_list')) listings++;
@@ -375,5 +376,33 @@ describe('a line of a megabyte', () => {
     await saved();
     await closeAfterSave();
     expect(readFileSync(join(home, 'one-line.json'), 'utf8')).toBe('Y' + ONE_LINE + 'X');
+  });
+});
+
+// Last: the page is loaded again here.
+describe('leaving the page', () => {
+  it("asks the browser's leave-page question while the editor holds unsaved text, and not once it is let go", async () => {
+    const questions: string[] = [];
+    page.on('dialog', (dialog) => {
+      questions.push(dialog.type());
+      void dialog.dismiss();
+    });
+    await cursorTo('leave.txt');
+    await page.keyboard.press('F4');
+    await page.waitForSelector('.ed-ta');
+    await page.keyboard.type('unsaved ');
+    await page.waitForFunction(() => document.querySelector('.v-title')?.textContent === '* leave.txt');
+    // The page's own reload, which the question holds until it is answered: dismissed, the page stays.
+    await page.evaluate(() => location.reload());
+    expect(questions).toEqual(['beforeunload']);
+    expect(await page.textContent('.ed-line')).toBe('unsaved kept');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('.dlg-title')?.textContent === 'Unsaved changes');
+    await page.keyboard.press('d');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    await page.reload();
+    await page.waitForSelector('.panel.left .row');
+    expect(questions).toEqual(['beforeunload']);
+    expect(readFileSync(join(home, 'leave.txt'), 'utf8')).toBe('kept\n');
   });
 });

@@ -79,7 +79,7 @@ describe('NativeFs against quorvastile-serve', () => {
       const info = await window.qvFs.loadFsInfo();
       return { failed, version: info.version };
     });
-    expect(outcome).toEqual({ failed: 'Input/output error', version: '2.1.0' });
+    expect(outcome).toEqual({ failed: 'ioError', version: '2.1.0' });
   });
 
   it('a write refused by the core leaves no part file and reports the kind of its failure', async () => {

@@ -68,14 +68,6 @@ afterAll(async () => {
 
 afterEach(() => keys.closeDialogs());
 
-// The lines of the report's problem box, which the test then closes.
-async function problems(title: string): Promise<string[]> {
-  await keys.dialogTitled(title);
-  const lines = await page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
-  await page.keyboard.press('Enter');
-  return lines;
-}
-
 // The paths of the folders the page listed while `act` ran, below `folder` of the home folder.
 async function listedDuring(folder: string, act: () => Promise<void>): Promise<string[]> {
   const listed: string[] = [];
@@ -148,11 +140,11 @@ describe('symbolic links through the page', () => {
     await page.keyboard.press('F5');
     await keys.dialogTitled('Copy (F5)');
     await page.keyboard.press('Enter');
-    expect(await problems('Copy: 2 problems')).toEqual(FOLDER_LINKS_LEFT_OUT);
+    expect(await keys.problems('Copy: 2 problems')).toEqual(FOLDER_LINKS_LEFT_OUT);
     expect(zipContents('box.zip')).toEqual({ 'keep.txt': 'kept', ...ZIP_CONTENTS() });
   });
 
-  const skipped = (names: string[]) => names.map((n) => `Skipping symbolic link '${join(home, 'src', 'tree', n)}'`);
+  const skipped = (names: string[]) => names.map((n) => `"${join(home, 'src', 'tree', n)}" is a symbolic link and was not packed`);
   it.each([
     ['a zip', 'tree.zip', (contents: Record<string, string>) => expect(contents).toEqual(ZIP_CONTENTS()), () => FOLDER_LINKS_LEFT_OUT],
     ['a .dvx', 'tree.dvx', null, () => skipped(['dangling', 'docs-link', 'file-link', 'out', 'up'])],
@@ -170,7 +162,7 @@ describe('symbolic links through the page', () => {
       await page.keyboard.press('Shift+Tab');
     }
     await page.keyboard.press('Enter');
-    expect(await problems(`Packed: ${expected.length} problems`)).toEqual(expected);
+    expect(await keys.problems(`Packed: ${expected.length} problems`)).toEqual(expected);
     checkZip?.(zipContents(join('packs', archive)));
     expect(existsSync(join(home, 'packs', archive))).toBe(true);
   });

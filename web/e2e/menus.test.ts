@@ -67,12 +67,12 @@ describe('menus, palette, key map editor and help', () => {
     await expect.poll(marked).toEqual([]);
   });
 
-  it('the palette finds a keyless row by its id, filters by title and runs the choice', async () => {
+  it('the palette shows a keyless row by its title alone, filters by title and runs the choice', async () => {
     await page.keyboard.press('Control+Shift+P');
     await page.waitForSelector('.picker-dlg .pick-in');
-    await page.keyboard.type('keymap');
-    const rows = () => page.$$eval('.pick-row', (els) => els.map((e) => [e.querySelector('.pick-label')?.textContent, e.querySelector('.pick-hint')?.textContent]));
-    await expect.poll(rows).toEqual([['Edit keyboard shortcuts', 'keymap.edit']]);
+    await page.keyboard.type('keyboard');
+    const rows = () => page.$$eval('.pick-row', (els) => els.map((e) => [e.querySelector('.pick-label')?.textContent, e.querySelector('.pick-hint')?.textContent ?? '']));
+    await expect.poll(rows).toEqual([['Edit keyboard shortcuts', '']]);
     await page.fill('.pick-in', '');
     await page.keyboard.type('invert sel');
     await expect.poll(rows).toEqual([['Invert selection', 'Num*']]);
@@ -115,7 +115,7 @@ describe('menus, palette, key map editor and help', () => {
     await page.keyboard.press('Tab');
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Save');
     await page.keyboard.press('Enter');
-    await toastSays('Shortcuts saved.');
+    await toastSays('Shortcuts saved. F6 now runs "Show / hide hidden files" instead of "Move to other panel".');
 
     await page.reload();
     await appStarted(page);

@@ -83,6 +83,14 @@ export function panelKeys(page: Page) {
     return report;
   }
 
+  // The lines of the report's problem box titled `title`, which is then closed.
+  async function problems(title: string): Promise<string[]> {
+    await dialogTitled(title);
+    const lines = await page.$$eval('.overlay:last-child .msg p', (ps) => ps.map((p) => p.textContent ?? ''));
+    await page.keyboard.press('Enter');
+    return lines;
+  }
+
   // Places the panel in a folder below `home`, one Enter per component (an archive is entered too).
   async function place(side: Side, home: string, path: readonly string[]): Promise<void> {
     await upTo(side, home);
@@ -107,5 +115,5 @@ export function panelKeys(page: Page) {
     await page.keyboard.press('Enter');
   }
 
-  return { names, focusPanel, cursorTo, pathIs, enter, upTo, place, dialogTitled, clearToast, toastIs, reportBox, closeDialogs, copyOver };
+  return { names, focusPanel, cursorTo, pathIs, enter, upTo, place, dialogTitled, clearToast, toastIs, reportBox, problems, closeDialogs, copyOver };
 }

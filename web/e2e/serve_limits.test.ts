@@ -255,7 +255,7 @@ describe('quorvastile-serve against local processes', () => {
 
   it('caps the bodies of commands with a clear error, and takes a whole write piece', async () => {
     const session = await openSession();
-    const tooLarge = (what: string) => `E${JSON.stringify({ kind: 'other', text: `The request is too large (at most ${what}).` })}`;
+    const tooLarge = (what: string) => `E${JSON.stringify({ kind: 'coreFault', detail: `The request is too large (at most ${what}).` })}`;
     const json = await command(session, 'fs_info', JSON.stringify({ padding: 'p'.repeat(4 * MiB) }));
     expect(json.body).toBe(tooLarge('4 MiB of arguments'));
 

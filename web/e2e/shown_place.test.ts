@@ -1,7 +1,9 @@
 // Keys act on what the panels show, by keyboard against quorvastile-serve: a listing the test host holds
 // back (a folder holding ".held-listing" is listed once that entry is gone) leaves the panel, and every
 // command typed meanwhile, on the place it showed; the cursor row is in view after every move and stays on
-// its entry across going back, a reload and a language switch; a cancelled move leaves each file in one place.
+// its entry across going back, a reload and a language switch, which also keeps a panel inside a zip and
+// the active panel; a cancelled move leaves each file in one place.
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
@@ -28,6 +30,9 @@ beforeAll(async () => {
   writeFileSync(join(home, 'sixty', 'd59', 'deep.txt'), 'deep');
   mkdirSync(join(home, 'to'));
   writeFileSync(join(home, 'to', fileName(0)), 'old');
+  mkdirSync(join(home, 'zips', 'inner'), { recursive: true });
+  for (const name of ['one.txt', 'two.txt']) writeFileSync(join(home, 'zips', 'inner', name), name);
+  execFileSync('zip', ['-q', '-r', 'pack.zip', 'inner'], { cwd: join(home, 'zips') });
   ({ server, browser, page } = await openApp(home, pageErrors));
   keys = panelKeys(page);
 });
@@ -155,6 +160,19 @@ describe('the cursor row', () => {
     await cursorInView('left', 'd57');
     await switchLanguage(page, 'en');
     await cursorInView('left', 'd57');
+  });
+
+  it('stays on its entry in a folder of a zip across a language switch, which keeps the active panel', async () => {
+    await keys.place('right', home, ['zips', 'pack.zip', 'inner']);
+    await keys.cursorTo('right', 'two.txt');
+    const place = `${home}/zips/pack.zip/inner`;
+    for (const language of ['fr', 'en']) {
+      await switchLanguage(page, language);
+      await keys.pathIs('right', place);
+      await cursorInView('right', 'two.txt');
+      expect(await page.$('.panel.right.active')).not.toBeNull();
+    }
+    await keys.focusPanel('left');
   });
 
   it('stays on ".." when the folder is listed again', async () => {

@@ -180,10 +180,11 @@ export async function openHarness(options: HarnessOptions = {}): Promise<Harness
   };
 }
 
-// The page has started: the left panel turns active in the same step that lets keys reach the page, after
-// both panels are listed. Rows drawn before it do not mean that keys typed now arrive.
+// The page has started: a panel (the left one, or after a language switch the one that was active) turns
+// active in the same step that lets keys reach the page, after both panels are listed. Rows drawn before it
+// do not mean that keys typed now arrive.
 export async function appStarted(page: Page): Promise<void> {
-  await page.waitForSelector('.panel.left.active');
+  await page.waitForSelector('.panel.active');
 }
 
 // Switches the language as a user does: the language picker (Ctrl+Shift+L), arrows to the language, Enter; the

@@ -73,7 +73,7 @@ describe('a terminal in the panel folder', () => {
     await openTerminal('line');
     await page.waitForFunction(
       (t) => document.querySelector('.toast')?.textContent === t,
-      'Cannot open a terminal: No such file or directory (os error 2); tried my-term, x-terminal-emulator, gnome-terminal, ' +
+      'Cannot open a terminal: Not found; tried my-term, x-terminal-emulator, gnome-terminal, ' +
         'kgx, konsole, xfce4-terminal, mate-terminal, lxterminal, tilix, terminator, alacritty, kitty, wezterm, foot, xterm',
     );
     expect(readFileSync(record(), 'utf8').split('\n').length).toBe(4);

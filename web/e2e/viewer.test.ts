@@ -39,6 +39,8 @@ let page: Page;
 let serverOut = '';
 const pageErrors: string[] = [];
 const reads: unknown[] = [];
+// The first answer to each address: the route's. The browser's PDF viewer loads a shown document again from
+// what it already holds, a second, later response without the network and without headers.
 const fileResponses = new Map<string, Response>();
 
 beforeAll(async () => {
@@ -60,7 +62,9 @@ beforeAll(async () => {
   page.on('request', (request: Request) => {
     if (new URL(request.url()).pathname.endsWith('/fs_read')) reads.push(JSON.parse(request.postData() ?? 'null'));
   });
-  page.on('response', (response: Response) => fileResponses.set(response.url(), response));
+  page.on('response', (response: Response) => {
+    if (!fileResponses.has(response.url())) fileResponses.set(response.url(), response);
+  });
   await page.goto(server.address);
   await appStarted(page);
 });

@@ -421,7 +421,7 @@ describe('the page in the desktop window', () => {
     const file = join(home, 'pieces.bin');
     writeFileSync(file, Buffer.from(new Uint8Array(size).map((_, i) => (i * 31 + 7) & 255)));
     const { reports, code } = await runWindow(display, streamedReadsInTheWindow, [file.split('/').filter(Boolean), size], { HOME: home }, () => {});
-    expect(reports).toEqual([{ length: size, exact: true, failed: 'Input/output error' }]);
+    expect(reports).toEqual([{ length: size, exact: true, failed: 'ioError' }]);
     expect(code).toBe(0);
   });
 
@@ -437,7 +437,7 @@ describe('the page in the desktop window', () => {
       {
         length: size,
         exact: true,
-        failed: 'Input/output error',
+        failed: 'ioError',
         bulkCalls: ['fs_read', 'fs_write', 'test_failing_stream'],
         schemeCalls: [],
         wrongKey: expect.stringMatching(/^E.*Wrong invoke key/),

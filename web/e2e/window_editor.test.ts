@@ -1,12 +1,13 @@
 // The editor in the desktop window (WebKitGTK under its own Xvfb), driven by the X keyboard and mouse: typing on
 // the last line of a long file keeps the caret in sight and the position current, and clicks on the title bar
-// and the dimmed margin leave the keys with the editor.
+// and the dimmed margin leave the keys with the editor. A close request of the window (as a window manager sends
+// for its close button or Alt+F4) and Alt+X ask about unsaved text first, and close at once without it.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PATIENCE_MS } from '../vite/test_patience';
 import { tempHome } from './support';
-import { runTool, runWindow, startDisplay, type Display } from './window_host';
+import { runTool, runWindow, startDisplay, type Display, type WindowRun } from './window_host';
 
 let display: Display;
 
@@ -55,41 +56,104 @@ async function editorInTheWindow(patienceMs: number): Promise<void> {
   await close();
 }
 
+// Runs inside the window's page: reports the editor's states that the test's keys and close requests lead to (a
+// window that closed too soon sends no more reports); the window closes only by the test's requests.
+async function closeAsksInTheWindow(patienceMs: number): Promise<void> {
+  const { report } = window.qvWindow;
+  const until = async (test: () => boolean): Promise<void> => {
+    const end = Date.now() + patienceMs;
+    while (!test() && Date.now() < end) await new Promise((resolve) => setTimeout(resolve, 50));
+  };
+  const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
+  const asking = () => text('.dlg-title') !== null;
+  await until(() => text('.panel.left .row.cur .nm') === 'notes.txt' && document.activeElement?.classList.contains('cmd-input') === true);
+  await report({ ready: true });
+  await until(() => document.querySelector('.ed-line') !== null);
+  await report({ opened: true });
+  await until(() => text('.ed-line') === 'xythe notes');
+  await report({ typed: true });
+  for (let round = 1; round <= 3; round++) {
+    await until(asking);
+    await report({ asked: round, title: text('.dlg-title') });
+    if (round === 3) return;
+    await until(() => !asking());
+    await report({ back: round, open: document.querySelector('.editor') !== null, title: text('.v-title'), text: text('.ed-line') });
+  }
+}
+
+const keys = (...names: string[]) => runTool(display, 'xtest_keys', ['Quorvastile', ...names]);
+const click = ([x, y]: number[]) => runTool(display, 'xtest_click', ['Quorvastile', String(x), String(y), '1']);
+const closeRequest = () => runTool(display, 'x_close_request', ['Quorvastile']);
+
+// Runs the window on `home` with `script` in its page; the step of each report runs once those before it are done.
+async function runSteps(script: (patienceMs: number) => Promise<void>, home: string, step: (report: Record<string, unknown>) => Promise<void>): Promise<WindowRun> {
+  let steps: Promise<unknown> = Promise.resolve();
+  const run = await runWindow(display, script, [PATIENCE_MS], { HOME: home }, (report) => void (steps = steps.then(() => step(report))), 'window_report.ts');
+  await steps;
+  return run;
+}
+
 describe('the editor in the desktop window', () => {
   it('keeps the caret in sight and the position current while typing on the last line; clicks beside the text keep its keys', async () => {
     const home = tempHome();
     const lines = Array.from({ length: 200 }, (_, i) => `line ${i + 1}\n`).join('');
     writeFileSync(join(home, 'long.txt'), lines);
-    const keys = (...names: string[]) => runTool(display, 'xtest_keys', ['Quorvastile', ...names]);
-    const click = ([x, y]: number[]) => runTool(display, 'xtest_click', ['Quorvastile', String(x), String(y), '1']);
-    let steps: Promise<unknown> = Promise.resolve();
-    const { reports, code } = await runWindow(
-      display,
-      editorInTheWindow,
-      [PATIENCE_MS],
-      { HOME: home },
-      (report) => {
-        const step = async () => {
-          if (report.ready) await keys('F4');
-          if (report.opened) await keys('ctrl+End', 't', 'y', 'p', 'e', 'd');
-          if (report.title) {
-            await click(report.title as number[]);
-            await keys('x', 'ctrl+s');
-          }
-          if (report.margin) {
-            await click(report.margin as number[]);
-            await keys('Escape');
-          }
-        };
-        steps = steps.then(step);
-      },
-      'window_report.ts',
-    );
-    await steps;
+    const { reports, code } = await runSteps(editorInTheWindow, home, async (report) => {
+      if (report.ready) await keys('F4');
+      if (report.opened) await keys('ctrl+End', 't', 'y', 'p', 'e', 'd');
+      if (report.title) {
+        await click(report.title as number[]);
+        await keys('x', 'ctrl+s');
+      }
+      if (report.margin) {
+        await click(report.margin as number[]);
+        await keys('Escape');
+      }
+    });
     expect({ reports: reports.map(({ title: _t, margin: _m, ...rest }) => rest), code }).toEqual({
       reports: [{ ready: true }, { opened: true }, { typed: { last: 'typed', place: 'Ln 201, Col 6', inView: true } }, { saved: 'saved' }, { closed: true }],
       code: 0,
     });
     expect(readFileSync(join(home, 'long.txt'), 'utf8')).toBe(`${lines}typedx`);
+  });
+
+  it('a close request or Alt+X with unsaved text asks first: Back to editing keeps the window and the text, Save writes, then it closes', async () => {
+    const home = tempHome();
+    writeFileSync(join(home, 'notes.txt'), 'the notes\n');
+    const { reports, code } = await runSteps(closeAsksInTheWindow, home, async (report) => {
+      if (report.ready) await keys('F4');
+      if (report.opened) await keys('x', 'y');
+      if (report.typed) await closeRequest();
+      if (report.asked === 1) await keys('Escape');
+      if (report.back === 1) await keys('alt+x');
+      if (report.asked === 2) await keys('Escape');
+      if (report.back === 2) await closeRequest();
+      if (report.asked === 3) await keys('s');
+    });
+    const back = { open: true, title: '* notes.txt', text: 'xythe notes' };
+    expect({ reports, code }).toEqual({
+      reports: [
+        { ready: true },
+        { opened: true },
+        { typed: true },
+        { asked: 1, title: 'Unsaved changes' },
+        { back: 1, ...back },
+        { asked: 2, title: 'Unsaved changes' },
+        { back: 2, ...back },
+        { asked: 3, title: 'Unsaved changes' },
+      ],
+      code: 0,
+    });
+    expect(readFileSync(join(home, 'notes.txt'), 'utf8')).toBe('xythe notes\n');
+  });
+
+  it('without unsaved text a close request closes the window at once, the editor open', async () => {
+    const home = tempHome();
+    writeFileSync(join(home, 'notes.txt'), 'the notes\n');
+    const { reports, code } = await runSteps(closeAsksInTheWindow, home, async (report) => {
+      if (report.ready) await keys('F4');
+      if (report.opened) await closeRequest();
+    });
+    expect({ reports, code }).toEqual({ reports: [{ ready: true }, { opened: true }], code: 0 });
   });
 });

@@ -2,9 +2,10 @@
 // files and folders with their stored modes and links as links (as unzip does), as F5 between desktop folders
 // keeps the modes of the folders it makes; F4 and save of an entry keep its mode
 // (zipinfo); marked files whose names a zip cannot hold are refused one by one; F2 shows the zip as another
-// program changed it; a name without the UTF-8 flag made on Unix is Latin-1, bytes 0x80 to 0x9F included.
+// program changed it; a name without the UTF-8 flag made on Unix is Latin-1, bytes 0x80 to 0x9F included. A
+// link that one zip unpacked is never written through by the next.
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, lstatSync, mkdirSync, readlinkSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, lstatSync, mkdirSync, readdirSync, readlinkSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -85,6 +86,15 @@ beforeAll(async () => {
   const latin1 = (text: string) => Buffer.from(text, 'latin1');
   writeFileSync(at('latin.zip'), madeOnHost(patchBytes(makeZip({ 'caf12.txt': 'c' }), latin1('caf12.txt'), latin1('caf\x80\x9f.txt')), 3));
   for (const folder of ['out', 'unpacked', 'copied']) mkdirSync(at(folder));
+  // link.zip holds the link `d` to a folder elsewhere, then through.zip a file below `d`
+  mkdirSync(at('elsewhere'));
+  mkdirSync(at('linked'));
+  mkdirSync(at('through', 'd'), { recursive: true });
+  symlinkSync(at('elsewhere'), at('linked', 'd'));
+  writeFileSync(at('through', 'd', 'pwned.txt'), 'pwned');
+  execFileSync('zip', ['-qry', at('link.zip'), 'd'], { cwd: at('linked') });
+  execFileSync('zip', ['-qr', at('through.zip'), 'd'], { cwd: at('through') });
+  mkdirSync(at('unpacked-twice'));
   ({ server, browser, page } = await openApp(home, pageErrors));
   keys = panelKeys(page);
 });
@@ -118,6 +128,23 @@ describe('modes and links of a zip made on Unix', () => {
     expect((await keys.reportBox()).lines).toEqual([]);
     const folder = existsSync(at('unpacked', 'modes')) ? at('unpacked', 'modes') : at('unpacked');
     expect(cameOut(folder)).toEqual(AS_STORED);
+  });
+
+  it('Alt+F9 of a zip after one that left a link never writes through that link', async () => {
+    await keys.place('left', home, ['unpacked-twice']);
+    await keys.place('right', home, []);
+    for (const zip of ['link.zip', 'through.zip']) {
+      await keys.cursorTo('right', zip);
+      await keys.clearToast();
+      await page.keyboard.press('Alt+F9');
+      await keys.dialogTitled('Unpack (Alt+F9)');
+      await page.keyboard.press('Enter');
+      const report = await keys.reportBox();
+      if (zip === 'link.zip') expect(report).toEqual({ title: 'Unpacked: 1 item.', lines: [] });
+      else expect(report.lines).toEqual(['through.zip: d/pwned.txt: A folder on the way was replaced by a link or a file']);
+    }
+    expect(readlinkSync(at('unpacked-twice', 'd'))).toBe(at('elsewhere'));
+    expect(readdirSync(at('elsewhere'))).toEqual([]);
   });
 
   it('F5 between desktop folders gives the folders it makes their modes, inside a folder it merges into too, which keeps its own', async () => {

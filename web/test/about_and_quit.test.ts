@@ -3,7 +3,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from './support/fake_bridge';
 import { resetPage } from './support/keys';
-import { coreFailure } from '../src/shell/core_failure';
 
 const SITE = 'https://quorvastile.example/start';
 
@@ -14,13 +13,20 @@ const FRESH_MODULES = { timeout: 30_000 };
 async function pageModules(site: string) {
   vi.stubEnv('QV_SITE_URL', site);
   vi.resetModules();
-  const [about, table, bridge, context] = await Promise.all([
+  const [about, table, bridge, context, failures] = await Promise.all([
     import('../src/help/about'),
     import('../src/commands/table'),
     import('../src/shell/bridge'),
     import('./support/fake_context'),
+    import('../src/shell/core_failure'),
   ]);
-  return { infoBox: about.infoBox, ids: table.commandTable.map((r) => r.id), setBridge: bridge.setBridge, FakeContext: context.FakeContext };
+  return {
+    infoBox: about.infoBox,
+    ids: table.commandTable.map((r) => r.id),
+    setBridge: bridge.setBridge,
+    FakeContext: context.FakeContext,
+    coreFailure: failures.coreFailure,
+  };
 }
 
 const siteButton = () => document.querySelector<HTMLButtonElement>('.about .about-site');
@@ -58,7 +64,7 @@ describe('the about box', FRESH_MODULES, () => {
   });
 
   it('opens a new tab in a browser, and shows a failing core as an error toast', async () => {
-    const { infoBox, setBridge } = await pageModules(SITE);
+    const { infoBox, setBridge, coreFailure } = await pageModules(SITE);
     setBridge(null);
     const opened = vi.spyOn(window, 'open').mockReturnValue(null);
     const first = infoBox({ toast: () => {} });
@@ -66,12 +72,12 @@ describe('the about box', FRESH_MODULES, () => {
     await first;
     expect(opened).toHaveBeenCalledWith(SITE, '_blank', 'noopener');
 
-    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject(coreFailure('other', { text: 'no browser found' })) }, 'window'));
+    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject(coreFailure('cannotOpen', { target: SITE, reason: { kind: 'programEnded', program: 'xdg-open', status: 3 } })) }, 'window'));
     const toasts: [string, string | undefined][] = [];
     const second = infoBox({ toast: (text, kind) => toasts.push([text, kind]) });
     siteButton()!.click();
     await second;
-    await vi.waitFor(() => expect(toasts).toEqual([['no browser found', 'error']]));
+    await vi.waitFor(() => expect(toasts).toEqual([[`Cannot open ${SITE}: xdg-open ended with status 3`, 'error']]));
   });
 });
 

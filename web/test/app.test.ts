@@ -46,10 +46,10 @@ describe('start-up', () => {
   });
 
   it('shows the failure text, as text, when the core cannot list the drives', async () => {
-    setBridge(core({ fs_info: () => Promise.reject(coreFailure('other', { text: '<b>Access denied</b>' })) }));
+    setBridge(core({ fs_info: () => Promise.reject(coreFailure('cannotReadItem', { name: '<b>', reason: { kind: 'accessDenied' } })) }));
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     await startApp(root);
-    expect(root.textContent).toBe('Quorvastile failed to start: <b>Access denied</b>');
+    expect(root.textContent).toBe('Quorvastile failed to start: Cannot read "<b>": Access denied');
     expect(root.children).toHaveLength(0);
     error.mockRestore();
   });

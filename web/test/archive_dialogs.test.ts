@@ -16,7 +16,7 @@ import { press, resetPage } from './support/keys';
 import { focusName } from '../src/panels/tab_cursor';
 import { selectAll, selectPattern } from '../src/panels/tab_marks';
 
-const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
+const WRONG = coreFailure('wrongPassword');
 const SECRET = 'right one';
 
 let ctx: FakeContext;
@@ -124,7 +124,7 @@ describe('pack', () => {
     useCore({
       dvx_create: async () => {
         await put('dst/report.dvx', 'archive');
-        return { warnings: [`Cannot open '/src/report.txt': Access denied`] };
+        return { warnings: [{ kind: 'specialSkipped', name: '/src/report.txt' }] };
       },
     });
     ctx.left.change((tab) => focusName(tab, 'report.txt'));
@@ -143,7 +143,7 @@ describe('pack', () => {
     ]);
     expect([ctx.settings.get('dvxLevel', null), passwordField.value, ctx.right.rowAtCursor()?.name]).toEqual(['3', '', 'report.dvx']);
     const report = await dialogTitled('Packed: 1 problem');
-    expect(report.querySelector('.msg p')?.textContent).toBe(`Cannot open '/src/report.txt': Access denied`);
+    expect(report.querySelector('.msg p')?.textContent).toBe('"/src/report.txt" is not a regular file (a pipe, socket or device) and was not packed');
     clickPrimary(report);
   });
 

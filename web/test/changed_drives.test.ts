@@ -1,5 +1,6 @@
 // A drive letter that comes to stand for another disk: the page names the drive it listed in every call, and a
-// panel whose drive the core refuses as changed lists the letter's new drive.
+// panel whose drive the core refuses as changed lists the letter's new drive; one whose drive is gone goes to the
+// start drive's root.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { callFs } from '../src/fs/core_calls';
 import { onDriveChanged } from '../src/fs/drive_changes';
@@ -16,25 +17,26 @@ import { resetPage } from './support/keys';
 const CARD_A = '0:50 /media/a';
 const CARD_D = '0:53 /media/d';
 
-// The core as the cards make it: drive D is card a, then card d; a call that names another card than the one on D
-// is refused.
+// The core as the cards make it: drive D is card a, then card d, or none; a call that names another card than the
+// one on D is refused, and any call on D while no card is in.
 function cardsCore(folders: Record<string, Record<string, FsEntry[]>>) {
-  let onD = CARD_A;
+  let onD: string | null = CARD_A;
   const drives = () => [
     { id: 'C', root: '/', label: '', kind: 'fixed', mount: '8:1 /' },
-    { id: 'D', root: onD.split(' ')[1], label: '', kind: 'ram', mount: onD },
+    ...(onD === null ? [] : [{ id: 'D', root: onD.split(' ')[1], label: '', kind: 'ram', mount: onD }]),
   ];
   const bridge = new FakeBridge({
     fs_info: () => ({ platform: 'linux', user: 'ann', sep: '/', version: '2.1.0', drives: drives(), home: null }),
     fs_list: (args) => {
       const { drive, path, mount } = args as { drive: string; path: string[]; mount: string };
+      if (drive === 'D' && onD === null) throw coreFailure('noDrive', { drive: 'D' });
       if (drive === 'D' && mount !== onD) throw coreFailure('driveChanged', { drive: 'D' });
       const entries = folders[mount]?.[path.join('/')];
       if (!entries) throw coreFailure('notFound');
       return listingReply(entries);
     },
   });
-  return { bridge, swapCards: (mount: string) => void (onD = mount) };
+  return { bridge, swapCards: (mount: string | null) => void (onD = mount) };
 }
 
 const file = (name: string): FsEntry => ({ name, isDir: false, size: 1, mtime: 0 });
@@ -96,6 +98,15 @@ describe('a drive letter that stands for another disk', () => {
     await vi.waitFor(() => expect((ctx.left.tab.frames[0].vfs as NativeFs).mount).toBe(CARD_D));
     expect(infos()).toBe(before + 1);
     expect(ctx.right.tab.frames[0].vfs.id).toBe('drv-C');
+  });
+});
+
+describe('a drive that is gone', () => {
+  it('moves the panel that showed it to the start drive\'s root, as at start-up', async () => {
+    const { ctx, core } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')] }, '8:1 /': { '': [folder('home')] } });
+    core.swapCards(null);
+    await expect(ctx.left.navigation.reload()).rejects.toMatchObject({ kind: 'noDrive' });
+    await vi.waitFor(() => expect([ctx.left.tab.frames[0].vfs.id, ctx.left.tab.frames[0].path, names(ctx)]).toEqual(['drv-C', [], ['home']]));
   });
 });
 

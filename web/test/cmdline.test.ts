@@ -3,7 +3,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { onPaste } from '../src/cmdline/paste';
 import { MemoryFs } from '../src/fs/memory_fs';
-import { setBridge } from '../src/shell/bridge';
+import { NativeFs } from '../src/fs/native_fs';
+import { setBridge, type Channel } from '../src/shell/bridge';
+import { coreFailure } from '../src/shell/core_failure';
 import type { FsPath, Vfs } from '../src/fs/vfs';
 import { modalOpen } from '../src/ui/modal';
 import { FakeBridge } from './support/fake_bridge';
@@ -240,6 +242,27 @@ describe('built-in commands', () => {
     expect(runs).toEqual([[['src'], "printf hi > 'out file.txt'"]]);
     expect(ctx.toasts.at(-1)).toEqual(["Started: printf hi > 'out file.txt'", 'info']);
     expect(ctx.left.tab.entries.map((row) => row.name)).toContain('out file.txt');
+  });
+
+  it('tells how a program ended when it failed, after both panels show what it made', async () => {
+    setBridge(
+      new FakeBridge({
+        sys_run: async (args) => {
+          const { line, started } = args as { line: string; started: Channel<null> };
+          started.onmessage(null);
+          await fs.write(['src', 'made.txt'], new Blob(['x']));
+          throw coreFailure('programEnded', { program: line, status: 127 });
+        },
+      }),
+    );
+    const drive = new NativeFs('drv-C', 'C:', 'C');
+    (fs as Vfs).run = (path, line, started) => drive.run(path, line, started);
+    await submit('nosuchprogram-xyz');
+    expect(ctx.toasts.slice(-2)).toEqual([
+      ['Started: nosuchprogram-xyz', 'info'],
+      ['nosuchprogram-xyz ended with status 127', 'error'],
+    ]);
+    expect(ctx.left.tab.entries.map((row) => row.name)).toContain('made.txt');
   });
 
   it('on the desktop refuses to start a program inside an archive', async () => {

@@ -119,6 +119,35 @@ describe('showDialog', () => {
     expect(await answer).toBe(expected);
   });
 
+  it('takes only keys pressed once it was shown: earlier presses and the repeats of a key held from before answer nothing', async () => {
+    const typedAhead = performance.now();
+    const answer = showDialog('Existing files', createEl('p'), {
+      buttons: [
+        { label: 'Keep both', value: 'rename', primary: true, key: 'k' },
+        { label: 'Overwrite', value: 'overwrite', key: 'o' },
+        { label: 'Skip', value: 'skip', key: 's' },
+      ],
+    });
+    const early = ['o', 'k', 'Enter', 'Escape'].map((key) => press(key, { at: typedAhead }));
+    const held = press('o', { repeat: true });
+    expect([...early, held].map((event) => event.defaultPrevented)).toEqual([true, true, true, true, true]);
+    expect(document.querySelector('.overlay')).not.toBeNull();
+    press('s');
+    expect(await answer).toBe('skip');
+  });
+
+  it('keeps typed-ahead letters out of a password prompt, and takes those typed once it shows', async () => {
+    const typedAhead = performance.now();
+    const answer = promptBox('Password', 'Password of "locked.dvx":', '', { password: true });
+    const early = [...'secret'].map((key) => press(key, { at: typedAhead }));
+    const late = press('x');
+    expect([early.every((event) => event.defaultPrevented), late.defaultPrevented]).toEqual([true, false]);
+    press('Enter', { at: typedAhead });
+    expect(document.querySelector('.overlay')).not.toBeNull();
+    press('Enter');
+    expect(await answer).toBe('');
+  });
+
   it('keeps Tab inside a dialog that holds nothing visible to focus', () => {
     const hiddenInput = createEl('input', { cls: 'input' });
     hiddenInput.hidden = true;

@@ -4,20 +4,20 @@
 // archive jobs.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { isPasswordError, type DvxProgress } from '../src/fs/dvx_calls';
-import { DvxFs, type PasswordPrompt } from '../src/fs/dvx_fs';
+import { DvxFs, type ListingJob, type PasswordPrompt } from '../src/fs/dvx_fs';
 import { dvxCreate, dvxExtractAll } from '../src/archive/dvx_jobs';
 import { runDvxExclusive } from '../src/archive/dvx_queue';
 import { OpenArchives, openArchivePassword } from '../src/archive/open_archives';
 import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
 import type { Vfs } from '../src/fs/vfs';
-import { setBridge } from '../src/shell/bridge';
+import { Channel, setBridge } from '../src/shell/bridge';
 import { coreFailure, type CoreFailure } from '../src/shell/core_failure';
-import { CancelError } from '../src/ui/errors';
+import { CancelError, errorText } from '../src/ui/errors';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 
 const drive = new NativeFs('drv-C', 'C:', 'C');
-const WRONG = coreFailure('wrongPassword', { text: 'Wrong password (or the archive is damaged).' });
+const WRONG = coreFailure('wrongPassword');
 
 function entry(name: string, isDir = false, size = 0, mtime = 0): ArchiveIndexEntry {
   return { name, isDir, size, mtime };
@@ -98,9 +98,9 @@ afterEach(() => {
 
 describe('password failures', () => {
   it.each([
-    ['passwordNeeded', coreFailure('passwordNeeded', { text: 'This archive is encrypted.' }), true],
+    ['passwordNeeded', coreFailure('passwordNeeded'), true],
     ['wrongPassword', WRONG, true],
-    ['other', coreFailure('other', { text: 'Wrong password somewhere.' }), false],
+    ['archiveDamaged', coreFailure('archiveDamaged'), false],
     ['cancelled', new CancelError(), false],
   ])('%s asks for the password again: %s', (_kind, error, asks) => {
     expect(isPasswordError(error)).toBe(asks);
@@ -174,7 +174,7 @@ describe('opening', () => {
     const prompt = prompts();
     const fs = await DvxFs.open(drive, ['a.dvx'], prompt);
     expect([prompt.flags, fs.password, commands(bridge)]).toEqual([[], null, ['dvx_encrypted', 'dvx_index']]);
-    expect(bridge.calls[1].args).toEqual({ drive: 'C', path: ['a.dvx'], password: null });
+    expect(bridge.calls[1].args).toEqual({ drive: 'C', path: ['a.dvx'], password: null, op: expect.any(Number), progress: expect.any(Channel) });
   });
 
   it('asks the password, and again after each wrong one until it is right; the archive keeps it', async () => {
@@ -195,9 +195,69 @@ describe('opening', () => {
     expect(prompt.flags).toEqual(flags);
   });
 
-  it('any other failure of the index ends the opening with the core text', async () => {
-    useCore({ dvx_encrypted: () => false, dvx_index: () => Promise.reject(coreFailure('other', { text: "CRC mismatch in 'x': the archive is damaged." })) });
-    expect(((await failure(DvxFs.open(drive, ['a.dvx'], prompts()))) as Error).message).toBe("CRC mismatch in 'x': the archive is damaged.");
+  // The key of an encrypted archive may take a minute to make: its listing is a job the user sees, which Esc
+  // stops in the core; the panel going elsewhere stops it too, and no question follows for the place it left.
+  describe('a listing that takes long', () => {
+    // A core whose listing answers only when told: with the core's cancel when the operation was cancelled.
+    function slowCore() {
+      const pending: { op: number; answer: (value: unknown) => void }[] = [];
+      const cancelled = new Set<number>();
+      const bridge = useCore({
+        dvx_encrypted: () => true,
+        dvx_index: (args) => new Promise((resolve) => pending.push({ op: (args as { op: number }).op, answer: resolve })),
+        fs_cancel: (args) => {
+          cancelled.add((args as { op: number }).op);
+          return null;
+        },
+      });
+      const answerLast = (wrong: boolean) => {
+        const { op, answer } = pending.at(-1)!;
+        answer(cancelled.has(op) ? Promise.reject(new CancelError()) : wrong ? Promise.reject(WRONG) : indexOf([], true));
+      };
+      return { bridge, pending, cancelled, answerLast };
+    }
+
+    it('runs in the job, which has the core\'s figures and whose cancel stops the core operation', async () => {
+      const core = slowCore();
+      const job = steering();
+      const seen: number[] = [];
+      const listing = <T>(work: (listingJob: ListingJob) => Promise<T>) => work({ ...job, progress: (figures) => seen.push(figures.phase) });
+      const opening = failure(DvxFs.open(drive, ['a.dvx'], prompts('some password'), { listing }));
+      await vi.waitFor(() => expect(core.pending).toHaveLength(1));
+      const channel = (core.bridge.calls.at(-1)!.args as { progress: Channel<DvxProgress> }).progress;
+      channel.onmessage({ done: 0, total: 9, phase: 4, filesDone: 0, filesTotal: 0 });
+      job.cancel();
+      await vi.waitFor(() => expect(core.cancelled).toEqual(new Set([core.pending[0].op])));
+      core.answerLast(false);
+      expect(await opening).toBeInstanceOf(CancelError);
+      expect(seen).toEqual([4]);
+    });
+
+    it('stops when the panel goes elsewhere, and asks no password again for a place no longer shown', async () => {
+      const core = slowCore();
+      const left = new AbortController();
+      const prompt = prompts('wrong one', 'right one');
+      const opening = failure(DvxFs.open(drive, ['a.dvx'], prompt, { left: left.signal }));
+      await vi.waitFor(() => expect(core.pending).toHaveLength(1));
+      left.abort();
+      await vi.waitFor(() => expect(core.cancelled.size).toBe(1));
+      // a core that had the wrong password before the cancel came says so
+      core.pending[0].answer(Promise.reject(WRONG));
+      expect(await opening).toBeInstanceOf(CancelError);
+      expect([prompt.flags, commands(core.bridge)]).toEqual([[false], ['dvx_encrypted', 'dvx_index', 'fs_cancel']]);
+    });
+  });
+
+  // Whatever goes wrong, the user reads one of the page's own texts, never the script's words about a reply.
+  it.each([
+    ['a failure of the core', () => Promise.reject(coreFailure('entryDamaged', { entry: 'x' })), 'The archive is damaged at "x".'],
+    ['an index beyond its bounds', () => Promise.reject(coreFailure('indexTooLarge')), 'This archive lists too many entries to be opened as a folder. Unpack it with Alt+F9.'],
+    ['an answer the transport could not carry', () => null, "The core's answer could not be read"],
+    ['an answer without entries', () => ({ encrypted: false }), "The core's answer could not be read"],
+    ['a reply too long to be read', () => Promise.reject(new RangeError('Invalid string length')), "The core's answer could not be read"],
+  ])('%s ends the opening with its text', async (_case, answer, text) => {
+    useCore({ dvx_encrypted: () => false, dvx_index: answer });
+    expect(errorText(await failure(DvxFs.open(drive, ['a.dvx'], prompts())))).toBe(text);
   });
 });
 
@@ -236,8 +296,8 @@ describe('extracting', () => {
     });
   });
 
-  it('answers the texts of the items the core skipped and the files its last figures count', async () => {
-    const warnings = ["Skipped 'a/b/c': it exists."];
+  it('answers the problems of the items the core skipped, in the user\'s words, and the files its last figures count', async () => {
+    const warnings = [{ kind: 'existsSkipped', name: 'a/b/c' }, { kind: 'cannotWriteItem', name: 'd', reason: { kind: 'diskFull' } }];
     const { fs } = await opened(tree, {
       dvx_extract: (args) => {
         const channel = (args as { progress: { onmessage(message: DvxProgress): void } }).progress;
@@ -245,7 +305,10 @@ describe('extracting', () => {
         return { warnings };
       },
     });
-    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual({ warnings, files: 3 });
+    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual({
+      warnings: ['"a/b/c" exists already and was skipped', 'Cannot write "d": The disk is full'],
+      files: 3,
+    });
   });
 
   it('runs as an operation of its own: pause and resume go to it, and its cancel once, at the moment it comes', async () => {
@@ -382,8 +445,8 @@ describe('creating', () => {
     job.cancel();
     job.cancel();
     channel.onmessage(progress(100, 4));
-    finish({ warnings: ['Cannot open \'/home/f/gone\': Not found'] });
-    expect(await running).toEqual(['Cannot open \'/home/f/gone\': Not found']);
+    finish({ warnings: [{ kind: 'cannotReadItem', name: '/home/f/gone', reason: { kind: 'notFound' } }] });
+    expect(await running).toEqual(['Cannot read "/home/f/gone": Not found']);
     expect([seen, commands(bridge).filter((c) => c === 'fs_cancel').length]).toEqual([[1, 2, 3, 4], 1]);
   });
 });

@@ -1,6 +1,8 @@
 // The editor over memory: opening with its questions, the save and close matrix, what is written
-// back, the position display, Tab, and keys kept from the page.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+// back, the position display, Tab, keys kept from the page, and a close of the window or tab meanwhile.
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { guardClosing } from '../src/app/close_guard';
+import { handleKey, type KeyTarget } from '../src/app/keyboard';
 import type { FileBody } from '../src/fs/file_body';
 import { MemoryFs } from '../src/fs/memory_fs';
 import { detachedHome, ZipFs } from '../src/fs/zip_fs';
@@ -10,6 +12,7 @@ import { openEditor } from '../src/viewer/editor';
 import { viewLimit } from '../src/viewer/text_bytes';
 import { viewerOpen } from '../src/viewer/viewer_flag';
 import { editorText, typeInEditor } from './support/editor_text';
+import { FakeBridge } from './support/fake_bridge';
 import { press, resetPage } from './support/keys';
 import { makeZip } from './support/zip_fixtures';
 
@@ -99,6 +102,25 @@ describe('closing and saving', () => {
     await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
     expect([text('.v-title'), await bytesOf(['docs', 'a.txt'])]).toEqual(['a.txt', hexOf('x' + ORIGINAL)]);
     press('Escape');
+    expect(await closed).toBe(true);
+  });
+
+  it('undo stops at a save: the first Ctrl+Z after it takes back only what was typed since', async () => {
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    type('a');
+    type('b');
+    press('s', { ctrlKey: true });
+    await vi.waitFor(() => expect(text('.v-info')).toBe('saved'));
+    type('c');
+    type('d');
+    press('z', { ctrlKey: true });
+    expect([shown(), text('.v-title')]).toEqual(['ab' + ORIGINAL, 'a.txt']);
+    press('z', { ctrlKey: true });
+    expect([shown(), text('.v-title')]).toEqual([ORIGINAL, '* a.txt']);
+    press('Escape');
+    await asked();
+    choose("Don't save");
     expect(await closed).toBe(true);
   });
 
@@ -440,5 +462,86 @@ describe('in another language', () => {
       localStorage.clear();
       vi.resetModules();
     }
+  });
+});
+
+describe('closing the window or leaving the page with unsaved text', () => {
+  const windowShell = new FakeBridge({}, 'window');
+  beforeAll(() => {
+    guardClosing(windowShell);
+    guardClosing(new FakeBridge({}, 'http'));
+  });
+
+  it('a close request of the window asks the editor first: Back to editing keeps both, Save writes, then the window closes', async () => {
+    windowShell.closed = false;
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    expect(windowShell.requestClose()).toBe(false);
+    expect(windowShell.closed).toBe(true);
+    windowShell.closed = false;
+    type('x');
+    await vi.waitFor(() => expect(windowShell.listensForClose()).toBe(true));
+    windowShell.requestClose();
+    await asked();
+    expect(text('.dlg-title')).toBe('Unsaved changes');
+    choose('Back to editing');
+    await settle();
+    expect([windowShell.closed, shown(), document.activeElement]).toEqual([false, 'x' + ORIGINAL, field()]);
+    windowShell.requestClose();
+    await asked();
+    choose('Save');
+    await vi.waitFor(() => expect(windowShell.closed).toBe(true));
+    expect(await closed).toBe(true);
+    expect(await bytesOf(['docs', 'a.txt'])).toBe(hexOf('x' + ORIGINAL));
+    await vi.waitFor(() => expect(windowShell.listensForClose()).toBe(false));
+  });
+
+  it('the quit key reaches the page from the editor, with a Latin and a Cyrillic layout, but not from its question', async () => {
+    const executed: string[] = [];
+    const target: KeyTarget = {
+      commandFor: (combo) => (combo === 'Alt+X' ? 'app.quit' : undefined),
+      exec: async (id) => void executed.push(id),
+      typeChar: () => false,
+      lineHoldsText: () => false,
+      busy: () => false,
+      busyKey: () => {},
+    };
+    const dispatch = (event: KeyboardEvent) => handleKey(target, event);
+    document.addEventListener('keydown', dispatch, true);
+    try {
+      const closed = openEditor(fs, ['docs'], 'a.txt');
+      await opened();
+      type('x');
+      press('x', { altKey: true, code: 'KeyX' });
+      press('ч', { altKey: true, code: 'KeyX' });
+      expect([executed, shown()]).toEqual([['app.quit', 'app.quit'], 'x' + ORIGINAL]);
+      press('Escape');
+      await asked();
+      press('ч', { altKey: true, code: 'KeyX' }, dialog());
+      expect(executed).toHaveLength(2);
+      choose("Don't save");
+      await closed;
+    } finally {
+      document.removeEventListener('keydown', dispatch, true);
+    }
+  });
+
+  it('leaving the page in a browser asks only while the editor holds unsaved text', async () => {
+    const leave = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(leave()).toBe(false);
+    const closed = openEditor(fs, ['docs'], 'a.txt');
+    await opened();
+    expect(leave()).toBe(false);
+    type('x');
+    expect(leave()).toBe(true);
+    press('Escape');
+    await asked();
+    choose("Don't save");
+    await closed;
+    expect(leave()).toBe(false);
   });
 });

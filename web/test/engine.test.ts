@@ -560,7 +560,7 @@ describe('walking, deleting and sizes', () => {
     await expect(walkTree(vfs, [], ['d'], { cancelled: () => true })).rejects.toMatchObject({ name: 'CancelError' });
   });
 
-  it('walkTree lists sibling folders at once, and a failed listing fails the walk only when reached', async () => {
+  it('walkTree lists sibling folders at once, and a failed listing fails the walk only when reached, naming its folder', async () => {
     const vfs = new MemoryFs();
     for (const folder of ['a', 'b', 'c']) await put(vfs, `top/${folder}/x`, 'x');
     let listing = 0;
@@ -574,7 +574,7 @@ describe('walking, deleting and sizes', () => {
         return vfs.list(path);
       },
     });
-    await expect(walkTree(slow, [], ['top'], { cancelled: () => false })).rejects.toThrow('Access denied');
+    await expect(walkTree(slow, [], ['top'], { cancelled: () => false })).rejects.toThrow(/^top\/c: Access denied$/);
     expect(most).toBe(3);
   });
 

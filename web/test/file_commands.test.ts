@@ -88,6 +88,15 @@ describe('copy and move', () => {
     expect(ctx.toasts.at(-1)).toEqual(['Move: 2 items.', 'info']);
   });
 
+  it('a move that fails keeps the marks it was given', async () => {
+    await ctx.right.navigation.goPath(['src', 'dir']);
+    ctx.left.change((tab) => selectAll(tab, false));
+    await runAnswering('move', confirm);
+    await vi.waitFor(() => expect(dialogTitle()).toBe('Move: 1 problem'));
+    confirm();
+    expect([await names(fs, ['src']), [...ctx.left.tab.sel].sort()]).toEqual([['a.txt', 'b.txt', 'dir'], ['a.txt', 'b.txt', 'dir']]);
+  });
+
   it('says there is nothing to copy or move on the ".." row', async () => {
     ctx.left.change((tab) => focusName(tab, '..'));
     await ctx.run('copy');

@@ -17,8 +17,8 @@ const sections = (help: HTMLElement) =>
   }));
 
 describe('the F1 help', () => {
-  it('lists every menu row with its current keys, "-" for none, and the navigation last', () => {
-    ctx.keyBindings.store({ 'select.all': [], refresh: ['F2', 'Ctrl+R', 'Alt+R'] });
+  it('lists every menu row with its current keys, "-" for none, and the navigation last, by its keys in use too', () => {
+    ctx.keyBindings.store({ 'select.all': [], refresh: ['F2', 'Ctrl+R', 'Alt+R'], 'quick.toggle': ['Ctrl+F'] });
     const help = helpView.render(ctx.keyBindings);
     const found = sections(help);
     const menus = ['Files', 'Mark', 'Commands', 'Show', 'Config', 'Help'];
@@ -29,7 +29,8 @@ describe('the F1 help', () => {
     expect(listed).toContainEqual(['-', 'Select all']);
     expect(listed).toContainEqual(['-', 'About Quorvastile']);
     expect(found.at(-1)!.rows).toHaveLength(7);
-    expect(found.at(-1)!.rows[0]).toEqual(['Up / Down / PgUp / PgDn / Home / End', 'Move the cursor']);
+    expect(found.at(-1)!.rows[0]).toEqual(['Up / Down / PageUp / PageDown / Home / End', 'Move the cursor']);
+    expect(found.at(-1)!.rows[5]).toEqual(['Ctrl+F', 'Type-ahead search by name (Esc leaves)']);
     expect(help.querySelector('p')?.textContent).toMatch(/^Everything works without a mouse\./);
   });
 });

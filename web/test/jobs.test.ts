@@ -110,13 +110,15 @@ describe('runJob', () => {
     await run;
   });
 
-  it('paints at most every 60 ms, and 99.9 % reads 99%', async () => {
+  it('paints at most every 60 ms, the latest figures also when none follow, and 99.9 % reads 99%', async () => {
     const job = heldBody();
     const run = runJob('Copying', job.body, never);
     await vi.advanceTimersByTimeAsync(300);
     job.context().progress({ ...progress(999, 1000), file: 'first' });
     job.context().progress({ ...progress(1000, 1000), file: 'second' });
     expect([text('.prog-file'), text('.job-pct')]).toEqual(['first', '99%']);
+    await vi.advanceTimersByTimeAsync(60);
+    expect([text('.prog-file'), text('.job-pct')]).toEqual(['second', '100%']);
     await vi.advanceTimersByTimeAsync(60);
     job.context().progress({ ...progress(1000, 1000), file: 'third' });
     expect([text('.prog-file'), text('.job-pct')]).toEqual(['third', '100%']);

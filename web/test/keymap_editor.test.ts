@@ -2,7 +2,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { CommandRow } from '../src/commands/command';
 import { commandTable } from '../src/commands/table';
-import { keymapEditor, overridesFromText } from '../src/menus/keymap_editor';
+import { keymapEditor } from '../src/menus/keymap_editor';
+import { readKeymapText } from '../src/menus/keymap_text';
 import { FakeContext } from './support/fake_context';
 import { resetPage } from './support/keys';
 
@@ -32,7 +33,7 @@ describe('saving the edited text', () => {
     ['only the entries written count', { copy: ['F6'] }, () => '{"help": ["F1", "Ctrl+F1"]}', { help: ['F1', 'Ctrl+F1'] }],
   ])('%s', (_, stored, text, expected) => {
     ctx.keyBindings.store(stored);
-    expect(overridesFromText(text(), ctx.keyBindings)).toEqual(expected);
+    expect(readKeymapText(text(), ctx.keyBindings).overrides).toEqual(expected);
   });
 
   it.each([
@@ -44,11 +45,46 @@ describe('saving the edited text', () => {
     ['a number instead of the object', '5', 'The shortcuts must be one JSON object.'],
     ['null', 'null', 'The shortcuts must be one JSON object.'],
   ])('refuses %s', (_, text, message) => {
-    expect(() => overridesFromText(text, ctx.keyBindings)).toThrow(message);
+    expect(() => readKeymapText(text, ctx.keyBindings)).toThrow(message);
+  });
+
+  it.each([
+    ['a key that is not a key', 'Ctrl+Bogus'],
+    ['a word that is no modifier', 'Ctlr+S'],
+    ['Shift with a letter alone, which only types the capital', 'Shift+A'],
+    ['nothing', ''],
+    ['a modifier alone', 'Ctrl+'],
+  ])('refuses %s, naming the combo and its command', (_, combo) => {
+    const text = edited((m) => (m.copy = ['F5', combo]));
+    expect(() => readKeymapText(text, ctx.keyBindings)).toThrow(`"${combo}" of "Copy to other panel" is not a key.`);
+  });
+
+  it('takes every default key of the table as a key', () => {
+    expect(readKeymapText(JSON.stringify(Object.fromEntries(rows.map((r) => [r.id, r.keys]))), ctx.keyBindings)).toEqual({ overrides: {}, moves: [] });
+  });
+
+  it('moves a key given to one command from the command that held it, and says so', () => {
+    expect(readKeymapText(edited((m) => (m.view = ['F3', 'F7'])), ctx.keyBindings)).toEqual({
+      overrides: { view: ['F3', 'F7'], mkdir: [] },
+      moves: ['F7 now runs "View file / folder size" instead of "New folder".'],
+    });
+    ctx.keyBindings.store({ view: ['F3', 'F7'], mkdir: [] });
+    expect(readKeymapText(edited((m) => (m.mkdir = ['F7'])), ctx.keyBindings)).toEqual({
+      overrides: {},
+      moves: ['F7 now runs "New folder" instead of "View file / folder size".'],
+    });
+  });
+
+  it('refuses a key that two edited lists both take, naming both commands', () => {
+    const text = edited((m) => {
+      m.view = ['F3', 'F7'];
+      m.edit = ['F4', 'f7'];
+    });
+    expect(() => readKeymapText(text, ctx.keyBindings)).toThrow('F7 is given to both "View file / folder size" and "Edit file".');
   });
 
   it('stores "f5" as written and the key map acts on F5', () => {
-    ctx.keyBindings.store(overridesFromText('{"copy": ["f5"]}', ctx.keyBindings));
+    ctx.keyBindings.store(readKeymapText('{"copy": ["f5"]}', ctx.keyBindings).overrides);
     expect([ctx.settings.get('keymap', null), ctx.keyBindings.commandFor('F5'), ctx.keyBindings.keysFor('copy')]).toEqual([{ copy: ['f5'] }, 'copy', ['F5']]);
   });
 });
@@ -76,7 +112,7 @@ describe('the editor dialog', () => {
     button('Save').click();
     await done;
     expect([ctx.settings.get('keymap', null), ctx.keyBindings.commandFor('F6'), ctx.keyBindings.commandFor('Ctrl+H'), ctx.toasts]).toEqual([
-      { 'view.hidden': ['F6'] }, 'view.hidden', undefined, [['Shortcuts saved.', 'info']],
+      { 'view.hidden': ['F6'] }, 'view.hidden', undefined, [['Shortcuts saved. F6 now runs "Show / hide hidden files" instead of "Move to other panel".', 'info']],
     ]);
   });
 
@@ -95,7 +131,7 @@ describe('the editor dialog', () => {
     area().value = '{"copy": ["F7"]}';
     button('Save').click();
     await done;
-    expect([ctx.settings.get('keymap', null), ctx.toasts]).toEqual([{ copy: ['F7'] }, [['Shortcuts saved.', 'info']]]);
+    expect([ctx.settings.get('keymap', null), ctx.toasts]).toEqual([{ copy: ['F7'] }, [['Shortcuts saved. F7 now runs "Copy to other panel" instead of "New folder".', 'info']]]);
   });
 
   it('Reset to defaults removes every override', async () => {

@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { Keymap, normalizeCombo } from '../src/menus/keys';
 import { comboFromEvent } from '../src/ui/key_combo';
+import { LAYOUTS, type ShortcutLetter } from './support/layouts';
 
 type Init = KeyboardEventInit & { modifierAltGraph?: boolean };
 
@@ -32,6 +33,29 @@ describe('comboFromEvent', () => {
     ['Ctrl+Alt+Shift order', { key: 'Enter', code: 'Enter', shiftKey: true, altKey: true, ctrlKey: true }, 'Ctrl+Alt+Shift+Enter'],
   ])('%s', (_, init, combo) => {
     expect(comboFromEvent(new KeyboardEvent('keydown', init))).toBe(combo);
+  });
+});
+
+describe('Ctrl and Alt with a letter on five layouts: the typed Latin letter, else the key in its US place', () => {
+  const letters: ShortcutLetter[] = ['Z', 'Y', 'A', 'S', 'R', 'M'];
+  it.each(Object.entries(LAYOUTS))('%s', (_, layout) => {
+    const combos = letters.flatMap((letter) => {
+      const { key, code } = layout[letter];
+      return [
+        comboFromEvent(new KeyboardEvent('keydown', { key, code, ctrlKey: true })),
+        comboFromEvent(new KeyboardEvent('keydown', { key: key.toUpperCase(), code, ctrlKey: true, shiftKey: true })),
+        comboFromEvent(new KeyboardEvent('keydown', { key, code, altKey: true })),
+      ];
+    });
+    expect(combos).toEqual(letters.flatMap((letter) => [`Ctrl+${letter}`, `Ctrl+Shift+${letter}`, `Alt+${letter}`]));
+  });
+
+  it('a key that types no letter or digit is named by its US place: French Ctrl with the 2 key, Greek with the Q key', () => {
+    expect([
+      comboFromEvent(new KeyboardEvent('keydown', { key: 'é', code: 'Digit2', ctrlKey: true })),
+      comboFromEvent(new KeyboardEvent('keydown', { key: ';', code: 'KeyQ', ctrlKey: true })),
+      comboFromEvent(new KeyboardEvent('keydown', { key: 'ж', code: 'Semicolon', ctrlKey: true })),
+    ]).toEqual(['Ctrl+2', 'Ctrl+Q', 'Ctrl+Ж']);
   });
 });
 
@@ -94,9 +118,9 @@ describe('Keymap', () => {
     expect(map.commandFor('F7')).toBe('mkdir');
   });
 
-  it('two overrides on one combo both list it and the later row wins; a non-list override is ignored', () => {
-    const map = new Keymap(defaults, { late: ['F2'], copy: ['F2'], move: 'F8' as unknown as string[] });
-    expect(map.keysFor('copy')).toEqual(['F2']);
+  it('two overrides on one combo: the later row wins and alone lists it; a non-list override is ignored', () => {
+    const map = new Keymap(defaults, { late: ['F2'], copy: ['F2', 'F3'], move: 'F8' as unknown as string[] });
+    expect(map.keysFor('copy')).toEqual(['F3']);
     expect(map.keysFor('late')).toEqual(['F2']);
     expect(map.commandFor('F2')).toBe('late');
     expect(map.keysFor('move')).toEqual(['F6']);

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../src/app/app';
 import { commandTable } from '../src/commands/table';
-import { buildFnBar, fnKeyTable } from '../src/menus/fn_bar';
+import { buildFnBar } from '../src/menus/fn_bar';
 import { buildMenuBar, menuDefs, openMenu } from '../src/menus/menu_bar';
 import { menuOpen, menuOverlay, type MenuDef } from '../src/menus/menu_overlay';
 import { palette } from '../src/menus/palette';
@@ -118,34 +118,34 @@ describe('menus and palette from the command table', () => {
     expect(ctx.executed).toHaveLength(1);
   });
 
-  it('the palette lists every row, shows a keyless row\'s id, filters by it and runs the choice', async () => {
+  it('the palette lists every row by its title and keys, shows no id for a keyless row, and runs the choice', async () => {
     const done = palette(ctx);
     const rows = () => [...document.querySelectorAll('.pick-row')].map((r) => [r.querySelector('.pick-label')?.textContent, r.querySelector('.pick-hint')?.textContent]);
     expect(rows()).toHaveLength(commandTable.length);
     expect(rows()).toContainEqual(['Command palette', 'Ctrl+Shift+P / Alt+P']);
-    expect(rows()).toContainEqual(['Edit keyboard shortcuts', 'keymap.edit']);
+    expect(rows()).toContainEqual(['Edit keyboard shortcuts', undefined]);
     const filter = document.querySelector<HTMLInputElement>('.pick-in')!;
     expect(filter.placeholder).toBe('Type a command...');
-    filter.value = 'keymap';
+    filter.value = 'keyboard';
     filter.dispatchEvent(new Event('input'));
-    expect(rows()).toEqual([['Edit keyboard shortcuts', 'keymap.edit']]);
+    expect(rows()).toEqual([['Edit keyboard shortcuts', undefined]]);
     press('Enter');
     await done;
     expect(ctx.executed).toEqual(['keymap.edit']);
   });
 
-  it('the function-key bar keeps "F5 Copy" after copy is bound to F6, and shows a key without its row disabled', () => {
-    ctx.keyBindings.store({ copy: ['F6'] });
+  it('the function-key bar shows what each key does in the key map, and a key bound to nothing disabled', () => {
+    ctx.keyBindings.store({ copy: ['F6'], view: ['F3', 'F7'], multirename: ['F10'] });
     const bar = document.createElement('div');
-    buildFnBar(bar, (id) => ctx.exec(id), (id) => ctx.keyBindings.has(id));
+    buildFnBar(bar, (id) => ctx.exec(id), ctx.keyBindings);
     const buttons = [...bar.querySelectorAll<HTMLButtonElement>('button.fn')];
     expect(buttons.map((b) => `${b.querySelector('b')?.textContent} ${b.querySelector('span')?.textContent}`)).toEqual([
-      'F1 Help', 'F2 Refresh', 'F3 View', 'F4 Edit', 'F5 Copy', 'F6 Move', 'F7 New folder', 'F8 Delete', 'F9 Menu', 'F10 Skins',
+      'F1 Help', 'F2 Refresh', 'F3 View', 'F4 Edit', 'F5 ', 'F6 Copy', 'F7 View', 'F8 Delete', 'F9 Menu', 'F10 Multi-rename tool',
     ]);
-    buttons[4].click();
-    expect(ctx.executed).toEqual(['copy']);
-    const missing = fnKeyTable.filter((f) => !commandTable.some((r) => r.id === f.command)).map((f) => f.key);
-    expect(buttons.filter((b) => b.disabled).map((b) => b.querySelector('b')?.textContent)).toEqual(missing);
+    expect(buttons.filter((b) => b.disabled).map((b) => b.querySelector('b')?.textContent)).toEqual(['F5']);
+    buttons[6].click();
+    buttons[5].click();
+    expect(ctx.executed).toEqual(['view', 'copy']);
   });
 
   it('the menu bar names the six menus; a press on a name opens that menu', () => {

@@ -9,7 +9,7 @@ import { NativeFs } from '../src/fs/native_fs';
 import { TargetExistsError } from '../src/fs/vfs';
 import { WRITE_PIECE_BYTES } from '../src/shell/core_limits';
 import { CancelError } from '../src/ui/errors';
-import { FakeBridge } from './support/fake_bridge';
+import { FakeBridge, listingReply } from './support/fake_bridge';
 import { coreFailure } from '../src/shell/core_failure';
 
 interface Piece {
@@ -307,6 +307,40 @@ describe('keeping a taken name', () => {
     const data = new Blob([new Uint8Array(WRITE_PIECE_BYTES + 1)]);
     await expect(drive.write(['b'], data, { noReplace: true })).rejects.toMatchObject({ existing: theirs });
     expect(bridge.calls.map((c) => c.command)).toEqual(['fs_write']);
+  });
+});
+
+describe('below a walk\'s root', () => {
+  it('every location is named from the drive\'s root with the root\'s length, and a listed link is read through', async () => {
+    const { bridge, pieces } = writeBridge();
+    const answers: Record<string, unknown> = { fs_list: listingReply([]), fs_read: new Uint8Array(), fs_mkdir: null, fs_copy: null, fs_op_done: null, fs_remove: null };
+    type Invoke = <T>(command: string, args?: unknown, options?: { headers?: Record<string, string> }) => Promise<T>;
+    const writes = bridge.invoke.bind(bridge) as Invoke;
+    bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
+      if (!(command in answers)) return writes<T>(command, args, options);
+      bridge.calls.push({ command, args });
+      return answers[command] as T;
+    };
+    setBridge(bridge);
+    const source = drive.below(['home', 'ann']);
+    const target = drive.below(['tmp']).below(['q']);
+    await source.list(['msrc', 'sub']);
+    await source.readBytes(['msrc', 'sub', 'a.txt'], 1);
+    await source.readHead(['msrc', 'sub', 'link'], 0, { link: true });
+    await target.mkdir(['msrc']);
+    await target.write(['msrc', 'a.txt'], Uint8Array.from([97]));
+    await source.copyWithin(['msrc', 'b.txt'], target, ['msrc', 'b.txt']);
+    await source.remove(['msrc']);
+    const at = (command: string) => bridge.calls.filter((c) => c.command === command).map((c) => c.args);
+    expect(at('fs_list')).toEqual([{ drive: 'C', path: ['home', 'ann', 'msrc', 'sub'], root: 2 }]);
+    expect(at('fs_read')).toEqual([
+      { drive: 'C', path: ['home', 'ann', 'msrc', 'sub', 'a.txt'], root: 2, limit: null },
+      { drive: 'C', path: ['home', 'ann', 'msrc', 'sub', 'link'], root: 2, link: true, limit: 0 },
+    ]);
+    expect(at('fs_mkdir')).toEqual([{ drive: 'C', path: ['tmp', 'q', 'msrc'], root: 2 }]);
+    expect(pieces.map((p) => [p.header.path, (p.header as { root?: number }).root])).toEqual([[['tmp', 'q', 'msrc', 'a.txt'], 2]]);
+    expect(at('fs_copy')).toMatchObject([{ fp: ['home', 'ann', 'msrc', 'b.txt'], fr: 2, tp: ['tmp', 'q', 'msrc', 'b.txt'], tr: 2 }]);
+    expect(at('fs_remove')).toEqual([{ drive: 'C', path: ['home', 'ann', 'msrc'], root: 2, trash: false }]);
   });
 });
 

@@ -18,10 +18,10 @@ afterEach(() => {
 
 describe('openUrl', () => {
   it('asks the core on the desktop and rejects with its text', async () => {
-    const bridge = new FakeBridge({ sys_open_url: (args) => ((args as { url: string }).url.startsWith('https:') ? null : Promise.reject(coreFailure('other', { text: 'Only http(s) links can be opened' }))) });
+    const bridge = new FakeBridge({ sys_open_url: (args) => ((args as { url: string }).url.startsWith('https:') ? null : Promise.reject(coreFailure('notAWebLink'))) });
     setBridge(bridge);
     await openUrl('https://x.example/');
-    await expect(openUrl('mailto:a@x.example')).rejects.toThrow('Only http(s) links can be opened');
+    await expect(openUrl('mailto:a@x.example')).rejects.toMatchObject({ kind: 'notAWebLink' });
     expect(bridge.calls).toEqual([
       { command: 'sys_open_url', args: { url: 'https://x.example/' } },
       { command: 'sys_open_url', args: { url: 'mailto:a@x.example' } },
@@ -38,7 +38,7 @@ describe('openUrl', () => {
 
 describe('the guide row', () => {
   it('opens the guide on Shift+F1 and shows a link that fails as an error toast', async () => {
-    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject(coreFailure('other', { text: 'Cannot open https://x.example/: no browser' })) }));
+    setBridge(new FakeBridge({ sys_open_url: () => Promise.reject(coreFailure('cannotOpen', { target: 'https://x.example/', reason: { kind: 'notFound' } })) }));
     const ctx = new FakeContext();
     expect(ctx.keyBindings.commandFor('Shift+F1')).toBe('guide');
     const closed = ctx.run('guide');
@@ -47,7 +47,7 @@ describe('the guide row', () => {
     link.href = 'https://x.example/';
     content.append(link);
     link.click();
-    await vi.waitFor(() => expect(ctx.toasts).toEqual([['Cannot open https://x.example/: no browser', 'error']]));
+    await vi.waitFor(() => expect(ctx.toasts).toEqual([['Cannot open https://x.example/: Not found', 'error']]));
     document.querySelector<HTMLButtonElement>('.guide-dlg .btn.primary')!.click();
     await closed;
     expect(document.querySelector('.guide-dlg')).toBeNull();

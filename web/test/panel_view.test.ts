@@ -25,6 +25,9 @@ class Host implements PanelHost<PanelView> {
   async askPassword(): Promise<string | null> {
     return null;
   }
+  listingJob<T>(_name: string, work: (job: object) => Promise<T>): Promise<T> {
+    return work({});
+  }
   openFile(_panel: PanelView, row: FsEntry): void {
     this.opened.push(row.name);
   }
@@ -117,6 +120,25 @@ describe('navigation', () => {
     release();
     await slow;
     expect(shown()).toEqual(['..']);
+  });
+
+  // An archive being opened learns so, and stops its work and its questions.
+  it('a move under way is told when a newer one leaves it, and a re-listing does not', async () => {
+    let left: AbortSignal | undefined;
+    let enter!: () => void;
+    const slow = panel.navigation.navigate(async (frames, moveLeft) => {
+      left = moveLeft;
+      await new Promise<void>((resolve) => (enter = resolve));
+      return frames;
+    });
+    await vi.waitFor(() => expect(left).toBeDefined());
+    await panel.navigation.reload();
+    expect(left!.aborted).toBe(false);
+    await panel.navigation.goInCurrent(['music']);
+    expect(left!.aborted).toBe(true);
+    enter();
+    await slow;
+    expect(panel.loc.path).toEqual(['music']);
   });
 
   it('a move shows its place, rows and cursor together when its listing comes; a re-listing meanwhile does not stop it', async () => {

@@ -188,6 +188,19 @@ describe('the skin picker', () => {
     expect([rootVar('bg'), root.dataset.skin, ctx.settings.get('skin', null), relayout.mock.calls.length >= 4]).toEqual(['#272c36', 'nord', null, true]);
   });
 
+  it.each([
+    ['skin', 'Talvern Blue (default)', '8-Bit Game'],
+    ['lang', 'English', 'Bahasa Indonesia'],
+  ])('Home and End go to the first and last row of the %s picker, which has no filter line', async (id, first, last) => {
+    const picking = ctx.run(id);
+    press('End');
+    const atEnd = highlighted();
+    press('Home');
+    expect([atEnd, highlighted()]).toEqual([last, first]);
+    press('Escape');
+    await picking;
+  });
+
   it('keeps the highlighted skin on Enter', async () => {
     const picking = ctx.run('skin');
     press('ArrowUp');

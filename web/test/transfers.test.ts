@@ -105,6 +105,30 @@ describe('importItems', () => {
     expect(failed.errors[0]).toMatch(/^dir\/x\/y\.txt: /);
   });
 
+  it('a name taken after the import began is asked about, never replaced unasked', async () => {
+    for (const [answer, names, kept] of [
+      ['skip', ['a.txt'], 'meanwhile'],
+      ['rename', ['a (1).txt', 'a.txt'], 'meanwhile'],
+      ['overwrite', ['a.txt'], 'new'],
+    ] as const) {
+      let appeared = false;
+      const vfs: SpyVfs = new SpyVfs('spy', 'Spy', {
+        // another program makes the file just before the import's write reaches the disk
+        write: async (path, data, options) => {
+          if (!appeared) await vfs.inner.write(path, file('a.txt', 'meanwhile'));
+          appeared = true;
+          return vfs.inner.write(path, data, options);
+        },
+      });
+      const run = job([answer]);
+      const result = await importItems({ vfs, path: [] }, [item('a.txt', 'new')], run);
+      expect(run.asked, answer).toEqual(['a.txt']);
+      expect(result, answer).toMatchObject({ done: answer === 'skip' ? 0 : 1, skipped: answer === 'skip' ? 1 : 0, errors: [] });
+      expect((await vfs.list([])).map((e) => e.name).sort(), answer).toEqual(names);
+      expect(await (await vfs.read(['a.txt'])).text(), answer).toBe(kept);
+    }
+  });
+
   it('a cancel during a write leaves that file unwritten, adds no problem, and ends the import', async () => {
     let cancelled = false;
     const vfs: SpyVfs = new SpyVfs('spy', 'Spy', {

@@ -189,8 +189,40 @@ describe.each(tableFiles)('translation table %s', (file) => {
   });
 });
 
+// What a failure's parameter holds. None is a sentence: the system's or the archiver's own words would reach
+// every language in English.
+const FAILURE_PARAMETERS: Readonly<Record<string, string>> = {
+  name: 'a file, folder or entry name, or a path',
+  path: 'a path',
+  entry: "an entry's stored name",
+  target: 'a path or a web link',
+  line: 'a command line as typed',
+  drive: 'a drive letter',
+  command: "a command's name",
+  program: "a program's name or command line",
+  tried: "programs' names",
+  status: 'an exit status',
+  signal: 'a signal number',
+  count: 'a count',
+  names: 'names, shown joined',
+  error: 'a symbolic error name (EHOSTDOWN)',
+  reason: 'a failure of its own, shown by its text',
+  detail: "coreFault only: the developer's words about a fault of the program",
+};
+
+// Where the core's C++ makes failures (src/: the archiver's sentences stay inside dorvex).
+const CORE_DIR = join(__dirname, '..', '..', 'src');
+
+function coreSources(dir: string): string[] {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) return coreSources(path);
+    return /\.(cpp|h)$/.test(path) ? [path] : [];
+  });
+}
+
 // The core defines its kinds of failure and their parameters (src/common/failure_kinds.json); the page
-// shows each kind by one text of the key list, or, for the kinds that carry one, by the core's own sentence.
+// shows each kind by one text of the key list, and the core sends no sentence of its own.
 describe('the failures of the core', () => {
   const kinds = Object.keys(FAILURE_PARAMS) as FailureKind[];
 
@@ -198,21 +230,39 @@ describe('the failures of the core', () => {
     expect(Object.keys(FAILURE_TEXTS).sort()).toEqual([...kinds].sort());
     for (const kind of kinds) {
       const text = FAILURE_TEXTS[kind];
-      const params = FAILURE_PARAMS[kind];
-      if (text === null) {
-        expect(params, kind).toContain('text');
-        continue;
-      }
       expect(keys, kind).toContain(text);
-      expect(placeholders(text), kind).toEqual(params.map((param) => `{${param}}`).sort());
+      expect(placeholders(text), kind).toEqual(FAILURE_PARAMS[kind].map((param) => `{${param}}`).sort());
     }
+  });
+
+  it('no kind carries a sentence: each parameter holds a name, a number, a symbolic error or a failure', () => {
+    const sentences = kinds.flatMap((kind) =>
+      FAILURE_PARAMS[kind].filter((param) => !Object.hasOwn(FAILURE_PARAMETERS, param) || (param === 'detail' && kind !== 'coreFault')).map((param) => `${kind}.${param}`),
+    );
+    expect(sentences).toEqual([]);
+  });
+
+  // A failure made from a string (Failure::fault, or an error constructed with a text) is a fault of the
+  // program, which only the layers that take calls may find; a `text` member is how the system's and the
+  // archiver's English used to reach the page.
+  it('the core puts no sentence into a failure', () => {
+    const takesCalls = /src\/(?:lib\/(?:dispatch|command_args|write_request|streamed_reply)\.cpp|shell\/|common\/failure\.(?:cpp|h)|fsops\/io_failure\.cpp)/;
+    const found: string[] = [];
+    for (const file of coreSources(CORE_DIR)) {
+      readFileSync(file, 'utf8').split('\n').forEach((line, at) => {
+        const sentence = /\{\s*"text"\s*,|\["text"\]/.test(line);
+        const fault = /Failure::fault\(|(?:Command|Failure|Drive)Error\((?:"|std::string\()/.test(line) && !takesCalls.test(file);
+        if (sentence || fault) found.push(`${file}:${at + 1}: ${line.trim()}`);
+      });
+    }
+    expect(found).toEqual([]);
   });
 
   it.each(tableFiles.map((f) => f.replace(/\.json$/, '')))('%s translates the text of every kind', (code) => {
     const table: Record<string, string> = JSON.parse(readFileSync(join(LANG_DIR, 'tables', `${code}.json`), 'utf8'));
     const untranslated = kinds.filter((kind) => {
       const text = FAILURE_TEXTS[kind];
-      return text !== null && (!table[text] || (table[text] === text && !mayStayEnglish(text, code)));
+      return !table[text] || (table[text] === text && !mayStayEnglish(text, code));
     });
     expect(untranslated).toEqual([]);
   });
@@ -298,11 +348,11 @@ describe('texts of the page', () => {
       const check = (text: ts.Expression | undefined) => {
         if (text !== undefined && hasWords(text)) report(text);
       };
-      // A failure of the page's own is a kind of the key list's texts: never `other`, and no parameter the
+      // A failure of the page's own is a kind of the key list's texts: never `coreFault`, and no parameter the
       // page writes out in words.
       const checkFailure = (args: readonly ts.Expression[]) => {
         const [kind, params] = args;
-        if (kind !== undefined && ts.isStringLiteral(kind) && kind.text === 'other') report(kind);
+        if (kind !== undefined && ts.isStringLiteral(kind) && kind.text === 'coreFault') report(kind);
         if (params === undefined || !ts.isObjectLiteralExpression(params)) return;
         for (const param of params.properties) if (ts.isPropertyAssignment(param)) check(param.initializer);
       };
@@ -333,7 +383,7 @@ describe('texts of the page', () => {
   // An error is told from another by its type or its kind, never by its words: a renamed text would silently
   // change what the page does, and a translated one could not be matched at all.
   it('never tells errors or cancels apart by their English text', () => {
-    const texts = Object.values(FAILURE_TEXTS).filter((text): text is string => text !== null);
+    const texts = Object.values(FAILURE_TEXTS);
     const quoted = texts.map((text) => `['"\`]${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}['"\`]`).join('|');
     const matching = [
       /\.message\s*[!=]==?|[!=]==?\s*[\w.]+\.message\b/,

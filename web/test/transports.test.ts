@@ -87,7 +87,7 @@ describe('window transport', () => {
     const bridge = createWindowBridge(shell('window'));
     const head = [0x53, 4, 0, 0, 0, 0, 0, 0, 0];
     const pieces = [0x44, 2, 0, 0, 0, 9, 8, 0x44, 2, 0, 0, 0, 7, 6];
-    const ends = { good: [0x42], bad: [0x45, ...new TextEncoder().encode('{"kind":"other","text":"Input/output error"}')] };
+    const ends = { good: [0x42], bad: [0x45, ...new TextEncoder().encode('{"kind":"systemError","error":"EHOSTDOWN"}')] };
     vi.stubGlobal(
       'fetch',
       vi.fn(async (_url: string, init?: RequestInit) => {
@@ -98,7 +98,7 @@ describe('window transport', () => {
       }),
     );
     await expect(bridge.invoke('fs_read', { end: 'good' })).resolves.toEqual(new Uint8Array([9, 8, 7, 6]));
-    await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
+    await expect(bridge.invoke('fs_read', { end: 'bad' })).rejects.toMatchObject({ kind: 'systemError', params: { error: 'EHOSTDOWN' } });
   });
 
   it('sends raw bodies and calls hinted bulk or secret on the bulk way, holding a reply until its messages arrived; other calls keep to the scheme', async () => {
@@ -116,7 +116,7 @@ describe('window transport', () => {
         calls.push({ command, headers, body });
         if (command === 'fs_write' || command === 'dvx_index') return done(encode('J', 'null'), 0, null);
         if (command === 'fs_missing') return done(null, 0, 'the page went away');
-        if (command === 'fs_bad') return done(encode('E', '{"kind":"other","text":"Input/output error"}'), 0, null);
+        if (command === 'fs_bad') return done(encode('E', '{"kind":"systemError","error":"EHOSTDOWN"}'), 0, null);
         setTimeout(() => [1, 2].forEach((n) => global.deliver!(Number(headers['x-qv-call']), progress.id, n)), 5);
         done(encode('B', new Uint8Array([7, 8, 9])), 2, null);
       }),
@@ -128,8 +128,11 @@ describe('window transport', () => {
     expect(seen).toEqual([1, 2]);
     // a read that may share a request goes the bulk way too
     await expect(bridge.invoke('fs_read', {}, { batch: true, bulk: true })).resolves.toEqual(new Uint8Array([7, 8, 9]));
-    await expect(bridge.invoke('fs_bad', {}, { bulk: true })).rejects.toMatchObject({ kind: 'other', params: { text: 'Input/output error' } });
-    await expect(bridge.invoke('fs_missing', {}, { bulk: true })).rejects.toThrow('the page went away');
+    await expect(bridge.invoke('fs_bad', {}, { bulk: true })).rejects.toMatchObject({ kind: 'systemError', params: { error: 'EHOSTDOWN' } });
+    const warned = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await expect(bridge.invoke('fs_missing', {}, { bulk: true })).rejects.toMatchObject({ kind: 'windowSilent', params: { command: 'fs_missing' } });
+    expect(warned).toHaveBeenCalledWith('bulk call fs_missing:', 'the page went away');
+    warned.mockRestore();
     await expect(bridge.invoke('dvx_index', { password: 'long enough' }, { secret: true })).resolves.toBeNull();
     await expect(bridge.invoke('fs_stat', {})).resolves.toEqual({ small: 1 });
     expect(calls.map((c) => c.command)).toEqual(['fs_write', 'fs_read', 'fs_read', 'fs_bad', 'fs_missing', 'dvx_index']);

@@ -79,7 +79,17 @@ describe('errorText', () => {
     ['a cancel', new CancelError(), 'Cancelled'],
     ['a failure of the core, by its kind', coreFailure('notFound'), 'Not found'],
     ['a failure with a name, undecodable bytes shown as U+FFFD', coreFailure('invalidName', { name: 'a\u{10FF80}b' }), 'Invalid name: a\uFFFDb'],
-    ['a sentence of the system, as it is', coreFailure('other', { text: 'Input/output error' }), 'Input/output error'],
+    ['a system error without a kind of its own, by its symbolic name', coreFailure('systemError', { error: 'EHOSTDOWN' }), 'System error EHOSTDOWN'],
+    [
+      'a reason, by its own text',
+      coreFailure('noTrash', { reason: { kind: 'trashUnsupported' } }),
+      'Cannot move to the recycle bin: This drive has no recycle bin. Use Shift+Delete to delete permanently.',
+    ],
+    [
+      'names, joined',
+      coreFailure('unpackStopped', { entry: 'a', count: 7, names: ['a', 'b\u{10FF80}', '…'] }),
+      'The archive is damaged at "a": the unpack stopped there. Not unpacked: 7 (a, b\uFFFD, …)',
+    ],
     ['an error object of the page', new Error('The disk is full'), 'The disk is full'],
     ['a browser storage error, by name and message', new DOMException('quota hit', 'QuotaExceededError'), 'QuotaExceededError: quota hit'],
     ['any other value', 42, '42'],

@@ -113,7 +113,7 @@ describe('rows', () => {
       sys_open: (args) => {
         const name = (args as { path: string[] }).path.at(-1)!;
         calls.push(name);
-        return name === 'bad.txt' ? Promise.reject(coreFailure('other', { text: 'Cannot open /bad.txt: no program' })) : null;
+        return name === 'bad.txt' ? Promise.reject(coreFailure('cannotOpen', { target: '/bad.txt', reason: { kind: 'programEnded', program: 'xdg-open', status: 3 } })) : null;
       },
     }));
     const drive = new NativeFs('drv-C', 'C:', 'C');
@@ -129,7 +129,7 @@ describe('rows', () => {
     await ctx.right.navigation.enter(ctx.right.rowAtCursor()!);
     expect([calls, ctx.toasts, ctx.executed]).toEqual([
       ['a.txt', 'bad.txt'],
-      [['Opened a.txt', 'info'], ['Cannot open /bad.txt: no program', 'error']],
+      [['Opened a.txt', 'info'], ['Cannot open /bad.txt: xdg-open ended with status 3', 'error']],
       ['view', 'view'],
     ]);
   });

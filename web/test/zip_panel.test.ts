@@ -23,6 +23,9 @@ class Host implements PanelHost<PanelView> {
   async askPassword(): Promise<string | null> {
     return null;
   }
+  listingJob<T>(_name: string, work: (job: object) => Promise<T>): Promise<T> {
+    return work({});
+  }
   openFile(_panel: PanelView, row: FsEntry): void {
     this.opened.push(row.name);
   }

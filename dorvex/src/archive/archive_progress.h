@@ -24,7 +24,8 @@ class ArchiveProgress {
   std::atomic<std::uint64_t> total{0};
   std::atomic<std::uint64_t> files_done{0};
   std::atomic<std::uint64_t> files_total{0};
-  std::atomic<std::uint8_t> phase{0};  // 1 scanning, 2 compressing, 3 finishing; 0 until a creation starts
+  // 1 scanning, 2 compressing, 3 finishing; 4 making the key of an encrypted archive being opened; 0 else
+  std::atomic<std::uint8_t> phase{0};
 
   JobControl& control() const { return *control_; }
 
@@ -45,6 +46,8 @@ class ArchiveProgress {
   std::shared_ptr<JobControl> control_;
   std::function<void(const ArchiveProgress&)> listener_;
 };
+
+inline constexpr std::uint8_t kPhaseMakingKey = 4;
 
 // How much entry data may pass between two checkpoints.
 inline constexpr std::uint64_t kCancelStep = 262144;

@@ -15,7 +15,13 @@
 namespace dorvex {
 namespace {
 
-ArchiveError unsupported(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
+ArchiveError unsupported(const std::string& message) {
+  return ArchiveError(ArchiveErrorKind::general, message, ArchiveErrorFacts::about(ArchiveSubject::too_new));
+}
+
+ArchiveError not_an_archive(const std::string& message) {
+  return ArchiveError(ArchiveErrorKind::damaged, message, ArchiveErrorFacts::about(ArchiveSubject::not_an_archive));
+}
 
 UniqueFd open_archive_file(const std::string& path) {
   try {
@@ -25,10 +31,11 @@ UniqueFd open_archive_file(const std::string& path) {
     if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) throw IoError::from_errno(EISDIR);
     return fd;
   } catch (const IoError& error) {
+    const ArchiveErrorFacts facts = ArchiveErrorFacts::system(error.os_code());
     if (error.os_code() == ENOENT) {
-      throw ArchiveError(ArchiveErrorKind::general, "Cannot open " + in_quotes(path) + ": file not found.");
+      throw ArchiveError(ArchiveErrorKind::general, "Cannot open " + in_quotes(path) + ": file not found.", facts);
     }
-    throw ArchiveError(ArchiveErrorKind::general, "Cannot open " + in_quotes(path) + ": " + error.text());
+    throw ArchiveError(ArchiveErrorKind::general, "Cannot open " + in_quotes(path) + ": " + error.text(), facts);
   }
 }
 
@@ -64,10 +71,10 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
   try {
     read_exact(*reader->file_, archive_header_bytes);
   } catch (const IoError&) {
-    throw ArchiveError(ArchiveErrorKind::damaged, in_quotes(path) + " is not a valid .dvx archive (file too short).");
+    throw not_an_archive(in_quotes(path) + " is not a valid .dvx archive (file too short).");
   }
   if (!ArchiveHeader::has_signature(archive_header_bytes)) {
-    throw ArchiveError(ArchiveErrorKind::damaged, in_quotes(path) + " is not a .dvx archive (bad signature).");
+    throw not_an_archive(in_quotes(path) + " is not a .dvx archive (bad signature).");
   }
   const ArchiveHeader header = ArchiveHeader::parse(archive_header_bytes);
   check_header(header);
@@ -89,6 +96,8 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
     SecretBytes password = get_password(console, given);
     if (!options.quiet) console.write_output("Deriving decryption key (Argon2id)...\n");
     SecretKey key;
+    // a header may ask for minutes of work: the job says so while it runs
+    progress.set_phase(kPhaseMakingKey);
     try {
       if (options.keys) {
         const KeyRequest request{path, header_bytes, password, encryption.salt, encryption.m_cost, encryption.t_cost,
@@ -98,8 +107,10 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
         key = derive_key(password, encryption.salt, encryption.m_cost, encryption.t_cost, encryption.p_cost);
       }
     } catch (const KeyDerivationError& error) {
-      throw ArchiveError(ArchiveErrorKind::general, error.what());
+      throw ArchiveError(ArchiveErrorKind::general, error.what(),
+                         ArchiveErrorFacts::about(ArchiveSubject::key_derivation));
     }
+    progress.set_phase(0);
     reader->password_ = std::move(password);
     reader->source_ = std::make_unique<DecryptReader>(*reader->file_, key, encryption.nonce_prefix, header_bytes);
   } else {

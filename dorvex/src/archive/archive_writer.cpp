@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -35,7 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-ArchiveError general(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
+ArchiveError general(const std::string& message, ArchiveErrorFacts facts = {}) {
+  return ArchiveError(ArchiveErrorKind::general, message, std::move(facts));
+}
 
 bool replace_allowed(const fs::path& target, ArchiveOverwrite overwrite, Console& console) {
   if (overwrite != ArchiveOverwrite::ask) return overwrite == ArchiveOverwrite::replace;
@@ -47,15 +50,18 @@ void check_target(const fs::path& target, ArchiveOverwrite overwrite, Console& c
   struct stat info {};
   const fs::path parent = target.parent_path();
   if (!parent.empty() && (::stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
-    throw general("Cannot create " + in_quotes(target) + ": the folder " + in_quotes(parent) + " does not exist.");
+    throw general("Cannot create " + in_quotes(target) + ": the folder " + in_quotes(parent) + " does not exist.",
+                  ArchiveErrorFacts::system(ENOENT));
   }
   if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    throw general(in_quotes(target) + " is a folder, not an archive file.");
+    throw general(in_quotes(target) + " is a folder, not an archive file.",
+                  ArchiveErrorFacts::about(ArchiveSubject::target_is_folder, target.string()));
   }
   if (::lstat(target.c_str(), &info) == 0 && !replace_allowed(target, overwrite, console)) {
     throw general("Archive " + in_quotes(target) +
                   " already exists. Adding to an existing archive is not supported;\nuse -o+ to overwrite it, or "
-                  "choose another name.");
+                  "choose another name.",
+                  ArchiveErrorFacts::about(ArchiveSubject::target_exists, target.string()));
   }
 }
 
@@ -105,7 +111,7 @@ std::unique_ptr<EncryptWriter> encryption_layer(std::unique_ptr<BufferedFileWrit
   try {
     key = derive_key(*password, encryption.salt, encryption.m_cost, encryption.t_cost, encryption.p_cost);
   } catch (const KeyDerivationError& error) {
-    throw general(error.what());
+    throw general(error.what(), ArchiveErrorFacts::about(ArchiveSubject::key_derivation));
   }
   return std::make_unique<EncryptWriter>(std::move(file), key, encryption.nonce_prefix, header);
 }
@@ -239,7 +245,7 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
                            " office/PDF/gzip file(s) had their Deflate streams recompressed.\n");
     }
   }
-  return {warnings.texts()};
+  return {warnings.warnings()};
 }
 
 }  // namespace dorvex

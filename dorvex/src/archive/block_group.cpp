@@ -52,7 +52,7 @@ bool head_looks_like_text(std::span<const std::uint8_t> head) {
 
 EntryClass classify_entry(const SourceEntry& entry, bool recompress) {
   if (entry.is_dir) return {};
-  const int raw = ::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int raw = open_source_file(entry);
   if (raw < 0) return {};
   const UniqueFd fd(raw);
   struct stat info {};

@@ -67,7 +67,8 @@ void CrcWriter::write(std::span<const std::uint8_t> bytes) {
   try {
     file_.write(bytes);
   } catch (const IoError& error) {
-    throw ArchiveError(ArchiveErrorKind::general, "Write error: " + error.text());
+    throw ArchiveError(ArchiveErrorKind::general, "Write error: " + error.text(),
+                       ArchiveErrorFacts::system(error.os_code()));
   }
   crc_.update(bytes);
   const std::uint64_t before = written_;

@@ -90,9 +90,10 @@ bool EntryWriter::write_media_file(const SourceEntry& entry, int fd, std::uint64
   if (kept) media_workspace_.give_back(std::move(*kept));  // its buffers serve the next probe
   chunks.finish();
   if (source.remaining != 0) {
-    throw ArchiveError(ArchiveErrorKind::general, "'" + entry.path.string() +
-                                                      "' changed while it was being archived; aborting (archive not "
-                                                      "created).");
+    throw ArchiveError(
+        ArchiveErrorKind::general,
+        "'" + entry.path.string() + "' changed while it was being archived; aborting (archive not created).",
+        ArchiveErrorFacts::about(ArchiveSubject::changed_while_packed, entry.path.string()));
   }
   write_u32(body_, source.crc.value());
   progress_.done += size;

@@ -14,6 +14,7 @@
 #include "util/archive_error.h"
 #include "util/crc32.h"
 #include "util/file_io.h"
+#include "util/folder_beneath.h"
 #include "util/in_quotes.h"
 #include "util/io_error.h"
 #include "util/os_error_text.h"
@@ -24,7 +25,11 @@ namespace {
 
 constexpr std::size_t kPiece = 262144;
 
-ArchiveError general(const std::string& message) { return ArchiveError(ArchiveErrorKind::general, message); }
+ArchiveError changed_while_packed(const std::filesystem::path& path) {
+  return ArchiveError(ArchiveErrorKind::general,
+                      in_quotes(path) + " became shorter while it was being archived; aborting (archive not created).",
+                      ArchiveErrorFacts::about(ArchiveSubject::changed_while_packed, path.string()));
+}
 
 }  // namespace
 
@@ -66,15 +71,20 @@ void EntryWriter::write_folder(const SourceEntry& entry) {
 
 void EntryWriter::write_file(const SourceEntry& entry) {
   // Non-blocking, so that a FIFO among the sources cannot stall the run; it is stored with its size, 0.
-  const int raw = ::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int raw = open_source_file(entry);
   if (raw < 0) {
-    warnings_.warn("Cannot open " + in_quotes(entry.path) + ": " + os_error_text(errno) + " - skipped");
+    const int error = errno;
+    warnings_.warn(is_not_a_folder_error(error) ? WarningKind::folder_replaced : WarningKind::cannot_read,
+                   entry.path.string(),
+                   "Cannot open " + in_quotes(entry.path) + ": " + os_error_text(error) + " - skipped", error);
     return;
   }
   const UniqueFd fd(raw);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
-    warnings_.warn("Cannot read size of " + in_quotes(entry.path) + ": " + os_error_text(errno) + " - skipped");
+    const int error = errno;
+    warnings_.warn(WarningKind::cannot_read, entry.path.string(),
+                   "Cannot read size of " + in_quotes(entry.path) + ": " + os_error_text(error) + " - skipped", error);
     return;
   }
   // A file that grows meanwhile is stored with the size it had when it was opened.
@@ -99,8 +109,7 @@ void EntryWriter::write_file(const SourceEntry& entry) {
       throw read_error_on(entry.path, error);
     }
     if (got == 0) {
-      throw general(in_quotes(entry.path) +
-                    " became shorter while it was being archived; aborting (archive not created).");
+      throw changed_while_packed(entry.path);
     }
     const auto piece = std::span<const std::uint8_t>(buffer_).first(got);
     crc.update(piece);
@@ -127,11 +136,10 @@ void EntryWriter::write_recompressed(const SourceEntry& entry, int fd, std::uint
     try {
       got = read_some(fd, std::span(data).subspan(at));
     } catch (const IoError& error) {
-      throw general("Read error on " + in_quotes(entry.path) + ": " + error.text());
+      throw read_error_on(entry.path, error);
     }
     if (got == 0) {
-      throw general(in_quotes(entry.path) +
-                    " became shorter while it was being archived; aborting (archive not created).");
+      throw changed_while_packed(entry.path);
     }
     at += got;
     progress_.checkpoint();

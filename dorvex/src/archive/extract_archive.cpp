@@ -75,6 +75,8 @@ class Extractor {
   // true when reading stops early: every wanted name was extracted.
   bool handle(const EntryRecord& entry);
   bool selected(const EntryRecord& entry) const;
+  // The entry is selected and its name can be written below the destination.
+  bool to_be_written(const EntryRecord& entry) const;
   std::string stripped(const std::string& name) const;
   bool extract_folder(const EntryRecord& entry, const std::vector<std::string>& components);
   bool extract_file(const EntryRecord& entry, std::vector<std::string> components);
@@ -83,9 +85,15 @@ class Extractor {
   // the overwrite mode says (name becomes the one used). 0, EEXIST when the entry is skipped, else an errno.
   int place(OutputFile& file, int folder_fd, std::string& name, bool replace);
   // The entry is skipped: warning "'<stored name>': <problem>" and its data consumed; always false.
-  bool skip_with_problem(const EntryRecord& entry, const std::string& problem);
+  bool skip_with_problem(const EntryRecord& entry, WarningKind kind, const std::string& problem, int os_code = 0);
   void skip_data(const EntryRecord& entry);
-  bool all_wanted_done() const { return selection_ && selected_count_ == selection_->wanted_names.size(); }
+  bool all_wanted_done() const { return selection_ && found_names_.size() == selection_->wanted_names.size(); }
+  // Each wanted name that no entry had is a problem of the run; the folders of other wanted names are implied by
+  // them and need no entry of their own.
+  void warn_names_not_found();
+  // The damage that stops the run, with the entries it leaves unwritten: `entry` is the one being handled, and
+  // the rest of the archive is read without writing to count them.
+  ArchiveError stopped_by(ArchiveError damage, const EntryRecord& entry);
   // Opens the folder below the destination, making what is missing; remembers what it made.
   OutputFolder make_folder(const std::vector<std::string>& components);
   void apply_folder_attributes();
@@ -102,6 +110,7 @@ class Extractor {
   ExtractOverwrite mode_;
   std::vector<std::uint8_t> scratch_;
   std::uint64_t selected_count_ = 0;
+  std::set<std::string> found_names_;  // the wanted names an entry had so far
   std::uint64_t files_written_ = 0;
   std::uint64_t bytes_written_ = 0;
   std::vector<FolderAttributes> folders_;
@@ -112,13 +121,11 @@ void Extractor::open_destination() {
   std::error_code error;
   fs::create_directories(destination_, error);
   if (error) {
-    throw ArchiveError(ArchiveErrorKind::general,
-                       "Cannot create destination " + in_quotes(destination_) + ": " + os_error_text(error.value()));
+    throw system_error("Cannot create destination " + in_quotes(destination_), error.value());
   }
   const int fd = ::open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    throw ArchiveError(ArchiveErrorKind::general,
-                       "Cannot create destination " + in_quotes(destination_) + ": " + os_error_text(errno));
+    throw system_error("Cannot create destination " + in_quotes(destination_), errno);
   }
   destination_fd_.reset(fd);
 }
@@ -127,7 +134,8 @@ RunResult Extractor::run() {
   const Clock::time_point start = Clock::now();
   struct stat info {};
   if (::stat(destination_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-    throw ArchiveError(ArchiveErrorKind::general, "Destination " + in_quotes(destination_) + " is not a folder.");
+    throw ArchiveError(ArchiveErrorKind::general, "Destination " + in_quotes(destination_) + " is not a folder.",
+                       ArchiveErrorFacts::about(ArchiveSubject::destination_is_file, destination_.string()));
   }
   reader_ = open_archive(options_, console_);
   open_destination();
@@ -138,24 +146,82 @@ RunResult Extractor::run() {
       break;
     }
     reader_->progress().checkpoint();
-    if (handle(std::get<EntryRecord>(record))) break;
+    const EntryRecord& entry = std::get<EntryRecord>(record);
+    try {
+      if (handle(entry)) break;
+    } catch (ArchiveError& error) {
+      if (!error.is_damage()) throw;
+      throw stopped_by(std::move(error), entry);
+    }
   }
   apply_folder_attributes();
+  if (selection_) warn_names_not_found();
   if (selected_count_ == 0 && !options_.names.empty()) {
     throw ArchiveError(ArchiveErrorKind::nothing_matched, "No files in the archive match the given names.");
   }
   if (!options_.quiet) print_summary(start);
-  return {warnings_.texts()};
+  return {warnings_.warnings()};
+}
+
+void Extractor::warn_names_not_found() {
+  const std::set<std::string>& wanted = selection_->wanted_names;
+  for (const std::string& name : wanted) {
+    if (found_names_.contains(name)) continue;
+    const auto below = wanted.lower_bound(name + "/");
+    if (below != wanted.end() && below->starts_with(name + "/")) continue;
+    warnings_.warn(WarningKind::not_in_archive, name, "'" + name + "' is not in the archive");
+  }
+}
+
+ArchiveError Extractor::stopped_by(ArchiveError damage, const EntryRecord& entry) {
+  ArchiveErrorFacts& facts = damage.facts();
+  facts.entry = entry.name;
+  ExtractionStop& stop = facts.stop.emplace();
+  const auto count = [&](const EntryRecord& left) {
+    ++stop.not_written;
+    if (stop.first_names.size() < kNamedNotWritten) stop.first_names.push_back(left.name);
+  };
+  if (to_be_written(entry)) count(entry);
+  // Only data that were read whole leave the records after them where they are; after an encrypted part that
+  // fails, or a stream that does not decode, nothing further can be read.
+  stop.counted = damage.facts().subject == ArchiveSubject::content_mismatch;
+  std::set<std::string> counted_wanted;
+  while (stop.counted) {
+    try {
+      const ArchiveRecord record = read_next_record(reader_->body());
+      if (std::holds_alternative<EndMarker>(record)) break;
+      reader_->progress().checkpoint();
+      const EntryRecord& left = std::get<EntryRecord>(record);
+      const bool counts =
+          to_be_written(left) && (!selection_ || (!found_names_.contains(entry_path_name(left.name)) &&
+                                                  counted_wanted.insert(entry_path_name(left.name)).second));
+      if (counts) count(left);
+      try {
+        skip_data(left);
+      } catch (const ArchiveError& error) {
+        if (error.facts().subject != ArchiveSubject::content_mismatch) throw;
+      }
+    } catch (const ArchiveError&) {
+      // damage further on, a cancel or a pause that ended in one: what was counted so far is what is known
+      stop.counted = false;
+    }
+  }
+  return damage;
+}
+
+bool Extractor::to_be_written(const EntryRecord& entry) const {
+  return selected(entry) && safe_entry_path(stripped(entry.name)).safe();
 }
 
 bool Extractor::selected(const EntryRecord& entry) const {
-  if (selection_) return selection_->wanted_names.contains(entry.name);
+  if (selection_) return selection_->wanted_names.contains(entry_path_name(entry.name));
   if (any_matches(options_.exclude, entry.name)) return false;
   return options_.names.empty() || any_matches(options_.names, entry.name);
 }
 
-std::string Extractor::stripped(const std::string& name) const {
-  if (!selection_) return name;
+std::string Extractor::stripped(const std::string& stored_name) const {
+  if (!selection_) return stored_name;
+  const std::string name = entry_path_name(stored_name);
   const std::string& prefix = selection_->strip_prefix;
   if (prefix.empty() || name.size() <= prefix.size() ||
       !names_equal_ignore_case(std::string_view(name).substr(0, prefix.size()), prefix)) {
@@ -168,11 +234,15 @@ bool Extractor::handle(const EntryRecord& entry) {
   const bool wanted = selected(entry);
   const SafeEntryPath path = safe_entry_path(stripped(entry.name));
   if (!path.safe() || !wanted) {
-    if (!path.safe() && wanted) warnings_.warn("Skipping unsafe entry '" + entry.name + "': " + path.refusal);
+    if (!path.safe() && wanted) {
+      warnings_.warn(WarningKind::unsafe_name, entry.name,
+                     "Skipping unsafe entry '" + entry.name + "': " + path.refusal);
+    }
     skip_data(entry);
     return entry.no_data && all_wanted_done();
   }
   ++selected_count_;
+  if (selection_) found_names_.insert(entry_path_name(entry.name));
   if (entry.no_data) return extract_folder(entry, path.components) && all_wanted_done();
   return extract_file(entry, path.components) && all_wanted_done();
 }
@@ -185,20 +255,22 @@ bool Extractor::extract_folder(const EntryRecord& entry, const std::vector<std::
   if (options_.path_mode == PathMode::names_only) return true;
   const OutputFolder folder = make_folder(components);
   if (folder.symlink_message) {
-    warnings_.warn("Skipping '" + entry.name + "': " + *folder.symlink_message);
+    warnings_.warn(WarningKind::link_on_path, entry.name, "Skipping '" + entry.name + "': " + *folder.symlink_message);
     return false;
   }
   if (folder.create_error != 0) {
-    warnings_.warn("Cannot create folder " + in_quotes(joined(destination_, components)) + ": " +
-                   os_error_text(folder.create_error));
+    warnings_.warn(WarningKind::cannot_write, entry.name,
+                   "Cannot create folder " + in_quotes(joined(destination_, components)) + ": " +
+                       os_error_text(folder.create_error),
+                   folder.create_error);
     return false;
   }
   folders_.push_back({components, entry.mtime, entry.mode});
   return true;
 }
 
-bool Extractor::skip_with_problem(const EntryRecord& entry, const std::string& problem) {
-  warnings_.warn("'" + entry.name + "': " + problem);
+bool Extractor::skip_with_problem(const EntryRecord& entry, WarningKind kind, const std::string& problem, int os_code) {
+  warnings_.warn(kind, entry.name, "'" + entry.name + "': " + problem, os_code);
   skip_data(entry);
   return false;
 }
@@ -210,12 +282,15 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
   const fs::path parent = joined(destination_, components);
   fs::path target = parent / name;
   const OutputFolder folder = make_folder(components);
-  if (folder.symlink_message) return skip_with_problem(entry, *folder.symlink_message);
+  if (folder.symlink_message) return skip_with_problem(entry, WarningKind::link_on_path, *folder.symlink_message);
   if (folder.create_error != 0) {
-    return skip_with_problem(entry,
-                             "cannot create folder " + in_quotes(parent) + ": " + os_error_text(folder.create_error));
+    return skip_with_problem(entry, WarningKind::cannot_write,
+                             "cannot create folder " + in_quotes(parent) + ": " + os_error_text(folder.create_error),
+                             folder.create_error);
   }
-  if (const auto link = symlink_in_folder(folder.fd.get(), target, name)) return skip_with_problem(entry, *link);
+  if (const auto link = symlink_in_folder(folder.fd.get(), target, name)) {
+    return skip_with_problem(entry, WarningKind::link_on_path, *link);
+  }
 
   bool replace = false;
   struct stat existing {};
@@ -226,7 +301,7 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
         if (answer == OverwriteAnswer::all) mode_ = ExtractOverwrite::overwrite;
         if (answer == OverwriteAnswer::skip_all) mode_ = ExtractOverwrite::skip;
         replace = answer == OverwriteAnswer::yes || answer == OverwriteAnswer::all;
-        if (!replace) return skip_with_problem(entry, "already exists (skipped)");
+        if (!replace) return skip_with_problem(entry, WarningKind::exists_skipped, "already exists (skipped)");
         break;
       }
       case ExtractOverwrite::overwrite:
@@ -237,10 +312,11 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
         target = parent / name;
         break;
       case ExtractOverwrite::skip:
-        return skip_with_problem(entry, "already exists (skipped)");
+        return skip_with_problem(entry, WarningKind::exists_skipped, "already exists (skipped)");
     }
     if (replace && S_ISDIR(existing.st_mode)) {
-      return skip_with_problem(entry, "cannot replace existing file: a folder with that name exists");
+      return skip_with_problem(entry, WarningKind::cannot_write,
+                               "cannot replace existing file: a folder with that name exists", EISDIR);
     }
   }
 
@@ -248,18 +324,22 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
   remove_dead_temporaries(files_, folder.fd.get(), parent.string());
   OutputFile file = OutputFile::create(files_, folder.fd.get(), name, replace);
   if (file.create_error() != 0) {
-    warnings_.warn("Cannot create " + in_quotes(target) + ": " + os_error_text(file.create_error()) + " - skipped");
+    warnings_.warn(WarningKind::cannot_write, entry.name,
+                   "Cannot create " + in_quotes(target) + ": " + os_error_text(file.create_error()) + " - skipped",
+                   file.create_error());
     skip_data(entry);
     return false;
   }
   write_file(entry, file, target);
   if (const int error = place(file, folder.fd.get(), name, replace); error != 0) {
     if (error == EEXIST) {
-      warnings_.warn("'" + entry.name + "': already exists (skipped)");
+      warnings_.warn(WarningKind::exists_skipped, entry.name, "'" + entry.name + "': already exists (skipped)");
     } else if (replace) {
-      warnings_.warn("'" + entry.name + "': cannot replace existing file: " + os_error_text(error));
+      warnings_.warn(WarningKind::cannot_write, entry.name,
+                     "'" + entry.name + "': cannot replace existing file: " + os_error_text(error), error);
     } else {
-      warnings_.warn("Cannot create " + in_quotes(parent / name) + ": " + os_error_text(error) + " - skipped");
+      warnings_.warn(WarningKind::cannot_write, entry.name,
+                     "Cannot create " + in_quotes(parent / name) + ": " + os_error_text(error) + " - skipped", error);
     }
     return false;
   }
@@ -292,14 +372,15 @@ void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs:
   // The buffered writer closes its own descriptor, so that close errors of the data are seen; the file's
   // descriptor stays open for its time and mode.
   const int data_fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
-  if (data_fd < 0) throw ArchiveError(ArchiveErrorKind::general, "Write error: " + os_error_text(errno));
+  if (data_fd < 0) throw system_error("Write error", errno);
   BufferedFileWriter buffered(UniqueFd(data_fd), files_);
   CrcWriter content(buffered, reader_->progress());
   write_entry_content(reader_->body(), entry, content, scratch_);
   try {
     buffered.close(false);
   } catch (const IoError& error) {
-    throw ArchiveError(ArchiveErrorKind::general, "Write error on " + in_quotes(target) + ": " + error.text());
+    throw ArchiveError(ArchiveErrorKind::general, "Write error on " + in_quotes(target) + ": " + error.text(),
+                       ArchiveErrorFacts::system(error.os_code()));
   }
   std::array<std::uint8_t, 4> stored{};
   try {
@@ -309,7 +390,8 @@ void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs:
   }
   if (load_le<std::uint32_t>(stored) != content.crc()) {
     throw ArchiveError(ArchiveErrorKind::damaged,
-                       "CRC mismatch in '" + entry.name + "': the archive is damaged. The file was not kept.");
+                       "CRC mismatch in '" + entry.name + "': the archive is damaged. The file was not kept.",
+                       ArchiveErrorFacts::at_entry(entry.name, ArchiveSubject::content_mismatch));
   }
   file.apply_attributes(entry.mtime, entry.mode);
 }

@@ -21,14 +21,17 @@
 
 namespace dorvex {
 
-// Replaces the patterns of ArchiveOptions: exactly these stored names, with the prefix taken off the front.
+// Replaces the patterns of ArchiveOptions: exactly these names, as entry_path_name gives them ("./a" is "a"),
+// with the prefix taken off the front.
 struct ExtractSelection {
   std::string strip_prefix;          // compared with ASCII case folded; empty: none
-  std::set<std::string> wanted_names;  // exact stored names; empty extracts nothing
+  std::set<std::string> wanted_names;  // empty extracts nothing
 };
 
-// Throws ArchiveError. Warnings (skipped entries) are printed on standard error and returned. The files are
-// created, written and put in place through `files`.
+// Throws ArchiveError. Warnings (skipped entries, and wanted names no entry has, but for the folders of other
+// wanted names) are printed on standard error and returned. The files are created, written and put in place
+// through `files`. Damage ends the run where it is found; the error then tells the entry and what of the
+// selection was not written (ExtractionStop), read from the rest of the archive where it can still be read.
 RunResult extract_archive(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection = std::nullopt,
                           Console& console = system_console(), FileSystem& files = system_file_system());
 

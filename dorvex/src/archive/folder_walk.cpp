@@ -1,9 +1,11 @@
 #include "archive/folder_walk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "archive/container.h"
 #include "util/in_quotes.h"
@@ -41,13 +43,20 @@ bool is_excluded(const WalkState& state, const std::string& name) {
                      [&](const std::string& pattern) { return name_matches_pattern(pattern, name); });
 }
 
-// The names in the folder, or the errno of a listing that cannot start. Items that fail while the listing
-// is read are left out, as readdir gives no way to tell them from the end.
-std::vector<std::string> list_folder(const fs::path& path, int& error) {
+// The names in the folder open as `folder_fd`, or the errno of a listing that cannot start. Items that fail while
+// the listing is read are left out, as readdir gives no way to tell them from the end.
+std::vector<std::string> list_folder(int folder_fd, int& error) {
   std::vector<std::string> names;
-  const UniqueDir dir(::opendir(path.c_str()));
+  // fdopendir takes over the descriptor it is given, so it gets a copy.
+  const int copy = ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    error = errno;
+    return names;
+  }
+  const UniqueDir dir(::fdopendir(copy));
   if (!dir) {
     error = errno;
+    ::close(copy);
     return names;
   }
   while (const dirent* item = ::readdir(dir.get())) {
@@ -58,48 +67,81 @@ std::vector<std::string> list_folder(const fs::path& path, int& error) {
   return names;
 }
 
+void cannot_access(WalkState& state, const fs::path& path, int error) {
+  state.warnings.warn(WarningKind::cannot_read, path.string(),
+                      "Cannot access " + in_quotes(path) + ": " + os_error_text(error), error);
+}
+
+// One source's walk: everything is reached from the folder the source lies in (`root`), one name at a time and
+// never through a link, so that a folder swapped for a link while the walk runs is not entered, nor is it when
+// its files are read later (open_source_file).
+struct SourceWalk {
+  WalkState& state;
+  std::shared_ptr<const UniqueFd> root;
+
+  // The entry `item` of the folder open as `folder_fd`: `path` as the user reads it, `name` its entry name,
+  // `below` its names below the root.
+  void walk(int folder_fd, const std::string& item, const fs::path& path, const std::string& name,
+            const std::string& below) {
+    struct stat info {};
+    if (::fstatat(folder_fd, item.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      cannot_access(state, path, errno);
+      return;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      state.warnings.warn(WarningKind::link_skipped, path.string(), "Skipping symbolic link " + in_quotes(path));
+      return;
+    }
+    if (is_archive_itself(state, path)) return;
+    if (!name.empty()) {
+      if (name.size() > kMaxEntryNameLength) {
+        state.warnings.warn(WarningKind::name_too_long, path.string(), "Name too long, skipped: " + in_quotes(path));
+        return;
+      }
+      if (is_excluded(state, name)) return;
+    }
+    // Reading one could block or has no content to keep.
+    if (const char* kind = special_kind(info.st_mode)) {
+      state.warnings.warn(WarningKind::special_skipped, path.string(),
+                          std::string("Skipping ") + kind + " " + in_quotes(path));
+      return;
+    }
+    const std::uint32_t mode = info.st_mode & kPermissionBits;
+    const bool is_dir = S_ISDIR(info.st_mode);
+    if (!is_dir || !name.empty()) state.entries.push_back({path, name, mtime_seconds(info), mode, is_dir, root, below});
+    if (!is_dir) return;
+    const UniqueFd folder(::openat(folder_fd, item.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int error = folder ? 0 : errno;
+    const std::vector<std::string> items = folder ? list_folder(folder.get(), error) : std::vector<std::string>{};
+    if (error != 0) {
+      state.warnings.warn(WarningKind::cannot_read, path.string(),
+                          "Cannot read folder " + in_quotes(path) + ": " + os_error_text(error), error);
+      return;
+    }
+    if (state.after_each_folder) state.after_each_folder();
+    for (const std::string& child : items) {
+      const std::string entry = escape_name(child);
+      walk(folder.get(), child, path / child, name.empty() ? entry : name + "/" + entry,
+           below.empty() ? child : below + "/" + child);
+    }
+  }
+};
+
 }  // namespace
 
 void walk_folder(WalkState& state, const fs::path& path, const std::string& name) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    state.warnings.warn("Cannot access " + in_quotes(path) + ": " + os_error_text(errno));
+  // A source that names a folder by itself alone ("/", "dir/") is the root of its walk; any other lies in its
+  // parent folder, which is reached as the path says.
+  const bool is_root = !path.has_filename();
+  const fs::path root_path = is_root ? path : path.has_parent_path() ? path.parent_path() : fs::path(".");
+  UniqueFd root(::open(root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root) {
+    cannot_access(state, path, errno);
     return;
   }
-  if (S_ISLNK(info.st_mode)) {
-    state.warnings.warn("Skipping symbolic link " + in_quotes(path));
-    return;
-  }
-  if (is_archive_itself(state, path)) return;
-  if (!name.empty()) {
-    if (name.size() > kMaxEntryNameLength) {
-      state.warnings.warn("Name too long, skipped: " + in_quotes(path));
-      return;
-    }
-    if (is_excluded(state, name)) return;
-  }
-  // Reading one could block or has no content to keep.
-  if (const char* kind = special_kind(info.st_mode)) {
-    state.warnings.warn(std::string("Skipping ") + kind + " " + in_quotes(path));
-    return;
-  }
-  const std::uint32_t mode = info.st_mode & kPermissionBits;
-  if (!S_ISDIR(info.st_mode)) {
-    state.entries.push_back({path, name, mtime_seconds(info), mode, false});
-    return;
-  }
-  if (!name.empty()) state.entries.push_back({path, name, mtime_seconds(info), mode, true});
-  int error = 0;
-  const std::vector<std::string> items = list_folder(path, error);
-  if (error != 0) {
-    state.warnings.warn("Cannot read folder " + in_quotes(path) + ": " + os_error_text(error));
-    return;
-  }
-  if (state.after_each_folder) state.after_each_folder();
-  for (const std::string& item : items) {
-    const std::string entry = escape_name(item);
-    walk_folder(state, path / item, name.empty() ? entry : name + "/" + entry);
-  }
+  SourceWalk walk{state, std::make_shared<const UniqueFd>(std::move(root))};
+  const std::string item = is_root ? "." : path.filename().string();
+  walk.walk(walk.root->get(), item, path, name, is_root ? "" : item);
 }
 
 }  // namespace dorvex

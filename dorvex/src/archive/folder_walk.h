@@ -1,6 +1,8 @@
 // The recursive folder walk that turns one source into entries: depth first, every folder before its contents,
 // each folder's items in byte order of their names, names that are not UTF-8 escaped. Links are never followed,
-// FIFOs, devices and sockets are skipped; every problem only skips the item, with a warning.
+// FIFOs, devices and sockets are skipped; every problem only skips the item, with a warning. Everything is
+// reached from the folder the source lies in, one name at a time and never through a link below it, and so are
+// the entries' files when they are read (open_source_file).
 #pragma once
 
 #include <filesystem>

@@ -93,6 +93,9 @@ int OutputFile::commit() {
       error = errno;
     } else if (files_.rename(folder_fd_, part_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
       error = errno;
+    } else {
+      // The replacing rename outlasts a power cut once the folder is flushed; the file is in place either way.
+      flush_folder(files_, folder_fd_);
     }
   } else {
     error = place_new();

@@ -97,7 +97,10 @@ void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::
     } catch (const IoError& error) {
       throw map_io_error(error, kReading);
     }
-    if (stored != computed) throw damaged("CRC mismatch in '" + entry.name + "': archive is damaged.");
+    if (stored != computed) {
+      throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': archive is damaged.",
+                         ArchiveErrorFacts::at_entry(entry.name, ArchiveSubject::content_mismatch));
+    }
     return;
   }
   try {

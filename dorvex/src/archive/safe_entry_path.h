@@ -20,4 +20,8 @@ struct SafeEntryPath {
 
 SafeEntryPath safe_entry_path(std::string_view name);
 
+// The name an entry is shown and asked for by: its components without the empty and "." ones, joined by "/",
+// as stored (escapes kept). "./a", "a//b/" and "/abs/w" give "a", "a/b" and "abs/w".
+std::string entry_path_name(std::string_view name);
+
 }  // namespace dorvex

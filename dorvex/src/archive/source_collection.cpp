@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "archive/entry_name.h"
 #include "archive/folder_walk.h"
 #include "util/glob_paths.h"
@@ -21,7 +23,7 @@ bool exists_or_is_link(const std::string& name) {
 
 std::vector<fs::path> resolve_sources(const std::vector<std::string>& names, WarningLog& warnings) {
   std::vector<fs::path> paths;
-  std::vector<std::string> pattern_warnings;
+  std::vector<std::pair<std::string, std::string>> pattern_warnings;  // the pattern and its sentence
   for (const std::string& name : names) {
     if (exists_or_is_link(name) || !has_wildcard(name)) {
       paths.emplace_back(name);
@@ -29,14 +31,15 @@ std::vector<fs::path> resolve_sources(const std::vector<std::string>& names, War
     }
     const std::optional<std::vector<fs::path>> matches = glob_paths(name);
     if (!matches) {
-      pattern_warnings.push_back("Invalid wildcard pattern '" + name + "'");
+      pattern_warnings.emplace_back(name, "Invalid wildcard pattern '" + name + "'");
     } else if (matches->empty()) {
-      pattern_warnings.push_back("No files match '" + name + "'");
+      pattern_warnings.emplace_back(name, "No files match '" + name + "'");
     } else {
       paths.insert(paths.end(), matches->begin(), matches->end());
     }
   }
-  for (const std::string& text : pattern_warnings) warnings.warn(text);
+  for (auto& [pattern, text] : pattern_warnings)
+    warnings.warn(WarningKind::not_found, std::move(pattern), std::move(text));
   return paths;
 }
 
@@ -48,7 +51,7 @@ std::vector<SourceEntry> collect_source_entries(const std::vector<std::string>& 
   for (const fs::path& path : resolve_sources(names, warnings)) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-      warnings.warn("Cannot find '" + path.string() + "'");
+      warnings.warn(WarningKind::not_found, path.string(), "Cannot find '" + path.string() + "'");
       continue;
     }
     const bool is_folder = S_ISDIR(info.st_mode);  // lstat: a link never counts as a folder
@@ -56,7 +59,7 @@ std::vector<SourceEntry> collect_source_entries(const std::vector<std::string>& 
     if (is_folder || !name.empty()) {
       walk_folder(state, path, name);
     } else {
-      warnings.warn("Cannot determine a name for '" + path.string() + "'");
+      warnings.warn(WarningKind::no_name, path.string(), "Cannot determine a name for '" + path.string() + "'");
     }
   }
   return std::move(state.entries);

@@ -8,7 +8,6 @@
 
 #include "util/archive_error.h"
 #include "util/dead_temporaries.h"
-#include "util/os_error_text.h"
 #include "util/temporary_name.h"
 
 namespace dorvex {
@@ -18,7 +17,7 @@ namespace {
 constexpr int kTries = 16;
 
 ArchiveError cannot_create(const std::filesystem::path& path, int code) {
-  return ArchiveError(ArchiveErrorKind::general, "Cannot create '" + path.string() + "': " + os_error_text(code));
+  return system_error("Cannot create '" + path.string() + "'", code);
 }
 
 }  // namespace
@@ -47,12 +46,15 @@ TempArchive::~TempArchive() {
 
 void TempArchive::commit() {
   struct stat existing {};
-  if (::lstat(target_.c_str(), &existing) == 0) {
+  const bool replaces = ::lstat(target_.c_str(), &existing) == 0;
+  if (replaces) {
     const UniqueFd written(files_.open(AT_FDCWD, path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (!written || files_.fsync(written.get()) != 0) throw cannot_create(target_, errno);
   }
   if (files_.rename(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str()) != 0) throw cannot_create(target_, errno);
   armed_ = false;
+  // The replacing rename outlasts a power cut once the folder is flushed; the archive is in place either way.
+  if (replaces) flush_folder(files_, target_.parent_path().empty() ? "." : target_.parent_path().c_str());
 }
 
 }  // namespace dorvex

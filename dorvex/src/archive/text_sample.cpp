@@ -11,7 +11,7 @@ namespace {
 
 // Appends the file's bytes from its start until its end or until the sample holds limit bytes.
 void append_file(const SourceEntry& entry, std::vector<std::uint8_t>& sample, std::size_t limit) {
-  const int raw = ::open(entry.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int raw = open_source_file(entry);
   if (raw < 0) return;
   const UniqueFd fd(raw);
   while (sample.size() < limit) {

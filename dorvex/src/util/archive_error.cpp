@@ -1,5 +1,7 @@
 #include "util/archive_error.h"
 
+#include "util/os_error_text.h"
+
 namespace dorvex {
 
 ArchiveError map_io_error(const IoError& error, const std::string& context) {
@@ -24,7 +26,12 @@ ArchiveError map_io_error(const IoError& error, const std::string& context) {
     default:
       break;
   }
-  return ArchiveError(general, context + ": " + error.text());
+  return ArchiveError(general, context + ": " + error.text(), ArchiveErrorFacts::system(error.os_code()));
+}
+
+ArchiveError system_error(const std::string& context, int os_code) {
+  return ArchiveError(ArchiveErrorKind::general, context + ": " + os_error_text(os_code),
+                      ArchiveErrorFacts::system(os_code));
 }
 
 }  // namespace dorvex

@@ -43,16 +43,6 @@ bool due_for_a_look(std::string_view folder) {
   return true;
 }
 
-bool owner_is_gone(const TemporaryOwner& owner) {
-  // Only this machine's processes can be looked up; a shared folder may hold files another one still writes.
-  if (owner.host != this_process().host) return false;
-  const ProcessStart start = process_start(owner.pid);
-  if (start.state == ProcessStart::State::gone) return true;
-  // A process that got the owner's pid later started at another time; an owner that could not learn its own
-  // start time is taken for running as long as its pid is.
-  return start.state == ProcessStart::State::running && owner.start_ticks != 0 && start.ticks != owner.start_ticks;
-}
-
 // Without /proc no owner can be told from a dead one.
 bool owners_can_be_told() { return this_process().start_ticks != 0; }
 
@@ -66,7 +56,7 @@ void remove_in(FileSystem& files, int folder_fd) {
     const auto owner = temporary_owner(entry->d_name);
     if (!owner) continue;
     const auto [known, fresh] = gone.try_emplace({owner->host, owner->pid, owner->start_ticks}, false);
-    if (fresh) known->second = owner_is_gone(*owner);
+    if (fresh) known->second = has_ended(*owner);
     struct stat info {};
     if (!known->second || ::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode)) {
@@ -78,15 +68,27 @@ void remove_in(FileSystem& files, int folder_fd) {
 
 }  // namespace
 
+bool has_ended(const TemporaryOwner& owner) {
+  // Only this machine's processes can be looked up; a shared folder may hold files another one still writes.
+  if (!owners_can_be_told() || owner.host != this_process().host) return false;
+  const ProcessStart start = process_start(owner.pid);
+  if (start.state == ProcessStart::State::gone) return true;
+  // A process that got the owner's pid later started at another time; an owner that could not learn its own
+  // start time is taken for running as long as its pid is.
+  return start.state == ProcessStart::State::running && owner.start_ticks != 0 && start.ticks != owner.start_ticks;
+}
+
 void remove_dead_temporaries(FileSystem& files, int folder_fd, std::string_view folder) {
   if (owners_can_be_told() && due_for_a_look(folder)) remove_in(files, folder_fd);
 }
 
-void remove_dead_temporaries_beside(FileSystem& files, std::string_view path) {
+void remove_dead_temporaries_beside(FileSystem& files, std::string_view path,
+                                    const std::function<void(const std::string& folder)>& first) {
   if (!owners_can_be_told()) return;
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
   if (!due_for_a_look(folder)) return;
+  if (first) first(folder);
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd) remove_in(files, fd.get());
 }

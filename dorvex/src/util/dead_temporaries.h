@@ -2,9 +2,12 @@
 // under hidden names, and are removed the next time a file is written into the same folder.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "util/file_system.h"
+#include "util/temporary_name.h"
 
 namespace dorvex {
 
@@ -13,7 +16,13 @@ namespace dorvex {
 // minute at most, known by its path `folder`, so that many files written into one folder cost one look. Failures
 // are ignored, as this only tidies up. Thread-safe.
 void remove_dead_temporaries(FileSystem& files, int folder_fd, std::string_view folder);
-// The same for the folder that holds `path` (a path ending in "/" is that folder), opened only when it is due.
-void remove_dead_temporaries_beside(FileSystem& files, std::string_view path);
+// The same for the folder that holds `path` (a path ending in "/" is that folder), opened only when it is due;
+// `first`, when given, is called with that folder before, once each time it is due.
+void remove_dead_temporaries_beside(FileSystem& files, std::string_view path,
+                                    const std::function<void(const std::string& folder)>& first = nullptr);
+
+// Whether the process a temporary file names has ended: never for one of another machine, nor where /proc
+// cannot tell.
+bool has_ended(const TemporaryOwner& owner);
 
 }  // namespace dorvex

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace dorvex {
 
 int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
@@ -42,6 +44,19 @@ class LinuxFileSystem final : public FileSystem {
 FileSystem& system_file_system() {
   static LinuxFileSystem files;
   return files;
+}
+
+int flush_folder(FileSystem& files, int folder_fd) {
+  // EINVAL: a file system that cannot flush, which leaves nothing to wait for.
+  return files.fsync(folder_fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+int flush_folder(FileSystem& files, const char* path) {
+  const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  const int error = flush_folder(files, folder);
+  ::close(folder);
+  return error;
 }
 
 }  // namespace dorvex

@@ -41,4 +41,10 @@ class FileSystem {
 // The system's own calls.
 FileSystem& system_file_system();
 
+// Flushes the folder open as `folder_fd`, or the one at `path`, through `files`, so that the names made,
+// replaced or removed in it outlast a power cut: 0, also where its file system cannot flush folders, else the
+// errno.
+int flush_folder(FileSystem& files, int folder_fd);
+int flush_folder(FileSystem& files, const char* path);
+
 }  // namespace dorvex

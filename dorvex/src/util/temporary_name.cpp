@@ -88,21 +88,38 @@ std::uint32_t this_host() {
 
 }  // namespace
 
-const TemporaryOwner& this_process() {
-  static const TemporaryOwner owner = [] {
-    const pid_t pid = ::getpid();
+TemporaryOwner this_process() {
+  // Per thread, so no lock is needed; worked out again in a forked child, whose files are its own.
+  thread_local TemporaryOwner owner;
+  const pid_t pid = ::getpid();
+  if (owner.pid != pid) {
     const ProcessStart start = process_start(pid);
-    return TemporaryOwner{this_host(), pid, start.state == ProcessStart::State::running ? start.ticks : 0};
-  }();
+    owner = TemporaryOwner{this_host(), pid, start.state == ProcessStart::State::running ? start.ticks : 0};
+  }
   return owner;
 }
 
+std::string process_mark() {
+  const TemporaryOwner owner = this_process();
+  char mark[64];
+  std::snprintf(mark, sizeof mark, "%llx-%llx-%llx-", static_cast<unsigned long long>(owner.host),
+                static_cast<unsigned long long>(owner.pid), static_cast<unsigned long long>(owner.start_ticks));
+  return mark;
+}
+
+std::optional<TemporaryOwner> marked_owner(std::string_view text) {
+  const auto host = take_hex(text);
+  const auto pid = host ? take_hex(text) : std::nullopt;
+  const auto start = pid ? take_hex(text) : std::nullopt;
+  if (!start || *host > 0xffffffff || *pid == 0 || *pid > 0x7fffffff || text.empty() ||
+      !std::all_of(text.begin(), text.end(), is_ascii_alnum)) {
+    return std::nullopt;
+  }
+  return TemporaryOwner{static_cast<std::uint32_t>(*host), static_cast<pid_t>(*pid), *start};
+}
+
 std::string temporary_path(std::string_view path, std::string_view tag) {
-  char owner[64];
-  std::snprintf(owner, sizeof owner, "%llx-%llx-%llx-", static_cast<unsigned long long>(this_process().host),
-                static_cast<unsigned long long>(this_process().pid),
-                static_cast<unsigned long long>(this_process().start_ticks));
-  return with_suffix(path, std::string(kMarker).append(owner).append(tag));
+  return with_suffix(path, std::string(kMarker).append(process_mark()).append(tag));
 }
 
 std::string unpredictable_tag(char kind) {
@@ -118,15 +135,7 @@ std::string kept_copy_path(std::string_view path, std::string_view tag) {
 std::optional<TemporaryOwner> temporary_owner(std::string_view name) {
   const std::size_t marker = name.rfind(kMarker);
   if (!name.starts_with('.') || marker == std::string_view::npos) return std::nullopt;
-  std::string_view rest = name.substr(marker + kMarker.size());
-  const auto host = take_hex(rest);
-  const auto pid = host ? take_hex(rest) : std::nullopt;
-  const auto start = pid ? take_hex(rest) : std::nullopt;
-  if (!start || *host > 0xffffffff || *pid == 0 || *pid > 0x7fffffff || rest.empty() ||
-      !std::all_of(rest.begin(), rest.end(), is_ascii_alnum)) {
-    return std::nullopt;
-  }
-  return TemporaryOwner{static_cast<std::uint32_t>(*host), static_cast<pid_t>(*pid), *start};
+  return marked_owner(name.substr(marker + kMarker.size()));
 }
 
 }  // namespace dorvex

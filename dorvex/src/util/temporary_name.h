@@ -44,6 +44,12 @@ struct TemporaryOwner {
 std::optional<TemporaryOwner> temporary_owner(std::string_view name);
 
 // The owner that this process's temporary files name.
-const TemporaryOwner& this_process();
+TemporaryOwner this_process();
+
+// "<host>-<pid>-<start time>-" of this process, as its temporary names hold it.
+std::string process_mark();
+// The owner of a text that starts with a process mark and goes on with a tag of ASCII letters and digits;
+// nullopt for any other text.
+std::optional<TemporaryOwner> marked_owner(std::string_view text);
 
 }  // namespace dorvex

@@ -2,9 +2,15 @@
 
 namespace dorvex {
 
-void WarningLog::warn(const std::string& text) {
+void WarningLog::warn(WarningKind kind, std::string item, std::string text, int os_code) {
   console_.write_error("WARNING: " + text + "\n");
-  texts_.push_back(text);
+  warnings_.push_back({kind, std::move(item), os_code, std::move(text)});
+}
+
+std::vector<std::string> WarningLog::texts() const {
+  std::vector<std::string> texts;
+  for (const Warning& warning : warnings_) texts.push_back(warning.text);
+  return texts;
 }
 
 }  // namespace dorvex

@@ -2,7 +2,7 @@
 // state of the features, builds the layout, brings the panels up and shows toasts. Command rows and
 // features see it only as an AppContext; the panels see it as their PanelHost.
 
-import { askPassword } from '../archive/archive_questions';
+import { askPassword, listingJob } from '../archive/archive_questions';
 import { OpenArchives } from '../archive/open_archives';
 import { blinkCaret, restCaretsWhenIdle } from '../ui/caret_blink';
 import { CommandLine } from '../cmdline/command_line';
@@ -13,7 +13,9 @@ import type { AppContext } from '../commands/context';
 import { commandTable } from '../commands/table';
 import { openFile } from '../commands/viewing';
 import { isDesktop } from '../fs/core_calls';
+import type { ListingJob } from '../fs/dvx_fs';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
+import { restoredWriteLines } from '../fs/restored_writes';
 import { FileClip } from '../ops/file_clip';
 import { OpRunner } from '../ops/op_runner';
 import { relistChangedDrives } from '../panels/changed_drives';
@@ -44,6 +46,7 @@ import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
 import { registerServiceWorker } from './service_worker';
 import { Toast } from './toast';
+import { guardClosing } from './close_guard';
 
 export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   readonly left: PanelView;
@@ -81,7 +84,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     // upload and download exist only in a browser
     this.commands = bindCommands(commandTable.filter((row) => !(row.browserOnly && isDesktop())), this);
     this.cmdById = new Map(this.commands.map((c) => [c.id, c]));
-    this.keyBindings = new KeyBindings(this.commands, this.settings);
+    this.keyBindings = new KeyBindings(this.commands, this.settings, () => this.showFnKeys());
   }
 
   commandFor(combo: string): string | undefined {
@@ -117,7 +120,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     });
     keepPageShown(this.skins, (text, kind) => this.toast(text, kind));
     buildMenuBar(this.menuBar, (index) => void openMenu(this, index));
-    buildFnBar(this.fnBar, exec, (id) => this.cmdById.has(id));
+    this.showFnKeys();
     // A new skin may change the font size and the row height.
     this.skins.onSkinChange(() => {
       this.left.relayout();
@@ -129,6 +132,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const startVfs = await openMount(startMount);
     const home = homeLocation();
     const startPath = home && home.mountId === startMount.id ? home.path : [];
+    const back = this.panelPlaces.takeReturn();
     const stored = this.panelPlaces.stored();
     const onSandbox = startMount.kind === 'sandbox';
     const firstRun = this.settings.get<boolean>('seeded', false) !== true && (onSandbox || !stored);
@@ -138,15 +142,20 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     await this.panelPlaces.restore(this.left, stored?.left, startVfs, startPath);
     await this.panelPlaces.restore(this.right, stored?.right, startVfs, startPath);
     if (firstRun && onSandbox && !stored?.right) await this.right.navigation.goInCurrent(['Documents']).catch(() => {});
-    this.active = this.left;
-    this.left.setActive(true);
-    this.right.setActive(false);
+    if (back) {
+      await this.panelPlaces.reenter(this.left, back.left);
+      await this.panelPlaces.reenter(this.right, back.right);
+    }
+    this.active = back?.active === 'right' ? this.right : this.left;
+    this.left.setActive(this.active === this.left);
+    this.right.setActive(this.active === this.right);
     document.addEventListener('keydown', (event) => handleKey(this, event), true);
     window.addEventListener('resize', () => {
       this.left.relayout();
       this.right.relayout();
     });
     window.addEventListener('pagehide', () => this.panelPlaces.unload());
+    guardClosing();
     this.cmdline.update();
     blinkCaret(this.cmdline.el);
     restCaretsWhenIdle();
@@ -158,7 +167,16 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const warning = storageWarning();
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
+    // Writes a crash cut off were undone: the user's last save of those files did not happen.
+    void restoredWriteLines().then((lines) => {
+      if (lines.length > 0) this.toast(lines.join('  ·  '), 'error');
+    });
     registerServiceWorker();
+  }
+
+  // The function-key bar shows what each key does in the key map in use.
+  private showFnKeys(): void {
+    buildFnBar(this.fnBar, (id) => this.exec(id), this.keyBindings);
   }
 
   other(): PanelView {
@@ -200,6 +218,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   askPassword(archiveName: string, retry: boolean): Promise<string | null> {
     return askPassword(archiveName, retry);
+  }
+
+  listingJob<T>(archiveName: string, work: (job: ListingJob) => Promise<T>): Promise<T> {
+    return listingJob(this.ops, archiveName, work);
   }
 
   // In type-ahead mode the active panel's search takes it; else the command line.

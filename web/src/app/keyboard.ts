@@ -5,6 +5,7 @@
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { viewerOpen } from '../viewer/viewer_flag';
+import { editorOpen } from '../viewer/unsaved_text';
 import { comboFromEvent } from '../ui/key_combo';
 
 export interface KeyTarget {
@@ -41,7 +42,18 @@ function notForThePage(event: KeyboardEvent): boolean {
   );
 }
 
+// The quit key reaches the page from the editor too, which asks about its unsaved text before the window goes.
+function quitFromEditor(target: KeyTarget, event: KeyboardEvent): boolean {
+  if (!editorOpen() || modalOpen() || menuOpen() || event.isComposing) return false;
+  if (target.commandFor(comboFromEvent(event)) !== 'app.quit') return false;
+  event.preventDefault();
+  event.stopPropagation();
+  void target.exec('app.quit');
+  return true;
+}
+
 export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
+  if (quitFromEditor(target, event)) return;
   if (notForThePage(event)) return;
   if (target.busy()) {
     event.preventDefault();

@@ -73,13 +73,17 @@ const BUILTIN_WORDS: readonly (readonly [readonly string[], Builtin])[] = [
 const BUILTINS = new Map<string, Builtin>(BUILTIN_WORDS.flatMap(([words, run]) => words.map((word) => [word, run] as const)));
 
 // Only a folder of a desktop drive, outside archives, can run a program; the line goes to the core
-// exactly as typed. Both panels are listed again when it ends.
+// exactly as typed. Both panels are listed again when it ends; a program that ends with a status other than 0
+// (127: the shell found no such program) or by a signal fails the line with that.
 export async function runProgram(ctx: CmdlineContext, panel: PanelView, line: string, word = ''): Promise<void> {
   const { vfs, path } = panel.loc;
   if (vfs.run && panel.tab.frames.length === 1) {
-    await vfs.run([...path], line, () => ctx.toast(translateText('Started: {cmd}', { cmd: line })));
-    // what the program made or changed is shown
-    await ctx.refreshBoth();
+    try {
+      await vfs.run([...path], line, () => ctx.toast(translateText('Started: {cmd}', { cmd: line })));
+    } finally {
+      // what the program made or changed is shown, however it ended
+      await ctx.refreshBoth();
+    }
     return;
   }
   const reason = isDesktop() ? translateText('(Programs cannot be started inside an archive.)') : translateText('(Programs can only be run by the desktop app.)');

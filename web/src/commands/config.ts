@@ -7,7 +7,7 @@ import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';
 import type { CommandRow } from './command';
 
-// Choosing another language stores the panels and reloads the page in it.
+// Choosing another language stores the panels and reloads the page in it, which comes back as it was.
 export const language: CommandRow = {
   id: 'lang', title: 'Language', menu: 'Config', keys: ['Ctrl+Shift+L'],
   run: async (ctx) => {
@@ -19,7 +19,7 @@ export const language: CommandRow = {
       help: translateText('Enter selects; Quorvastile restarts in that language.'),
     });
     if (chosen === null || chosen === current) return;
-    ctx.panelPlaces.persistPanels();
+    ctx.panelPlaces.persistForReload(ctx.active);
     switchLanguage(chosen);
   },
 };

@@ -2,6 +2,7 @@
 
 import { shellBridge } from '../shell/bridge';
 import { translateText } from '../ui/translate';
+import { closeWindowAsked } from '../viewer/unsaved_text';
 import type { CommandRow } from './command';
 
 interface KeyboardLock {
@@ -24,13 +25,14 @@ export const fullscreen: CommandRow = {
   },
 };
 
-// A browser tab cannot close itself, also not the one the loopback server serves; the desktop window can.
+// A browser tab cannot close itself, also not the one the loopback server serves; the desktop window can, once
+// the editor's unsaved text was saved or let go.
 export const quit: CommandRow = {
   id: 'app.quit', title: 'Quit', menu: 'Files', keys: ['Alt+X'],
   run: async (ctx) => {
     ctx.panelPlaces.persistPanels();
     const bridge = shellBridge();
-    if (bridge?.transport === 'window') await bridge.closeWindow();
+    if (bridge?.transport === 'window') await closeWindowAsked(bridge);
     else ctx.toast(translateText('Close this browser tab or window to exit.'));
   },
 };

@@ -1,6 +1,6 @@
 // Calls the core refused because their drive letter now stands for another disk than the one the page listed
-// ("driveChanged"): whoever shows that drive (the panels) hears which letter and which listed drives the call
-// named, and lists the letter anew.
+// ("driveChanged"), or for no drive at all ("noDrive"): whoever shows that drive (the panels) hears which letter
+// and which listed drives the call named, and lists the letter anew.
 
 import type { InvokeOptions } from '../shell/bridge_types';
 import { CoreFailure } from '../shell/core_failure';
@@ -61,9 +61,10 @@ function mountsNamed(letter: string, args: unknown, options?: InvokeOptions): st
   return mounts;
 }
 
-// Tells the listeners when `error` is the core's refusal of a drive that changed under the call.
+// Tells the listeners when `error` is the core's refusal of a drive that changed or went away under the call.
 export function noteDriveChange(error: unknown, args: unknown, options?: InvokeOptions): void {
-  if (!(error instanceof CoreFailure) || error.kind !== 'driveChanged' || typeof error.params.drive !== 'string') return;
+  if (!(error instanceof CoreFailure) || (error.kind !== 'driveChanged' && error.kind !== 'noDrive')) return;
+  if (typeof error.params.drive !== 'string') return;
   const letter = error.params.drive;
   const mounts = mountsNamed(letter, args, options);
   for (const listener of listeners) listener(letter, mounts);

@@ -4,7 +4,8 @@
 import { callFs } from './core_calls';
 import { withCoreOp, type OpSteering } from './core_op';
 import { Channel } from '../shell/bridge';
-import { CoreFailure, coreFailure } from '../shell/core_failure';
+import { CoreFailure, coreFailure, failureOf } from '../shell/core_failure';
+import { errorText } from '../ui/errors';
 
 // A desktop drive that can hold an archive: the core names it by its drive id, and knows it by the identity of
 // the mount the page listed on that letter.
@@ -30,11 +31,12 @@ export function isDesktopDrive<V extends object>(vfs: V): vfs is V & DesktopDriv
   return candidate.native === true && typeof candidate.drive === 'string';
 }
 
-// What dvx_create and dvx_extract answer: null, or the texts of the items they skipped.
-export type DvxOutcome = { warnings?: string[] } | null;
+// What dvx_create and dvx_extract answer: null, or the failure of each item they skipped.
+export type DvxOutcome = { warnings?: unknown[] } | null;
 
+// The problems of the job, one per item skipped, in the user's language.
 export function warningsOf(outcome: DvxOutcome): string[] {
-  return outcome?.warnings ?? [];
+  return (outcome?.warnings ?? []).map((warning) => errorText(failureOf(warning) ?? coreFailure('brokenReply')));
 }
 
 // A password that is missing or does not open the archive: the page asks for it (again).
@@ -42,8 +44,11 @@ export function isPasswordError(error: unknown): boolean {
   return error instanceof CoreFailure && (error.kind === 'passwordNeeded' || error.kind === 'wrongPassword');
 }
 
-// The figures of a running archive job: bytes, phase (1 scanning, 2 compressing, 3 finishing) and files
-// (while extracting: the files written so far).
+// The figures of a running archive job: bytes, phase (1 scanning, 2 compressing, 3 finishing, MAKING_KEY) and
+// files (while extracting: the files written so far).
+// The phase while the core makes the key of an encrypted archive it opens: a header may ask for a minute of it.
+export const MAKING_KEY = 4;
+
 export interface DvxProgress {
   done: number;
   total: number;
@@ -52,7 +57,7 @@ export interface DvxProgress {
   filesTotal: number;
 }
 
-// What an extraction answers: the texts of the items the core skipped, and how many files it wrote.
+// What an extraction answers: the problems of the items the core skipped, and how many files it wrote.
 export interface Extracted {
   warnings: string[];
   files: number;

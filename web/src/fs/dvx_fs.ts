@@ -3,16 +3,32 @@
 // password that opened the archive lives only in this object and goes with every later command.
 
 import { callFs } from './core_calls';
-import type { OpSteering } from './core_op';
+import { withCoreOp, type OpSteering } from './core_op';
 import { lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
+import { Channel } from '../shell/bridge';
+import { CoreFailure, coreFailure } from '../shell/core_failure';
 import { CancelError } from '../ui/errors';
 import { translateText } from '../ui/translate';
-import { destinationOn, driveLocation, extractInCore, isPasswordError, type DesktopDrive, type Extracted } from './dvx_calls';
+import { destinationOn, driveLocation, extractInCore, isPasswordError, type DesktopDrive, type DvxProgress, type Extracted } from './dvx_calls';
 import { buildTree, findNode, pickNames, type ArchiveIndex, type DvxNode } from './dvx_tree';
 
 // Answers the typed password, or null when the user closed the question. `retry` is true once a
 // password was refused.
 export type PasswordPrompt = (retry: boolean) => Promise<string | null>;
+
+// The job an opening's listing runs in: its cancel and pause reach the core, which may take long to make the
+// key of an encrypted archive (its header may ask for a GiB over 64 passes) and then reads the whole archive.
+export interface ListingJob extends OpSteering {
+  // the core's figures: bytes of the archive read, and the phase MAKING_KEY while it makes the key
+  progress?(figures: DvxProgress): void;
+}
+
+// How the panel opens an archive: the job its listings run in, and the signal that the panel went elsewhere,
+// which stops the opening and asks no further question for a place no longer shown.
+export interface OpeningSteps {
+  listing?: <T>(work: (job: ListingJob) => Promise<T>) => Promise<T>;
+  left?: AbortSignal;
+}
 
 // What an extraction does with a file that exists already; dvx_extract takes the text as it is.
 export type OverwriteAnswer = 'rename' | 'overwrite' | 'skip';
@@ -55,6 +71,36 @@ export async function withPassword<T>(
   }
 }
 
+// Fires when either fires.
+function eitherSignal(first: AbortSignal | undefined, second: AbortSignal | undefined): AbortSignal | undefined {
+  if (!first || !second) return first ?? second;
+  const both = new AbortController();
+  for (const signal of [first, second]) {
+    if (signal.aborted) both.abort();
+    else signal.addEventListener('abort', () => both.abort(), { once: true });
+  }
+  return both.signal;
+}
+
+// One listing of the archive as a core operation of the job; the panel leaving stops it as the job's cancel does.
+function listIndex(location: object, password: string | null, job: ListingJob, left: AbortSignal | undefined): Promise<unknown> {
+  const progress = new Channel<DvxProgress>((figures) => job.progress?.(figures));
+  const steering = { cancelSignal: eitherSignal(job.cancelSignal, left), pauseSignal: job.pauseSignal };
+  return withCoreOp(steering, (op) => callFs('dvx_index', { ...location, password, op, progress }, { secret: true }));
+}
+
+// An index the page cannot take (an answer its transport could not carry or read) fails as an answer that
+// could not be read, never by the script's own words about it.
+function listedIndex(answer: unknown): ArchiveIndex {
+  const entries = (answer as Partial<ArchiveIndex> | null)?.entries;
+  if (!Array.isArray(entries)) throw coreFailure('brokenReply');
+  return answer as ArchiveIndex;
+}
+
+function unreadIndex(error: unknown): never {
+  throw error instanceof CoreFailure ? error : coreFailure('brokenReply');
+}
+
 export class DvxFs implements Vfs {
   readonly id: string;
   readonly root: DvxNode;
@@ -70,10 +116,18 @@ export class DvxFs implements Vfs {
     this.root = buildTree(index.entries);
   }
 
-  static async open(host: DesktopDrive & Vfs, arcPath: FsPath, prompt: PasswordPrompt): Promise<DvxFs> {
+  static async open(host: DesktopDrive & Vfs, arcPath: FsPath, prompt: PasswordPrompt, steps: OpeningSteps = {}): Promise<DvxFs> {
     const location = driveLocation(host, arcPath);
-    const { password, answer } = await withPassword(location, prompt, (tried) =>
-      callFs<ArchiveIndex>('dvx_index', { ...location, password: tried }, { secret: true }),
+    const { left } = steps;
+    const runListing = steps.listing ?? ((work) => work({}));
+    const ask: PasswordPrompt = async (retry) => {
+      if (left?.aborted) throw new CancelError();
+      const typed = await prompt(retry);
+      if (left?.aborted) throw new CancelError();
+      return typed;
+    };
+    const { password, answer } = await withPassword(location, ask, (tried) =>
+      runListing((job) => listIndex(location, tried, job, left)).then(listedIndex, unreadIndex),
     );
     return new DvxFs(lastName(arcPath), host, [...arcPath], password, answer);
   }

@@ -2,17 +2,17 @@
 // are read only when the zip is written back.
 
 import type { FileSource } from './file_body';
-import type { FsPath, Vfs } from './vfs';
+import type { FsPath, ReadOptions, Vfs } from './vfs';
 
 export const FILE_PIECE = 8 * 1024 * 1024;
 
 // A large file's bytes in pieces, the next one read while this one is used; each piece waits at the job's
 // pause point and is the taker's own. Where the file system cannot read pieces, its bytes whole, or slices of
 // its File.
-export async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>): AsyncGenerator<Uint8Array> {
+export async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<void>, options: ReadOptions = {}): AsyncGenerator<Uint8Array> {
   if (vfs.readPiece) {
     const readFrom = (offset: number) => {
-      const reading = wait().then(() => vfs.readPiece!(path, offset, FILE_PIECE));
+      const reading = wait().then(() => vfs.readPiece!(path, offset, FILE_PIECE, options));
       reading.catch(() => {});
       return reading;
     };
@@ -31,7 +31,7 @@ export async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<vo
   }
   await wait();
   if (vfs.readBytes) {
-    yield await vfs.readBytes(path);
+    yield await vfs.readBytes(path, undefined, options);
     return;
   }
   const file = await vfs.read(path);
@@ -42,6 +42,6 @@ export async function* filePieces(vfs: Vfs, path: FsPath, wait: () => Promise<vo
 }
 
 // A file of `size` bytes read in pieces each time its content is used.
-export function fileSource(vfs: Vfs, path: FsPath, size: number, wait: () => Promise<void> = async () => {}): FileSource {
-  return { size, pieces: () => filePieces(vfs, path, wait) };
+export function fileSource(vfs: Vfs, path: FsPath, size: number, wait: () => Promise<void> = async () => {}, options: ReadOptions = {}): FileSource {
+  return { size, pieces: () => filePieces(vfs, path, wait, options) };
 }

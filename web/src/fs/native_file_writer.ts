@@ -5,15 +5,20 @@
 import { WRITE_PIECE_BYTES } from '../shell/core_limits';
 import { CancelError } from '../ui/errors';
 import { callFs, newWriteTag } from './core_calls';
-import { driveLocation, type DesktopDrive } from './dvx_calls';
 import type { FileBody } from './file_body';
 import type { FileSink, FsPath } from './vfs';
 
-// One piece's description as fs_write reads it; `fields` are the optional members (replace, mode).
-export interface WritePiece {
+// A file on a desktop drive as fs_write names it: the drive, the path from its root, the drive's identity, and
+// for an item of a walk how many components of the path name the walk's root.
+export interface WriteTarget {
   drive: string;
   path: FsPath;
   mount?: string;
+  root?: number;
+}
+
+// One piece's description as fs_write reads it; `fields` are the optional members (replace, mode).
+export interface WritePiece extends WriteTarget {
   tag: string;
   append: boolean;
   last: boolean;
@@ -28,7 +33,7 @@ export function writePiece<T>(piece: WritePiece, body: FileBody): Promise<T> {
 }
 
 // The part file of a write given up; a failure to remove it is not the caller's.
-export async function abortWrite(location: { drive: string; path: FsPath; mount?: string }, tag: string): Promise<void> {
+export async function abortWrite(location: WriteTarget, tag: string): Promise<void> {
   await callFs('fs_abort_write', { ...location, tag }).catch(() => {});
 }
 
@@ -56,8 +61,7 @@ export class NativeFileWriter implements FileSink {
   private inFlight = false;
 
   constructor(
-    private readonly drive: DesktopDrive,
-    private readonly path: FsPath,
+    private readonly target: WriteTarget,
     private readonly cancelled?: () => boolean,
   ) {}
 
@@ -84,7 +88,7 @@ export class NativeFileWriter implements FileSink {
 
   async abort(): Promise<void> {
     await this.sending.catch(() => {});
-    await abortWrite(driveLocation(this.drive, this.path), this.tag);
+    await abortWrite(this.target, this.tag);
   }
 
   private async sendGathered(last: boolean): Promise<void> {
@@ -103,7 +107,7 @@ export class NativeFileWriter implements FileSink {
     if (this.cancelled?.()) throw new CancelError();
     this.idle = this.busy ?? this.idle;
     this.busy = buffer;
-    const header = { ...driveLocation(this.drive, this.path), tag: this.tag, append: this.sentBytes > 0, last, mtime: this.mtime };
+    const header = { ...this.target, tag: this.tag, append: this.sentBytes > 0, last, mtime: this.mtime };
     this.sentBytes += body.length;
     // the page holds no shared memory
     this.sending = writePiece(header, body as Uint8Array<ArrayBuffer>);

@@ -8,11 +8,11 @@ import { driveLocation } from './dvx_calls';
 import { callFs, CancelSender, newWriteTag, nextOpId, offCancelSignal, onCancelSignal, startCancelPoll, stopCancelPoll, withCancelPoll } from './core_calls';
 import { bodyPiece, bodySize, bodyTime, type FileBody } from './file_body';
 import { entriesOf, type ListingColumns } from './listing_columns';
-import { abortWrite, NativeFileWriter, writePiece } from './native_file_writer';
+import { abortWrite, NativeFileWriter, writePiece, type WriteTarget } from './native_file_writer';
 import { SMALL_FILE, SmallWrites } from './small_writes';
 import type { DeflatedFile } from './zip_build';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
-import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 // The largest piece read that shares requests with others.
 const SMALL_PIECE = 64 * 1024;
@@ -54,6 +54,8 @@ function refuseTaken(reply: { exists?: unknown } | null, path: FsPath): void {
 // One drive as the page listed it: the letter, and the identity of the mount on it (`mount`), which every
 // command carries, so the core refuses the letter once it stands for another disk. A drive that changed gets a
 // new NativeFs; this one keeps naming the drive it was made for.
+// Made `below` a walk's root, its paths are below that folder, and every command names the root's length
+// (`root`, `fr`, `tr`): the core opens what lies below it one name at a time, never through a link.
 export class NativeFs implements Vfs {
   readonly native = true as const;
   private readonly small: SmallWrites;
@@ -63,17 +65,30 @@ export class NativeFs implements Vfs {
     readonly label: string,
     readonly drive: string,
     readonly mount?: string,
+    private readonly root?: FsPath,
   ) {
     this.small = new SmallWrites(this);
   }
 
-  private at(path: FsPath): { drive: string; path: FsPath; mount?: string } {
-    return driveLocation(this, path);
+  below(root: FsPath): NativeFs {
+    return new NativeFs(this.id, this.label, this.drive, this.mount, [...(this.root ?? []), ...root]);
+  }
+
+  // A path of this file system as the core names it: from the drive's root, with the length of the walk's root.
+  private place(path: FsPath): { path: FsPath; root?: number } {
+    return this.root ? { path: [...this.root, ...path], root: this.root.length } : { path };
+  }
+
+  private at(path: FsPath): WriteTarget {
+    const { path: full, root } = this.place(path);
+    return root === undefined ? driveLocation(this, full) : { ...driveLocation(this, full), root };
   }
 
   // The source and target keys of fs_copy and fs_rename.
   private fromTo(from: FsPath, target: NativeFs, to: FsPath) {
-    return { fd: this.drive, fp: from, fm: this.mount, td: target.drive, tp: to, tm: target.mount };
+    const source = this.place(from);
+    const copy = target.place(to);
+    return { fd: this.drive, fp: source.path, fm: this.mount, fr: source.root, td: target.drive, tp: copy.path, tm: target.mount, tr: copy.root };
   }
 
   async list(path: FsPath): Promise<FsEntry[]> {
@@ -91,29 +106,34 @@ export class NativeFs implements Vfs {
     return new File([bytes as BlobPart], lastName(path), { lastModified: entry?.mtime || Date.now() });
   }
 
-  readBytes(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>> {
+  // The arguments of fs_read: a link the walk listed is read through (`link`).
+  private reading(path: FsPath, options: ReadOptions) {
+    return options.link === true ? { ...this.at(path), link: true } : this.at(path);
+  }
+
+  readBytes(path: FsPath, expected?: number, options: ReadOptions = {}): Promise<Uint8Array<ArrayBuffer>> {
     const shared = expected !== undefined && expected <= SMALL_FILE;
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), limit: null }, shared ? { batch: true, bulk: true } : { bulk: true });
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.reading(path, options), limit: null }, shared ? { batch: true, bulk: true } : { bulk: true });
   }
 
   // The core answers the file's CRC-32 and size (four bytes each, little-endian), then its Deflate stream. Such
   // files are small, and smaller still compressed: they share requests in the window too, where a call of its
   // own costs more than its bytes.
-  async readDeflated(path: FsPath): Promise<DeflatedFile> {
-    const reply = await callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), deflate: DEFLATE_LEVEL }, { batch: true });
+  async readDeflated(path: FsPath, options: ReadOptions = {}): Promise<DeflatedFile> {
+    const reply = await callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.reading(path, options), deflate: DEFLATE_LEVEL }, { batch: true });
     const header = new DataView(reply.buffer, reply.byteOffset, reply.byteLength);
     return { crc: header.getUint32(0, true), size: header.getUint32(4, true), data: reply.subarray(8) };
   }
 
-  readHead(path: FsPath, limit: number): Promise<Uint8Array> {
-    return callFs<Uint8Array>('fs_read', { ...this.at(path), limit }, { bulk: true });
+  readHead(path: FsPath, limit: number, options: ReadOptions = {}): Promise<Uint8Array> {
+    return callFs<Uint8Array>('fs_read', { ...this.reading(path, options), limit }, { bulk: true });
   }
 
   // Small pieces (a zip's records read in pieces) share requests, in the window too, where a call of its own
   // costs more than their bytes.
-  readPiece(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>> {
+  readPiece(path: FsPath, offset: number, length: number, options: ReadOptions = {}): Promise<Uint8Array<ArrayBuffer>> {
     const small = length <= SMALL_PIECE;
-    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.at(path), offset, limit: length }, small ? { batch: true } : { bulk: true });
+    return callFs<Uint8Array<ArrayBuffer>>('fs_read', { ...this.reading(path, options), offset, limit: length }, small ? { batch: true } : { bulk: true });
   }
 
   // A small file goes whole, sharing a request with the others written at the same time. A larger one
@@ -125,7 +145,7 @@ export class NativeFs implements Vfs {
     if (size <= SMALL_FILE) {
       if (options.cancelled?.()) throw new CancelError();
       const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
-      refuseTaken(await this.small.write({ path, mtime, ...keeping(options), ...modeOf(options) }, bytes), path);
+      refuseTaken(await this.small.write({ ...this.place(path), mtime, ...keeping(options), ...modeOf(options) }, bytes), path);
       options.onProgress?.(size);
       return;
     }
@@ -149,16 +169,16 @@ export class NativeFs implements Vfs {
   }
 
   openWrite(path: FsPath, cancelled?: () => boolean): FileSink {
-    return new NativeFileWriter(this, path, cancelled);
+    return new NativeFileWriter(this.at(path), cancelled);
   }
 
   // A link's own text, as a zip stores the link; links of a tree may share a request.
   readLink(path: FsPath): Promise<Uint8Array> {
-    return callFs<Uint8Array>('fs_read', { ...this.at(path), link: true }, { batch: true });
+    return callFs<Uint8Array>('fs_read', { ...this.at(path), linkText: true }, { batch: true });
   }
 
   async writeLink(path: FsPath, text: Uint8Array, options: { noReplace?: boolean; mtime?: number } = {}): Promise<void> {
-    const fields = { path, mtime: options.mtime || Date.now(), link: true as const, ...keeping(options) };
+    const fields = { ...this.place(path), mtime: options.mtime || Date.now(), link: true as const, ...keeping(options) };
     refuseTaken(await this.small.write(fields, text), path);
   }
 

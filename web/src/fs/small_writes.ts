@@ -16,6 +16,7 @@ const MOST_HEADER = 32 * 1024;
 // What the core keeps of one small file besides its bytes, as fs_write's header names them.
 export interface SmallFileFields {
   path: FsPath;
+  root?: number;
   mtime: number;
   mode?: number;
   link?: true;

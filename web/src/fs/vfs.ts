@@ -46,6 +46,12 @@ export interface FileSink {
   abort(): Promise<void>;
 }
 
+// `link`: the item is a symbolic link that a walk listed as such, and its content is what the link leads to.
+// Below a walk's root (Vfs.below) a link that the walk did not list is never read through.
+export interface ReadOptions {
+  link?: boolean;
+}
+
 // `noReplace`: an entry at the new name is never replaced; the rename answers false instead.
 export interface RenameOptions {
   noReplace?: boolean;
@@ -89,16 +95,16 @@ export interface Vfs {
   // null when nothing exists there; the root answers a folder entry with an empty name.
   stat(path: FsPath): Promise<FsEntry | null>;
   read(path: FsPath): Promise<File>;
-  readHead?(path: FsPath, limit: number): Promise<Uint8Array>;
+  readHead?(path: FsPath, limit: number, options?: ReadOptions): Promise<Uint8Array>;
   // The whole file as bytes, where they come without a File in between (a File's bytes pass through the
   // browser's blob store, which WebKit fills and reads back slowly).
   // `expected`: the size the caller knows of the file; a small one's read may share a request with others.
-  readBytes?(path: FsPath, expected?: number): Promise<Uint8Array<ArrayBuffer>>;
+  readBytes?(path: FsPath, expected?: number, options?: ReadOptions): Promise<Uint8Array<ArrayBuffer>>;
   // At most `length` bytes from `offset` on; fewer only where the file ends.
-  readPiece?(path: FsPath, offset: number, length: number): Promise<Uint8Array<ArrayBuffer>>;
+  readPiece?(path: FsPath, offset: number, length: number, options?: ReadOptions): Promise<Uint8Array<ArrayBuffer>>;
   // A small file as a zip's Deflate entry holds it (zip_compressors.ts tells which files), compressed where it
   // is read.
-  readDeflated?(path: FsPath): Promise<DeflatedFile>;
+  readDeflated?(path: FsPath, options?: ReadOptions): Promise<DeflatedFile>;
   // Creates missing parents, replaces an existing file; a rejected write leaves no partial target.
   write(path: FsPath, data: FileBody, options?: WriteOptions): Promise<void>;
   // The same for a file whose content this file system reads from `source` only when it writes its pending
@@ -120,6 +126,11 @@ export interface Vfs {
   rename?(from: FsPath, to: FsPath, options?: RenameOptions): Promise<boolean>;
   // false when it cannot serve that pair; the caller then reads and writes.
   copyWithin?(from: FsPath, target: Vfs, to: FsPath, options?: WriteOptions): Promise<boolean>;
+  // The same file system from the folder `root` on, for the items of a walk (a copy, a move, a pack): its paths
+  // are below `root`, which is reached as the user navigated to it, and each item below it is reached without
+  // following a link, so that one whose folder became a link meanwhile fails instead of leading elsewhere.
+  // Absent where the file system has no links.
+  below?(root: FsPath): Vfs;
   // `counted` hears the totals so far now and then while a folder is walked.
   du?(path: FsPath, cancelled?: () => boolean, counted?: (totals: FolderSize) => void): Promise<FolderSize>;
   // `hashed` hears the bytes hashed since it was last called, now and then.
@@ -158,8 +169,8 @@ export function lastName(path: FsPath): string {
 
 // A file's content to write elsewhere: its bytes where the file system gives them without a File in
 // between, else the File. `size` is the size the caller knows of it.
-export function readBody(vfs: Vfs, path: FsPath, size: number): Promise<FileBody> {
-  return vfs.readBytes ? vfs.readBytes(path, size) : vfs.read(path);
+export function readBody(vfs: Vfs, path: FsPath, size: number, options?: ReadOptions): Promise<FileBody> {
+  return vfs.readBytes ? vfs.readBytes(path, size, options) : vfs.read(path);
 }
 
 // What a write or a copy asked not to replace rejects with when an entry holds its target's name.

@@ -6,15 +6,16 @@ import { menuNames } from '../menus/menu_names';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
 
-// Key texts stay as written; the descriptions are translated.
-const NAVIGATION: readonly [keys: string, description: string][] = [
-  ['Up / Down / PgUp / PgDn / Home / End', 'Move the cursor'],
-  ['Shift+Up / Shift+Down', 'Mark while moving'],
-  ['Enter', 'Open folder, enter zip archive, open a file with its program (F3 views it)'],
-  ['Tab / Shift+Tab / Left / Right', 'Switch panel'],
+// The keys of rows that are in no menu, as the key map in use binds them (or a fixed key text); the
+// descriptions are translated.
+const NAVIGATION: readonly [keys: readonly string[] | string, description: string][] = [
+  [['cursor.up', 'cursor.down', 'cursor.pageUp', 'cursor.pageDown', 'cursor.home', 'cursor.end'], 'Move the cursor'],
+  [['cursor.selUp', 'cursor.selDown'], 'Mark while moving'],
+  [['nav.open'], 'Open folder, enter zip archive, open a file with its program (F3 views it)'],
+  [['panel.switch', 'panel.left', 'panel.right'], 'Switch panel'],
   ['Letters', 'Command line: Enter runs, Esc clears (cd, D:, md, copy, del, ren, help...)'],
-  ['Ctrl+S', 'Type-ahead search by name (Esc leaves)'],
-  ['Esc', 'Cancel search, or clear marks'],
+  [['quick.toggle'], 'Type-ahead search by name (Esc leaves)'],
+  [['esc'], 'Cancel search, or clear marks'],
 ];
 
 const WELCOME_LINES = [
@@ -63,9 +64,10 @@ function render(bindings: KeyBindings): HTMLElement {
       keysTable(rows.map((c) => [bindings.keysFor(c.id).join('  /  ') || '-', c.title])),
     );
   }
+  const keysOf = (ids: readonly string[]) => ids.flatMap((id) => bindings.keysFor(id)).join(' / ') || '-';
   help.append(
     createEl('h3', { text: translateText('Navigation') }),
-    keysTable(NAVIGATION.map(([keys, description]) => [keys, translateText(description)])),
+    keysTable(NAVIGATION.map(([keys, description]) => [typeof keys === 'string' ? keys : keysOf(keys), translateText(description)])),
   );
   return help;
 }

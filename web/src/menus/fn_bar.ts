@@ -1,37 +1,47 @@
-// The function-key bar: ten fixed buttons, F1 to F10. It does not follow the key map: a button keeps
-// its key name and its command when the user binds that command to other keys.
+// The function-key bar: ten buttons, F1 to F10, each showing what its key does in the key map in use: the
+// short label of the command bound to the key (its title where it has none), and a click runs that command.
+// A key bound to nothing shows its name alone, disabled.
 
+import type { KeyBindings } from './key_bindings';
 import { createEl } from '../ui/dom';
 import { translateText } from '../ui/translate';
 
-export const fnKeyTable: readonly { key: string; label: string; command: string }[] = [
-  { key: 'F1', label: 'Help', command: 'help' },
-  { key: 'F2', label: 'Refresh', command: 'refresh' },
-  { key: 'F3', label: 'View', command: 'view' },
-  { key: 'F4', label: 'Edit', command: 'edit' },
-  { key: 'F5', label: 'Copy', command: 'copy' },
-  { key: 'F6', label: 'Move', command: 'move' },
-  { key: 'F7', label: 'New folder', command: 'mkdir' },
-  { key: 'F8', label: 'Delete', command: 'delete' },
-  { key: 'F9', label: 'Menu', command: 'menu' },
-  { key: 'F10', label: 'Skins', command: 'skin' },
-];
+export const fnKeys: readonly string[] = ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10'];
 
-// A button whose command is not in the table (yet) is shown disabled: the bar keeps its ten places.
-export function buildFnBar(bar: HTMLElement, exec: (id: string) => Promise<void>, has: (id: string) => boolean): void {
+// Labels short enough for the bar, by command id.
+const SHORT_LABELS: ReadonlyMap<string, string> = new Map([
+  ['help', 'Help'],
+  ['refresh', 'Refresh'],
+  ['view', 'View'],
+  ['edit', 'Edit'],
+  ['copy', 'Copy'],
+  ['move', 'Move'],
+  ['mkdir', 'New folder'],
+  ['delete', 'Delete'],
+  ['menu', 'Menu'],
+  ['skin', 'Skins'],
+]);
+
+function label(bindings: KeyBindings, id: string): string {
+  const short = SHORT_LABELS.get(id);
+  return short === undefined ? bindings.title(id) : translateText(short);
+}
+
+export function buildFnBar(bar: HTMLElement, exec: (id: string) => Promise<void>, bindings: KeyBindings): void {
   bar.replaceChildren(
-    ...fnKeyTable.map(({ key, label, command }) => {
+    ...fnKeys.map((key) => {
+      const id = bindings.commandFor(key);
       const button = createEl(
         'button',
         {
           cls: 'fn',
           attrs: { type: 'button', tabindex: '-1' },
-          on: { mousedown: (event) => event.preventDefault(), click: () => void exec(command) },
+          on: { mousedown: (event) => event.preventDefault(), click: () => void (id !== undefined && exec(id)) },
         },
         createEl('b', { text: key }),
-        createEl('span', { text: translateText(label) }),
+        createEl('span', { text: id === undefined ? '' : label(bindings, id) }),
       );
-      button.disabled = !has(command);
+      button.disabled = id === undefined;
       return button;
     }),
   );

@@ -22,10 +22,11 @@ export class KeyBindings {
   private keymap: Keymap;
   private readonly ids: ReadonlySet<string>;
 
-  // `commands` in table order.
+  // `commands` in table order; `changed` runs once a new key map is in use.
   constructor(
     readonly commands: readonly CommandInfo[],
     private readonly settings: Settings,
+    private readonly changed: () => void = () => {},
   ) {
     this.ids = new Set(commands.map((c) => c.id));
     this.keymap = this.build();
@@ -33,6 +34,10 @@ export class KeyBindings {
 
   has(id: string): boolean {
     return this.ids.has(id);
+  }
+
+  title(id: string): string {
+    return this.commands.find((c) => c.id === id)?.title ?? id;
   }
 
   // Every row's default combos by id, in table order.
@@ -56,6 +61,7 @@ export class KeyBindings {
   store(overrides: ComboLists): void {
     this.settings.set('keymap', overrides);
     this.keymap = this.build();
+    this.changed();
   }
 
   private build(): Keymap {

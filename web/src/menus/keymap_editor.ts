@@ -1,32 +1,14 @@
 // The key map editor: the whole current key map as editable JSON text. Saving stores only the
-// commands whose lists, as written, differ from their defaults; combos are typed as text and
-// normalized only when the key map is built. A failed save stores nothing and keeps the editor open
-// with the text as typed.
+// commands whose lists, as written, differ from their defaults (keymap_text.ts); combos are typed as
+// text and normalized only when the key map is built. A failed save stores nothing and keeps the editor
+// open with the text as typed, saying why; a save that moved keys between commands says which.
 
-import type { KeyBindings } from './key_bindings';
-import { Keymap, type ComboLists } from './keys';
+import { readKeymapText, type KeymapEdit } from './keymap_text';
 import { showDialog } from '../ui/dialog';
 import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import type { MenusContext } from './menus_context';
-
-// The overrides that the edited text asks for; throws with the text the user sees on the first fault.
-export function overridesFromText(text: string, bindings: KeyBindings): ComboLists {
-  const parsed: unknown = JSON.parse(text);
-  // Any other JSON value would store nothing and silently drop every override.
-  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) {
-    throw new Error(translateText('The shortcuts must be one JSON object.'));
-  }
-  const defaults = new Keymap(bindings.defaults());
-  const overrides = new Map<string, string[]>();
-  for (const [id, list] of Object.entries(parsed)) {
-    if (!bindings.has(id)) throw new Error(translateText('Unknown command "{id}"', { id }));
-    if (!Array.isArray(list)) throw new Error(translateText('"{id}" must be a list', { id }));
-    if (JSON.stringify(list) !== JSON.stringify(defaults.keysFor(id))) overrides.set(id, list.map(String));
-  }
-  return Object.fromEntries(overrides);
-}
 
 // The caret goes back into the text, at the fault when the parser names its place.
 function showPlace(area: HTMLTextAreaElement, error: unknown): void {
@@ -46,10 +28,10 @@ export async function keymapEditor(ctx: MenusContext): Promise<void> {
   );
   const problem = createEl('div', { cls: 'form-error', attrs: { role: 'alert' } });
   const body = createEl('div', { cls: 'form' }, createEl('div', { cls: 'muted', text: hint }), area, problem);
-  let overrides: ComboLists = {};
+  let edit: KeymapEdit = { overrides: {}, moves: [] };
   const readable = (): boolean => {
     try {
-      overrides = overridesFromText(area.value, bindings);
+      edit = readKeymapText(area.value, bindings);
       return true;
     } catch (error) {
       problem.textContent = translateText('Could not save shortcuts: {err}', { err: errorText(error) });
@@ -71,7 +53,7 @@ export async function keymapEditor(ctx: MenusContext): Promise<void> {
     bindings.store({});
     ctx.toast(translateText('Shortcuts reset to defaults.'));
   } else if (choice === 'save') {
-    bindings.store(overrides);
-    ctx.toast(translateText('Shortcuts saved.'));
+    bindings.store(edit.overrides);
+    ctx.toast([translateText('Shortcuts saved.'), ...edit.moves].join(' '));
   }
 }

@@ -48,13 +48,41 @@ function splitCombo(text: string): { words: string[]; key: string } {
   return { words: parts, key };
 }
 
-export function normalizeCombo(text: string): string {
+interface ComboParts {
+  ctrl: boolean;
+  alt: boolean;
+  shift: boolean;
+  name: string;
+  // words before the key name that name no modifier
+  strayWords: boolean;
+}
+
+function comboParts(text: string): ComboParts {
   const { words, key } = splitCombo(text);
-  const held = new Set(words.map((w) => MODIFIER_WORDS.get(w.trim().toLowerCase())));
+  const modifiers = words.map((w) => MODIFIER_WORDS.get(w.trim().toLowerCase()));
+  const held = new Set(modifiers);
   const trimmed = key.trim();
   const alias = KEY_ALIASES.get(trimmed.toLowerCase());
   const name = alias ?? (/^f\d{1,2}$/i.test(trimmed) || trimmed.length === 1 ? trimmed.toUpperCase() : trimmed);
-  return joinCombo(held.has('Ctrl'), held.has('Alt'), held.has('Shift'), name);
+  return { ctrl: held.has('Ctrl'), alt: held.has('Alt'), shift: held.has('Shift'), name, strayWords: modifiers.includes(undefined) };
+}
+
+export function normalizeCombo(text: string): string {
+  const { ctrl, alt, shift, name } = comboParts(text);
+  return joinCombo(ctrl, alt, shift, name);
+}
+
+// Names of keys beyond the aliases' that a key press gives (ui/key_combo.ts).
+const OTHER_KEY_NAMES = new Set(['Num+', 'Num-', 'Num*', 'Num/', 'ContextMenu', 'Pause']);
+const KEY_NAMES = new Set([...KEY_ALIASES.values(), ...OTHER_KEY_NAMES]);
+
+// Whether some key press gives the written combo: its words are modifiers, its key name is a key's, and
+// Shift with a single character holds Ctrl or Alt too (else Shift only changes the character typed).
+export function isKeyCombo(text: string): boolean {
+  const { ctrl, alt, shift, name, strayWords } = comboParts(text);
+  const single = [...name].length === 1;
+  if (strayWords || (shift && single && !ctrl && !alt)) return false;
+  return single || KEY_NAMES.has(name) || /^F([1-9]|1\d|2[0-4])$/.test(name);
 }
 
 export type ComboLists = Record<string, readonly string[]>;
@@ -72,8 +100,9 @@ export class Keymap {
   private readonly byCmd = new Map<string, string[]>();
 
   // `defaults` in command-table order; an override takes its combos away from every other command's
-  // defaults, and of two commands still holding one combo the later one wins. Ids are looked up as
-  // own properties only, so an override named "toString" or "__proto__" is an unknown command.
+  // defaults, and of two commands still holding one combo the later one wins and alone lists it, so that
+  // what shows a command's keys shows what the keys do. Ids are looked up as own properties only, so an
+  // override named "toString" or "__proto__" is an unknown command.
   constructor(defaults: ComboLists, overrides: StoredOverrides = {}) {
     const overridden = new Map<string, string[]>();
     for (const [id, list] of Object.entries(overrides)) {
@@ -86,6 +115,7 @@ export class Keymap {
       this.byCmd.set(id, combos);
       for (const combo of combos) this.byCombo.set(combo, id);
     }
+    for (const [id, combos] of this.byCmd) this.byCmd.set(id, combos.filter((combo) => this.byCombo.get(combo) === id));
   }
 
   commandFor(combo: string): string | undefined {

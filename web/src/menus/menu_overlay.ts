@@ -3,6 +3,7 @@
 // of the page; the keyboard dispatch asks `menuOpen` and stays out.
 
 import { createEl } from '../ui/dom';
+import { comboFromEvent } from '../ui/key_combo';
 
 export interface MenuItem {
   title: string;
@@ -52,19 +53,6 @@ function moveHighlight(at: Highlight, combo: string, menus: readonly MenuDef[]):
     default:
       return undefined;
   }
-}
-
-const KEY_NAMES: ReadonlyMap<string, string> = new Map([
-  ['ArrowDown', 'Down'],
-  ['ArrowUp', 'Up'],
-  ['ArrowRight', 'Right'],
-  ['ArrowLeft', 'Left'],
-  ['Escape', 'Esc'],
-]);
-
-function overlayCombo(event: KeyboardEvent): string {
-  const name = KEY_NAMES.get(event.key) ?? event.key;
-  return event.shiftKey && name === 'Tab' ? 'Shift+Tab' : name;
 }
 
 const CLOSING_KEYS = new Set(['Esc', 'F9', 'F10']);
@@ -144,7 +132,7 @@ export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuI
 
   overlay.addEventListener('keydown', (event) => {
     event.stopPropagation();
-    const combo = overlayCombo(event);
+    const combo = comboFromEvent(event);
     if (CLOSING_KEYS.has(combo)) {
       event.preventDefault();
       close(null);
@@ -161,7 +149,7 @@ export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuI
       event.preventDefault();
       at = next;
       draw();
-    } else if (/^F\d+$/.test(combo)) {
+    } else if (/(^|\+)F\d+$/.test(combo)) {
       event.preventDefault();
     }
   });

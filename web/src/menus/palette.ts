@@ -1,5 +1,4 @@
-// The command palette: every row of the table in a filterable list. A row without keys shows its id
-// where the keys would be, so it can be found by its id too.
+// The command palette: every row of the table in a filterable list, by its title and its keys.
 
 import { pickList } from '../ui/picker';
 import { translateText } from '../ui/translate';
@@ -8,7 +7,10 @@ import { shownKeys } from './menu_bar';
 
 export async function palette(ctx: MenusContext): Promise<void> {
   const bindings = ctx.keyBindings;
-  const items = bindings.commands.map((c) => ({ label: c.title, hint: shownKeys(bindings, c.id) || c.id, value: c.id }));
+  const items = bindings.commands.map((c) => {
+    const keys = shownKeys(bindings, c.id);
+    return { label: c.title, value: c.id, ...(keys ? { hint: keys } : {}) };
+  });
   const id = await pickList(translateText('Command palette'), items, { placeholder: translateText('Type a command...') });
   if (id !== null) await ctx.exec(id);
 }

@@ -4,7 +4,8 @@
 // entry they did not expect: a taken name comes back from the copy itself and is decided by the job's
 // question in walk order (copy_questions.ts). Between desktop drives the core copies a link as a link, and
 // so does a link stored in a zip to a place that makes links; elsewhere a link to a file becomes the file's
-// content and a link to a folder is left out as a problem.
+// content and a link to a folder is left out as a problem. Every item is reached below the folders the user
+// chose and never through a link that appeared below them meanwhile (walkRoot).
 // A move removes a top-level source only when nothing in its tree failed or was skipped. A cancelled move
 // still finishes what it copied, so that each file is in one place: a top-level item copied whole goes as
 // after a finished move, and of one copied in part each copied file's source goes.
@@ -20,7 +21,7 @@ import { ExistsAnswers } from './exists_decision';
 import { keepBothName, pathStartsWith, samePath } from '../fs/names';
 import { intoOwnArchive } from './into_itself';
 import { flushInto, recordFailure, type FlushControl } from './op_steps';
-import { linkLeftOut, walkTree, type TreeItem } from './walk';
+import { linkLeftOut, walkRoot, walkTree, type TreeItem } from './walk';
 
 export interface CopyOptions {
   move?: boolean;
@@ -84,6 +85,10 @@ class CopyRun {
     if (this.ctx.cancelled()) throw new CancelError();
   };
   private readonly decide = (taken: TakenName) => this.decideTaken(taken);
+  // where the walk's items are reached: below the folders the user chose, never through a link that
+  // appeared there meanwhile (walkRoot)
+  private readonly sourceRoot: FolderLoc;
+  private readonly targetRoot: FolderLoc;
 
   constructor(
     readonly from: FolderLoc,
@@ -91,13 +96,15 @@ class CopyRun {
     readonly ctx: JobContext,
     private readonly targetName: (name: string) => string,
   ) {
+    this.sourceRoot = walkRoot(from);
+    this.targetRoot = walkRoot(to);
     this.byCore = from.vfs.native === true && to.vfs.native === true;
     // a desktop drive takes small files in shared requests, from any source
     this.pool = new CopyPool(to.vfs.native === true);
   }
 
   targetPath(rel: readonly string[]): string[] {
-    return [...this.to.path, this.targetName(rel[0]), ...rel.slice(1)];
+    return [...this.targetRoot.path, this.targetName(rel[0]), ...rel.slice(1)];
   }
 
   // The target's path below the target folder, as the messages name it.
@@ -120,10 +127,10 @@ class CopyRun {
   }
 
   async walk(names: readonly string[]): Promise<void> {
-    this.items = await walkTree(this.from.vfs, this.from.path, names, this.ctx);
+    this.items = await walkTree(this.sourceRoot.vfs, this.sourceRoot.path, names, this.ctx);
     this.bytesTotal = this.items.reduce((sum, item) => sum + item.size, 0);
     this.questions = new QuestionQueue<TakenName>(this.items.length);
-    if (this.to.vfs.setFolderState) await this.findNewFolders();
+    if (this.targetRoot.vfs.setFolderState) await this.findNewFolders();
   }
 
   // A folder that is there is merged into as it is: its mode stays. Looked up level by level, and only below
@@ -135,7 +142,7 @@ class CopyRun {
     for (let depth = 1; ; depth++) {
       const level = folders.filter((item) => item.rel.length === depth && (depth === 1 || there.has(key(item.rel.slice(0, -1)))));
       if (level.length === 0) break;
-      const found = await Promise.all(level.map((item) => this.to.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
+      const found = await Promise.all(level.map((item) => this.targetRoot.vfs.stat(this.targetPath(item.rel)).then((entry) => entry !== null, () => true)));
       level.forEach((item, index) => {
         if (found[index]) there.add(key(item.rel));
       });
@@ -148,10 +155,10 @@ class CopyRun {
   // Out of an archive or the page's storage they take their stored times too, as unzip gives them; between
   // desktop folders they keep the copy's, as cp does.
   private async giveFolderStates(): Promise<void> {
-    const vfs = this.to.vfs;
+    const vfs = this.targetRoot.vfs;
     if (!vfs.setFolderState) return;
     const setFolderState = vfs.setFolderState.bind(vfs);
-    const keepsTimes = this.from.vfs.native !== true;
+    const keepsTimes = this.sourceRoot.vfs.native !== true;
     let setting: Promise<void>[] = [];
     for (let index = this.items.length - 1; index >= 0; index--) {
       const item = this.items[index]!;
@@ -238,9 +245,9 @@ class CopyRun {
   private async folder(item: TreeItem): Promise<void> {
     const target = this.targetPath(item.rel);
     try {
-      await this.to.vfs.mkdir(target);
+      await this.targetRoot.vfs.mkdir(target);
     } catch (error) {
-      const existing = await this.to.vfs.stat(target).catch(() => null);
+      const existing = await this.targetRoot.vfs.stat(target).catch(() => null);
       if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
       throw error;
     }
@@ -295,7 +302,7 @@ class CopyRun {
     const name = await keepBothName(lastName(target), async (candidate) => {
       const path = [...folder, candidate];
       await this.pool.settled(path.join('/'));
-      return (await this.to.vfs.stat(path)) !== null;
+      return (await this.targetRoot.vfs.stat(path)) !== null;
     });
     return [...folder, name];
   }
@@ -305,7 +312,7 @@ class CopyRun {
   // costs one report. A first copy that finds its name taken is decided at once by a sticky answer, else it
   // gives back what it counted and waits for its question.
   private async copyFile(index: number, item: TreeItem, firstTarget: FsPath, firstMode: CopyMode): Promise<void> {
-    const source = [...this.from.path, ...item.rel];
+    const source = [...this.sourceRoot.path, ...item.rel];
     let target = firstTarget;
     let mode = firstMode;
     let counted = 0;
@@ -329,7 +336,7 @@ class CopyRun {
       this.checkCancel();
       for (;;) {
         try {
-          const copied = (await this.from.vfs.copyWithin?.(source, this.to.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
+          const copied = (await this.sourceRoot.vfs.copyWithin?.(source, this.targetRoot.vfs, target, options)) === true || (this.keepsLink(item) && (await this.copyLink(item, source, target, options)));
           if (!copied) await this.write(item, source, target, options);
           this.result.done++;
           this.finished.add(index);
@@ -371,43 +378,44 @@ class CopyRun {
   // A large file goes to a file system that reads it from its source when it writes (a zip) without being read
   // here: the page never holds it whole.
   private async write(item: TreeItem, source: FsPath, target: FsPath, options: WriteOptions): Promise<void> {
-    const { vfs } = this.from;
-    if (this.to.vfs.writeFrom && vfs.readPiece && item.size > FILE_PIECE) {
+    const { vfs } = this.sourceRoot;
+    const reading = { link: item.link };
+    if (this.targetRoot.vfs.writeFrom && vfs.readPiece && item.size > FILE_PIECE) {
       const wait = async () => {
         await this.ctx.wait?.();
       };
-      return this.to.vfs.writeFrom(target, fileSource(vfs, source, item.size, wait), options);
+      return this.targetRoot.vfs.writeFrom(target, fileSource(vfs, source, item.size, wait, reading), options);
     }
-    await this.to.vfs.write(target, await readBody(vfs, source, item.size), options);
+    await this.targetRoot.vfs.write(target, await readBody(vfs, source, item.size, reading), options);
   }
 
   // The target's closing flush, which may read and write much (a zip's files copied in are read only then):
   // its bytes are the job's progress, and a cancel drops what it would have written.
   flushControl(cancellable: boolean): FlushControl {
     const progress = (bytesDone: number, bytesTotal: number) =>
-      this.ctx.progress({ file: this.to.vfs.label, done: this.handled, total: this.items.length, bytesDone, bytesTotal });
+      this.ctx.progress({ file: this.targetRoot.vfs.label, done: this.handled, total: this.items.length, bytesDone, bytesTotal });
     return cancellable ? { cancelled: this.cancelled, progress } : { progress };
   }
 
   // A link that its source stores as an entry (a zip's) goes as a link where the target makes links too.
   private keepsLink(item: TreeItem): boolean {
-    return item.link && this.from.vfs.readLink !== undefined && this.to.vfs.writeLink !== undefined;
+    return item.link && this.sourceRoot.vfs.readLink !== undefined && this.targetRoot.vfs.writeLink !== undefined;
   }
 
   private async copyLink(item: TreeItem, source: FsPath, target: FsPath, options: { noReplace: boolean }): Promise<boolean> {
-    await this.to.vfs.writeLink!(target, await this.from.vfs.readLink!(source), { noReplace: options.noReplace, mtime: item.mtime });
+    await this.targetRoot.vfs.writeLink!(target, await this.sourceRoot.vfs.readLink!(source), { noReplace: options.noReplace, mtime: item.mtime });
     return true;
   }
 
   // Nothing is removed when the target could not keep what it received.
   async removeSources(): Promise<void> {
-    if (!(await flushInto(this.result, this.to.vfs, this.flushControl(true)))) return;
+    if (!(await flushInto(this.result, this.targetRoot.vfs, this.flushControl(true)))) return;
     for (const name of this.topNames()) if (!this.failed.has(name)) await this.removeSource(name, [name]);
   }
 
   // After a cancel: what was copied leaves the source; what was not stays there alone.
   async removeCopiedSources(): Promise<void> {
-    if (!(await flushInto(this.result, this.to.vfs, this.flushControl(false)))) return;
+    if (!(await flushInto(this.result, this.targetRoot.vfs, this.flushControl(false)))) return;
     const whole = new Map<string, boolean>();
     this.items.forEach((item, index) => whole.set(item.rel[0], (whole.get(item.rel[0]) ?? true) && this.finished.has(index)));
     for (const [name, copied] of whole) if (copied) await this.removeSource(name, [name]);
@@ -419,7 +427,7 @@ class CopyRun {
 
   private async removeSource(name: string, rel: readonly string[]): Promise<void> {
     try {
-      await this.from.vfs.remove([...this.from.path, ...rel]);
+      await this.sourceRoot.vfs.remove([...this.sourceRoot.path, ...rel]);
     } catch (error) {
       this.result.errors.push(translateText('Cannot remove source "{name}": {err}', { name, err: errorText(error) }));
     }

@@ -58,8 +58,9 @@ export async function copyMove(ctx: WorkContext, move: boolean, sameFolder = fal
   }
   if (copyOut && (await copyOut(ctx, source, target, move, rename))) return;
   const [from, to] = [source.loc, target.loc];
-  unmarkTaken(source);
   const result = await ctx.ops.runOp(move ? 'Moving' : 'Copying', (job) => copyItems(from, names, to, job, { move, rename }), { bg: true });
+  // What failed or was not reached keeps its mark, to be tried again.
+  if (result.errors.length === 0 && !result.cancelled) unmarkTaken(source);
   await ctx.refreshBoth();
   ctx.ops.report(verb, result);
 }

@@ -85,6 +85,7 @@ class LiveJob implements Job {
   private readonly pauses = new JobPause();
   private latest: JobProgress | null = null;
   private lastPaint = -Infinity;
+  private paintTimer: ReturnType<typeof setTimeout> | undefined;
   readonly window: JobWindow;
 
   constructor(
@@ -190,11 +191,18 @@ class LiveJob implements Job {
     this.releaseHold = null;
   }
 
+  // The latest figures are painted within a paint's interval, also when none follow them for a long time.
   report(progress: JobProgress): void {
     this.latest = progress;
-    const now = Date.now();
-    if (now - this.lastPaint < PAINT_EVERY_MS) return;
-    this.lastPaint = now;
+    const wait = this.lastPaint + PAINT_EVERY_MS - Date.now();
+    if (wait > 0) {
+      this.paintTimer ??= setTimeout(() => {
+        this.paintTimer = undefined;
+        if (!this.ended && this.latest) this.report(this.latest);
+      }, wait);
+      return;
+    }
+    this.lastPaint = Date.now();
     this.paint(progress);
   }
 
@@ -221,6 +229,7 @@ class LiveJob implements Job {
   end(): void {
     this.ended = true;
     clearTimeout(this.showTimer);
+    clearTimeout(this.paintTimer);
     if (this.latest) this.paint(this.latest);
     liveJobs.delete(this);
     const hadForeground = this.shown && !this.background;

@@ -2,6 +2,7 @@
 // after 250 ms, or as a job window that may go to the background; how it tells the outcome; and its
 // busy state, during which the keyboard only cancels or sends a job to the background.
 
+import { restoredWriteLines } from '../fs/restored_writes';
 import type { ToastKind } from '../panels/panel_host';
 import { messageBox } from '../ui/boxes';
 import { fileExistsDialog } from '../ui/file_exists';
@@ -24,6 +25,20 @@ const CANCELLED_JOBS: Readonly<Record<string, string>> = {
   Moved: 'Moving',
   Imported: 'Importing',
 };
+
+function isOpResult(value: unknown): value is OpResult {
+  return typeof value === 'object' && value !== null && Array.isArray((value as OpResult).errors);
+}
+
+// A write a crash cut off that the core undid while the job ran (in a folder the job wrote into, or by another
+// run of the program) is one of the job's problems: the save of that file did not happen.
+function withRestoredWrites<T>(body: (ctx: JobContext) => Promise<T>): (ctx: JobContext) => Promise<T> {
+  return async (ctx) => {
+    const result = await body(ctx);
+    if (isOpResult(result)) result.errors.push(...(await restoredWriteLines()));
+    return result;
+  };
+}
 
 // Closing the question with Esc stops the whole operation.
 export const askConflict: ConflictHandler = async (name, source, existing) =>
@@ -54,7 +69,8 @@ export class OpRunner {
 
   // `verb` is English; it titles the window in the user's language. The progress dialog comes up once the
   // run passes 250 ms, however seldom the body reports, with the latest report; never over a question of the run.
-  async runOp<T>(verb: string, body: (ctx: JobContext) => Promise<T>, options: { bg?: boolean } = {}): Promise<T> {
+  async runOp<T>(verb: string, work: (ctx: JobContext) => Promise<T>, options: { bg?: boolean } = {}): Promise<T> {
+    const body = withRestoredWrites(work);
     if (options.bg) return (await this.runBg(verb, body)).result;
     let cancelled = false;
     let dialog = null as ProgressController | null;

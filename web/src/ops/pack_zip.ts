@@ -3,7 +3,7 @@
 // is built whole in memory and written once.
 
 import { validName, type NamePlace } from '../fs/valid_name';
-import { lastName, type FolderLoc, type FsPath, type Vfs } from '../fs/vfs';
+import { lastName, type FolderLoc, type FsPath, type ReadOptions, type Vfs } from '../fs/vfs';
 import { buildZip, writeZip, type DeflatedFile, type ZipBuildHooks, type ZipEntry } from '../fs/zip_build';
 import { deflatedWhole } from '../fs/zip_compressors';
 import { FILE_PIECE, filePieces } from '../fs/file_pieces';
@@ -11,7 +11,7 @@ import { errorText } from '../ui/errors';
 import { existsAction, keepBothIn } from './exists_decision';
 import { newResult, type JobContext, type OpResult } from './job_context';
 import { flushInto, recordFailure } from './op_steps';
-import { linkLeftOut, walkTree, type TreeItem } from './walk';
+import { itemFailure, linkLeftOut, walkRoot, walkTree, type TreeItem } from './walk';
 
 export interface PackOptions {
   overwrite?: boolean; // write over an existing file without asking
@@ -63,7 +63,7 @@ async function packable(loc: FolderLoc, items: readonly TreeItem[], result: OpRe
       result.errors.push(linkLeftOut(item));
       continue;
     }
-    const unreadable = item.link && !keptAsLink(loc.vfs, item) && (await loc.vfs.readHead?.([...loc.path, ...item.rel], 0).then(() => null, (error: unknown) => error));
+    const unreadable = item.link && !keptAsLink(loc.vfs, item) && (await loc.vfs.readHead?.([...loc.path, ...item.rel], 0, { link: true }).then(() => null, (error: unknown) => error));
     if (unreadable) result.errors.push(`${item.rel.join('/')}: ${errorText(unreadable)}`);
     else kept.push(item);
   }
@@ -127,9 +127,18 @@ class ReadAhead {
   }
 }
 
-async function fileBytes(vfs: Vfs, path: FsPath, size: number): Promise<Uint8Array> {
-  if (vfs.readBytes) return vfs.readBytes(path, size);
+async function fileBytes(vfs: Vfs, path: FsPath, size: number, options: ReadOptions): Promise<Uint8Array> {
+  if (vfs.readBytes) return vfs.readBytes(path, size, options);
   return new Uint8Array(await (await vfs.read(path)).arrayBuffer());
+}
+
+// A file that cannot be read ends the pack with a problem that names it.
+async function* namedPieces(item: TreeItem, pieces: AsyncIterable<Uint8Array>): AsyncGenerator<Uint8Array> {
+  try {
+    yield* pieces;
+  } catch (error) {
+    throw itemFailure(item, error);
+  }
 }
 
 // The zip goes down as it is made where the target takes a file so, else it is built whole and written once.
@@ -149,8 +158,10 @@ async function writeZipTo(target: FolderLoc, name: string, entries: readonly Zip
   }
 }
 
-export async function packZip(loc: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
+export async function packZip(chosen: FolderLoc, names: readonly string[], target: FolderLoc, zipName: string, ctx: JobContext, options: PackOptions = {}): Promise<OpResult> {
   const result = newResult();
+  // each item is read below the folder chosen, never through a link that appeared there meanwhile
+  const loc = walkRoot(chosen);
   try {
     // a link's size is its text's, which is small: the walk gives the size of what it leads to
     const items = (await packable(loc, await walkTree(loc.vfs, loc.path, names, ctx), result)).map((item) => (keptAsLink(loc.vfs, item) ? { ...item, size: 0, mode: LINK_MODE } : item));
@@ -159,7 +170,7 @@ export async function packZip(loc: FolderLoc, names: readonly string[], target: 
     const reads = new ReadAhead(items, (item) => {
       const path = [...loc.path, ...item.rel];
       if (keptAsLink(loc.vfs, item)) return loc.vfs.readLink!(path);
-      return deflatedRead(item) ? loc.vfs.readDeflated!(path) : fileBytes(loc.vfs, path, item.size);
+      return deflatedRead(item) ? loc.vfs.readDeflated!(path) : fileBytes(loc.vfs, path, item.size, { link: item.link });
     });
     reads.start();
     const wait = async () => {
@@ -173,9 +184,13 @@ export async function packZip(loc: FolderLoc, names: readonly string[], target: 
       const entry: ZipEntry = { name: item.rel.join('/'), dir: item.isDir, mtime: item.mtime, size: item.size, mode: item.mode };
       if (keptAsLink(loc.vfs, item)) entry.link = true;
       if (item.isDir) return entry;
-      if (!readWhole(item)) return { ...entry, pieces: () => filePieces(loc.vfs, [...loc.path, ...item.rel], wait) };
-      if (deflatedRead(item)) return { ...entry, deflated: () => taken(index) as Promise<DeflatedFile> };
-      return { ...entry, read: () => taken(index) as Promise<Uint8Array> };
+      if (!readWhole(item)) return { ...entry, pieces: () => namedPieces(item, filePieces(loc.vfs, [...loc.path, ...item.rel], wait, { link: item.link })) };
+      const named = <T>(reading: Promise<T>) =>
+        reading.catch((error: unknown) => {
+          throw itemFailure(item, error);
+        });
+      if (deflatedRead(item)) return { ...entry, deflated: () => named(taken(index)) as Promise<DeflatedFile> };
+      return { ...entry, read: () => named(taken(index)) as Promise<Uint8Array> };
     });
     const name = options.overwrite ? zipName : await chooseZipName(target, zipName, ctx, result);
     if (name === null) return result;

@@ -1,8 +1,8 @@
 // Walking folder trees for the file operations, and adding up a folder's bytes.
 
-import type { FsEntry, FsPath, Vfs } from '../fs/vfs';
+import type { FolderLoc, FsEntry, FsPath, Vfs } from '../fs/vfs';
 import { nameOrder } from '../panels/name_order';
-import { CancelError } from '../ui/errors';
+import { CancelError, errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 
 export interface TreeItem {
@@ -23,6 +23,18 @@ function treeItem(rel: string[], entry: FsEntry): TreeItem {
 // Sibling folders listed ahead of the walk, so that their round trips to the core overlap.
 const LISTINGS_AHEAD = 8;
 
+// The folder a walk starts from (the one the user chose), as its items are reached: each below it and never
+// through a link that appeared there meanwhile, where the file system has links; elsewhere as it is.
+export function walkRoot(loc: FolderLoc): FolderLoc {
+  return loc.vfs.below ? { vfs: loc.vfs.below(loc.path), path: [] } : loc;
+}
+
+// A failure of one item that ends the work (a folder that cannot be listed, a file of a pack that cannot be
+// read), named by its path below the walk's root; a cancel stays a cancel.
+export function itemFailure(item: TreeItem, error: unknown): unknown {
+  return isCancel(error) ? error : new Error(`${item.rel.join('/')}: ${errorText(error)}`);
+}
+
 // Where links cannot be stored, a link to a folder is left out, never followed into what it leads to.
 export function linkLeftOut(item: TreeItem): string {
   return translateText('"{name}" is a link to a folder and was not copied', { name: item.rel.join('/') });
@@ -42,7 +54,8 @@ function sortedByName(entries: FsEntry[]): FsEntry[] {
 
 // Depth first, a folder before its contents, each folder listed once and sorted by name; a link to a folder
 // is an item of its own and never entered, so a walk goes no deeper than the tree. Names that do not exist
-// are left out without a word; a cancel throws. A listing's failure surfaces when the walk reaches its folder.
+// are left out without a word; a cancel throws. A listing's failure surfaces when the walk reaches its folder,
+// which it names.
 export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[], ctx: { cancelled(): boolean }): Promise<TreeItem[]> {
   const items: TreeItem[] = [];
   const list = (item: TreeItem) => {
@@ -54,7 +67,10 @@ export async function walkTree(vfs: Vfs, base: FsPath, names: readonly string[],
     if (ctx.cancelled()) throw new CancelError();
     items.push(item);
     if (!entered(item)) return;
-    const children = sortedByName(await (listing ?? list(item))).map((entry) => treeItem([...item.rel, entry.name], entry));
+    const listed = await (listing ?? list(item)).catch((error: unknown) => {
+      throw itemFailure(item, error);
+    });
+    const children = sortedByName(listed).map((entry) => treeItem([...item.rel, entry.name], entry));
     const listings = new Map<TreeItem, Promise<FsEntry[]>>();
     let ahead = 0;
     for (const [index, child] of children.entries()) {

@@ -1,9 +1,10 @@
 // A panel whose drive letter now stands for another disk: once the core refuses a command on the drive the panel
 // shows, the panel lists the letter's drive anew, at the same folder when the new drive has it, else at its
-// root. A panel never goes on naming the old drive's folders on the new one unasked.
+// root. A panel never goes on naming the old drive's folders on the new one unasked. A panel whose drive is gone
+// goes to the start drive's root, as at start-up.
 
 import { onDriveChanged } from '../fs/drive_changes';
-import { mountByLetter, openMount, refreshMounts } from '../fs/mounts';
+import { initialMount, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import { NativeFs } from '../fs/native_fs';
 import type { PanelNavigation } from './panel_navigation';
 
@@ -18,10 +19,13 @@ async function relist(panels: readonly PanelNavigation[], letter: string, mounts
   if (changed.length === 0) return;
   await refreshMounts();
   const mount = mountByLetter(letter);
-  if (!mount) return;
-  const vfs = await openMount(mount);
+  const vfs = await openMount(mount ?? initialMount());
   for (const navigation of changed) {
     if (!showsDrive(navigation, letter, mounts)) continue;
+    if (!mount) {
+      await navigation.goMount(vfs, []);
+      continue;
+    }
     const folder = navigation.tab.frames[0].path;
     const found = await vfs.list(folder).then(
       () => true,

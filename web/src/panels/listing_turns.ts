@@ -15,11 +15,20 @@ export class ListingTurns<Place> {
   // the move that brought the tab where it is
   private place = 0;
   private heading: Place | null = null;
+  private moveLeft = new AbortController();
 
+  // A move under way is left for the new one.
   startMove(): number {
+    this.moveLeft.abort();
+    this.moveLeft = new AbortController();
     this.newestMove = ++this.count;
     this.heading = null;
     return this.newestMove;
+  }
+
+  // Fires when a move newer than the newest now starts.
+  leftSignal(): AbortSignal {
+    return this.moveLeft.signal;
   }
 
   isNewestMove(turn: number): boolean {

@@ -6,7 +6,7 @@
 // has been applied.
 
 import { isDesktopDrive } from '../fs/dvx_calls';
-import { DvxFs } from '../fs/dvx_fs';
+import { DvxFs, type ListingJob } from '../fs/dvx_fs';
 import type { FsEntry, Vfs } from '../fs/vfs';
 import { isArchiveName } from '../fs/zip_names';
 import { openZipFile } from '../fs/zip_open';
@@ -17,8 +17,9 @@ import { chooseSort, cloneFrames, duplicateTab, leavePlace, moveTo, PanelTab, pu
 import type { ToastKind } from './panel_host';
 import type { Row, SortKey } from './rows';
 
-// The frames of the place to go to, made from a copy of the tab's frames, which it may edit.
-export type FrameChange = (frames: PanelFrame[]) => PanelFrame[] | Promise<PanelFrame[]>;
+// The frames of the place to go to, made from a copy of the tab's frames, which it may edit. `left` fires when
+// a newer move of the tab starts: what this one still does is then for a place the tab will not show.
+export type FrameChange = (frames: PanelFrame[], left: AbortSignal) => PanelFrame[] | Promise<PanelFrame[]>;
 
 // What navigation needs of the panel that holds it.
 export interface NavigationOwner {
@@ -28,6 +29,8 @@ export interface NavigationOwner {
   openFile(row: Row): void | Promise<void>;
   // the password of an archive being opened; null when the user closes the question
   askPassword(archiveName: string, retry: boolean): Promise<string | null>;
+  // runs a listing of an archive being opened as a job the user sees and can cancel
+  listingJob<T>(archiveName: string, work: (job: ListingJob) => Promise<T>): Promise<T>;
   // draws the current tab after a listing was applied, the cursor row in view
   showListing(): void;
 }
@@ -58,8 +61,9 @@ export class PanelNavigation {
   async navigate(change: FrameChange, focus?: string, record = true, from: readonly PanelFrame[] = this.tab.frames): Promise<void> {
     const tab = this.tab;
     const turn = tab.turns.startMove();
+    const left = tab.turns.leftSignal();
     try {
-      const frames = await change(cloneFrames(from));
+      const frames = await change(cloneFrames(from), left);
       tab.turns.headsFor(turn, frames);
       const { vfs, path } = frames[frames.length - 1];
       const listing = await vfs.list(path);
@@ -123,21 +127,22 @@ export class PanelNavigation {
     await this.owner.openFile(row);
   }
 
-  // An archive of the current folder becomes a new frame at its root; one that cannot be read, or whose
-  // password question is closed, leaves the panel where it was. Only the core reads .dvx archives, so
-  // they open only from a folder of a desktop drive.
-  async enterArchive(name: string): Promise<void> {
+  // An archive of the current folder becomes a new frame at its root, the cursor on `focus` when it is
+  // there; one that cannot be read, or whose password question is closed, leaves the panel where it was.
+  // Only the core reads .dvx archives, so they open only from a folder of a desktop drive.
+  async enterArchive(name: string, focus?: string): Promise<void> {
     const isDvx = extOf(name) === 'dvx';
     if (isDvx && !isDesktopDrive(this.tab.frame.vfs)) {
       this.owner.toast(translateText('.dvx archives can only be opened by the desktop app, from a real drive.'), 'error');
       return;
     }
-    await this.navigate(async (frames) => {
+    await this.navigate(async (frames, left) => {
       const { vfs, path } = frames[frames.length - 1];
       const at = [...path, name];
-      const archive = isDvx && isDesktopDrive(vfs) ? await DvxFs.open(vfs, at, (retry) => this.owner.askPassword(name, retry)) : await openZipFile(vfs, at);
+      const steps = { left, listing: <T>(work: (job: ListingJob) => Promise<T>) => this.owner.listingJob(name, work) };
+      const archive = isDvx && isDesktopDrive(vfs) ? await DvxFs.open(vfs, at, (retry) => this.owner.askPassword(name, retry), steps) : await openZipFile(vfs, at);
       return [...frames, { vfs: archive, path: [], title: name }];
-    });
+    }, focus);
   }
 
   async histMove(delta: -1 | 1): Promise<void> {

@@ -72,6 +72,7 @@ export class PanelView {
       changed: () => host.changed(),
       openFile: (row) => host.openFile(this, row),
       askPassword: (archiveName, retry) => host.askPassword(archiveName, retry),
+      listingJob: (archiveName, work) => host.listingJob(archiveName, work),
       showListing: () => this.render(true),
     });
     this.list.append(this.spacer);

@@ -1,6 +1,7 @@
 // Go to path (Ctrl+G): a path typed on the active panel's drive, which leaves any open archive; "~"
-// starts it at the home folder. Only "/" separates; blanks around each name go. The path of a file goes
-// to its folder with the cursor on it.
+// starts it at the home folder. Only "/" separates; blanks around each name go, and so does ".", which names
+// the folder it stands in (the core refuses it as a name). The path of a file goes to its folder with the
+// cursor on it.
 
 import type { WorkContext } from '../ops/work_context';
 import type { Vfs } from '../fs/vfs';
@@ -9,7 +10,7 @@ import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
 
 function pathNames(text: string): string[] {
-  return text.split('/').map((part) => part.trim()).filter((part) => part !== '');
+  return text.split('/').map((part) => part.trim()).filter((part) => part !== '' && part !== '.');
 }
 
 export async function goTo(ctx: WorkContext): Promise<void> {

@@ -32,6 +32,9 @@ export interface Bridge {
   setZoom(factor: number): Promise<void>;
   // Resolves with a function that stops listening.
   onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void>;
+  // While listened for, a close request of the window (its close button, the window manager's) comes here
+  // instead of closing it; closeWindow then closes it. Resolves with a function that stops listening.
+  onCloseRequest(handler: () => void): Promise<() => Promise<void>>;
 }
 
 // What the shell defines before the page's script runs.

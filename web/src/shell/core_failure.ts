@@ -19,8 +19,8 @@ export class CoreFailure extends Error {
     readonly kind: FailureKind,
     readonly params: FailureParams = {},
   ) {
-    // The message is for logs; the user reads errorText.
-    super(typeof params.text === 'string' ? params.text : kind);
+    // The message is for logs (a fault of the program with its developer's words); the user reads errorText.
+    super(typeof params.detail === 'string' ? params.detail : kind);
     this.name = 'CoreFailure';
   }
 }
@@ -38,16 +38,19 @@ export function coreFailure(kind: FailureKind, params: FailureParams = {}): Core
   return kind === 'cancelled' ? new CancelError() : new CoreFailure(kind, params);
 }
 
-// The error of a failed call, from the body the core answered it with: {"kind", parameters...}. A body of
-// another form (a transport's own refusal) becomes an Error with its text.
+// A failure the core sent as a value ({"kind", parameters...}), or null when the value is none.
+export function failureOf(value: unknown): CoreFailure | null {
+  if (value === null || typeof value !== 'object' || !isFailureKind((value as { kind?: unknown }).kind)) return null;
+  const { kind, ...params } = value as { kind: FailureKind };
+  return coreFailure(kind, params);
+}
+
+// The error of a failed call, from the body the core answered it with. A body of another form (a transport's
+// own refusal) becomes an Error with its text.
 export function failureFrom(body: string): Error {
-  let value: unknown;
   try {
-    value = JSON.parse(body);
+    return failureOf(JSON.parse(body)) ?? new Error(body);
   } catch {
     return new Error(body);
   }
-  if (value === null || typeof value !== 'object' || !isFailureKind((value as { kind?: unknown }).kind)) return new Error(body);
-  const { kind, ...params } = value as { kind: FailureKind };
-  return coreFailure(kind, params);
 }

@@ -40,5 +40,6 @@ export function createHttpBridge(shell: ShellGlobal): Bridge {
     closeWindow: () => Promise.reject(coreFailure('desktopOnly')),
     setZoom: () => Promise.reject(coreFailure('desktopOnly')),
     onDragDrop: () => Promise.reject(coreFailure('desktopOnly')),
+    onCloseRequest: () => Promise.reject(coreFailure('desktopOnly')),
   };
 }

@@ -31,7 +31,11 @@ async function bulkCall(bulk: BulkWay, command: string, request: CommandRequest)
   return new Promise((resolve, reject) => {
     bulk.call(command, JSON.stringify(request.headers), body, (reply, messages, error) => {
       if (reply) resolve({ reply, messages });
-      else reject(coreFailure('windowSilent', { command, text: String(error) }));
+      else {
+        // the web view's own words are for the developer's console; the user reads the kind
+        console.warn(`bulk call ${command}:`, error);
+        reject(coreFailure('windowSilent', { command }));
+      }
     });
   });
 }
@@ -104,15 +108,15 @@ export function createWindowBridge(shell: ShellGlobal, bulk = window.__QUORVASTI
     }
   }
 
-  async function onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void> {
-    const listener = (payload: unknown) => handler(payload as DragDropEvent);
-    await invoke('shell:event.listen', { event: 'drag-drop' });
-    const set = listeners.get('drag-drop') ?? new Set();
+  // The shell emits an event to the page only while the page listens for it.
+  async function listen(event: string, listener: (payload: unknown) => void): Promise<() => Promise<void>> {
+    await invoke('shell:event.listen', { event });
+    const set = listeners.get(event) ?? new Set();
     set.add(listener);
-    listeners.set('drag-drop', set);
-    return () => {
+    listeners.set(event, set);
+    return async () => {
       set.delete(listener);
-      if (set.size === 0) void invoke('shell:event.unlisten', { event: 'drag-drop' }).catch(() => {});
+      if (set.size === 0) await invoke('shell:event.unlisten', { event }).catch(() => {});
     };
   }
 
@@ -123,6 +127,10 @@ export function createWindowBridge(shell: ShellGlobal, bulk = window.__QUORVASTI
     fileUrl: (path, use) => (use === 'play' ? fileAddress(path) : shell.files + encodeURIComponent(path)),
     closeWindow: () => invoke('shell:window.close'),
     setZoom: (factor) => invoke('shell:webview.set_zoom', { factor }),
-    onDragDrop,
+    onDragDrop: async (handler) => {
+      const stop = await listen('drag-drop', (payload) => handler(payload as DragDropEvent));
+      return () => void stop();
+    },
+    onCloseRequest: (handler) => listen('close-request', () => handler()),
   };
 }

@@ -1,9 +1,10 @@
-// The one modal primitive: a dialog over a dimming overlay that takes the keys, keeps the focus inside
-// itself, answers button letters and fulfils a promise once with the user's choice (null for Esc or
-// the cross). Dialogs may stack; only the topmost takes input.
+// The one modal primitive: a dialog over a dimming overlay that takes the keys pressed once it is shown,
+// keeps the focus inside itself, answers button letters and fulfils a promise once with the user's choice
+// (null for Esc or the cross). Dialogs may stack; only the topmost takes input.
 
 import { createEl } from './dom';
 import { holdModal } from './modal';
+import { KeysSinceShown } from './keys_since_shown';
 import { latinKey } from './physical_key';
 import { translateText } from './translate';
 
@@ -156,8 +157,14 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
     visible[next].focus();
   };
 
+  let keys: KeysSinceShown;
+
   const onKey = (event: KeyboardEvent) => {
     event.stopPropagation();
+    if (!keys.takesDown(event)) {
+      event.preventDefault();
+      return;
+    }
     // an input method's keys (Enter takes its candidate) belong to it
     if (event.isComposing || event.keyCode === 229) return;
     const focused = document.activeElement;
@@ -206,11 +213,14 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
     }
   };
 
-  // Other key events must not reach the page's handlers either.
-  const stopKey = (event: KeyboardEvent) => event.stopPropagation();
+  // Other key events must not reach the page's handlers either, nor act here for a press made before.
+  const onKeyUp = (event: KeyboardEvent) => {
+    event.stopPropagation();
+    if (!keys.takesUp(event)) event.preventDefault();
+  };
   overlay.addEventListener('keydown', onKey);
-  overlay.addEventListener('keyup', stopKey);
-  overlay.addEventListener('keypress', stopKey);
+  overlay.addEventListener('keyup', onKeyUp);
+  overlay.addEventListener('keypress', (event) => event.stopPropagation());
   // A press on the dimmed area would otherwise move the focus out of the dialog, and with it the keys.
   overlay.addEventListener('mousedown', (event) => {
     if (event.target === overlay) event.preventDefault();
@@ -218,6 +228,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
 
   const release = holdModal();
   document.body.append(overlay);
+  keys = new KeysSinceShown();
   document.addEventListener('focus', trapFocus, true);
 
   function close(value: T | null): void {

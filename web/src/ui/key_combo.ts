@@ -1,8 +1,9 @@
-// Key combos from key events: "Ctrl+", "Alt+", "Shift+" in this order, then the key name. Letters and digits
-// with Ctrl or Alt are named by their physical key, so shortcuts work with any keyboard layout; the page's
-// key map and the windows that read their own keys (the viewer, the editor) read them alike.
+// Key combos from key events: "Ctrl+", "Alt+", "Shift+" in this order, then the key name. A letter or digit
+// with Ctrl or Alt is the one `latinKey` reads, so Ctrl+Z is the key labelled Z on a German or French
+// keyboard and the key in Z's place on a Russian one; the page's key map and every window that reads its
+// own keys (the viewer, the editor, dialogs, pickers, menus) read them alike.
 
-import { physicalKey } from './physical_key';
+import { latinKey } from './physical_key';
 
 const MODIFIER_KEYS = new Set(['Control', 'Shift', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Dead']);
 
@@ -35,7 +36,7 @@ export function comboFromEvent(event: KeyboardEvent): string {
   let name = NUMPAD_KEYS.get(event.code) ?? SPECIAL_KEYS.get(event.key);
   if (name === undefined) {
     if (event.key.length === 1 && !ctrl && !alt) return event.key;
-    name = event.key.length === 1 ? (physicalKey(event.code) ?? event.key.toUpperCase()) : event.key;
+    name = event.key.length === 1 ? (latinKey(event) ?? event.key.toUpperCase()) : event.key;
   }
   const shift = event.shiftKey && (name.length > 1 || ctrl || alt);
   return joinCombo(ctrl, alt, shift, name);

@@ -3,6 +3,7 @@
 
 import { createEl } from './dom';
 import { showDialog, type DialogButton } from './dialog';
+import { comboFromEvent } from './key_combo';
 import { translateText } from './translate';
 
 export interface PickItem<T> {
@@ -133,13 +134,20 @@ export async function pickList<T>(title: string, items: readonly PickItem<T>[], 
     },
   };
 
+  // Home and End belong to the filter box where there is one; without it they go to the first and last row.
   const keys = (event: KeyboardEvent): boolean => {
     const last = shown.length - 1;
-    switch (event.key) {
-      case 'ArrowDown':
+    const rowEnds = options.noFilter === true ? ['Home', 'End', 'Ctrl+Home', 'Ctrl+End'] : ['Ctrl+Home', 'Ctrl+End'];
+    const combo = comboFromEvent(event);
+    if (rowEnds.includes(combo)) {
+      moveTo(combo.endsWith('Home') ? 0 : last);
+      return true;
+    }
+    switch (combo) {
+      case 'Down':
         moveTo(cursor >= last ? 0 : cursor + 1);
         return true;
-      case 'ArrowUp':
+      case 'Up':
         moveTo(cursor <= 0 ? last : cursor - 1);
         return true;
       case 'PageDown':
@@ -148,15 +156,10 @@ export async function pickList<T>(title: string, items: readonly PickItem<T>[], 
       case 'PageUp':
         moveTo(Math.max(cursor - PAGE_ROWS, 0));
         return true;
-      case 'Home':
-      case 'End':
-        if (!event.ctrlKey) return false;
-        moveTo(event.key === 'Home' ? 0 : last);
-        return true;
       case 'Enter':
         if (shown.length > 0) dialog.close({ chosen: shown[cursor].value });
         return true;
-      case 'Escape':
+      case 'Esc':
         return false;
       default:
         return options.onKey?.(event, handle) ?? false;

@@ -68,6 +68,11 @@ export class EditSurface {
     this.input.focus({ preventScroll: true });
   }
 
+  // The text as it stands is saved: what is typed next is a step of its own, so undo stops here.
+  endStep(): void {
+    this.history.close();
+  }
+
   // Puts `text` in place of the selection, the caret after it.
   insert(text: string): void {
     this.replaceSelection(text, 'other');
@@ -88,8 +93,8 @@ export class EditSurface {
     action();
   }
 
-  // By the combo, as the page's key map reads keys: Ctrl with a letter is read by the letter's place on the
-  // keyboard, so that undo and select-all work with any layout. A typed character is the text field's.
+  // By the combo, as the page's key map reads keys, so that undo and select-all are the keys labelled Z and A
+  // on every layout. A typed character is the text field's.
   private keyAction(combo: string): (() => void) | null {
     const held = COMBO_PARTS.exec(combo);
     if (!held || held[2]) return null;

@@ -16,14 +16,14 @@ import { EditSurface } from './edit_surface';
 import { diskStamp, loadForEditing, UNKNOWN_STAMP, type DiskStamp, type LoadedFile } from './editor_load';
 import type { Pos, TextLines } from './text_lines';
 import { newFileForm, writeFileText, type TextForm } from './text_form';
+import { noteUnsaved, setOpenEditor } from './unsaved_text';
 import { setViewerOpen } from './viewer_flag';
 
 type CloseChoice = 'save' | 'discard' | 'back';
 
 type EditorAction = 'save' | 'close' | 'tab';
 
-// The editor's own keys, read as the page's key map reads keys: Ctrl with a letter by its place on the
-// keyboard, so they work with any layout.
+// The editor's own keys, read as the page's key map reads keys, so they work with any layout.
 const EDITOR_KEYS: ReadonlyMap<string, EditorAction> = new Map([
   ['Ctrl+S', 'save'],
   ['Ctrl+Shift+S', 'save'],
@@ -62,6 +62,7 @@ class EditorWindow {
   private stamp: DiskStamp;
   private savedOnce = false;
   private saving: Promise<boolean> | null = null;
+  private unsaved = false;
   private closed = false;
 
   constructor(
@@ -101,6 +102,7 @@ class EditorWindow {
     this.blink = blinkCaret(this.overlay, this.overlay);
     this.surface.start();
     this.update();
+    setOpenEditor({ unsaved: () => this.unsaved, close: () => this.requestClose() });
   }
 
   private get changed(): boolean {
@@ -108,7 +110,9 @@ class EditorWindow {
   }
 
   private update(): void {
-    this.title.textContent = shownText(this.changed ? `* ${this.name}` : this.name);
+    this.unsaved = this.changed;
+    noteUnsaved();
+    this.title.textContent = shownText(this.unsaved ? `* ${this.name}` : this.name);
     this.place.textContent = translateText('Ln {line}, Col {col}', caretPlace(this.surface.doc, this.surface.caret));
   }
 
@@ -138,6 +142,7 @@ class EditorWindow {
 
   private async write(): Promise<boolean> {
     const lines = this.surface.doc.lines.slice();
+    this.surface.endStep();
     let written: TextForm;
     try {
       const { bytes, form } = writeFileText(lines, this.reference, this.form);
@@ -174,9 +179,13 @@ class EditorWindow {
     return choice === true;
   }
 
-  private async requestClose(): Promise<void> {
+  // True once closed; false when the user goes back to editing, or the save failed.
+  private async requestClose(): Promise<boolean> {
     if (this.saving) await this.saving;
-    if (!this.changed) return this.close(this.savedOnce);
+    if (!this.changed) {
+      this.close(this.savedOnce);
+      return true;
+    }
     const choice = await buttonBox<CloseChoice>(
       translateText('Unsaved changes'),
       translateText('Save changes to "{name}"?', { name: this.name }),
@@ -187,12 +196,15 @@ class EditorWindow {
       ],
     );
     if (choice === 'save') {
-      if (await this.save()) this.close(true);
+      if (!(await this.save())) return false;
+      this.close(true);
     } else if (choice === 'discard') {
       this.close(this.savedOnce);
     } else {
       this.surface.focus();
+      return false;
     }
+    return true;
   }
 
   private close(saved: boolean): void {
@@ -201,6 +213,7 @@ class EditorWindow {
     this.overlay.removeEventListener('focusout', this.keepFocus);
     this.blink?.stop();
     this.overlay.remove();
+    setOpenEditor(null);
     setViewerOpen(false);
     document.getElementById('app')?.focus();
     this.done(saved);

@@ -28,6 +28,7 @@ export class FakeBridge implements Bridge {
   zoom = 1;
   closed = false;
   private dropHandlers = new Set<(event: DragDropEvent) => void>();
+  private closeHandlers = new Set<() => void>();
 
   // `transport` as the page would see it in the window or behind the loopback server.
   constructor(
@@ -38,7 +39,7 @@ export class FakeBridge implements Bridge {
   async invoke<T>(command: string, args?: unknown): Promise<T> {
     this.calls.push({ command, args });
     const handler = this.handlers[command];
-    if (!handler) throw coreFailure('other', { text: `Command ${command} not found` });
+    if (!handler) throw coreFailure('coreFault', { detail: `Command ${command} not found` });
     return (await handler(args)) as T;
   }
 
@@ -57,6 +58,22 @@ export class FakeBridge implements Bridge {
   async onDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void> {
     this.dropHandlers.add(handler);
     return () => this.dropHandlers.delete(handler);
+  }
+
+  async onCloseRequest(handler: () => void): Promise<() => Promise<void>> {
+    this.closeHandlers.add(handler);
+    return async () => void this.closeHandlers.delete(handler);
+  }
+
+  listensForClose(): boolean {
+    return this.closeHandlers.size > 0;
+  }
+
+  // A close request of the window: true when a listener took it, else the window closes at once.
+  requestClose(): boolean {
+    for (const handler of this.closeHandlers) handler();
+    if (this.closeHandlers.size === 0) this.closed = true;
+    return this.closeHandlers.size > 0;
   }
 
   drop(event: DragDropEvent): void {

@@ -1,7 +1,8 @@
 // An application context for unit tests of command rows and features: two real panels, settings in a
 // plain map, toasts and executed command ids recorded, and the rows of the command table run by id.
 
-import { askPassword } from '../../src/archive/archive_questions';
+import { askPassword, listingJob } from '../../src/archive/archive_questions';
+import type { ListingJob } from '../../src/fs/dvx_fs';
 import { CommandLine } from '../../src/cmdline/command_line';
 import { KeyBindings } from '../../src/menus/key_bindings';
 import type { CommandRow } from '../../src/commands/command';
@@ -104,6 +105,10 @@ export class FakeContext implements AppContext, PanelHost<PanelView> {
 
   askPassword(archiveName: string, retry: boolean): Promise<string | null> {
     return askPassword(archiveName, retry);
+  }
+
+  listingJob<T>(archiveName: string, work: (job: ListingJob) => Promise<T>): Promise<T> {
+    return listingJob(this.ops, archiveName, work);
   }
 
   // Runs the row with this id as `exec` would, but lets its errors through to the test.

@@ -5,10 +5,14 @@ export interface KeyMods {
   ctrlKey?: boolean;
   shiftKey?: boolean;
   altKey?: boolean;
+  repeat?: boolean; // the auto-repeat of a key held down
+  at?: number; // when the press began, on the clock of performance.now()
 }
 
 export function press(key: string, mods: KeyMods = {}, target: Element | null = document.activeElement): KeyboardEvent {
-  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...mods });
+  const { at, ...init } = mods;
+  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
+  if (at !== undefined) Object.defineProperty(event, 'timeStamp', { value: at });
   (target ?? document.body).dispatchEvent(event);
   return event;
 }

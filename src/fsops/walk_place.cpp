@@ -1,0 +1,114 @@
+#include "fsops/walk_place.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <variant>
+
+#include "util/folder_beneath.h"
+
+namespace qv {
+namespace {
+
+[[noreturn]] void fail(int error) {
+  if (dorvex::is_not_a_folder_error(error)) throw FsError(FsFault::folder_replaced);
+  throw FsError::system(error);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+constexpr std::string_view kDescriptors = "/proc/self/fd/";
+
+std::string descriptor_path(int fd) { return std::string(kDescriptors) + std::to_string(fd); }
+
+dorvex::UniqueFd open_root(const std::string& root) {
+  dorvex::UniqueFd fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) throw FsError::system(errno);
+  return fd;
+}
+
+dorvex::UniqueFd opened(std::variant<dorvex::UniqueFd, int> result) {
+  if (const int* error = std::get_if<int>(&result)) fail(*error);
+  return std::move(std::get<dorvex::UniqueFd>(result));
+}
+
+dorvex::UniqueFd open_step(int folder_fd, const std::string& name) {
+  return dorvex::UniqueFd(::openat(folder_fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folders of `names` below the root, each made where it is missing; a link or a file in the way of one is
+// never followed nor replaced.
+dorvex::UniqueFd make_folders(int root_fd, std::span<const std::string> names) {
+  auto found = dorvex::open_folder_beneath(root_fd, names, O_PATH);
+  if (auto* folder = std::get_if<dorvex::UniqueFd>(&found)) return std::move(*folder);
+  if (std::get<int>(found) != ENOENT) fail(std::get<int>(found));
+  dorvex::UniqueFd folder = opened(dorvex::open_folder_beneath(root_fd, {}, O_PATH));
+  for (const std::string& name : names) {
+    dorvex::UniqueFd next = open_step(folder.get(), name);
+    if (!next && errno == ENOENT) {
+      // made by someone else meanwhile is as good
+      if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) fail(errno);
+      next = open_step(folder.get(), name);
+    }
+    if (!next) fail(errno);
+    folder = std::move(next);
+  }
+  return folder;
+}
+
+}  // namespace
+
+ItemPath ItemPath::plain(std::string path) {
+  ItemPath item;
+  item.shown = path;
+  item.path = std::move(path);
+  return item;
+}
+
+FsError ItemPath::shown_error(const FsError& error) const {
+  const std::size_t own = path.rfind('/') + 1;
+  if (error.fault() != FsFault::old_kept || folder == nullptr || error.path().compare(0, own, path, 0, own) != 0) {
+    return error;
+  }
+  return FsError::old_kept(shown.substr(0, shown.rfind('/') + 1) + error.path().substr(own));
+}
+
+ItemPath reach_below(const std::string& root, std::span<const std::string> below, Reach reach) {
+  ItemPath item;
+  item.below_root = true;
+  item.shown = root;
+  for (const std::string& name : below) item.shown = joined(item.shown, name);
+  const bool entry = reach != Reach::folder;
+  // The root's own entries are named through the root, which is followed as navigated anyway.
+  if (below.empty() || (entry && below.size() == 1)) {
+    item.path = item.shown;
+    return item;
+  }
+  const dorvex::UniqueFd root_fd = open_root(root);
+  const std::span<const std::string> folders = entry ? below.first(below.size() - 1) : below;
+  dorvex::UniqueFd folder = reach == Reach::new_entry
+                                ? make_folders(root_fd.get(), folders)
+                                : opened(dorvex::open_folder_beneath(root_fd.get(), folders, O_PATH));
+  item.path = descriptor_path(folder.get());
+  if (entry) item.path = joined(item.path, below.back());
+  item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
+  return item;
+}
+
+std::string lasting_path(const std::string& path) {
+  if (!path.starts_with(kDescriptors)) return path;
+  const std::size_t slash = path.find('/', kDescriptors.size());
+  const std::string link = path.substr(0, slash);
+  std::string folder(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(link.c_str(), folder.data(), folder.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= folder.size() || folder.front() != '/') return path;
+  folder.resize(static_cast<std::size_t>(length));
+  return slash == std::string::npos ? folder : joined(folder, path.substr(slash + 1));
+}
+
+}  // namespace qv

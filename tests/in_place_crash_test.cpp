@@ -1,0 +1,238 @@
+// A copy over a file with two hard links, which is written in place, killed (SIGKILL) in a child process before
+// each call it makes through the fault-injecting file system; then a restore runs, as the next start does. What
+// a crash may leave on the disk is more than what the dead process wrote: a power cut keeps of each file only
+// what it flushed last. So the restore runs on every mix of the two, file by file, and each time the file holds
+// the old content or the new one whole, keeps its inode and both links, and nothing of the journal stays.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "fsops/file_copy.h"
+#include "fsops/cut_off_writes.h"
+#include "support/faulty_file_system.h"
+#include "support/private_folders.h"
+#include "support/temp_dir.h"
+#include "util/job_control.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = testing::FaultyFileSystem::Call;
+
+// Small pieces, so that a kill can fall between two parts of one copy.
+constexpr std::size_t kLargestPiece = 64 << 10;
+constexpr Call kSteps[] = {Call::open,      Call::write,  Call::copy_range, Call::fsync,
+                           Call::fdatasync, Call::rename, Call::unlink,     Call::ftruncate,
+                           Call::fchmod,    Call::fchown, Call::link,       Call::rename_noreplace};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// Bytes that differ from place to place, so a shifted or mixed file shows.
+std::string content(char mark, std::size_t size) {
+  std::string bytes(size, mark);
+  for (std::size_t at = 0; at < size; at += 97) bytes[at] = static_cast<char>('0' + at % 10);
+  return bytes;
+}
+
+// Passes every call to the fault-injecting file system, in pieces of at most kLargestPiece, and records what each
+// flush made durable: the file's bytes, under its inode in `flushed`.
+class FlushRecorder final : public dorvex::FileSystem {
+ public:
+  FlushRecorder(testing::FaultyFileSystem& inner, fs::path flushed) : inner_(inner), flushed_(std::move(flushed)) {}
+
+  int open(int folder_fd, const char* path, int flags, mode_t mode) override {
+    return inner_.open(folder_fd, path, flags, mode);
+  }
+  ssize_t write(int fd, const void* bytes, std::size_t size) override {
+    return inner_.write(fd, bytes, std::min(size, kLargestPiece));
+  }
+  ssize_t copy_range(int from_fd, int to_fd, std::size_t size) override {
+    return inner_.copy_range(from_fd, to_fd, std::min(size, kLargestPiece));
+  }
+  int fsync(int fd) override { return recorded(fd, inner_.fsync(fd)); }
+  int fdatasync(int fd) override { return recorded(fd, inner_.fdatasync(fd)); }
+  int rename(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override {
+    return inner_.rename(from_folder_fd, from, to_folder_fd, to);
+  }
+  int rename_noreplace(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override {
+    return inner_.rename_noreplace(from_folder_fd, from, to_folder_fd, to);
+  }
+  int link(int from_folder_fd, const char* from, int to_folder_fd, const char* to) override {
+    return inner_.link(from_folder_fd, from, to_folder_fd, to);
+  }
+  int unlink(int folder_fd, const char* path) override { return inner_.unlink(folder_fd, path); }
+  int fchmod(int fd, mode_t mode) override { return inner_.fchmod(fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) override { return inner_.fchown(fd, owner, group); }
+  int ftruncate(int fd, off_t length) override { return inner_.ftruncate(fd, length); }
+  struct dirent* read_dir(DIR* folder) override { return inner_.read_dir(folder); }
+
+ private:
+  int recorded(int fd, int result) {
+    struct stat info {};
+    if (result != 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return result;
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    if (::pread(fd, bytes.data(), bytes.size(), 0) != info.st_size) return result;
+    write_file(flushed_ / std::to_string(info.st_ino), bytes);
+    return result;
+  }
+
+  testing::FaultyFileSystem& inner_;
+  fs::path flushed_;
+};
+
+class InPlaceCrash : public ::testing::Test {
+ protected:
+  fs::path out() const { return dir.path() / "out"; }
+  fs::path target() const { return out() / "target"; }
+  fs::path flushed() const { return dir.path() / "flushed"; }
+  fs::path state() const { return testing::private_state_home() / "com.talvern.quorvastile"; }
+
+  // A fresh folder for each run: a folder is swept once a minute at most, and every run must be alike.
+  void prepare(const std::string& old_content) {
+    fs::remove_all(out());
+    fs::remove_all(flushed());
+    fs::remove_all(state());
+    fs::create_directories(out());
+    fs::create_directories(flushed());
+    write_file(target(), old_content);
+    fs::create_hard_link(target(), out() / "second link");
+    // What the disk held before the copy began.
+    write_file(flushed() / std::to_string(inode_of(target())), old_content);
+  }
+
+  static ino_t inode_of(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+
+  // The copy, through `files`, in this process.
+  void copy(testing::FaultyFileSystem& files) {
+    FlushRecorder recorder(files, flushed());
+    const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
+    copy_file(recorder, (dir.path() / "source").string(), ItemPath::plain(target().string()), cancel, [](std::uint64_t) {});
+  }
+
+  // Each file the copy left, with what it holds now and what a power cut would have left of it.
+  std::map<fs::path, std::pair<std::string, std::string>> what_may_be_on_disk() const {
+    std::map<fs::path, std::pair<std::string, std::string>> found;
+    for (const fs::path& folder : {out(), state() / "in-place", state() / "kept"}) {
+      if (!fs::exists(folder)) continue;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() == "second link" || !entry.is_regular_file()) continue;
+        const fs::path flushed_copy = flushed() / std::to_string(inode_of(entry.path()));
+        found[entry.path()] = {read_file(entry.path()), fs::exists(flushed_copy) ? read_file(flushed_copy) : ""};
+      }
+    }
+    return found;
+  }
+
+  // Puts `bytes` into the file at `path`, the same file where it is still there.
+  static void put(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+    ::close(fd);
+  }
+
+  // Restores every mix of what the files may hold and checks the file each time.
+  void restore_each_mix(const std::string& label, const std::string& old_content, const std::string& new_content,
+                        ino_t inode) {
+    const auto files = what_may_be_on_disk();
+    std::vector<const std::pair<const fs::path, std::pair<std::string, std::string>>*> differing;
+    for (const auto& file : files) {
+      if (file.second.first != file.second.second) differing.push_back(&file);
+    }
+    ASSERT_LE(differing.size(), 5u) << label;
+    for (unsigned mix = 0; mix < (1u << differing.size()); ++mix) {
+      const std::string case_label = label + ", mix " + std::to_string(mix);
+      for (const auto& [path, versions] : files) put(path, versions.first);
+      for (std::size_t i = 0; i < differing.size(); ++i) {
+        if ((mix >> i & 1) != 0) put(differing[i]->first, differing[i]->second.second);
+      }
+      restore_cut_off_writes(dorvex::system_file_system());
+      take_restored_writes();
+      const std::string now = read_file(target());
+      EXPECT_TRUE(now == old_content || now == new_content)
+          << case_label << ": " << now.size() << " bytes, neither the old content nor the new";
+      struct stat info {};
+      ASSERT_EQ(::stat(target().c_str(), &info), 0) << case_label;
+      EXPECT_EQ(info.st_ino, inode) << case_label;
+      EXPECT_EQ(info.st_nlink, 2u) << case_label;
+      EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{}) << case_label;
+      for (const auto& entry : fs::directory_iterator(out())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tbrx-old-"), std::string::npos) << case_label;
+      }
+    }
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
+  const std::string old_content = content('o', 300'000);
+  for (const std::size_t new_size : {200'000u, 500'000u}) {
+    const std::string new_content = content('n', new_size);
+    write_file(dir.path() / "source", new_content);
+    // How many calls of each kind the whole copy makes.
+    testing::FaultyFileSystem files;
+    prepare(old_content);
+    files.fail({});
+    copy(files);
+    ASSERT_EQ(read_file(target()), new_content);
+    std::map<Call, unsigned> made;
+    for (const Call step : kSteps) made[step] = files.calls(step);
+    ASSERT_GE(made[Call::copy_range], 10u) << "the copies are cut into pieces";
+
+    // Killed before each call, and once not at all.
+    std::vector<std::pair<Call, unsigned>> kills;
+    for (const Call step : kSteps) {
+      for (unsigned nth = 1; nth <= made[step]; ++nth) kills.emplace_back(step, nth);
+    }
+    kills.emplace_back(Call::open, 0);
+    for (const auto& [step, nth] : kills) {
+      const std::string label = "new content of " + std::to_string(new_size) + " bytes, killed before call " +
+                                std::to_string(nth) + " of kind " + std::to_string(static_cast<int>(step));
+      prepare(old_content);
+      const ino_t inode = inode_of(target());
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        files.fail({});
+        files.before(step, nth, [] { ::raise(SIGKILL); });
+        try {
+          copy(files);
+        } catch (...) {
+          ::_exit(2);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      ASSERT_EQ(killed, nth != 0) << label;
+      if (nth == 0) {
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+      }
+      restore_each_mix(label, old_content, new_content, inode);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,221 @@
+// Keys in Chromium against the loopback server's test host, sent by CDP with each keyboard layout's own
+// key and code: Ctrl and Alt shortcuts in the editor and the panels on five layouts; a question that opens
+// while letters are being typed takes none of them; the key map editor refuses what it cannot honour, and
+// the function-key bar and the F1 help show what a key really does.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { CDPSession, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { LAYOUTS, type LayoutKey, type ShortcutLetter } from '../test/support/layouts';
+import { panelKeys } from './panel_keys';
+import { appStarted, openHarness, tempHome, type Harness } from './support';
+
+const ALT = 1;
+const CTRL = 2;
+const PASSWORD = 'kosmoskos';
+const LAYOUT_NAMES = Object.keys(LAYOUTS);
+
+let home: string;
+let opened: Harness | undefined;
+let page: Page;
+let cdp: CDPSession;
+let keys: ReturnType<typeof panelKeys>;
+
+beforeAll(async () => {
+  home = tempHome();
+  for (const name of LAYOUT_NAMES) {
+    mkdirSync(join(home, `rows-${name}`));
+    for (const file of ['a.txt', 'b.txt', 'c.txt']) writeFileSync(join(home, `rows-${name}`, file), file);
+    writeFileSync(join(home, `note-${name}.txt`), 'kept\n');
+  }
+  for (const folder of ['tree', 'archives', 'out/tree']) mkdirSync(join(home, folder), { recursive: true });
+  writeFileSync(join(home, 'tree', 'a.txt'), 'from the archive\n');
+  writeFileSync(join(home, 'tree', 'b.txt'), 'from the archive\n');
+  writeFileSync(join(home, 'out', 'tree', 'a.txt'), 'mine\n');
+  writeFileSync(join(home, 'shown.txt'), 'shown\n');
+  opened = await openHarness({ home });
+  ({ page } = opened);
+  keys = panelKeys(page);
+  await appStarted(page);
+  cdp = await page.context().newCDPSession(page);
+  const at = (...names: string[]) => ({ drive: 'C', path: join(home, ...names).split('/').filter(Boolean) });
+  await page.evaluate(([args]) => window.qvHarness.bridge!.invoke('dvx_create', args), [
+    { ...at('archives', 'locked.dvx'), sources: [at('tree')], level: 3, password: PASSWORD },
+  ] as const);
+});
+
+afterAll(async () => {
+  await opened?.close();
+});
+
+// A case that failed half-way leaves no window over the panels for the next one.
+afterEach(async () => {
+  for (let i = 0; i < 4 && (await page.$('.overlay')); i++) {
+    await page.keyboard.press((await page.textContent('.overlay:last-child .dlg-title').catch(() => '')) === 'Unsaved changes' ? 'd' : 'Escape');
+    await page.waitForTimeout(100);
+  }
+});
+
+// A key pressed with modifiers, as the layout delivers it.
+async function chord(modifiers: number, { key, code, virtual }: LayoutKey): Promise<void> {
+  for (const type of ['rawKeyDown', 'keyUp'] as const) {
+    await cdp.send('Input.dispatchKeyEvent', { type, modifiers, key, code, windowsVirtualKeyCode: virtual, nativeVirtualKeyCode: virtual });
+  }
+}
+
+const F5: LayoutKey = { key: 'F5', code: 'F5', virtual: 116 };
+const lines = () => page.$$eval('.editor .ed-line', (rows) => rows.map((row) => row.textContent));
+
+describe.each(LAYOUT_NAMES)('on a %s keyboard', (name) => {
+  const ctrl = (letter: ShortcutLetter) => chord(CTRL, LAYOUTS[name][letter]);
+
+  it('the editor: Ctrl+Z undoes, Ctrl+Y redoes, Ctrl+A selects all and Ctrl+S saves', async () => {
+    await keys.upTo('left', home);
+    await keys.cursorTo('left', `note-${name}.txt`);
+    await page.keyboard.press('F4');
+    await page.waitForSelector('.editor .ed-line');
+    await page.keyboard.type('ab');
+    await expect.poll(lines).toEqual(['abkept', '']);
+    await ctrl('Z');
+    expect(await lines()).toEqual(['kept', '']);
+    await ctrl('Y');
+    expect(await lines()).toEqual(['abkept', '']);
+    await ctrl('A');
+    await page.keyboard.type('N');
+    expect(await lines()).toEqual(['N']);
+    await ctrl('S');
+    await page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved');
+    expect(readFileSync(join(home, `note-${name}.txt`), 'utf8')).toBe('N');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.editor', { state: 'detached' });
+  });
+
+  it('the panels: Ctrl+A marks every row, Ctrl+S types ahead, Ctrl+R re-lists, Ctrl+M renames, Alt+F5 packs', async () => {
+    await keys.place('left', home, [`rows-${name}`]);
+    await ctrl('A');
+    await expect.poll(() => page.$$eval('.panel.left .row.sel .nm', (rows) => rows.map((row) => row.textContent))).toEqual(['a.txt', 'b.txt', 'c.txt']);
+    await ctrl('S');
+    await page.waitForSelector('.cmdline.quick');
+    await ctrl('S');
+    await page.waitForSelector('.cmdline.quick', { state: 'detached' });
+    writeFileSync(join(home, `rows-${name}`, 'd.txt'), 'd');
+    await ctrl('R');
+    await expect.poll(() => keys.names('left')).toContain('d.txt');
+    await ctrl('M');
+    await page.waitForSelector('.overlay .mr-dlg');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    await chord(ALT, F5);
+    await keys.dialogTitled('Pack (Alt+F5)');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+  });
+});
+
+// Keys the user typed on, which the page delivers late (it was busy meanwhile): each carries the moment it
+// was pressed, in seconds since 1970. `text` only for characters.
+async function typedAt(presses: readonly { key: string; at: number }[]): Promise<void> {
+  for (const { key, at } of presses) {
+    const named = key.length > 1;
+    const code = named ? key : `Key${key.toUpperCase()}`;
+    const virtual = named ? 13 : key.toUpperCase().charCodeAt(0);
+    const common = { key, code, windowsVirtualKeyCode: virtual, nativeVirtualKeyCode: virtual, timestamp: at };
+    await cdp.send('Input.dispatchKeyEvent', { type: named ? 'rawKeyDown' : 'keyDown', ...(named ? {} : { text: key }), ...common });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
+  }
+}
+
+// Seconds since 1970 once `seconds` more have passed: pressed before it, a key came before anything shown now.
+async function momentsLater(seconds: number): Promise<number> {
+  const seen = Date.now() / 1000;
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000 + 10));
+  return seen;
+}
+
+const lastTitle = () => page.textContent('.overlay:last-child .dlg-title');
+
+describe('a question that opens while letters are being typed', () => {
+  it('takes none of them: Alt+F9 of a .dvx asks "Existing files" and then the password, both answered only by keys pressed once shown', async () => {
+    await keys.place('right', home, ['out']);
+    await keys.place('left', home, ['archives']);
+    await keys.cursorTo('left', 'locked.dvx');
+    await keys.clearToast();
+    await page.keyboard.press('Alt+F9');
+    await keys.dialogTitled('Unpack (Alt+F9)');
+    // Enter on the form, then the password typed at once: the question comes between
+    const formShown = await momentsLater(0.06);
+    await typedAt([{ key: 'Enter', at: formShown + 0.01 }, ...[...PASSWORD].map((key, i) => ({ key, at: formShown + 0.02 + i * 0.004 }))]);
+    expect(await lastTitle()).toBe('Existing files');
+    expect(await page.textContent('.cmd-text')).toBe('');
+    // S for Skip, then the password typed before its question shows
+    const questionShown = await momentsLater(0.06);
+    await typedAt([{ key: 's', at: questionShown + 0.01 }]);
+    await keys.dialogTitled('Password');
+    await typedAt([...PASSWORD].map((key, i) => ({ key, at: questionShown + 0.02 + i * 0.004 })));
+    expect([await lastTitle(), await page.inputValue('.overlay:last-child input')]).toEqual(['Password', '']);
+    await page.keyboard.type(PASSWORD);
+    await page.keyboard.press('Enter');
+    await keys.reportBox();
+    expect(['a.txt', 'b.txt'].map((name) => readFileSync(join(home, 'out', 'tree', name), 'utf8'))).toEqual(['mine\n', 'from the archive\n']);
+  });
+});
+
+describe('the key map editor', () => {
+  async function openEditor(): Promise<Record<string, string[]>> {
+    await page.keyboard.press('Control+Shift+P');
+    await page.waitForSelector('.overlay .pick-in');
+    await page.keyboard.type('Edit keyboard shortcuts');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.keymap-ta');
+    return JSON.parse(await page.inputValue('.keymap-ta'));
+  }
+
+  // The whole text replaced as a user pastes it, then Save.
+  async function save(map: Record<string, string[]>): Promise<void> {
+    await page.keyboard.press('Control+A');
+    await page.keyboard.insertText(JSON.stringify(map, null, 2));
+    await page.click('.dlg-btns .btn.primary');
+  }
+
+  const fnKey = (key: string) =>
+    page.$$eval('.fnbar .fn', (buttons, k) => buttons.filter((b) => b.querySelector('b')?.textContent === k).map((b) => b.querySelector('span')?.textContent), key);
+
+  async function helpKeys(titles: string[]): Promise<(string | undefined)[]> {
+    await page.keyboard.press('F1');
+    await keys.dialogTitled('Quorvastile help');
+    const found = await page.$$eval('.help tr', (rows: HTMLTableRowElement[], t) => t.map((title) => rows.find((r) => r.cells[1]?.textContent === title)?.cells[0]?.textContent), titles);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    return found;
+  }
+
+  it('refuses a key that is not a key, and two edited commands on one key, naming them', async () => {
+    await keys.upTo('left', home);
+    const map = await openEditor();
+    await save({ ...map, copy: ['F5', 'Ctrl+Bogus'] });
+    expect(await page.textContent('.form-error')).toBe('Could not save shortcuts: "Ctrl+Bogus" of "Copy to other panel" is not a key.');
+    await save({ ...map, view: ['F3', 'F7'], edit: ['F4', 'F7'] });
+    expect(await page.textContent('.form-error')).toBe('Could not save shortcuts: F7 is given to both "View file / folder size" and "Edit file".');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    expect(await page.evaluate(() => localStorage.getItem('tolbrenix.keymap'))).toBeNull();
+  });
+
+  it('moves a key given to another command and says so; the bar, F1 and the key itself agree', async () => {
+    await keys.upTo('left', home);
+    const map = await openEditor();
+    await keys.clearToast();
+    await save({ ...map, view: ['F3', 'F7'] });
+    await keys.toastIs('Shortcuts saved. F7 now runs "View file / folder size" instead of "New folder".');
+    expect(await fnKey('F7')).toEqual(['View']);
+    expect(await helpKeys(['View file / folder size', 'New folder'])).toEqual(['F3  /  F7', '-']);
+    await keys.cursorTo('left', 'shown.txt');
+    await page.keyboard.press('F7');
+    await page.waitForSelector('.overlay.viewer');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay.viewer', { state: 'detached' });
+    await openEditor();
+    await page.click('.dlg-btns .btn.danger');
+    expect(await fnKey('F7')).toEqual(['New folder']);
+  });
+});
