@@ -16,7 +16,7 @@
 #include "support/private_folders.h"
 #include "support/same_bytes.h"
 #include "support/write_header.h"
-#include "util/temporary_name.h"
+#include "base/temporary_name.h"
 
 namespace qv {
 namespace {

@@ -19,7 +19,7 @@
 #include "support/faulty_file_system.h"
 #include "support/private_folders.h"
 #include "support/temp_dir.h"
-#include "util/job_control.h"
+#include "base/job_control.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "support/file_command_test.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace qv {
 namespace {

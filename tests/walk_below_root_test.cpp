@@ -10,7 +10,7 @@
 
 #include "support/file_command_test.h"
 #include "support/other_user.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 namespace {

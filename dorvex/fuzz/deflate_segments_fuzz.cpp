@@ -13,7 +13,7 @@
 
 #include "recomp/deflate_segments.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 #include "util/little_endian.h"
 
 namespace {

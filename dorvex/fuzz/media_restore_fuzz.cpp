@@ -8,7 +8,7 @@
 #include "media/media_info.h"
 #include "media/media_restore.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "archive/archive_reader.h"
+#include "dorvex/read_archive.h"
 #include "archive/chunk_reader.h"
 #include "archive/chunk_writer.h"
 #include "archive/container.h"
@@ -11,7 +12,7 @@
 #include "support/body_bytes.h"
 #include "support/fake_console.h"
 #include "support/scratch_dir.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
 #include "util/crc32.h"
 #include "util/little_endian.h"
 

@@ -13,7 +13,7 @@
 #include "support/fake_console.h"
 #include "support/run_command.h"
 #include "support/scratch_dir.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
 #include "util/file_io.h"
 #include "util/little_endian.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "util/folder_beneath.h"
+#include "base/folder_beneath.h"
 
 namespace dorvex {
 namespace {

@@ -6,7 +6,7 @@
 #include "archive/block_group.h"
 #include "archive/block_plan.h"
 #include "archive/entry_order.h"
-#include "archive/level_table.h"
+#include "dorvex/archive_options.h"
 #include "archive/source_collection.h"
 #include "archive/text_sample.h"
 #include "support/body_bytes.h"

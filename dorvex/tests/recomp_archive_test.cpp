@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_writer.h"
+#include "dorvex/create_archive.h"
 #include "archive/container.h"
-#include "archive/extract_archive.h"
+#include "dorvex/extract_archive.h"
 #include "cabac_codec.h"
 #include "recomp/deflate_segments.h"
 #include "reconstruction_record.h"
@@ -17,7 +17,7 @@
 #include "support/fake_console.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

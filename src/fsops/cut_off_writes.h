@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fsops/fs_error.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include "drives/drive_error.h"
 #include "drives/drive_json.h"
 #include "drives/drives.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace qv {
 namespace {

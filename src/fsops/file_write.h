@@ -16,7 +16,7 @@
 #include "fsops/part_writes.h"
 #include "fsops/place_if_free.h"
 #include "fsops/walk_place.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

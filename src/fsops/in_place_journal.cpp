@@ -12,7 +12,7 @@
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/walk_place.h"
-#include "util/temporary_name.h"
+#include "base/temporary_name.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
-#include "util/temporary_name.h"
+#include "base/temporary_name.h"
 
 namespace qv {
 namespace {

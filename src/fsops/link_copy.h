@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fsops/place_if_free.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

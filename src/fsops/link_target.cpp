@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fsops/fs_error.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/json.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

@@ -15,8 +15,8 @@
 #include "fsops/place_if_free.h"
 #include "fsops/private_file.h"
 #include "fsops/walk_place.h"
-#include "util/dead_temporaries.h"
-#include "util/temporary_name.h"
+#include "base/dead_temporaries.h"
+#include "base/temporary_name.h"
 
 namespace qv {
 namespace {

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "fsops/in_place_write.h"
-#include "util/file_system.h"
-#include "util/unique_fd.h"
+#include "base/file_system.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "fsops/part_file.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fsops/fs_error.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

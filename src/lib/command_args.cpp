@@ -4,7 +4,7 @@
 
 #include "common/name_escape.h"
 #include "lib/command_error.h"
-#include "util/vector_registers.h"
+#include "base/vector_registers.h"
 
 namespace qv {
 namespace {

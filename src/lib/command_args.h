@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/command_call.h"
-#include "util/secret_bytes.h"
+#include "base/secret_bytes.h"
 
 namespace qv {
 

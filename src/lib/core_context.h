@@ -7,7 +7,7 @@
 #include "lib/app_state.h"
 #include "lib/task_runtime.h"
 #include "platform/platform.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

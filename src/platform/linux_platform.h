@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

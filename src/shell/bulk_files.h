@@ -14,7 +14,7 @@
 #include "lib/reply.h"
 #include "lib/reply_stream.h"
 #include "shell/call_limits.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lib/reply.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

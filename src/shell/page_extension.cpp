@@ -14,7 +14,7 @@
 #include <string>
 
 #include "shell/bulk_messages.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace {
 

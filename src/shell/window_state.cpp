@@ -11,7 +11,7 @@
 
 #include "common/user_folders.h"
 #include "lib/reply.h"
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 namespace {

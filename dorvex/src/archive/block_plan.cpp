@@ -7,7 +7,7 @@
 #include "archive/entry_order.h"
 #include "archive/text_sample.h"
 #include "engine/body_writer.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -7,8 +7,8 @@
 #include "media/media_info.h"
 #include "recomp/deflate_segments.h"
 #include "media/media_restore.h"
-#include "util/archive_error.h"
-#include "util/io_error.h"
+#include "util/error_mapping.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "archive/archive_progress.h"
+#include "dorvex/archive_progress.h"
 #include "archive/record_reader.h"
 #include "util/byte_stream.h"
 #include "util/crc32.h"

@@ -10,8 +10,8 @@
 #include "media/media_probe.h"
 #include "media/media_write.h"
 #include "media/source_reader.h"
-#include "util/archive_error.h"
-#include "util/io_error.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_options.h"
+#include "dorvex/archive_options.h"
 #include "archive/source_entry.h"
 #include "util/warning_log.h"
 

@@ -10,7 +10,7 @@
 
 #include "crypto/stream_nonce.h"
 #include "util/byte_stream.h"
-#include "util/secret_bytes.h"
+#include "base/secret_bytes.h"
 
 namespace dorvex {
 

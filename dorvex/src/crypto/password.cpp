@@ -5,10 +5,10 @@
 #include <string>
 
 #include "crypto/sodium_ready.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
 #include "util/console_prompts.h"
-#include "util/io_error.h"
-#include "util/utf8.h"
+#include "dorvex/io_error.h"
+#include "base/utf8.h"
 
 namespace dorvex {
 namespace {

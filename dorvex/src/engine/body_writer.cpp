@@ -5,7 +5,7 @@
 #include "engine/lzma2_codec.h"
 #include "engine/ppmd_block.h"
 #include "engine/zstd_codec.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

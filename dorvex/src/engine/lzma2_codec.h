@@ -10,7 +10,7 @@
 
 #include "engine/block_codec.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 

@@ -4,7 +4,7 @@
 
 #include "engine/ppmd/ppmd_decoder.h"
 #include "engine/ppmd/ppmd_encoder.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

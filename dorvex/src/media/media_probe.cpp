@@ -9,7 +9,7 @@
 #include "media/pcm_samples.h"
 #include "media/pcm_shuffle.h"
 #include "media/zstd_size.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

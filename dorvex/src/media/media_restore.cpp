@@ -11,7 +11,7 @@
 #include "media/pcm_samples.h"
 #include "media/pcm_shuffle.h"
 #include "nac/nac_decoder.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

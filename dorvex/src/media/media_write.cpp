@@ -8,7 +8,7 @@
 #include "media/image_filter.h"
 #include "media/pcm_samples.h"
 #include "media/pcm_shuffle.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

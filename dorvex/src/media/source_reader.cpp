@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "util/file_io.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

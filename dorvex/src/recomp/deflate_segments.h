@@ -11,7 +11,7 @@
 
 #include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 #include "block_hook.h"
 #include "vellomar_input.h"
 

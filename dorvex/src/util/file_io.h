@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "util/byte_stream.h"
-#include "util/file_system.h"
-#include "util/unique_fd.h"
+#include "base/file_system.h"
+#include "base/unique_fd.h"
 
 namespace dorvex {
 

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
-#include "archive/archive_writer.h"
+#include "dorvex/read_archive.h"
+#include "dorvex/create_archive.h"
 #include "archive/chunk_reader.h"
 #include "archive/container.h"
 #include "archive/entry_content.h"
-#include "archive/extract_archive.h"
+#include "dorvex/extract_archive.h"
 #include "archive/record_reader.h"
 #include "media/media_restore.h"
 #include "media/pcm_shuffle.h"
@@ -16,7 +17,7 @@
 #include "support/media_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

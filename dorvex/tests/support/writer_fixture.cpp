@@ -13,7 +13,8 @@
 #include <variant>
 
 #include "archive/archive_reader.h"
-#include "archive/level_table.h"
+#include "dorvex/read_archive.h"
+#include "dorvex/archive_options.h"
 #include "archive/record_reader.h"
 
 namespace dorvex::testing {
