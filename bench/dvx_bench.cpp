@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "dorvex/archive_error.h"
+#include "dorvex/archive_options.h"
 #include "dorvex/archive_options.h"
 #include "dorvex/archive_progress.h"
 #include "dorvex/create_archive.h"
 #include "dorvex/extract_archive.h"
-#include "dorvex/archive_options.h"
-#include "dorvex/archive_error.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "dorvex/archive_options.h"
-#include "dorvex/read_archive.h"
+#include "dorvex/archive_options.h"
 #include "dorvex/create_archive.h"
 #include "dorvex/extract_archive.h"
-#include "dorvex/archive_options.h"
+#include "dorvex/read_archive.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "dorvex/read_archive.h"
+#include "dorvex/archive_options.h"
 #include "dorvex/create_archive.h"
 #include "dorvex/extract_archive.h"
-#include "dorvex/archive_options.h"
+#include "dorvex/read_archive.h"
 #include "recomp/deflate_segments.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "dorvex/archive_error.h"
 #include "dorvex/read_archive.h"
 #include "lib/desktop_console.h"
-#include "dorvex/archive_error.h"
 #include "support/archive_command_test.h"
 
 namespace qv {

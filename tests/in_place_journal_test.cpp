@@ -7,16 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fsops/file_copy.h"
+#include "base/job_control.h"
+#include "base/temporary_name.h"
 #include "fsops/cut_off_writes.h"
+#include "fsops/file_copy.h"
 #include "fsops/in_place_journal.h"
 #include "fsops/kept_copy_name.h"
 #include "fsops/walk_place.h"
 #include "support/command_test.h"
 #include "support/file_command_test.h"
 #include "support/private_folders.h"
-#include "base/job_control.h"
-#include "base/temporary_name.h"
 
 namespace qv {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "support/file_command_test.h"
 #include "base/utf8.h"
+#include "support/file_command_test.h"
 
 namespace qv {
 namespace {

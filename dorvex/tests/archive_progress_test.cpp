@@ -9,9 +9,9 @@
 #include <future>
 #include <thread>
 
-#include "dorvex/archive_progress.h"
 #include "archive/progress_file_reader.h"
 #include "dorvex/archive_error.h"
+#include "dorvex/archive_progress.h"
 
 namespace dorvex {
 namespace {

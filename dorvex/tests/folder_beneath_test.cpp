@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_dir.h"
 #include "base/folder_beneath.h"
+#include "support/scratch_dir.h"
 
 namespace dorvex {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dorvex/archive_error.h"
 #include "dorvex/archive_progress.h"
 #include "dorvex/create_archive.h"
 #include "support/body_bytes.h"
@@ -16,7 +17,6 @@
 #include "support/media_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "dorvex/archive_error.h"
 
 namespace dorvex {
 namespace {

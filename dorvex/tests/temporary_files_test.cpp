@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_dir.h"
 #include "base/dead_temporaries.h"
 #include "base/file_system.h"
 #include "base/process_start.h"
 #include "base/temporary_name.h"
+#include "support/scratch_dir.h"
 
 namespace dorvex {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fsops/fs_error.h"
 #include "base/file_system.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 

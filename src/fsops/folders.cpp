@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "fsops/fs_error.h"
 #include "base/unique_fd.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 namespace {

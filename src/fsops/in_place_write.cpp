@@ -5,14 +5,14 @@
 
 #include <cerrno>
 
+#include "base/temporary_name.h"
+#include "base/unique_fd.h"
 #include "fsops/byte_copy.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/in_place_journal.h"
 #include "fsops/kept_copy_name.h"
 #include "fsops/private_file.h"
-#include "base/temporary_name.h"
-#include "base/unique_fd.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/json.h"
 #include "base/file_system.h"
+#include "common/json.h"
 
 namespace qv {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "fsops/part_file.h"
 #include "base/file_system.h"
+#include "fsops/part_file.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "fsops/fs_error.h"
 #include "base/unique_fd.h"
+#include "fsops/fs_error.h"
 
 namespace qv {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command_call.h"
 #include "base/secret_bytes.h"
+#include "lib/command_call.h"
 
 namespace qv {
 

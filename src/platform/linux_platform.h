@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "platform/platform.h"
 #include "base/unique_fd.h"
+#include "platform/platform.h"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "lib/reply.h"
 #include "base/unique_fd.h"
+#include "lib/reply.h"
 
 namespace qv {
 

@@ -14,10 +14,10 @@
 #include <set>
 #include <string>
 
-#include "dorvex/archive_options.h"
-#include "dorvex/run_result.h"
-#include "dorvex/console.h"
 #include "base/file_system.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/console.h"
+#include "dorvex/run_result.h"
 
 namespace dorvex {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "archive/container.h"
-#include "dorvex/read_archive.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password.h"
+#include "dorvex/read_archive.h"
 #include "util/error_mapping.h"
 #include "util/file_io.h"
 #include "util/in_quotes.h"

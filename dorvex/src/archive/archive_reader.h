@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "dorvex/archive_options.h"
 #include "archive/progress_file_reader.h"
 #include "crypto/decrypt_reader.h"
-#include "engine/block_reader.h"
+#include "dorvex/archive_options.h"
 #include "dorvex/console.h"
+#include "engine/block_reader.h"
 
 namespace dorvex {
 

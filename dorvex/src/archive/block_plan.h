@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dorvex/archive_progress.h"
 #include "archive/source_entry.h"
-#include "engine/engine_spec.h"
+#include "dorvex/archive_progress.h"
 #include "dorvex/console.h"
+#include "engine/engine_spec.h"
 
 namespace dorvex {
 

@@ -12,10 +12,10 @@
 #include "dorvex/archive_options.h"
 
 #include "archive/source_entry.h"
+#include "dorvex/console.h"
 #include "media/media_workspace.h"
 #include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
-#include "dorvex/console.h"
 #include "util/warning_log.h"
 
 namespace dorvex {

@@ -5,10 +5,10 @@
 
 #include "archive/chunk_reader.h"
 #include "archive/container.h"
-#include "util/error_mapping.h"
-#include "dorvex/io_error.h"
-#include "util/little_endian.h"
 #include "base/utf8.h"
+#include "dorvex/io_error.h"
+#include "util/error_mapping.h"
+#include "util/little_endian.h"
 
 namespace dorvex {
 namespace {

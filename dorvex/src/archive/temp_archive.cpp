@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <string>
 
-#include "util/error_mapping.h"
 #include "base/dead_temporaries.h"
 #include "base/temporary_name.h"
+#include "util/error_mapping.h"
 
 namespace dorvex {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
-#include "util/file_io.h"
-#include "dorvex/io_error.h"
 #include "base/unique_fd.h"
+#include "dorvex/io_error.h"
+#include "util/file_io.h"
 
 namespace dorvex {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/secret_bytes.h"
 #include "dorvex/archive_options.h"
 #include "dorvex/console.h"
-#include "base/secret_bytes.h"
 
 namespace dorvex {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <thread>
 
+#include "base/vector_registers.h"
 #include "crypto/derivation_process.h"
 #include "crypto/key_derivation.h"
 #include "crypto/sodium_ready.h"
 #include "dorvex/archive_error.h"
-#include "base/vector_registers.h"
 
 namespace dorvex {
 

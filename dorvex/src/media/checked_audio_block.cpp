@@ -1,7 +1,7 @@
 #include "media/checked_audio_block.h"
 
-#include "nac/nac_decoder.h"
 #include "dorvex/io_error.h"
+#include "nac/nac_decoder.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

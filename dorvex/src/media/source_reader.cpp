@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "util/file_io.h"
 #include "dorvex/io_error.h"
+#include "util/file_io.h"
 
 namespace dorvex {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "dorvex/console.h"
 #include "base/secret_bytes.h"
+#include "dorvex/console.h"
 
 namespace dorvex {
 
