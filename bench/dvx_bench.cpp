@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "archive/archive_options.h"
-#include "archive/archive_progress.h"
-#include "archive/archive_writer.h"
-#include "archive/extract_archive.h"
-#include "archive/level_table.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
 
 namespace {
 

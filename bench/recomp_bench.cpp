@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_reader.h"
-#include "archive/archive_writer.h"
-#include "archive/extract_archive.h"
-#include "archive/level_table.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
+#include "dorvex/read_archive.h"
 #include "recomp/deflate_segments.h"
 
 namespace {

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "archive/archive_reader.h"
-#include "lib/archive_entry_read.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/read_archive.h"
 #include "lib/desktop_console.h"
-#include "util/archive_error.h"
 #include "support/archive_command_test.h"
 
 namespace qv {
@@ -294,7 +293,7 @@ TEST_F(ArchiveReading, ACancelStopsOneLargeEntryWithinItsData) {
     }
   });
   try {
-    read_archive_entry(options, "large.bin", kSize, desktop_console());
+    dorvex::read_entry(options, "large.bin", kSize, desktop_console());
     ADD_FAILURE() << "not cancelled";
   } catch (const dorvex::ArchiveError& error) {
     EXPECT_EQ(error.message(), "Cancelled.");

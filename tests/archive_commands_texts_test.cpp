@@ -6,7 +6,7 @@
 #include <limits>
 #include <regex>
 
-#include "archive/level_table.h"
+#include "dorvex/archive_options.h"
 #include "lib/archive_failure.h"
 #include "lib/archive_index.h"
 #include "support/archive_command_test.h"
@@ -16,7 +16,7 @@ namespace {
 
 using dorvex::ArchiveError;
 using dorvex::ArchiveErrorKind;
-using dorvex::EngineSpec;
+using Engine = dorvex::BlockCompression::Engine;
 using testing::outcome;
 
 // The page is told an archiver error by its facts, never by the archiver's sentence.
@@ -110,11 +110,11 @@ TEST(ArchiveFailure, EachWarningByItsKindAndItem) {
 }
 
 TEST(ArchiveIndexTexts, BlockLabelsAndEntryTimes) {
-  EXPECT_EQ(engine_block_label(EngineSpec::zstd(19)), "zstd 19");
-  EXPECT_EQ(engine_block_label(EngineSpec::zstd(-5)), "zstd -5");
-  EXPECT_EQ(engine_block_label(EngineSpec::lzma2(64u << 20, 3, 0, 2)), "LZMA2, 64 MiB dictionary");
-  EXPECT_EQ(engine_block_label(EngineSpec::lzma2((1u << 20) - 1, 3, 0, 2)), "LZMA2, 0 MiB dictionary");
-  EXPECT_EQ(engine_block_label(EngineSpec::ppmd(6, (16u << 20) + 5)), "PPMd order 6, 16 MiB");
+  EXPECT_EQ(engine_block_label({Engine::zstd, 19, 0, 0}), "zstd 19");
+  EXPECT_EQ(engine_block_label({Engine::zstd, -5, 0, 0}), "zstd -5");
+  EXPECT_EQ(engine_block_label({Engine::lzma2, 0, 64u << 20, 0}), "LZMA2, 64 MiB dictionary");
+  EXPECT_EQ(engine_block_label({Engine::lzma2, 0, (1u << 20) - 1, 0}), "LZMA2, 0 MiB dictionary");
+  EXPECT_EQ(engine_block_label({Engine::ppmd, 0, (16u << 20) + 5, 6}), "PPMd order 6, 16 MiB");
 
   EXPECT_EQ(entry_time_ms(1), 1000.0);
   EXPECT_EQ(entry_time_ms(1'700'000'000), 1'700'000'000'000.0);

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/temporary_name.h"
 #include "support/archive_command_test.h"
 #include "support/private_folders.h"
 #include "support/same_bytes.h"
 #include "support/write_header.h"
-#include "util/temporary_name.h"
 
 namespace qv {
 namespace {

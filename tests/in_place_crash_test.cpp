@@ -14,12 +14,12 @@
 #include <iterator>
 #include <map>
 
-#include "fsops/file_copy.h"
+#include "base/job_control.h"
 #include "fsops/cut_off_writes.h"
+#include "fsops/file_copy.h"
 #include "support/faulty_file_system.h"
 #include "support/private_folders.h"
 #include "support/temp_dir.h"
-#include "util/job_control.h"
 
 namespace qv {
 namespace {

@@ -7,15 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fsops/file_copy.h"
+#include "base/job_control.h"
+#include "base/temporary_name.h"
 #include "fsops/cut_off_writes.h"
+#include "fsops/file_copy.h"
 #include "fsops/in_place_journal.h"
+#include "fsops/kept_copy_name.h"
 #include "fsops/walk_place.h"
 #include "support/command_test.h"
 #include "support/file_command_test.h"
 #include "support/private_folders.h"
-#include "util/job_control.h"
-#include "util/temporary_name.h"
 
 namespace qv {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(InPlaceJournal, AFileThatTookTheNameMeanwhileKeepsItsContentAndTheOldOneS
 
 TEST_F(InPlaceJournal, TheEntryAndCopyOfAWriterThatRunsAreLeftAlone) {
   write_text(target(), kOld);
-  const std::string kept = dorvex::kept_copy_path(target().string(), "k1");
+  const std::string kept = kept_copy_beside(target().string(), "k1");
   write_text(kept, kOld);
   write_text(target(), kNew);
   {
@@ -135,14 +136,14 @@ TEST_F(InPlaceJournal, AWriteThroughAFoldersDescriptorIsNamedByTheFoldersOwnPath
   const ItemPath item = reach_below(dir.path().string(), below, Reach::entry);
   ASSERT_TRUE(item.path.starts_with("/proc/self/fd/")) << item.path;
   JournalEntry entry(dorvex::system_file_system(), item.path, status_of(file),
-                     dorvex::kept_copy_path(item.path, "k1"), dorvex::temporary_path(item.path, "w1"));
+                     kept_copy_beside(item.path, "k1"), dorvex::temporary_path(item.path, "w1"));
   const std::vector<std::string> entries = testing::journal_entries();
   ASSERT_EQ(entries.size(), 1u);
   const dorvex::UniqueFd fd(::open((*journal_folder() + "/" + entries.front()).c_str(), O_RDONLY | O_CLOEXEC));
   const std::optional<JournalRecord> record = read_journal_entry(fd.get());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->target, file.string());
-  EXPECT_EQ(record->kept, dorvex::kept_copy_path(file.string(), "k1"));
+  EXPECT_EQ(record->kept, kept_copy_beside(file.string(), "k1"));
   EXPECT_EQ(record->part, dorvex::temporary_path(file.string(), "w1"));
 }
 

@@ -1,6 +1,7 @@
 // The layers of the core and the archiver, read from the sources: every include between folders must follow one
 // of the allowed edges below, and no files may include each other in a circle. A folder of dorvex/src and src/
-// counts with its subfolders; deflate_rebuild is one folder, which includes nothing outside itself.
+// counts with its subfolders; dorvex's public folder (dorvex/include), its base library (dorvex/base) and
+// deflate_rebuild each count as one folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,10 +22,13 @@ namespace fs = std::filesystem;
 
 const fs::path kRoot = QV_SOURCE_DIR;
 
-// The trees whose folders are checked, and the folders the compiler searches for a quoted include after the
-// including file's own, in the order it searches them.
-const std::vector<std::string> kTrees = {"src", "dorvex/src", "dorvex/deflate_rebuild"};
-const std::vector<std::string> kIncludeRoots = {"src", "dorvex/src", "dorvex/deflate_rebuild"};
+// The trees whose folders are checked: those whose every subfolder is a layer, and those that are one layer.
+const std::vector<std::string> kLayeredTrees = {"src", "dorvex/src"};
+const std::vector<std::string> kWholeTrees = {"dorvex/include", "dorvex/base", "dorvex/deflate_rebuild"};
+// The folders the compiler searches for a quoted include after the including file's own. Their names do not
+// overlap, so the order does not matter.
+const std::vector<std::string> kIncludeRoots = {"src", "dorvex/include", "dorvex/base/include", "dorvex/src",
+                                                "dorvex/deflate_rebuild"};
 // Tests and fuzz targets sit above the libraries they exercise and are not layers of them.
 const std::set<std::string> kNotLayers = {"tests", "fuzz"};
 
@@ -33,46 +37,55 @@ struct Edge {
   const char* to;
 };
 
-// Everything a folder may include besides itself. Bottom first: dorvex's util is the lowest layer, which the
-// core's common layer may use as well; src/lib calls dorvex, never the reverse.
+// Everything a folder may include besides itself. Bottom first: dorvex's base library is the lowest layer,
+// which every layer of the core may use as well; dorvex's public folder rests on it alone, and of dorvex only
+// src/lib sees the public folder, never what lies behind it.
 constexpr Edge kAllowed[] = {
+    {"dorvex/include", "dorvex/base"},
+    {"dorvex/src/util", "dorvex/include"},
+    {"dorvex/src/util", "dorvex/base"},
     {"dorvex/src/bits", "dorvex/src/util"},
     {"dorvex/src/nac", "dorvex/src/bits"},
     {"dorvex/src/nac", "dorvex/src/util"},
     {"dorvex/src/media", "dorvex/src/nac"},
     {"dorvex/src/media", "dorvex/src/util"},
+    {"dorvex/src/media", "dorvex/include"},
     {"dorvex/src/engine", "dorvex/src/util"},
+    {"dorvex/src/engine", "dorvex/include"},
     {"dorvex/src/crypto", "dorvex/src/util"},
+    {"dorvex/src/crypto", "dorvex/include"},
+    {"dorvex/src/crypto", "dorvex/base"},
     {"dorvex/src/recomp", "dorvex/deflate_rebuild"},
     {"dorvex/src/recomp", "dorvex/src/media"},
     {"dorvex/src/recomp", "dorvex/src/util"},
+    {"dorvex/src/recomp", "dorvex/include"},
     {"dorvex/src/archive", "dorvex/src/crypto"},
     {"dorvex/src/archive", "dorvex/src/engine"},
     {"dorvex/src/archive", "dorvex/src/media"},
     {"dorvex/src/archive", "dorvex/src/recomp"},
     {"dorvex/src/archive", "dorvex/src/util"},
-    {"src/common", "dorvex/src/util"},
+    {"dorvex/src/archive", "dorvex/include"},
+    {"dorvex/src/archive", "dorvex/base"},
+    {"src/common", "dorvex/base"},
     {"src/platform", "src/common"},
-    {"src/platform", "dorvex/src/util"},
+    {"src/platform", "dorvex/base"},
     {"src/drives", "src/common"},
     {"src/drives", "src/platform"},
     {"src/fsops", "src/common"},
     {"src/fsops", "src/platform"},
     {"src/fsops", "src/drives"},
-    {"src/fsops", "dorvex/src/util"},
+    {"src/fsops", "dorvex/base"},
     {"src/lib", "src/common"},
     {"src/lib", "src/platform"},
     {"src/lib", "src/drives"},
     {"src/lib", "src/fsops"},
-    {"src/lib", "dorvex/src/archive"},
-    {"src/lib", "dorvex/src/crypto"},
-    {"src/lib", "dorvex/src/engine"},
-    {"src/lib", "dorvex/src/util"},
+    {"src/lib", "dorvex/include"},
+    {"src/lib", "dorvex/base"},
     {"src/shell", "src/common"},
     {"src/shell", "src/platform"},
     {"src/shell", "src/fsops"},
     {"src/shell", "src/lib"},
-    {"src/shell", "dorvex/src/util"},
+    {"src/shell", "dorvex/base"},
 };
 
 struct SourceFile {
@@ -84,12 +97,14 @@ struct SourceFile {
 
 std::string generic(const fs::path& path) { return path.lexically_normal().generic_string(); }
 
-// The checked folder a file belongs to: the tree's folder it lies in (the tree itself for deflate_rebuild).
+// The checked folder a file belongs to: the layered tree's folder it lies in, or the whole tree.
 std::optional<std::string> folder_of(const fs::path& relative) {
   const std::string text = generic(relative);
-  for (const std::string& tree : kTrees) {
+  for (const std::string& tree : kWholeTrees) {
+    if (text.starts_with(tree + "/")) return tree;
+  }
+  for (const std::string& tree : kLayeredTrees) {
     if (!text.starts_with(tree + "/")) continue;
-    if (tree == "dorvex/deflate_rebuild") return tree;
     const fs::path inside = fs::path(text.substr(tree.size() + 1));
     if (std::distance(inside.begin(), inside.end()) < 2) return std::nullopt;  // a file at the tree's top
     return tree + "/" + inside.begin()->string();
@@ -111,7 +126,9 @@ std::vector<std::string> quoted_includes(const fs::path& file) {
 
 std::vector<SourceFile> library_sources() {
   std::vector<SourceFile> files;
-  for (const std::string& tree : kTrees) {
+  std::vector<std::string> trees = kLayeredTrees;
+  trees.insert(trees.end(), kWholeTrees.begin(), kWholeTrees.end());
+  for (const std::string& tree : trees) {
     for (auto it = fs::recursive_directory_iterator(kRoot / tree); it != fs::recursive_directory_iterator(); ++it) {
       if (it->is_directory() && kNotLayers.contains(it->path().filename().string())) {
         it.disable_recursion_pending();
@@ -142,6 +159,16 @@ std::optional<fs::path> resolve(const fs::path& from, const std::string& include
 bool allowed(const std::string& from, const std::string& to) {
   return from == to || std::any_of(std::begin(kAllowed), std::end(kAllowed),
                                    [&](const Edge& edge) { return from == edge.from && to == edge.to; });
+}
+
+// Why `file` may not include `include`, or nothing when it may.
+std::optional<std::string> refusal(const fs::path& file, const std::string& include) {
+  const auto target = resolve(file, include);
+  if (!target) return "no file of the libraries";
+  const auto from = folder_of(file);
+  const auto to = folder_of(*target);
+  if (from && to && allowed(*from, *to)) return std::nullopt;
+  return (from ? *from : generic(file)) + " -> " + (to ? *to : generic(*target)) + " is not allowed";
 }
 
 using Graph = std::map<std::string, std::set<std::string>>;
@@ -189,16 +216,31 @@ TEST(IncludeDirection, EveryIncludeFollowsAnAllowedEdge) {
   ASSERT_GT(files.size(), 300u) << "the sources were not found under " << kRoot;
   for (const SourceFile& file : files) {
     for (const std::string& include : file.includes) {
-      const auto target = resolve(file.path, include);
-      if (!target) {
-        ADD_FAILURE() << file.path << " includes \"" << include << "\", which is no file of the libraries";
-        continue;
-      }
-      const auto to = folder_of(*target);
-      const std::string to_text = to ? *to : generic(*target);
-      EXPECT_TRUE(to && allowed(file.folder, *to))
-          << file.path << " includes \"" << include << "\": " << file.folder << " -> " << to_text << " is not allowed";
+      const auto why = refusal(file.path, include);
+      EXPECT_FALSE(why) << file.path << " includes \"" << include << "\": " << *why;
     }
+  }
+}
+
+TEST(IncludeDirection, TheCoreSeesOnlyTheArchiversPublicFolderAndBase) {
+  struct Case {
+    const char* file;
+    const char* include;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"src/lib/archive_index.cpp", "dorvex/read_archive.h", true},
+      {"src/lib/archive_index.cpp", "base/unique_fd.h", true},
+      {"src/lib/archive_index.cpp", "archive/record_reader.h", false},
+      {"src/lib/archive_index.cpp", "engine/engine_spec.h", false},
+      {"src/lib/archive_index.cpp", "util/error_mapping.h", false},
+      {"src/fsops/part_file.cpp", "base/temporary_name.h", true},
+      {"src/fsops/part_file.cpp", "dorvex/create_archive.h", false},
+      {"dorvex/include/dorvex/read_archive.h", "archive/container.h", false},
+      {"dorvex/base/src/utf8.cpp", "dorvex/io_error.h", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!refusal(c.file, c.include), c.allowed) << c.file << " includes \"" << c.include << "\"";
   }
 }
 

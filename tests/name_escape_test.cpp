@@ -6,8 +6,8 @@
 
 #include <random>
 
+#include "base/utf8.h"
 #include "support/file_command_test.h"
-#include "util/utf8.h"
 
 namespace qv {
 namespace {

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/unique_fd.h"
 #include "support/file_command_test.h"
 #include "support/other_user.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 namespace {

@@ -6,14 +6,14 @@
 #include <variant>
 #include <vector>
 
-#include "archive/archive_progress.h"
 #include "archive/container.h"
 #include "archive/record_reader.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/io_error.h"
 #include "engine/block_reader.h"
 #include "engine/body_writer.h"
-#include "util/archive_error.h"
 #include "util/crc32.h"
-#include "util/io_error.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "dorvex/io_error.h"
 #include "recomp/deflate_segments.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
 #include "util/little_endian.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <span>
 
+#include "dorvex/io_error.h"
 #include "media/media_info.h"
 #include "media/media_restore.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
 
 namespace {
 

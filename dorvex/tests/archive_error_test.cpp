@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "util/archive_error.h"
+#include "util/error_mapping.h"
 
 namespace dorvex {
 namespace {

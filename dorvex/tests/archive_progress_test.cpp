@@ -9,9 +9,9 @@
 #include <future>
 #include <thread>
 
-#include "archive/archive_progress.h"
 #include "archive/progress_file_reader.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/archive_progress.h"
 
 namespace dorvex {
 namespace {

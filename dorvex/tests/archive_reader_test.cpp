@@ -6,12 +6,13 @@
 #include "archive/chunk_writer.h"
 #include "archive/container.h"
 #include "archive/record_reader.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/read_archive.h"
 #include "engine/zstd_codec.h"
 #include "support/archive_builder.h"
 #include "support/body_bytes.h"
 #include "support/fake_console.h"
 #include "support/scratch_dir.h"
-#include "util/archive_error.h"
 #include "util/crc32.h"
 #include "util/little_endian.h"
 
@@ -177,6 +178,50 @@ TEST(ArchiveReader, ReadsEveryBodyMethod) {
     const std::uint64_t size = std::filesystem::file_size(dir / "x.dvx");
     EXPECT_EQ(outcome.total, size);
     EXPECT_EQ(outcome.done, size) << "every byte of the file is counted once";
+  }
+}
+
+TEST(ListArchive, EntriesInOrderAndTheCompressionOfEachBlock) {
+  using Engine = BlockCompression::Engine;
+  const std::vector<BuildOptions> forms = {
+      {.method = BodyMethod::stored},
+      {.method = BodyMethod::zstd_stream, .password = "password in the environment"},
+      {.method = BodyMethod::engine_blocks, .block = EngineSpec::zstd(-5)},
+      {.method = BodyMethod::engine_blocks, .block = EngineSpec::lzma2(3 << 20, 3, 0, 2)},
+      {.method = BodyMethod::engine_blocks, .block = EngineSpec::ppmd(6, 16 << 20)},
+  };
+  struct Expected {
+    bool encrypted;
+    std::vector<BlockCompression> blocks;
+  };
+  const std::vector<Expected> expected = {
+      {false, {}},
+      {true, {}},
+      {false, {{Engine::zstd, 19, 0, 0}}},  // a block keeps no zstd level; the reader tells 19
+      {false, {{Engine::lzma2, 0, 3 << 20, 0}}},
+      {false, {{Engine::ppmd, 0, 16 << 20, 6}}},
+  };
+  ScratchDir dir;
+  for (std::size_t at = 0; at < forms.size(); ++at) {
+    const Expected& c = expected[at];
+    build_archive(dir / "x.dvx", kEntries, forms[at]);
+    FakeConsole console;
+    console.env["DORVEX_PASSWORD"] = "password in the environment";
+    std::vector<std::string> listed;
+    const ArchiveListing listing =
+        list_archive(reader_options((dir / "x.dvx").string(), std::nullopt), console, [&](const ListedEntry& entry) {
+          listed.push_back(std::string(entry.name) + (entry.is_folder ? "/" : ":" + std::to_string(entry.size)));
+        });
+    EXPECT_EQ(listed, (std::vector<std::string>{"docs/", "docs/a.txt:3", "docs/noise.bin:150000", "empty:0"}));
+    EXPECT_EQ(listing.encrypted, c.encrypted);
+    EXPECT_EQ(listing.method, forms[at].method);
+    ASSERT_EQ(listing.blocks.size(), c.blocks.size());
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      const BlockCompression& got = listing.blocks[i];
+      const BlockCompression& want = c.blocks[i];
+      EXPECT_EQ(std::tie(got.engine, got.level, got.size, got.order),
+                std::tie(want.engine, want.level, want.size, want.order));
+    }
   }
 }
 

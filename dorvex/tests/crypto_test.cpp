@@ -8,12 +8,12 @@
 #include "crypto/encrypt_writer.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password.h"
+#include "dorvex/archive_error.h"
 #include "support/archive_builder.h"
 #include "support/body_bytes.h"
 #include "support/fake_console.h"
 #include "support/run_command.h"
 #include "support/scratch_dir.h"
-#include "util/archive_error.h"
 #include "util/file_io.h"
 #include "util/little_endian.h"
 

@@ -5,18 +5,18 @@
 
 #include <cstdio>
 
-#include "archive/archive_progress.h"
-#include "archive/archive_writer.h"
 #include "archive/container.h"
-#include "archive/extract_archive.h"
+#include "base/temporary_name.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
 #include "support/archive_builder.h"
 #include "support/body_bytes.h"
 #include "support/fake_console.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "util/archive_error.h"
 #include "util/crc32.h"
-#include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {

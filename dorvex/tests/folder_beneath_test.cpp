@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/folder_beneath.h"
 #include "support/scratch_dir.h"
-#include "util/folder_beneath.h"
 
 namespace dorvex {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_writer.h"
+#include "dorvex/create_archive.h"
 #include "support/deflate_files.h"
 #include "support/fake_console.h"
 #include "support/media_fixtures.h"

@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/archive_progress.h"
-#include "archive/archive_writer.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/create_archive.h"
 #include "support/body_bytes.h"
 #include "support/deflate_files.h"
 #include "support/fake_console.h"
 #include "support/media_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "util/archive_error.h"
 
 namespace dorvex {
 namespace {

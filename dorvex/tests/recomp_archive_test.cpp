@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_writer.h"
 #include "archive/container.h"
-#include "archive/extract_archive.h"
 #include "cabac_codec.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
 #include "recomp/deflate_segments.h"
 #include "reconstruction_record.h"
 #include "stream_analysis.h"
@@ -17,7 +18,6 @@
 #include "support/fake_console.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "util/archive_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/dead_temporaries.h"
+#include "base/file_system.h"
+#include "base/process_start.h"
+#include "base/temporary_name.h"
 #include "support/scratch_dir.h"
-#include "util/dead_temporaries.h"
-#include "util/file_system.h"
-#include "util/process_start.h"
-#include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/archive_writer.h"
-#include "archive/extract_archive.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
 #include "support/body_bytes.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"

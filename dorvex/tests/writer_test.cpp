@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/archive_progress.h"
-#include "archive/archive_writer.h"
+#include "base/temporary_name.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/create_archive.h"
 #include "support/body_bytes.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "util/archive_error.h"
-#include "util/temporary_name.h"
 
 namespace dorvex {
 namespace {

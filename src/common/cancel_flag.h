@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "util/job_control.h"
+#include "base/job_control.h"
 
 namespace qv {
 

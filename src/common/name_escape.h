@@ -3,7 +3,7 @@
 // and hands names back as it got them.
 #pragma once
 
-#include "util/name_escape.h"
+#include "base/name_escape.h"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
-// The description of the first problem of UTF-8 that may be invalid. Validation itself is dorvex's
-// (util/utf8.h), one validator for the whole program; names that are not UTF-8 are escaped (name_escape.h).
+// The description of the first problem of UTF-8 that may be invalid. Validation itself is the base
+// library's (base/utf8.h), one validator for the whole program; names that are not UTF-8 are escaped (name_escape.h).
 #pragma once
 
 #include <string>
 
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace qv {
 

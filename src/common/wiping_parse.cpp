@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "util/vector_registers.h"
+#include "base/vector_registers.h"
 
 namespace qv {
 namespace {

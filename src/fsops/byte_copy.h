@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

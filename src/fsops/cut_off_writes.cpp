@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <mutex>
 
+#include "base/dead_temporaries.h"
+#include "base/temporary_name.h"
+#include "base/unique_dir.h"
+#include "base/unique_fd.h"
 #include "fsops/folders.h"
 #include "fsops/in_place_journal.h"
 #include "fsops/in_place_write.h"
-#include "util/dead_temporaries.h"
-#include "util/temporary_name.h"
-#include "util/unique_dir.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
 #include "fsops/fs_error.h"
-#include "util/file_system.h"
 
 namespace qv {
 

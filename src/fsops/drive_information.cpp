@@ -1,9 +1,9 @@
 #include "fsops/drive_information.h"
 
+#include "base/utf8.h"
 #include "drives/drive_error.h"
 #include "drives/drive_json.h"
 #include "drives/drives.h"
-#include "util/utf8.h"
 
 namespace qv {
 namespace {

@@ -12,10 +12,10 @@
 #include <functional>
 #include <string>
 
+#include "base/file_system.h"
 #include "common/cancel_flag.h"
 #include "fsops/place_if_free.h"
 #include "fsops/walk_place.h"
-#include "util/file_system.h"
 
 namespace qv {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "fsops/part_writes.h"
 #include "fsops/place_if_free.h"
 #include "fsops/walk_place.h"
-#include "util/file_system.h"
 
 namespace qv {
 

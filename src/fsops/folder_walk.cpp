@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/unique_dir.h"
+#include "base/unique_dir.h"
 
 namespace qv {
 namespace {

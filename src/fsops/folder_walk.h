@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

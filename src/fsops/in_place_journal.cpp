@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <charconv>
 
+#include "base/temporary_name.h"
 #include "common/user_folders.h"
 #include "fsops/byte_copy.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/walk_place.h"
-#include "util/temporary_name.h"
 
 namespace qv {
 namespace {

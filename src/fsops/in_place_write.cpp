@@ -5,13 +5,14 @@
 
 #include <cerrno>
 
+#include "base/temporary_name.h"
+#include "base/unique_fd.h"
 #include "fsops/byte_copy.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/in_place_journal.h"
+#include "fsops/kept_copy_name.h"
 #include "fsops/private_file.h"
-#include "util/temporary_name.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 namespace {
@@ -23,9 +24,9 @@ bool cannot_write(int error) { return error == EACCES || error == EPERM || error
 
 // Beside the target where its folder takes new files, else in the user's state folder.
 std::string kept_copy_path(const std::string& target, bool folder_takes_files, std::string_view tag) {
-  if (folder_takes_files) return dorvex::kept_copy_path(target, tag);
+  if (folder_takes_files) return kept_copy_beside(target, tag);
   const std::size_t slash = target.rfind('/');
-  return dorvex::kept_copy_path(kept_copies_folder() + "/" + target.substr(slash + 1), tag);
+  return kept_copy_beside(kept_copies_folder() + "/" + target.substr(slash + 1), tag);
 }
 
 // The old content copied aside and flushed, with the name it has in its folder; it takes the file's times, which

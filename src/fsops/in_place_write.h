@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

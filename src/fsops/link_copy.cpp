@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
+#include "base/temporary_name.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
-#include "util/temporary_name.h"
 
 namespace qv {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/file_system.h"
 #include "fsops/place_if_free.h"
-#include "util/file_system.h"
 
 namespace qv {
 

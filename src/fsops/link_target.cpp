@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "fsops/fs_error.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 namespace {

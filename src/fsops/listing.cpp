@@ -12,10 +12,10 @@
 
 #include "common/name_escape.h"
 
+#include "base/unique_dir.h"
+#include "base/unique_fd.h"
 #include "fsops/fs_entry.h"
 #include "fsops/fs_error.h"
-#include "util/unique_dir.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 namespace {

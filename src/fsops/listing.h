@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "common/json.h"
-#include "util/file_system.h"
 
 namespace qv {
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/dead_temporaries.h"
+#include "base/temporary_name.h"
 #include "fsops/byte_copy.h"
 #include "fsops/cut_off_writes.h"
 #include "fsops/extended_attributes.h"
@@ -15,8 +17,6 @@
 #include "fsops/place_if_free.h"
 #include "fsops/private_file.h"
 #include "fsops/walk_place.h"
-#include "util/dead_temporaries.h"
-#include "util/temporary_name.h"
 
 namespace qv {
 namespace {

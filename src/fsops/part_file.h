@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
+#include "base/unique_fd.h"
 #include "fsops/in_place_write.h"
-#include "util/file_system.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 

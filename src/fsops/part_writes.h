@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "base/file_system.h"
 #include "fsops/part_file.h"
-#include "util/file_system.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "util/temporary_name.h"
+#include "base/temporary_name.h"
 
 namespace qv {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <variant>
 
-#include "util/file_system.h"
-#include "util/unique_fd.h"
+#include "base/file_system.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

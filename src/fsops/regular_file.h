@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <variant>
 
-#include "util/folder_beneath.h"
+#include "base/folder_beneath.h"
 
 namespace qv {
 namespace {

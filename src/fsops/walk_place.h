@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "fsops/fs_error.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 

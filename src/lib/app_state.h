@@ -4,7 +4,7 @@
 #include <future>
 #include <memory>
 
-#include "crypto/shared_keys.h"
+#include "dorvex/shared_keys.h"
 #include "drives/drive_table.h"
 #include "fsops/part_writes.h"
 #include "lib/op_registry.h"

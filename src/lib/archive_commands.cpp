@@ -6,13 +6,14 @@
 #include <optional>
 #include <set>
 
-#include "archive/archive_reader.h"
-#include "archive/archive_writer.h"
-#include "archive/extract_archive.h"
-#include "archive/level_table.h"
+#include "base/utf8.h"
+#include "base/vector_registers.h"
 #include "common/name_escape.h"
-#include "crypto/password.h"
-#include "lib/archive_entry_read.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
+#include "dorvex/read_archive.h"
+#include "dorvex/shared_keys.h"
 #include "lib/archive_failure.h"
 #include "lib/archive_index.h"
 #include "lib/archive_job.h"
@@ -20,8 +21,6 @@
 #include "lib/command_error.h"
 #include "lib/desktop_console.h"
 #include "lib/location.h"
-#include "util/utf8.h"
-#include "util/vector_registers.h"
 
 namespace qv {
 namespace {
@@ -147,7 +146,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
     const ArchiveJob running(locate.state().op_registry, job);
     dorvex::ArchiveOptions options = reading_options(locate.state(), locate(archive), password);
     running.attach(options);
-    Bytes content = read_archive_entry(options, name, limit, desktop_console());
+    Bytes content = dorvex::read_entry(options, name, limit, desktop_console());
     running.finish();
     return Reply::bytes(std::move(content));
   };

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "common/failure.h"
-#include "util/archive_error.h"
-#include "util/warning_log.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/run_result.h"
 
 namespace qv {
 

@@ -1,20 +1,18 @@
-// The listing of a .dvx archive for the page: every record in archive order, whether it is encrypted, and a
-// description of its compression. The whole body is read and every stored CRC-32 of plain data is checked.
-// Runs on the calling thread; passes the checkpoint of the options' progress between records and every 256 KiB
-// of plain data. Throws dorvex::ArchiveError, or CommandError of kind indexTooLarge once the listing passes
-// its bounds: a few hundred KiB of compressed empty records can name millions of entries, and names of control
-// characters take six bytes each in the reply, which would cost the core and the page far more than the
-// archive's size suggests.
+// The listing of a .dvx archive for the page (dorvex::list_archive): every record in archive order, whether it
+// is encrypted, and a description of its compression. Throws dorvex::ArchiveError, or CommandError of kind
+// indexTooLarge once the listing passes its bounds: a few hundred KiB of compressed empty records can name
+// millions of entries, and names of control characters take six bytes each in the reply, which would cost the
+// core and the page far more than the archive's size suggests.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "archive/archive_options.h"
-#include "engine/engine_spec.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/console.h"
+#include "dorvex/read_archive.h"
 #include "lib/reply.h"
-#include "util/console.h"
 
 namespace qv {
 
@@ -33,7 +31,7 @@ std::uint64_t json_string_bytes(std::string_view text);
 Json archive_index(const dorvex::ArchiveOptions& options, dorvex::Console& console);
 
 // The label of one engine block: "zstd 19", "LZMA2, 64 MiB dictionary", "PPMd order 6, 16 MiB".
-std::string engine_block_label(dorvex::EngineSpec spec);
+std::string engine_block_label(const dorvex::BlockCompression& block);
 
 // Milliseconds since 1970 for a recorded time in seconds; 0 for times at or before 1970.
 double entry_time_ms(std::uint64_t recorded_seconds);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "archive/archive_options.h"
+#include "dorvex/archive_options.h"
 #include "lib/caller_watch.h"
 #include "lib/command_args.h"
 #include "lib/op_registry.h"

@@ -2,21 +2,15 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <cerrno>
 
-#include "archive/container.h"
+#include "base/unique_fd.h"
+#include "dorvex/read_archive.h"
 #include "fsops/io_failure.h"
 #include "lib/command_error.h"
-#include "util/archive_error.h"
-#include "util/byte_stream.h"
-#include "util/file_io.h"
 
 namespace qv {
 namespace {
-
-using dorvex::ArchiveError;
-using dorvex::ArchiveErrorKind;
 
 // Non-blocking, so that a FIFO gives an empty read instead of holding a pool thread. A file that cannot be
 // opened fails as any file command's would (not found, access denied, ...), never by the system's sentence.
@@ -29,19 +23,7 @@ dorvex::UniqueFd open_archive_file(const std::string& path) {
 }  // namespace
 
 bool archive_is_encrypted(const std::string& path) {
-  dorvex::FileReader file(open_archive_file(path));
-  std::array<std::uint8_t, dorvex::kArchiveHeaderSize> header{};
-  try {
-    dorvex::read_exact(file, header);
-  } catch (const dorvex::IoError&) {
-    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a valid .dvx archive (file too short).",
-                       dorvex::ArchiveErrorFacts::about(dorvex::ArchiveSubject::not_an_archive));
-  }
-  if (!dorvex::ArchiveHeader::has_signature(header)) {
-    throw ArchiveError(ArchiveErrorKind::damaged, "'" + path + "' is not a .dvx archive.",
-                       dorvex::ArchiveErrorFacts::about(dorvex::ArchiveSubject::not_an_archive));
-  }
-  return (dorvex::ArchiveHeader::parse(header).flags & dorvex::kFlagEncrypted) != 0;
+  return dorvex::is_encrypted_archive(open_archive_file(path), path);
 }
 
 }  // namespace qv

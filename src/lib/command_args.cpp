@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "base/vector_registers.h"
 #include "common/name_escape.h"
 #include "lib/command_error.h"
-#include "util/vector_registers.h"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/secret_bytes.h"
 #include "lib/command_call.h"
-#include "util/secret_bytes.h"
 
 namespace qv {
 

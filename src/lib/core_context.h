@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "base/file_system.h"
 #include "lib/app_state.h"
 #include "lib/task_runtime.h"
 #include "platform/platform.h"
-#include "util/file_system.h"
 
 namespace qv {
 

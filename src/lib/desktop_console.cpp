@@ -1,6 +1,6 @@
 #include "lib/desktop_console.h"
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 // Thread-safe as far as the standard streams are.
 #pragma once
 
-#include "util/console.h"
+#include "dorvex/console.h"
 
 namespace qv {
 

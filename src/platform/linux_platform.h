@@ -5,8 +5,8 @@
 
 #include <mutex>
 
+#include "base/unique_fd.h"
 #include "platform/platform.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <variant>
 
+#include "base/unique_fd.h"
 #include "common/cancel_flag.h"
 #include "lib/command_call.h"
 #include "lib/reply.h"
 #include "lib/reply_stream.h"
 #include "shell/call_limits.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 

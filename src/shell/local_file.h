@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "lib/reply.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "shell/bulk_messages.h"
-#include "util/unique_fd.h"
 
 namespace {
 

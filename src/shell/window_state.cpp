@@ -9,9 +9,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "base/unique_fd.h"
 #include "common/user_folders.h"
 #include "lib/reply.h"
-#include "util/unique_fd.h"
 
 namespace qv {
 namespace {

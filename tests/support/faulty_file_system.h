@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "util/file_system.h"
+#include "base/file_system.h"
 
 namespace qv::testing {
 

@@ -1,6 +1,6 @@
-#include "archive/archive_progress.h"
+#include "dorvex/archive_progress.h"
 
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
 
 namespace dorvex {
 

@@ -8,7 +8,8 @@
 #include "archive/container.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password.h"
-#include "util/archive_error.h"
+#include "dorvex/read_archive.h"
+#include "util/error_mapping.h"
 #include "util/file_io.h"
 #include "util/in_quotes.h"
 
@@ -21,6 +22,21 @@ ArchiveError unsupported(const std::string& message) {
 
 ArchiveError not_an_archive(const std::string& message) {
   return ArchiveError(ArchiveErrorKind::damaged, message, ArchiveErrorFacts::about(ArchiveSubject::not_an_archive));
+}
+
+// Reads the header at the file's start into `bytes`; a file too short for it or without the signature is no
+// archive.
+ArchiveHeader read_archive_header(ByteReader& file, std::span<std::uint8_t, kArchiveHeaderSize> bytes,
+                                  const std::string& path) {
+  try {
+    read_exact(file, bytes);
+  } catch (const IoError&) {
+    throw not_an_archive(in_quotes(path) + " is not a valid .dvx archive (file too short).");
+  }
+  if (!ArchiveHeader::has_signature(bytes)) {
+    throw not_an_archive(in_quotes(path) + " is not a .dvx archive (bad signature).");
+  }
+  return ArchiveHeader::parse(bytes);
 }
 
 UniqueFd open_archive_file(const std::string& path) {
@@ -68,15 +84,7 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
   reader->file_ = std::make_unique<ProgressFileReader>(std::move(fd), progress);
   std::array<std::uint8_t, kArchiveHeaderSize + kEncryptionHeaderSize> header_bytes{};
   const auto archive_header_bytes = std::span(header_bytes).first<kArchiveHeaderSize>();
-  try {
-    read_exact(*reader->file_, archive_header_bytes);
-  } catch (const IoError&) {
-    throw not_an_archive(in_quotes(path) + " is not a valid .dvx archive (file too short).");
-  }
-  if (!ArchiveHeader::has_signature(archive_header_bytes)) {
-    throw not_an_archive(in_quotes(path) + " is not a .dvx archive (bad signature).");
-  }
-  const ArchiveHeader header = ArchiveHeader::parse(archive_header_bytes);
+  const ArchiveHeader header = read_archive_header(*reader->file_, archive_header_bytes, path);
   check_header(header);
   reader->header_flags_ = header.flags;
   reader->body_method_ = static_cast<BodyMethod>(header.body_method);
@@ -123,6 +131,12 @@ std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Conso
     throw map_io_error(error, "Cannot start decompressor");
   }
   return reader;
+}
+
+bool is_encrypted_archive(UniqueFd file, const std::string& path) {
+  FileReader reader(std::move(file));
+  std::array<std::uint8_t, kArchiveHeaderSize> bytes{};
+  return (read_archive_header(reader, bytes, path).flags & kFlagEncrypted) != 0;
 }
 
 ArchiveOptions reader_options(std::string_view archive_path, std::optional<std::string_view> password) {

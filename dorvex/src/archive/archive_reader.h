@@ -5,14 +5,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string_view>
 
-#include "archive/archive_options.h"
 #include "archive/progress_file_reader.h"
 #include "crypto/decrypt_reader.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/console.h"
 #include "engine/block_reader.h"
-#include "util/console.h"
 
 namespace dorvex {
 
@@ -43,8 +41,5 @@ class ArchiveReader {
 
 // Throws ArchiveError. Resets the done cell of the options' progress and sets total to the file's size.
 std::unique_ptr<ArchiveReader> open_archive(const ArchiveOptions& options, Console& console = system_console());
-
-// Options for reading: quiet, existing files kept beside new ones, full paths; an empty password is none.
-ArchiveOptions reader_options(std::string_view archive_path, std::optional<std::string_view> password);
 
 }  // namespace dorvex

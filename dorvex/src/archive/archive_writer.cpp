@@ -1,4 +1,4 @@
-#include "archive/archive_writer.h"
+#include "dorvex/create_archive.h"
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -11,7 +11,6 @@
 #include <memory>
 #include <thread>
 
-#include "archive/archive_progress.h"
 #include "archive/block_plan.h"
 #include "archive/container.h"
 #include "archive/entry_writer.h"
@@ -21,13 +20,14 @@
 #include "crypto/key_derivation.h"
 #include "crypto/password.h"
 #include "crypto/sodium_ready.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/io_error.h"
 #include "engine/body_writer.h"
-#include "util/archive_error.h"
 #include "util/console_prompts.h"
+#include "util/error_mapping.h"
 #include "util/file_io.h"
 #include "util/format_size.h"
 #include "util/in_quotes.h"
-#include "util/io_error.h"
 #include "util/warning_log.h"
 
 namespace dorvex {

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/unique_fd.h"
+#include "dorvex/io_error.h"
 #include "media/detect_media.h"
 #include "util/file_io.h"
-#include "util/io_error.h"
-#include "util/unique_fd.h"
 
 namespace dorvex {
 namespace {

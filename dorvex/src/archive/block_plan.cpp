@@ -6,8 +6,8 @@
 #include "archive/block_group.h"
 #include "archive/entry_order.h"
 #include "archive/text_sample.h"
+#include "dorvex/io_error.h"
 #include "engine/body_writer.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 namespace {

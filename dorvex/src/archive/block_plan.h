@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_progress.h"
 #include "archive/source_entry.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/console.h"
 #include "engine/engine_spec.h"
-#include "util/console.h"
 
 namespace dorvex {
 

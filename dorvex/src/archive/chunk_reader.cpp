@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

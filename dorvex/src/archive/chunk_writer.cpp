@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "archive/container.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 

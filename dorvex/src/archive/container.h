@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/body_method.h"
+#include "dorvex/body_method.h"
 #include "util/byte_stream.h"
 
 namespace dorvex {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "archive/chunk_reader.h"
+#include "dorvex/io_error.h"
 #include "media/media_info.h"
-#include "recomp/deflate_segments.h"
 #include "media/media_restore.h"
-#include "util/archive_error.h"
-#include "util/io_error.h"
+#include "recomp/deflate_segments.h"
+#include "util/error_mapping.h"
 
 namespace dorvex {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "archive/archive_progress.h"
 #include "archive/record_reader.h"
+#include "dorvex/archive_progress.h"
 #include "util/byte_stream.h"
 #include "util/crc32.h"
 

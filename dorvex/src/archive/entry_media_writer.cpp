@@ -4,14 +4,14 @@
 #include "archive/chunk_writer.h"
 #include "archive/container.h"
 #include "archive/entry_writer.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/io_error.h"
 #include "media/detect_media.h"
 #include "media/media_errors.h"
 #include "media/media_params.h"
 #include "media/media_probe.h"
 #include "media/media_write.h"
 #include "media/source_reader.h"
-#include "util/archive_error.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 namespace {

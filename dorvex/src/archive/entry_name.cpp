@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "util/name_escape.h"
+#include "base/name_escape.h"
 
 namespace dorvex {
 

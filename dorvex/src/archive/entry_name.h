@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "archive/archive_options.h"
+#include "dorvex/archive_options.h"
 
 namespace dorvex {
 

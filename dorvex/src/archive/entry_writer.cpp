@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "archive/archive_progress.h"
 #include "archive/container.h"
 #include "archive/deflate_entry.h"
+#include "base/folder_beneath.h"
+#include "base/unique_fd.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/io_error.h"
 #include "media/media_errors.h"
 #include "media/seekable_file.h"
-#include "util/archive_error.h"
 #include "util/crc32.h"
+#include "util/error_mapping.h"
 #include "util/file_io.h"
-#include "util/folder_beneath.h"
 #include "util/in_quotes.h"
-#include "util/io_error.h"
 #include "util/os_error_text.h"
-#include "util/unique_fd.h"
 
 namespace dorvex {
 namespace {

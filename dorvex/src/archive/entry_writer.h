@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "archive/archive_options.h"
+#include "dorvex/archive_options.h"
 
 #include "archive/source_entry.h"
+#include "dorvex/console.h"
 #include "media/media_workspace.h"
 #include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
-#include "util/console.h"
 #include "util/warning_log.h"
 
 namespace dorvex {

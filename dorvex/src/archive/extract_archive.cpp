@@ -1,4 +1,4 @@
-#include "archive/extract_archive.h"
+#include "dorvex/extract_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,14 +19,13 @@
 #include "archive/output_folder.h"
 #include "archive/record_reader.h"
 #include "archive/safe_entry_path.h"
-#include "util/archive_error.h"
+#include "base/dead_temporaries.h"
+#include "dorvex/io_error.h"
 #include "util/console_prompts.h"
-#include "util/dead_temporaries.h"
+#include "util/error_mapping.h"
 #include "util/file_io.h"
 #include "util/format_size.h"
 #include "util/in_quotes.h"
-#include "util/io_error.h"
-#include "util/little_endian.h"
 #include "util/os_error_text.h"
 #include "util/warning_log.h"
 #include "util/wildcard.h"
@@ -382,13 +381,7 @@ void Extractor::write_file(const EntryRecord& entry, OutputFile& file, const fs:
     throw ArchiveError(ArchiveErrorKind::general, "Write error on " + in_quotes(target) + ": " + error.text(),
                        ArchiveErrorFacts::system(error.os_code()));
   }
-  std::array<std::uint8_t, 4> stored{};
-  try {
-    read_exact(reader_->body(), stored);
-  } catch (const IoError& error) {
-    throw map_io_error(error, "Reading archive");
-  }
-  if (load_le<std::uint32_t>(stored) != content.crc()) {
+  if (read_stored_crc(reader_->body()) != content.crc()) {
     throw ArchiveError(ArchiveErrorKind::damaged,
                        "CRC mismatch in '" + entry.name + "': the archive is damaged. The file was not kept.",
                        ArchiveErrorFacts::at_entry(entry.name, ArchiveSubject::content_mismatch));

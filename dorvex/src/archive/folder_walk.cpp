@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "archive/container.h"
+#include "base/name_escape.h"
+#include "base/unique_dir.h"
 #include "util/in_quotes.h"
-#include "util/name_escape.h"
 #include "util/os_error_text.h"
-#include "util/unique_dir.h"
 #include "util/wildcard.h"
 
 namespace dorvex {

@@ -1,4 +1,4 @@
-#include "archive/level_table.h"
+#include "dorvex/archive_options.h"
 
 #include <array>
 

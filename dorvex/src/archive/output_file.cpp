@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "archive/container.h"
-#include "util/temporary_name.h"
+#include "base/temporary_name.h"
 
 namespace dorvex {
 namespace {

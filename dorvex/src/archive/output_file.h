@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "util/file_system.h"
-#include "util/unique_fd.h"
+#include "base/file_system.h"
+#include "base/unique_fd.h"
 
 namespace dorvex {
 

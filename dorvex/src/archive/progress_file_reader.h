@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "archive/archive_progress.h"
+#include "base/unique_fd.h"
+#include "dorvex/archive_progress.h"
 #include "util/byte_stream.h"
-#include "util/unique_fd.h"
 
 namespace dorvex {
 

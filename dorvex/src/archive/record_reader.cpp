@@ -5,10 +5,10 @@
 
 #include "archive/chunk_reader.h"
 #include "archive/container.h"
-#include "util/archive_error.h"
-#include "util/io_error.h"
+#include "base/utf8.h"
+#include "dorvex/io_error.h"
+#include "util/error_mapping.h"
 #include "util/little_endian.h"
-#include "util/utf8.h"
 
 namespace dorvex {
 namespace {
@@ -68,6 +68,14 @@ ArchiveRecord read_next_record(ByteReader& body) {
   }
 }
 
+std::uint32_t read_stored_crc(ByteReader& body) {
+  try {
+    return read_le<std::uint32_t>(body);
+  } catch (const IoError& error) {
+    throw map_io_error(error, kReading);
+  }
+}
+
 std::uint32_t skip_bytes_with_crc(ByteReader& body, std::uint64_t count, std::span<std::uint8_t> scratch,
                                   ArchiveProgress& progress) {
   Crc32 crc;
@@ -91,13 +99,7 @@ void skip_entry_data(ByteReader& body, const EntryRecord& entry, std::span<std::
                      ArchiveProgress& progress) {
   if (!entry.filter) {
     const std::uint32_t computed = skip_bytes_with_crc(body, entry.size, scratch, progress);
-    std::uint32_t stored = 0;
-    try {
-      stored = read_le<std::uint32_t>(body);
-    } catch (const IoError& error) {
-      throw map_io_error(error, kReading);
-    }
-    if (stored != computed) {
+    if (read_stored_crc(body) != computed) {
       throw ArchiveError(ArchiveErrorKind::damaged, "CRC mismatch in '" + entry.name + "': archive is damaged.",
                          ArchiveErrorFacts::at_entry(entry.name, ArchiveSubject::content_mismatch));
     }

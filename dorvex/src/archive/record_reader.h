@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "archive/archive_progress.h"
+#include "dorvex/archive_progress.h"
 #include "util/byte_stream.h"
 
 namespace dorvex {
@@ -36,6 +36,9 @@ struct EndMarker {
 using ArchiveRecord = std::variant<EntryRecord, EndMarker>;
 
 ArchiveRecord read_next_record(ByteReader& body);
+
+// The CRC-32 stored after an entry's data.
+std::uint32_t read_stored_crc(ByteReader& body);
 
 // Reads the entry's data and CRC without keeping them; a plain entry's CRC is checked. A plain entry's data is
 // passed in steps of at most 256 KiB, after each of which the job passes its checkpoint.

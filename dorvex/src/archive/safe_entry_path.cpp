@@ -1,6 +1,6 @@
 #include "archive/safe_entry_path.h"
 
-#include "util/name_escape.h"
+#include "base/name_escape.h"
 
 namespace dorvex {
 namespace {

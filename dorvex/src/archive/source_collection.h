@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_options.h"
 #include "archive/source_entry.h"
+#include "dorvex/archive_options.h"
 #include "util/warning_log.h"
 
 namespace dorvex {

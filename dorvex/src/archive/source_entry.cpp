@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "util/folder_beneath.h"
+#include "base/folder_beneath.h"
 
 namespace dorvex {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <string>
 
-#include "util/archive_error.h"
-#include "util/dead_temporaries.h"
-#include "util/temporary_name.h"
+#include "base/dead_temporaries.h"
+#include "base/temporary_name.h"
+#include "util/error_mapping.h"
 
 namespace dorvex {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "util/file_system.h"
-#include "util/unique_fd.h"
+#include "base/file_system.h"
+#include "base/unique_fd.h"
 
 namespace dorvex {
 

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
+#include "base/unique_fd.h"
+#include "dorvex/io_error.h"
 #include "util/file_io.h"
-#include "util/io_error.h"
-#include "util/unique_fd.h"
 
 namespace dorvex {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 

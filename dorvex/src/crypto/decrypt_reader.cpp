@@ -6,7 +6,7 @@
 
 #include "crypto/auth_failed.h"
 #include "crypto/sodium_ready.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "base/secret_bytes.h"
 #include "crypto/stream_nonce.h"
 #include "util/byte_stream.h"
-#include "util/secret_bytes.h"
 
 namespace dorvex {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <span>
 
-#include "util/secret_bytes.h"
-#include "util/unique_fd.h"
+#include "base/secret_bytes.h"
+#include "base/unique_fd.h"
 
 namespace dorvex {
 

@@ -3,7 +3,7 @@
 #include <sodium.h>
 
 #include "crypto/sodium_ready.h"
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
+#include "base/secret_bytes.h"
 #include "crypto/stream_nonce.h"
 #include "util/byte_stream.h"
 #include "util/file_io.h"
-#include "util/secret_bytes.h"
 
 namespace dorvex {
 

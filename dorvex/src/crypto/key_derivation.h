@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "util/secret_bytes.h"
+#include "base/secret_bytes.h"
 
 namespace dorvex {
 

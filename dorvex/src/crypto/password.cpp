@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "crypto/sodium_ready.h"
-#include "util/archive_error.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/io_error.h"
 #include "util/console_prompts.h"
-#include "util/io_error.h"
-#include "util/utf8.h"
 
 namespace dorvex {
 namespace {

@@ -6,23 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "util/console.h"
-#include "util/secret_bytes.h"
+#include "base/secret_bytes.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/console.h"
 
 namespace dorvex {
-
-inline constexpr std::size_t kMinPasswordLength = 8;
-
-// The password field of ArchiveOptions: none (not encrypted), ask, or a given text.
-struct PasswordOption {
-  enum class State { none, ask, given };
-  State state = State::none;
-  SecretBytes text;
-
-  static PasswordOption none() { return {}; }
-  static PasswordOption ask() { return {State::ask, {}}; }
-  static PasswordOption given(std::string_view password) { return {State::given, secret_from(password)}; }
-};
 
 // Kind 3 "Password too short: ..." for fewer than 8 Unicode scalar values.
 void check_password_length(const SecretBytes& password);

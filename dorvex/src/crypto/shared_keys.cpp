@@ -1,4 +1,4 @@
-#include "crypto/shared_keys.h"
+#include "dorvex/shared_keys.h"
 
 #include <sodium.h>
 
@@ -7,11 +7,11 @@
 #include <optional>
 #include <thread>
 
+#include "base/vector_registers.h"
 #include "crypto/derivation_process.h"
 #include "crypto/key_derivation.h"
 #include "crypto/sodium_ready.h"
-#include "util/archive_error.h"
-#include "util/vector_registers.h"
+#include "dorvex/archive_error.h"
 
 namespace dorvex {
 

@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 

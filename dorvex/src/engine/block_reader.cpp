@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
+#include "dorvex/io_error.h"
 #include "engine/lzma2_codec.h"
 #include "engine/ppmd_block.h"
 #include "engine/zstd_codec.h"
-#include "util/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/body_method.h"
+#include "dorvex/body_method.h"
 #include "engine/block_codec.h"
 #include "engine/engine_spec.h"
 #include "engine/frames.h"

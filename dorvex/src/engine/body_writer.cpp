@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "dorvex/io_error.h"
 #include "engine/lzma2_codec.h"
 #include "engine/ppmd_block.h"
 #include "engine/zstd_codec.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "engine/body_method.h"
+#include "dorvex/body_method.h"
 #include "engine/block_codec.h"
 #include "engine/engine_spec.h"
 #include "engine/frames.h"

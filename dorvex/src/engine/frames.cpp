@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

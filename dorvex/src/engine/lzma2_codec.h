@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "dorvex/io_error.h"
 #include "engine/block_codec.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "dorvex/io_error.h"
 #include "engine/ppmd/ppmd_decoder.h"
 #include "engine/ppmd/ppmd_encoder.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 namespace {

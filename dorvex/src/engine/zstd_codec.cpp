@@ -1,6 +1,6 @@
 #include "engine/zstd_codec.h"
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -1,7 +1,7 @@
 #include "media/checked_audio_block.h"
 
+#include "dorvex/io_error.h"
 #include "nac/nac_decoder.h"
-#include "util/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

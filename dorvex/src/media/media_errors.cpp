@@ -1,5 +1,6 @@
 #include "media/media_errors.h"
 
+#include "util/error_mapping.h"
 #include "util/in_quotes.h"
 
 namespace dorvex {

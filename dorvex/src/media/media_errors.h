@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "util/archive_error.h"
-#include "util/io_error.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "dorvex/io_error.h"
 #include "media/checked_audio_block.h"
 #include "media/image_filter.h"
 #include "media/pcm_samples.h"
 #include "media/pcm_shuffle.h"
 #include "media/zstd_size.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -5,13 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "dorvex/io_error.h"
 #include "media/byte_fields.h"
 #include "media/image_filter.h"
 #include "media/media_params.h"
 #include "media/pcm_samples.h"
 #include "media/pcm_shuffle.h"
 #include "nac/nac_decoder.h"
-#include "util/io_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

@@ -4,11 +4,11 @@
 #include <functional>
 #include <vector>
 
+#include "dorvex/io_error.h"
 #include "media/checked_audio_block.h"
 #include "media/image_filter.h"
 #include "media/pcm_samples.h"
 #include "media/pcm_shuffle.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 namespace {

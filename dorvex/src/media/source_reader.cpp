@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "dorvex/io_error.h"
 #include "util/file_io.h"
-#include "util/io_error.h"
 
 namespace dorvex {
 namespace {

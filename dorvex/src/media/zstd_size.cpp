@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "block_hook.h"
+#include "dorvex/io_error.h"
 #include "recomp/deflate_container.h"
 #include "util/byte_stream.h"
-#include "util/io_error.h"
-#include "block_hook.h"
 #include "vellomar_input.h"
 
 namespace dorvex {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "util/io_error.h"
-#include "util/utf8.h"
+#include "base/utf8.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "util/console.h"
-#include "util/secret_bytes.h"
+#include "base/secret_bytes.h"
+#include "dorvex/console.h"
 
 namespace dorvex {
 

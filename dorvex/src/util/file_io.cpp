@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex {
 

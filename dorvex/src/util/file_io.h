@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "base/file_system.h"
+#include "base/unique_fd.h"
 #include "util/byte_stream.h"
-#include "util/file_system.h"
-#include "util/unique_fd.h"
 
 namespace dorvex {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "util/unique_dir.h"
+#include "base/unique_dir.h"
 #include "util/wildcard.h"
 
 namespace dorvex {

@@ -1,4 +1,4 @@
-#include "util/io_error.h"
+#include "dorvex/io_error.h"
 
 #include "util/os_error_text.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/archive_writer.h"
-#include "archive/extract_archive.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
 #include "media/detect_media.h"
 #include "media/media_errors.h"
 #include "media/media_params.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "archive/archive_writer.h"
-#include "archive/extract_archive.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
 #include "support/media_archive_support.h"
 #include "support/media_fixtures.h"
 #include "support/media_tools.h"

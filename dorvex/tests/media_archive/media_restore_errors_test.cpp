@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
-#include "archive/archive_writer.h"
 #include "archive/chunk_reader.h"
 #include "archive/container.h"
 #include "archive/entry_content.h"
-#include "archive/extract_archive.h"
 #include "archive/record_reader.h"
+#include "dorvex/archive_error.h"
+#include "dorvex/create_archive.h"
+#include "dorvex/extract_archive.h"
+#include "dorvex/read_archive.h"
 #include "media/media_restore.h"
 #include "media/pcm_shuffle.h"
 #include "support/body_bytes.h"
@@ -16,7 +18,6 @@
 #include "support/media_fixtures.h"
 #include "support/scratch_dir.h"
 #include "support/writer_fixture.h"
-#include "util/archive_error.h"
 #include "util/little_endian.h"
 
 namespace dorvex {

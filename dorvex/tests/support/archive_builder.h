@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/body_method.h"
+#include "dorvex/body_method.h"
 #include "engine/engine_spec.h"
 
 namespace dorvex::testing {

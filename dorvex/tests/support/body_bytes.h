@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/body_method.h"
-#include "util/io_error.h"
+#include "dorvex/body_method.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex::testing {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "util/console.h"
-#include "util/io_error.h"
+#include "dorvex/console.h"
+#include "dorvex/io_error.h"
 
 namespace dorvex::testing {
 

@@ -5,6 +5,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/record_reader.h"
+#include "dorvex/read_archive.h"
 #include "support/fake_console.h"
 #include "support/writer_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_options.h"
+#include "dorvex/archive_options.h"
 
 namespace dorvex::testing {
 

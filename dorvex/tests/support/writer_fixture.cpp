@@ -13,8 +13,9 @@
 #include <variant>
 
 #include "archive/archive_reader.h"
-#include "archive/level_table.h"
 #include "archive/record_reader.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/read_archive.h"
 
 namespace dorvex::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_options.h"
+#include "dorvex/archive_options.h"
 #include "support/fake_console.h"
 
 namespace dorvex::testing {

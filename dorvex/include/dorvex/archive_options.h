@@ -8,14 +8,38 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "archive/archive_progress.h"
-#include "crypto/key_source.h"
-#include "crypto/password.h"
-#include "engine/body_method.h"
+#include "base/secret_bytes.h"
+#include "dorvex/archive_progress.h"
+#include "dorvex/body_method.h"
+#include "dorvex/key_source.h"
 
 namespace dorvex {
+
+// The archive levels the user picks (0 to 255) and the writer options they stand for.
+struct LevelSettings {
+  BodyMethod method = BodyMethod::stored;
+  std::int32_t level = 0;  // zstd level of a zstd stream; the level number itself with engine blocks
+};
+
+// 0 stored; 1-4 one zstd stream at zstd 1, 3, 9, 15; 5 and above engine blocks.
+LevelSettings level_settings(std::uint8_t level);
+
+// The shortest password of a new archive, in Unicode scalar values.
+inline constexpr std::size_t kMinPasswordLength = 8;
+
+// The password field of ArchiveOptions: none (not encrypted), ask, or a given text.
+struct PasswordOption {
+  enum class State { none, ask, given };
+  State state = State::none;
+  SecretBytes text;
+
+  static PasswordOption none() { return {}; }
+  static PasswordOption ask() { return {State::ask, {}}; }
+  static PasswordOption given(std::string_view password) { return {State::given, secret_from(password)}; }
+};
 
 // How a source's entry name is formed.
 enum class NameMode : std::uint8_t {

@@ -1,4 +1,4 @@
-#include "util/job_control.h"
+#include "base/job_control.h"
 
 namespace dorvex {
 

@@ -29,10 +29,9 @@ std::string temporary_path(std::string_view path, std::string_view tag);
 // cannot create a file of that name beforehand.
 std::string unpredictable_tag(char kind);
 
-// Where the old content of `path` is kept while the file is rewritten in place: "." + its name + ".tbrx-old-" +
-// tag, cut as temporary names are. Not a temporary name: the tidying up never removes it, since it may be the
-// only copy left of that content.
-std::string kept_copy_path(std::string_view path, std::string_view tag);
+// `path` with its last component hidden and followed by `suffix`: "." + its name + suffix, cut as temporary names
+// are. A name for files of other kinds that live beside a target as temporary files do.
+std::string hidden_path(std::string_view path, std::string_view suffix);
 
 struct TemporaryOwner {
   std::uint32_t host = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace dorvex {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/file_system.h"
-#include "util/temporary_name.h"
+#include "base/file_system.h"
+#include "base/temporary_name.h"
 
 namespace dorvex {
 

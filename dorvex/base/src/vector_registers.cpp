@@ -1,4 +1,4 @@
-#include "util/vector_registers.h"
+#include "base/vector_registers.h"
 
 namespace dorvex {
 

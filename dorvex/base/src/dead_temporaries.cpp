@@ -1,4 +1,4 @@
-#include "util/dead_temporaries.h"
+#include "base/dead_temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <tuple>
 
-#include "util/process_start.h"
-#include "util/temporary_name.h"
-#include "util/unique_dir.h"
-#include "util/unique_fd.h"
+#include "base/process_start.h"
+#include "base/temporary_name.h"
+#include "base/unique_dir.h"
+#include "base/unique_fd.h"
 
 namespace dorvex {
 namespace {

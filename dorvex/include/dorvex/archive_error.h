@@ -1,6 +1,6 @@
 // The archiver's one error: a kind, a complete sentence for the console, and the facts a caller needs to tell
 // the error in its own words (the file manager's page never shows the sentence). Thrown by the archive writer,
-// reader and extraction; the byte layers below throw IoError, which map_io_error turns into this.
+// reader and extraction; the byte layers below throw IoError, which the archiver turns into this.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "util/io_error.h"
 
 namespace dorvex {
 
@@ -91,24 +90,5 @@ class ArchiveError : public std::runtime_error {
   ArchiveErrorKind kind_;
   ArchiveErrorFacts facts_;
 };
-
-// Runs `work` on an entry's data: damage found there is damage at that entry.
-template <typename Work>
-decltype(auto) at_entry(const std::string& entry_name, Work&& work) {
-  try {
-    return work();
-  } catch (ArchiveError& error) {
-    if (error.is_damage() && error.facts().entry.empty()) error.facts().entry = entry_name;
-    throw;
-  }
-}
-
-// The one rule by which an I/O error met while an archive is read or written becomes an ArchiveError;
-// context is "Reading archive", "Verifying end of archive", "Write error" and the like. The system error, if
-// any, goes along.
-ArchiveError map_io_error(const IoError& error, const std::string& context);
-
-// A general error with the system error behind it: "<context>: <system's text>".
-ArchiveError system_error(const std::string& context, int os_code);
 
 }  // namespace dorvex

@@ -1,4 +1,4 @@
-#include "util/folder_beneath.h"
+#include "base/folder_beneath.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

@@ -1,6 +1,6 @@
-#include "util/name_escape.h"
+#include "base/name_escape.h"
 
-#include "util/utf8.h"
+#include "base/utf8.h"
 
 namespace dorvex {
 namespace {

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "crypto/key_source.h"
+#include "dorvex/key_source.h"
 
 namespace dorvex {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "util/secret_bytes.h"
+#include "base/secret_bytes.h"
 
 namespace dorvex {
 

@@ -7,10 +7,10 @@
 // are recompressed at zstd level 15 and with engine blocks, unless media filters are off.
 #pragma once
 
-#include "archive/archive_options.h"
-#include "archive/run_result.h"
-#include "util/console.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/console.h"
+#include "dorvex/run_result.h"
 
 namespace dorvex {
 

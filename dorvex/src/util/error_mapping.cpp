@@ -1,4 +1,4 @@
-#include "util/archive_error.h"
+#include "util/error_mapping.h"
 
 #include "util/os_error_text.h"
 

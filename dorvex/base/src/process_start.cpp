@@ -1,4 +1,4 @@
-#include "util/process_start.h"
+#include "base/process_start.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "util/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace dorvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/temporary_name.h"
+#include "base/temporary_name.h"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -11,13 +11,12 @@
 #include <climits>
 #include <cstdio>
 
-#include "util/process_start.h"
+#include "base/process_start.h"
 
 namespace dorvex {
 namespace {
 
 constexpr std::string_view kMarker = ".tbrx-part-";
-constexpr std::string_view kKeptMarker = ".tbrx-old-";
 constexpr std::size_t kHashDigits = 16;
 
 // FNV-1a: the same name always gives the same temporary name, so later pieces of a write find their part file.
@@ -74,12 +73,6 @@ std::uint64_t random_bits() {
   return bits;
 }
 
-std::string with_suffix(std::string_view path, std::string_view suffix) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
-  return std::string(path.substr(0, name_start)).append(hidden_name(path.substr(name_start), suffix));
-}
-
 std::uint32_t this_host() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return 0;
@@ -119,7 +112,7 @@ std::optional<TemporaryOwner> marked_owner(std::string_view text) {
 }
 
 std::string temporary_path(std::string_view path, std::string_view tag) {
-  return with_suffix(path, std::string(kMarker).append(process_mark()).append(tag));
+  return hidden_path(path, std::string(kMarker).append(process_mark()).append(tag));
 }
 
 std::string unpredictable_tag(char kind) {
@@ -128,8 +121,10 @@ std::string unpredictable_tag(char kind) {
   return tag;
 }
 
-std::string kept_copy_path(std::string_view path, std::string_view tag) {
-  return with_suffix(path, std::string(kKeptMarker).append(tag));
+std::string hidden_path(std::string_view path, std::string_view suffix) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  return std::string(path.substr(0, name_start)).append(hidden_name(path.substr(name_start), suffix));
 }
 
 std::optional<TemporaryOwner> temporary_owner(std::string_view name) {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "util/job_control.h"
+#include "base/job_control.h"
 
 namespace dorvex {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "util/job_control.h"
-#include "util/secret_bytes.h"
+#include "base/job_control.h"
+#include "base/secret_bytes.h"
 
 namespace dorvex {
 

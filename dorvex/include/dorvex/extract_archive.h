@@ -2,9 +2,8 @@
 // records. Unsafe names, symbolic links on the way, existing targets and files that cannot be created skip
 // their entry with a warning; damage, write errors and cancel end the run with an ArchiveError. No partial file
 // is ever left under a file's name, not even by a run that is killed: every file is written into a part file
-// beside its target and put in place only complete, after its CRC check (archive/output_file.h). Files and
-// folders get the entry's time and permission bits; a folder that was there keeps its own bits unless the
-// overwrite mode is to overwrite.
+// beside its target and put in place only complete, after its CRC check. Files and folders get the entry's time
+// and permission bits; a folder that was there keeps its own bits unless the overwrite mode is to overwrite.
 // Runs on the calling thread; passes the job's checkpoint (pause and cancel of the options' progress) once per
 // record and after every 256 KiB of entry data, and a cancelled file is removed like any other that failed.
 // The progress's files_done counts the files written (not those skipped).
@@ -14,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "archive/archive_options.h"
-#include "archive/run_result.h"
-#include "util/console.h"
-#include "util/file_system.h"
+#include "base/file_system.h"
+#include "dorvex/archive_options.h"
+#include "dorvex/console.h"
+#include "dorvex/run_result.h"
 
 namespace dorvex {
 
