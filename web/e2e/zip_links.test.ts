@@ -10,6 +10,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { makeZip } from '../test/support/zip_fixtures';
 import { panelKeys } from './panel_keys';
 import { openApp, tempHome, type Server } from './support';
+import { zipinfo } from './zipinfo';
 
 let home: string;
 let server: Server;
@@ -19,15 +20,6 @@ let keys: ReturnType<typeof panelKeys>;
 const pageErrors: string[] = [];
 
 const at = (...names: string[]) => join(home, ...names);
-
-// zipinfo's mode, system and name columns of each entry.
-function zipinfo(zip: string): string[] {
-  return execFileSync('zipinfo', [zip], { encoding: 'utf8' })
-    .split('\n')
-    .slice(2, -2)
-    .map((line) => line.split(/ +/))
-    .map((fields) => `${fields[0]} ${fields[2]} ${fields.slice(8).join(' ')}`);
-}
 
 // What Python's zipfile reads of each link entry: its system, its mode and its data.
 function pythonLinks(zip: string): string[] {

@@ -11,6 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { storedRecords } from '../test/support/zip_fixtures';
 import { panelKeys } from './panel_keys';
 import { openApp, tempHome, type Server } from './support';
+import { zipinfo } from './zipinfo';
 
 const UTF8_FLAG = 0x800;
 const CAFE = Buffer.from('caf\xe9.txt', 'latin1');
@@ -25,15 +26,6 @@ let keys: ReturnType<typeof panelKeys>;
 const pageErrors: string[] = [];
 
 const at = (...names: string[]) => join(home, ...names);
-
-// zipinfo's line for each entry, cut to its mode, its system and its name (bytes as Latin-1).
-function zipinfo(zip: string): string[] {
-  return execFileSync('zipinfo', [zip], { encoding: 'latin1' })
-    .split('\n')
-    .slice(2, -2)
-    .map((line) => line.split(/ +/))
-    .map((fields) => `${fields[0]} ${fields[2]} ${fields.slice(8).join(' ')}`);
-}
 
 // Names in a folder as bytes (Latin-1), sorted, with their permission bits.
 function filesIn(folder: string): string[] {
