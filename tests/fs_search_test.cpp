@@ -26,9 +26,9 @@ using Call = testing::FaultyFileSystem::Call;
 
 constexpr std::uint32_t kChannel = 77;
 
-// Whether grep -qi (in a UTF-8 locale) or ripgrep -qi, given as `tool`, finds `needle` in `file`.
+// Whether grep (in a UTF-8 locale) or ripgrep, given as `tool`, finds the text `needle` in `file` in any case.
 bool peer_finds(const char* tool, const std::string& needle, const fs::path& file) {
-  std::vector<std::string> argv = {tool, "-qi", "-e", needle, file.string()};
+  std::vector<std::string> argv = {tool, "-Fqi", "-e", needle, file.string()};
   std::vector<char*> args;
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
@@ -278,6 +278,7 @@ TEST_F(FsSearch, ContentSearchFoldsCaseAsGrepAndRipgrepDo) {
       {"The LICENSE file", "license", false},  // ASCII in either case, and nothing more
       {"The LICENSE file", "licence", false},
       {"a_b", "A-B", false},
+      {"axb", "a.b", false},
       {"[x]", "[X]", false},
       {across_pieces + "ΟΔΟΣΤΡΩΜΑ", "οδος", false},  // a match across the end of the first piece read
       {across_pieces + "---\u212A", "k", true},
