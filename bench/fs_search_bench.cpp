@@ -1,11 +1,15 @@
 // fs_search by name against `find -iname` over /usr, and by content against `grep -rli` of the same needle over
-// one tree (argument 1, else /usr/share/doc), with and without hits, and with a needle beyond ASCII. The name search stops at its 3000-hit cap on
-// most machines, so a second pair walks the whole tree with a pattern that matches nothing, which is the fair one.
-// Content hits are checked against grep's, less what the search leaves alone by design (files of 8 MiB and more).
+// one tree (argument 1, else /usr/share/doc), with and without hits, with needles beyond ASCII and Greek ones whose
+// sigma has three spellings, and over 50,000 small files of mixed text (argument 2 changes the count). The name
+// search stops at its 3000-hit cap on most machines, so a second pair walks the whole tree with a pattern that
+// matches nothing, which is the fair one. Content hits are checked against grep's (in a UTF-8 locale), less what
+// the search leaves alone by design (files of 8 MiB and more).
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <random>
 
 #include <qv_contract/core_limits.h>
 
@@ -44,7 +48,7 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // grep's exit status 1 only says that nothing was found.
 std::string grep_line(const std::string& tree, const std::string& needle, const std::string& output) {
-  return "grep -rli -e " + quoted(needle) + " " + quoted(tree) + " > " + output + "; [ $? -le 1 ]";
+  return "LC_ALL=C.UTF-8 grep -rli -e " + quoted(needle) + " " + quoted(tree) + " > " + output + "; [ $? -le 1 ]";
 }
 
 // grep's list of files, less those of 8 MiB and more, sorted.
@@ -75,6 +79,31 @@ void content_row(Searcher& searcher, const std::string& tree, const std::string&
   print_ratio(what.c_str(), ours_s, peer.c_str(), grep_s, 2.0);
 }
 
+// `count` files of 0.2 to 4 KB in folders of 100: lines of words, mostly English, some in other scripts. About
+// one file in a hundred holds "café" and one in a hundred "привет", each in one of three cases, so that searches
+// for them walk the whole tree (the hits stay below the cap).
+void make_small_files(const std::filesystem::path& root, std::size_t count) {
+  static constexpr std::array<const char*, 16> kWords = {
+      "the",    "file",  "manager", "copies", "a",   "version", "of",    "text",
+      "Straße", "naïve", "über",    "кофе",   "мир", "οδός",    "σοφία", "日本語"};
+  static constexpr std::array<const char*, 6> kMarks = {"café", "Café", "CAFÉ", "привет", "Привет", "ПРИВЕТ"};
+  std::mt19937 random(84);
+  const auto pick = [&](std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::filesystem::path folder = root / ("d" + std::to_string(i / 100));
+    if (i % 100 == 0) std::filesystem::create_directories(folder);
+    std::string text;
+    const std::size_t size = 200 + pick(3800);
+    while (text.size() < size) {
+      text += kWords[pick(10) < 9 ? pick(8) : 8 + pick(8)];
+      text += pick(12) == 0 ? '\n' : ' ';
+    }
+    if (i % 97 == 0) text.insert(text.size() / 2, std::string(" ") + kMarks[pick(3)] + " ");
+    if (i % 89 == 5) text.insert(text.size() / 3, std::string(" ") + kMarks[3 + pick(3)] + " ");
+    std::ofstream(folder / ("f" + std::to_string(i) + ".txt"), std::ios::binary) << text;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,5 +131,15 @@ int main(int argc, char** argv) {
   content_row(searcher, tree, "license", scratch);
   content_row(searcher, tree, "qv-found-nowhere", scratch);
   content_row(searcher, tree, "für", scratch);  // beyond ASCII: every spelling of "ü" is looked at
+  content_row(searcher, tree, "λογος", scratch);  // Greek, with a sigma: found nowhere
+  content_row(searcher, tree, "Σ", scratch);      // every spelling of sigma counts
+
+  const std::size_t small_files = argc > 2 ? std::stoul(argv[2]) : 50'000;
+  const ScratchDir small;
+  make_small_files(small.path(), small_files);
+  std::printf("%zu small files in %s\n", small_files, small.path().c_str());
+  for (const char* needle : {"café", "ПРИВЕТ", "λογος", "qv-found-nowhere"}) {
+    content_row(searcher, small.path().string(), needle, scratch);
+  }
   return 0;
 }

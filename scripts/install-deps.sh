@@ -17,7 +17,7 @@ packages=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # independent oracles and peer tools
   zstd xz-utils argon2 7zip libarchive-tools python3 python3-pycryptodome bc time groff-base
-  sox espeak-ng flac pigz zopfli ghostscript zip unzip gzip hyperfine
+  sox espeak-ng flac pigz zopfli ghostscript zip unzip gzip hyperfine ripgrep
 )
 
 missing=()

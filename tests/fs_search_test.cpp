@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include <unicode/unistr.h>
 
 #include "fsops/content_tests.h"
-#include "fsops/lowering_sources.h"
+#include "fsops/folding_sources.h"
 #include "fsops/needle_finder.h"
 #include "fsops/search.h"
 #include "fsops/unicode_text.h"
@@ -21,8 +22,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::components_of;
+using Call = testing::FaultyFileSystem::Call;
 
 constexpr std::uint32_t kChannel = 77;
+
+// Whether grep (in a UTF-8 locale) or ripgrep, given as `tool`, finds the text `needle` in `file` in any case.
+bool peer_finds(const char* tool, const std::string& needle, const fs::path& file) {
+  std::vector<std::string> argv = {tool, "-Fqi", "-e", needle, file.string()};
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  char locale[] = "LC_ALL=C.UTF-8";
+  char* environment[] = {locale, nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, tool, nullptr, nullptr, args.data(), environment) != 0) {
+    throw std::runtime_error(std::string("cannot start ") + tool);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) throw std::runtime_error(std::string(tool) + " failed");
+  return WEXITSTATUS(status) == 0;
+}
 
 class FsSearch : public testing::CommandTest {
  protected:
@@ -190,6 +210,8 @@ TEST_F(FsSearch, AMatchIsFoundWhereverItFallsAgainstTheReadPieces) {
       {"ascii", "needle", "NeedLE", "NeedXE"},
       {"kelvin", "kelvin", "\u212AELVIN", "\u212AELVXN"},
       {"umlaut", "ärger", "ÄRGER", "ÄRGXR"},
+      {"sigma", "οδος", "ΟΔΟΣ", "ΟΔΧΣ"},
+      {"long-s", "misses", "MIſſES", "MIſſXS"},
   };
   const std::size_t piece = kContentPieceBytes;
   const std::vector<std::size_t> places = {piece - 60, piece - 33, piece - 32, piece - 31, piece - 8, piece - 5,
@@ -210,35 +232,85 @@ TEST_F(FsSearch, AMatchIsFoundWhereverItFallsAgainstTheReadPieces) {
   }
 }
 
-TEST_F(FsSearch, NeedlesAreMatchedAsLowerCasingTheWholeTextWould) {
+// Each row's text in a file of its own, searched for its needle by the search, by grep and by ripgrep. Case folds
+// one letter to one, as both peers fold it: every sigma is one letter, and nothing becomes two letters (ß is not
+// ss). Where the peers part, the search follows Unicode's folding, as ripgrep does: grep also takes the dotless ı
+// for i (it has I for capital), and does not take the capital ẞ for ß, nor the Kelvin, Angstrom and Ohm signs
+// and the rounded ve in a text for the letters they fold to.
+TEST_F(FsSearch, ContentSearchFoldsCaseAsGrepAndRipgrepDo) {
+  const std::string across_pieces(kContentPieceBytes - 3, '-');  // ends 3 bytes short of the first piece read
+  const struct {
+    std::string content;
+    std::string needle;
+    bool peers_part;
+  } cases[] = {
+      {"ΟΔΟΣΤΡΩΜΑ", "ΟΔΟΣ", false},  // every sigma is one letter, at the end of a word or not
+      {"ΟΔΟΣΤΡΩΜΑ", "οδος", false},
+      {"οδος", "σ", false},
+      {"οδοσ", "ς", false},
+      {"οδος", "Σ", false},
+      {"ΟΔΟΣ", "οσ", false},
+      {"ΟΔΟΣΑ", "ος", false},
+      {"λόγος", "λογος", false},  // no accent is left out
+      {"μ", "\u00B5", false},     // the micro sign
+      {"\u00B5", "μ", false},
+      {"\u00B5", "Μ", false},
+      {"s", "\u017F", false},  // the long s
+      {"\u017F", "S", false},
+      {"\u017Ftop", "stop", false},
+      {"\u212A", "k", true},  // the Kelvin sign
+      {"O\u212A", "ok", true},
+      {"\u212B\u212B\u212B\u212B", "åååå", true},  // the Angstrom sign
+      {"\u2126", "ω", true},                       // the Ohm sign
+      {"\u1C80", "в", true},                       // the rounded Cyrillic ve
+      {"ß", "ss", false},  // no letter becomes two
+      {"SS", "ß", false},
+      {"\uFB01", "fi", false},  // the ligature fi
+      {"\u0130", "i", false},   // the capital dotted I
+      {"\u0130", "i\u0307", false},
+      {"D\u0130YAR", "di\u0307yar", false},
+      {"\u1E9E", "ß", true},  // the capital sharp s
+      {"\u0131", "i", true},  // the dotless i
+      {"I", "\u0131", true},
+      {"CAFÉ", "café", false},
+      {"CAFE\u0301", "café", false},  // no normalisation
+      {"ПРИВЕТ мир", "привет", false},
+      {"The LICENSE file", "license", false},  // ASCII in either case, and nothing more
+      {"The LICENSE file", "licence", false},
+      {"a_b", "A-B", false},
+      {"axb", "a.b", false},
+      {"[x]", "[X]", false},
+      {across_pieces + "ΟΔΟΣΤΡΩΜΑ", "οδος", false},  // a match across the end of the first piece read
+      {across_pieces + "---\u212A", "k", true},
+      {across_pieces + "-\u212A", "k", true},
+      {across_pieces + "-\u212A", "\u212A", false},
+      {across_pieces + "o\u017F-", "O\u017F-", false},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string name = "case" + std::to_string(number++);
+    touch(dir.path() / name, c.content);
+    const bool grep = peer_finds("grep", c.needle, dir.path() / name);
+    const bool ripgrep = peer_finds("rg", c.needle, dir.path() / name);
+    ASSERT_EQ(grep != ripgrep, c.peers_part) << name << ": " << c.needle;
+    EXPECT_EQ(found_in(name, c.needle), c.peers_part ? ripgrep : grep) << name << ": " << c.needle;
+  }
+}
+
+// The text is read as UTF-8 with every broken sequence as U+FFFD, which no tool of the kind does alike.
+TEST_F(FsSearch, BrokenSequencesAreFoundAsReplacementCharacters) {
   const struct {
     std::string content;
     std::string needle;
     bool found;
   } cases[] = {
-      {"O\u212A", "ok", true},                  // the Kelvin sign lower-cases to "k"
-      {"k", "\u212A", true},                    // and so does a needle typed with it
-      {"\u212A\u212A\u212A\u212A\u212A\u212A", "kkkkkk", true},  // three bytes for each one of the needle
-      {"\u212B\u212B\u212B\u212B", "åååå", true},
-      {"a \xE2\x84 b", "k", false},             // a Kelvin sign cut short is U+FFFD
-      {"\u0130", "i", true},                    // "İ" lower-cases to "i" and a combining dot
-      {"\u0130", "\u0307", true},
-      {"D\u0130YAR", "diyar", false},
-      {"D\u0130YAR", "di\u0307yar", true},
-      {"\u1E9E", "ß", true},                    // capital sharp s
-      {"ß", "ss", false},
-      {"\u212B", "å", true},                    // the Angstrom sign
-      {"CAFÉ", "café", true},
-      {"CAFE\u0301", "café", false},            // no normalisation
-      {"ΟΔΟΣ", "ος", true},                      // a capital sigma ends a word as a final sigma
-      {"ΟΔΟΣ", "οσ", false},
-      {"ΟΔΟΣΑ", "οσ", true},
-      {"ΟΔΟΣΑ", "ος", false},
-      {"οδος", "ΟΔΟΣ", true},
-      {"a\xC3" "b", "a\uFFFDb", true},           // broken sequences are U+FFFD
+      {"a \xE2\x84 b", "k", false},  // a Kelvin sign cut short
+      {"a\xC3" "b", "a\uFFFDb", true},
+      {"A\xC3" "B", "a\uFFFDb", true},
       {"\xFF\xFE", "\uFFFD\uFFFD", true},
-      {"\xF0\x9F\x98!", "\uFFFD!", true},        // one U+FFFD for a sequence cut short
+      {"\xF0\x9F\x98!", "\uFFFD!", true},  // one U+FFFD for a sequence cut short
       {"\xF0\x9F\x98!", "\uFFFD\uFFFD!", false},
+      {"\xE2\x84\xE2\x84\xAA", "\uFFFDk", true},
       {"clean text", "\uFFFD", false},
   };
   int number = 0;
@@ -247,6 +319,29 @@ TEST_F(FsSearch, NeedlesAreMatchedAsLowerCasingTheWholeTextWould) {
     touch(dir.path() / name, c.content);
     EXPECT_EQ(found_in(name, c.needle), c.found) << name << ": " << c.needle;
   }
+}
+
+// The files a search looks into are read through the file-system seam, so that reads which answer less than asked
+// (a pipe, a network file system) can be made here: they must not end a file before the size it was seen with.
+TEST_F(FsSearch, AFileIsReadToItsEndWhateverEachReadAnswers) {
+  touch(dir.path() / "late", std::string(5000, '-') + "NEEDLE");
+  const struct {
+    const char* what;
+    std::size_t longest_read;  // 0: as asked
+    std::vector<testing::FaultyFileSystem::Fault> faults;
+    bool found;
+  } cases[] = {
+      {"reads of at most 1000 bytes", 1000, {}, true},
+      {"reads of one byte", 1, {}, true},
+      {"a read cut short by a signal", 0, {{Call::read, 1, EINTR}}, true},
+      {"a read that fails", 0, {{Call::read, 1, EIO}}, false},
+  };
+  for (const auto& c : cases) {
+    harness.files.fail(c.faults);
+    harness.files.shorten_reads(c.longest_read);
+    EXPECT_EQ(found_in("late", "needle"), c.found) << c.what;
+  }
+  harness.files.fail({});
 }
 
 TEST_F(FsSearch, HitsAndProgressComeInTheWalksOrderWhileFilesAreReadSideBySide) {
@@ -285,16 +380,18 @@ TEST_F(FsSearch, ACancelDuringAContentSearchAnswersTheHitsBeforeTheNextFolder) {
   EXPECT_EQ(messages, 2u);
 }
 
-// The needle finder fed random texts full of case-mapping oddities and broken sequences, in random pieces as a
-// file arrives, against lower-casing the whole text.
-TEST(NeedleFinder, AgreesWithLowerCasingTheWholeTextForAnyPieces) {
+// The needle finder fed random texts full of case-folding oddities and broken sequences, in random pieces as a
+// file arrives, against folding the whole text.
+TEST(NeedleFinder, AgreesWithFoldingTheWholeTextForAnyPieces) {
   const std::vector<std::string> parts = {
       "a", "k", "K", "i", "I", "s", "S", " ", ".", "o", "O", "\u212A", "\u0130", "\u0131", "\u0307", "\u03A3",
-      "\u03C3", "\u03C2", "\u039F", "\u1E9E", "ß", "É", "é", "\u212B", "å", "\uFFFD", "\xC3", "\xE2\x84", "\x84\xAA",
-      "\xFF", "\xF0\x9F\x98", "\xED\xA0\x80", "\xC0\xAF", "------------------------"};
-  const std::vector<std::string> needles = {"k",      "ok",      "i",       "i\u0307", "\u0307", "\u03C3",  "\u03C2",
-                                            "o\u03C3", "o\u03C2", "ß",       "é",       "å",       "\uFFFD",
-                                            "a\uFFFD", "\uFFFDk", "k\u0131", "\u212A",   "IS",      "\u03A3a"};
+      "\u03C3", "\u03C2", "\u039F", "\u1E9E", "ß", "É", "é", "\u212B", "å", "\u017F", "\u00B5", "\u03BC", "\u039C",
+      "\u1C80", "в", "В", "р", "Р", "\uFFFD", "\xC3", "\xE2\x84", "\x84\xAA", "\xFF", "\xF0\x9F\x98", "\xED\xA0\x80",
+      "\xC0\xAF", "------------------------"};
+  const std::vector<std::string> needles = {
+      "k",   "ok",     "i",      "i\u0307", "\u0307", "\u03C3",  "\u03C2",  "o\u03C3", "o\u03C2", "ß",
+      "é",   "å",      "\uFFFD", "a\uFFFD", "\uFFFDk", "k\u0131", "\u212A",  "IS",      "\u03A3a", "\u00B5",
+      "s\u00B5", "в", "ВР",     "kSs",     "os\u03C3"};
   std::vector<NeedleFinder> finders;
   for (const std::string& needle : needles) finders.emplace_back(needle);
   std::mt19937 random(7);
@@ -327,42 +424,26 @@ TEST(NeedleFinder, AgreesWithLowerCasingTheWholeTextForAnyPieces) {
         break;
       }
     }
-    const bool whole = lower_case_utf8(text).find(finder.lowered()) != std::string::npos;
-    ASSERT_EQ(streamed, whole) << "needle " << finder.lowered() << " in " << ::testing::PrintToString(text);
+    const bool whole = fold_case_utf8(text).find(finder.folded()) != std::string::npos;
+    ASSERT_EQ(streamed, whole) << "needle " << finder.folded() << " in " << ::testing::PrintToString(text);
     found += whole;
   }
   EXPECT_GT(found, 2000);  // both answers are well represented
   EXPECT_LT(found, 18000);
 }
 
-// A character missing from the sources would let a search pass over a file that lower-casing matches.
-TEST(LoweringSources, NameEveryCharacterThatLowerCasesToAGivenOne) {
-  const LoweringSources sources;
-  const auto utf8 = [](char32_t c) {
-    std::string text;
-    icu::UnicodeString(static_cast<UChar32>(c)).toUTF8String(text);
-    return text;
-  };
+// A character missing from the sources would let a search pass over a file that folding matches.
+TEST(FoldingSources, NameEveryCharacterThatFoldsToAGivenOne) {
+  const FoldingSources sources;
+  std::size_t changed = 0;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    // Alone, at the end of a word, between letters and before one: the contexts that lower-casing looks at.
-    const std::u32string alone = lower_case_chars(std::u32string_view(&c, 1));
-    for (const auto& [before, after] : {std::pair{U"", U""}, std::pair{U"a", U""}, std::pair{U"a", U"a"}, std::pair{U"", U"a"}}) {
-      const std::u32string text = before + std::u32string(1, c) + after;
-      std::u32string lowered = lower_case_chars(std::u32string_view(text));
-      lowered = lowered.substr(std::char_traits<char32_t>::length(before),
-                               lowered.size() - std::char_traits<char32_t>::length(before) -
-                                   std::char_traits<char32_t>::length(after));
-      if (lowered != alone) {
-        for (const char32_t x : lowered + alone) ASSERT_TRUE(sources.from_context(x)) << std::hex << static_cast<std::uint32_t>(c);
-      }
-      if (lowered == std::u32string(1, c)) continue;
-      for (const char32_t x : lowered) {
-        const std::vector<std::string> found = sources.of(x);
-        ASSERT_NE(std::find(found.begin(), found.end(), utf8(c)), found.end()) << std::hex << static_cast<std::uint32_t>(c) << " to " << static_cast<std::uint32_t>(x);
-      }
-    }
+    const char32_t folded = fold_case(c);
+    const std::vector<std::string> found = sources.of(folded);
+    ASSERT_NE(std::find(found.begin(), found.end(), utf8_of(c)), found.end()) << std::hex << static_cast<std::uint32_t>(c);
+    changed += folded != c;
   }
+  EXPECT_GT(changed, 1000u);  // the case data is there
 }
 
 }  // namespace

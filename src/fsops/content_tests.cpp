@@ -1,7 +1,5 @@
 #include "fsops/content_tests.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -27,10 +25,10 @@ class FileText {
   }
   // Appends the next piece. kEnd may come with bytes: a short read once the file has its size ends it, which
   // spares a read for the end alone.
-  Read read_piece(int fd) {
+  Read read_piece(dorvex::FileSystem& files, int fd) {
     if (bytes_.size() < size_ + kContentPieceBytes) bytes_.resize(2 * bytes_.size());
     for (;;) {
-      const ssize_t got = ::read(fd, bytes_.data() + size_, kContentPieceBytes);
+      const ssize_t got = files.read(fd, bytes_.data() + size_, kContentPieceBytes);
       if (got > 0) {
         size_ += static_cast<std::size_t>(got);
         return static_cast<std::size_t>(got) < kContentPieceBytes && size_ >= expected_ ? Read::kEnd : Read::kMore;
@@ -55,14 +53,15 @@ std::optional<OpenedFile> open_file(int folder_fd, const std::string& name) {
   }
 }
 
-bool file_holds(int folder_fd, const std::string& name, const NeedleFinder& finder, FileText& text) {
+bool file_holds(dorvex::FileSystem& files, int folder_fd, const std::string& name, const NeedleFinder& finder,
+                FileText& text) {
   const std::optional<OpenedFile> file = open_file(folder_fd, name);
   if (!file || static_cast<std::uint64_t>(file->info.st_size) >= kSearchContentBytes) return false;
   text.start(static_cast<std::size_t>(file->info.st_size));
   std::size_t from = 0;
   bool whole_text = false;
   for (;;) {
-    const FileText::Read read = text.read_piece(file->fd.get());
+    const FileText::Read read = text.read_piece(files, file->fd.get());
     if (read == FileText::Read::kFailed) return false;
     const bool complete = read == FileText::Read::kEnd;
     if (!whole_text) {
@@ -84,7 +83,8 @@ bool file_holds(int folder_fd, const std::string& name, const NeedleFinder& find
 
 }  // namespace
 
-ContentTests::ContentTests(std::string_view needle, unsigned threads) : finder_(needle) {
+ContentTests::ContentTests(std::string_view needle, unsigned threads, dorvex::FileSystem& files)
+    : finder_(needle), files_(files) {
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -135,7 +135,7 @@ void ContentTests::work() {
     }
     Answer answer{true, false, nullptr};
     try {
-      answer.holds = file_holds(test.folder->fd(), test.name, finder_, text);
+      answer.holds = file_holds(files_, test.folder->fd(), test.name, finder_, text);
     } catch (...) {
       answer.failure = std::current_exception();
     }

@@ -1,7 +1,8 @@
 // The content test of a search: whether a file below the content limit holds the needle (NeedleFinder), run
 // on a few threads of its own, so that files are read and scanned side by side while the walk goes on.
-// A file is read in pieces, each looked at as it arrives, and no further than a match. A file that cannot
-// be opened as a regular file, is a link, or cannot be read holds nothing.
+// A file is read in pieces through the file-system seam, each looked at as it arrives, and no further than a match;
+// a read that answers less than asked ends the file only once the size it was seen with is read. A file that
+// cannot be opened as a regular file, is a link, or cannot be read holds nothing.
 // Tests are queued and their answers taken by one thread, in the order queued.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_system.h"
 #include "fsops/folder_walk.h"
 #include "fsops/needle_finder.h"
 
@@ -27,8 +29,8 @@ constexpr std::size_t kContentPieceBytes = 128 * 1024;
 
 class ContentTests {
  public:
-  // `needle` as typed, not empty.
-  ContentTests(std::string_view needle, unsigned threads);
+  // `needle` as typed, not empty; files are read through `files`, which outlives this.
+  ContentTests(std::string_view needle, unsigned threads, dorvex::FileSystem& files);
   // Tests not yet begun are dropped; those running are waited for.
   ~ContentTests();
   ContentTests(const ContentTests&) = delete;
@@ -55,6 +57,7 @@ class ContentTests {
   void work();
 
   const NeedleFinder finder_;
+  dorvex::FileSystem& files_;
   std::mutex mutex_;
   std::condition_variable queued_;  // a test to begin, or closing
   std::condition_variable ended_;   // the oldest answer is in

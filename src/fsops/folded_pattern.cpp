@@ -23,15 +23,11 @@ Lanes broadcast(unsigned char byte) { return Lanes{} + byte; }
 
 }  // namespace
 
-FoldedPattern FoldedPattern::caseless(std::string_view lower) {
-  std::string masks(lower.size(), '\0');
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    if (lower[i] >= 'a' && lower[i] <= 'z') masks[i] = 0x20;
-  }
-  return FoldedPattern(std::string(lower), std::move(masks));
+FoldedPattern FoldedPattern::masked(std::string bytes, std::string masks) {
+  return FoldedPattern(std::move(bytes), std::move(masks));
 }
 
-FoldedPattern FoldedPattern::exact(std::string_view bytes) { return FoldedPattern(std::string(bytes), std::string(bytes.size(), '\0')); }
+FoldedPattern FoldedPattern::exact(std::string_view bytes) { return masked(std::string(bytes), std::string(bytes.size(), '\0')); }
 
 bool FoldedPattern::matches_at(const unsigned char* place) const {
   for (std::size_t i = 0; i < bytes_.size(); ++i) {

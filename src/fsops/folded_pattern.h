@@ -1,6 +1,6 @@
-// A byte pattern in which ASCII letters may stand for either case, found in raw bytes at the pace of a search
-// tool: 16 places at a time are tested on the pattern's first and last byte, and only those are compared whole.
-// Immutable; thread-safe to share.
+// A byte pattern in which some bits of some bytes may take either value (so that "a" stands for "a" and "A", and
+// the second byte of "λ" for that of "Λ"), found in raw bytes at the pace of a search tool: 16 places at a time are
+// tested on the pattern's first and last byte, and only those are compared whole. Immutable; thread-safe to share.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,9 @@ namespace qv {
 
 class FoldedPattern {
  public:
-  // `lower` with its letters a to z matching either case; its other bytes only themselves.
-  static FoldedPattern caseless(std::string_view lower);
+  // Each byte of `bytes` matches every byte that equals it once the bits of its byte in `masks` are set; `bytes`
+  // holds those bits already. Both of one size, not empty.
+  static FoldedPattern masked(std::string bytes, std::string masks);
   static FoldedPattern exact(std::string_view bytes);  // not empty
 
   // The first place in [from, until) where the pattern begins and ends inside `text`; npos when there is none.
@@ -23,8 +24,8 @@ class FoldedPattern {
   FoldedPattern(std::string bytes, std::string masks) : bytes_(std::move(bytes)), masks_(std::move(masks)) {}
   bool matches_at(const unsigned char* place) const;
 
-  std::string bytes_;  // letters in lower case
-  std::string masks_;  // per byte: 0x20 for a letter (setting it makes either case the lower one), else 0
+  std::string bytes_;  // with the bits of masks_ set
+  std::string masks_;  // per byte: the bits that may take either value
 };
 
 }  // namespace qv

@@ -1,16 +1,15 @@
 // Whether a file's text holds a search's needle, with the answer that decoding the whole text as UTF-8 (each bad
-// sequence as U+FFFD), lower-casing it in full and looking for the lower-cased needle would give, found the way a
+// sequence as U+FFFD), folding its case (fold_case) and looking for the folded needle would give, found the way a
 // search tool finds it: on raw bytes, as they are read.
-// An ASCII needle is looked for directly, its letters in either case; only the few places that may hold another
-// spelling of it ("K", the Kelvin sign, for "k") are decoded and lower-cased, with enough bytes around them to
-// hold a match. Another needle is looked for by every spelling of one of its characters, each place checked the
-// same way. A needle that may come from a character whose lower-casing depends on its neighbours (a Greek sigma),
-// or that has no character to look for (only U+FFFD beside ASCII), has the whole text lower-cased instead, once
-// a place may hold it. Immutable; thread-safe to share.
+// Folding turns one character into one, whatever its neighbours, so each character of the needle has a fixed set
+// of spellings, each a whole UTF-8 sequence. The finder looks for one run of the needle's characters, each byte
+// masked so that it stands for every spelling of its character's length (a and A; σ, ς and Σ), and for every
+// spelling of another length of a character of that run on its own (the Kelvin sign for k, ſ for s); each place
+// found is checked against the whole needle, spelling by spelling. A needle holding U+FFFD, which any broken
+// sequence decodes to, has the whole text folded instead. Immutable; thread-safe to share.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +20,7 @@ namespace qv {
 
 class NeedleFinder {
  public:
-  explicit NeedleFinder(std::string_view typed);  // `typed` is not empty; it is lower-cased here
+  explicit NeedleFinder(std::string_view typed);  // `typed` is not empty; it is folded here
 
   enum class Verdict { kFound, kNotYet, kWholeText };
   // How far a text of `size` bytes read so far can be judged: its places before the result. All of them when the
@@ -32,16 +31,20 @@ class NeedleFinder {
   Verdict look(std::string_view text, std::size_t from, std::size_t until) const;
   bool whole_text_holds(std::string_view text) const;
 
-  const std::string& lowered() const { return needle_; }
+  const std::string& folded() const { return needle_; }
 
  private:
-  bool holds_around(std::string_view text, std::size_t place, std::size_t length) const;
+  // A pattern found where the spelling of one character of the needle begins.
+  struct Anchor {
+    FoldedPattern pattern;
+    std::size_t char_index;
+  };
+  // Whether the needle is spelled in `text` with its character `char_index` beginning at `place`.
+  bool spelled_at(std::string_view text, std::size_t place, std::size_t char_index) const;
 
-  std::string needle_;                      // lower-cased
-  std::optional<FoldedPattern> direct_;     // an ASCII needle: a match as it stands
-  std::vector<FoldedPattern> spellings_;    // what else may spell (part of) a match
-  bool whole_text_at_spelling_ = false;     // a spelling found means lower-casing the whole text
-  bool whole_text_always_ = false;          // nothing to look for in raw bytes
+  std::string needle_;                               // folded
+  std::vector<std::vector<std::string>> spellings_;  // per character of the needle
+  std::vector<Anchor> anchors_;                      // none: only the whole text can tell
 };
 
 }  // namespace qv

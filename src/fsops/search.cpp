@@ -125,7 +125,7 @@ unsigned content_threads() { return std::clamp(std::thread::hardware_concurrency
 
 Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress) {
   std::optional<ContentTests> tests;
-  if (!request.needle.empty()) tests.emplace(request.needle, content_threads());
+  if (!request.needle.empty()) tests.emplace(request.needle, content_threads(), request.files);
   OrderedAnswer answer(cancel, progress, tests ? &*tests : nullptr);
   std::vector<PendingFolder> pending{{nullptr, {}, request.start_components}};
   while (!pending.empty()) {

@@ -8,6 +8,7 @@
 
 #include <qv_contract/core_limits.h>
 
+#include "base/file_system.h"
 #include "common/cancel_flag.h"
 #include "common/json.h"
 #include "fsops/name_patterns.h"
@@ -19,6 +20,8 @@ struct SearchRequest {
   std::vector<std::string> start_components;  // the same folder as the page names it
   NamePatterns patterns;
   std::string needle;  // the typed text; empty means no content test
+  // The files of the content test are read through it; the system's own unless a test gives one that fails.
+  dorvex::FileSystem& files = dorvex::system_file_system();
 };
 
 // Walks depth first without recursion, entries of a folder in byte order of their names, subfolders with greater

@@ -1,6 +1,7 @@
 #include "fsops/unicode_text.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -41,6 +42,12 @@ std::u32string utf8_chars(std::string_view utf8) {
   return chars_of(icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))));
 }
 
+std::string utf8_of(char32_t c) {
+  std::string text;
+  icu::UnicodeString(static_cast<UChar32>(c)).toUTF8String(text);
+  return text;
+}
+
 std::u32string lower_case_chars(std::string_view utf8) {
   if (is_ascii(utf8)) {
     std::u32string chars(utf8.size(), U'\0');
@@ -57,15 +64,20 @@ std::u32string lower_case_chars(std::u32string_view chars) {
   return chars_of(text);
 }
 
-std::string lower_case_utf8(std::string_view utf8) {
+char32_t fold_case(char32_t c) { return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)); }
+
+std::string fold_case_utf8(std::string_view utf8) {
   if (is_ascii(utf8)) {
     std::string text(utf8);
     std::transform(text.begin(), text.end(), text.begin(), ascii_lower);
     return text;
   }
-  std::string text;
-  lowered(utf8).toUTF8String(text);
-  return text;
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString folded;
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) folded.append(u_foldCase(text.char32At(i), U_FOLD_CASE_DEFAULT));
+  std::string out;
+  folded.toUTF8String(out);
+  return out;
 }
 
 }  // namespace qv

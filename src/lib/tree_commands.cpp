@@ -129,9 +129,9 @@ BlockingJob fs_search(const CoreContext& core, const CommandArgs& args) {
   const std::uint32_t op = args.op("op");
   const std::vector<std::string> start = location.path;
   return cancellable_job(core, args, std::move(location), op,
-                         [start, pattern = std::move(pattern), needle = std::move(needle),
+                         [start, pattern = std::move(pattern), needle = std::move(needle), &files = core.files,
                           progress = args.channel("progress")](const std::string& path, const CancelFlag& cancel) {
-                           const SearchRequest request{path, start, NamePatterns(pattern), needle};
+                           const SearchRequest request{path, start, NamePatterns(pattern), needle, files};
                            return search_tree(request, cancel, [&](Json message) { progress.send(std::move(message)); });
                          });
 }

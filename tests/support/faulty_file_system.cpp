@@ -11,6 +11,12 @@ void FaultyFileSystem::fail(std::vector<Fault> faults) {
   actions_.clear();
   watch_opens_ = nullptr;
   counts_.fill(0);
+  longest_read_ = 0;
+}
+
+void FaultyFileSystem::shorten_reads(std::size_t bytes) {
+  const std::lock_guard lock(mutex_);
+  longest_read_ = bytes;
 }
 
 void FaultyFileSystem::before(Call call, unsigned nth, std::function<void()> action) {
@@ -96,6 +102,15 @@ int FaultyFileSystem::ftruncate(int fd, off_t length) {
 
 struct dirent* FaultyFileSystem::read_dir(DIR* folder) {
   return fails(Call::read_dir) ? nullptr : dorvex::system_file_system().read_dir(folder);
+}
+
+ssize_t FaultyFileSystem::read(int fd, void* bytes, std::size_t size) {
+  if (fails(Call::read)) return -1;
+  const std::size_t longest = [this] {
+    const std::lock_guard lock(mutex_);
+    return longest_read_;
+  }();
+  return dorvex::system_file_system().read(fd, bytes, longest == 0 ? size : std::min(size, longest));
 }
 
 }  // namespace qv::testing

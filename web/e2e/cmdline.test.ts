@@ -14,6 +14,14 @@ const HOSTILE = '$(touch pwned) x.txt';
 // capital sigma at the end do not lower-case to s and to the middle sigma.
 const CASED = ['\u0130x', '\u017f', '\u039f\u0394\u039f\u03a3', 'plain.txt'];
 
+// Texts with a capital sigma inside a word and at its end, and one with the middle sigma where a word ends.
+const GREEK = [
+  ['road.txt', '\u039f\u0394\u039f\u03a3\u03a4\u03a1\u03a9\u039c\u0391'],
+  ['roads.txt', '\u039f\u0394\u039f\u0399'],
+  ['way.txt', '\u03bf\u03b4\u03bf\u03c3'],
+  ['word.txt', '\u039b\u039f\u0393\u039f\u03a3'],
+];
+
 let home: string;
 let server: Server;
 let browser: Browser;
@@ -31,6 +39,9 @@ beforeAll(async () => {
   writeFileSync(work(HOSTILE), 'hostile content\n');
   mkdirSync(join(home, 'cased'));
   for (const name of CASED) writeFileSync(join(home, 'cased', name), name);
+  mkdirSync(join(home, 'greek'));
+  for (const [name, text] of GREEK) writeFileSync(join(home, 'greek', name), text);
+  execFileSync('zip', ['-qj', join(home, 'greek.zip'), ...GREEK.map(([name]) => join(home, 'greek', name))]);
   ({ server, browser, page } = await openApp(home, pageErrors));
 });
 
@@ -310,7 +321,8 @@ describe('search, properties and checksums', () => {
     await page.keyboard.press('Tab');
     await page.keyboard.type(text);
     await page.keyboard.press('Enter');
-    await page.waitForSelector('.pick-row');
+    // the list of hits, or the box that says nothing was found (then no hits)
+    await page.waitForSelector('.pick-row, .overlay:last-child .msg');
     return page.$$eval('.pick-row .pick-label', (els) => els.map((e) => e.textContent ?? ''));
   }
 
@@ -347,6 +359,32 @@ describe('search, properties and checksums', () => {
     const marked = () => page.$$eval('.panel.left .row.sel .nm', (els) => els.map((e) => e.textContent));
     await expect.poll(marked).toEqual(['\u0130x']);
     expect(await search(pattern, '')).toEqual([join(home, 'cased', '\u0130x')]);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    await run(`cd ${work()}`);
+    await inFolder(work());
+  });
+
+  // On a desktop drive the core searches, inside a zip the page walks the entries itself.
+  it('a text is found in any case as grep finds it, every sigma one letter, on a desktop drive and inside a zip', async () => {
+    const needle = '\u03bf\u03b4\u03bf\u03c2';
+    const greek = join(home, 'greek');
+    const grep = execFileSync('grep', ['-rliF', '-e', needle, greek], { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+    const expected = grep.trim().split('\n').map((path) => path.slice(greek.length)).sort();
+    expect(expected).toEqual(['/road.txt', '/way.txt']);
+
+    await run(`cd ${greek}`);
+    await inFolder(greek);
+    expect((await search('*', needle)).map((path) => path.slice(greek.length)).sort()).toEqual(expected);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+
+    await run(`cd ${home}`);
+    await inFolder(home);
+    await cursorTo('greek.zip');
+    await page.keyboard.press('Enter');
+    await inFolder(join(home, 'greek.zip'));
+    expect((await search('*', needle)).sort()).toEqual(expected);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.overlay', { state: 'detached' });
     await run(`cd ${work()}`);

@@ -1,6 +1,10 @@
 // Search, properties and checksums over a fake application context: the page's own search walk, the
 // hand-over to a file system that searches, counts or hashes itself, and the boxes they end in.
+import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { FsPath, SearchHit, Vfs } from '../src/fs/vfs';
@@ -104,6 +108,42 @@ describe('searchTree in the page', () => {
     } as Vfs;
     expect((await walk(sized, () => true, 'needle')).hits).toEqual(['top/fits']);
     expect(read).toEqual(['top/fits']);
+  });
+
+  // Each row's text in a file, found by the page's walk exactly when grep finds it in the same bytes on disk.
+  it('folds case as grep does: every sigma is one letter, and no letter becomes two', async () => {
+    const rows: [string, string][] = [
+      ['\u039f\u0394\u039f\u03a3\u03a4\u03a1\u03a9\u039c\u0391', '\u03bf\u03b4\u03bf\u03c2'], // ΟΔΟΣΤΡΩΜΑ, οδος
+      ['\u039f\u0394\u039f\u03a3\u03a4\u03a1\u03a9\u039c\u0391', '\u039f\u0394\u039f\u03a3'],
+      ['\u03bf\u03b4\u03bf\u03c2', '\u03c3'], // σ in οδος
+      ['\u03bf\u03b4\u03bf\u03c3', '\u03a3'],
+      ['\u039f\u0394\u039f\u03a3\u0391', '\u03bf\u03c2'],
+      ['\u03bc', '\u00b5'], // the micro sign
+      ['\u00b5', '\u039c'],
+      ['\u017ftop', 'STOP'], // the long s
+      ['s', '\u017f'],
+      ['\u00df', 'ss'],
+      ['SS', '\u00df'],
+      ['\u0130', 'i'], // the capital dotted I
+      ['CAF\u00c9', 'caf\u00e9'],
+      ['The LICENSE file', 'license'],
+      ['The LICENSE file', 'licence'],
+      ['axb', 'a.b'], // the needle is text, not a pattern
+      ['[x]', '[X]'],
+    ];
+    const disk = mkdtempSync(join(tmpdir(), 'qv-fold-'));
+    try {
+      for (const [i, [text, needle]] of rows.entries()) {
+        await put(`top/fold/row${i}`, text);
+        writeFileSync(join(disk, `row${i}`), text);
+        const grep = spawnSync('grep', ['-Fqi', '-e', needle, join(disk, `row${i}`)], { env: { ...process.env, LC_ALL: 'C.UTF-8' } }).status;
+        expect([0, 1]).toContain(grep);
+        const { hits } = await walk(fs, (name) => name === `row${i}`, needle);
+        expect(hits, `${text} / ${needle}`).toEqual(grep === 0 ? [`top/fold/row${i}`] : []);
+      }
+    } finally {
+      rmSync(disk, { recursive: true });
+    }
   });
 
   it('on a file system that searches itself, hands over the pattern and passes its hits and folders on', async () => {

@@ -9,6 +9,7 @@
 
 namespace dorvex {
 
+ssize_t FileSystem::read(int fd, void* bytes, std::size_t size) { return ::read(fd, bytes, size); }
 int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int FileSystem::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }

@@ -12,16 +12,23 @@ export interface SearchWalk {
   onHit(path: string[], isDir: boolean): void;
 }
 
-async function fileContains(vfs: Vfs, path: FsPath, needle: string): Promise<boolean> {
+// The needle as typed, in any case: a pattern with the `i` and `u` flags folds case letter by letter, as Unicode's
+// simple case folding does, which is how the core's search, grep and ripgrep match (σ, ς and Σ are one letter;
+// ß is not ss). Lower-casing would not do: a capital sigma at the end of a word lower-cases to ς.
+function caseFolded(needle: string): RegExp {
+  return new RegExp(needle.replace(/[\\^$.*+?()[\]{}|/]/g, '\\$&'), 'iu');
+}
+
+async function fileContains(vfs: Vfs, path: FsPath, needle: RegExp): Promise<boolean> {
   try {
-    return (await (await vfs.read(path)).text()).toLowerCase().includes(needle);
+    return needle.test(await (await vfs.read(path)).text());
   } catch {
     return false;
   }
 }
 
 // Unlistable folders and unreadable files are passed over; the walk has no cap of its own.
-async function walk(vfs: Vfs, start: FsPath, nameTest: (name: string) => boolean, needle: string | null, options: SearchWalk): Promise<void> {
+async function walk(vfs: Vfs, start: FsPath, nameTest: (name: string) => boolean, needle: RegExp | null, options: SearchWalk): Promise<void> {
   const folder = async (path: string[]): Promise<boolean> => {
     if (options.cancelled()) return false;
     options.onDir(path);
@@ -55,5 +62,5 @@ export async function searchTree(
     for (const hit of hits) options.onHit(hit.path, hit.isDir);
     return;
   }
-  await walk(vfs, start, nameTest, needle === null ? null : needle.toLowerCase(), options);
+  await walk(vfs, start, nameTest, needle === null ? null : caseFolded(needle), options);
 }

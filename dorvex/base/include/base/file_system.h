@@ -1,7 +1,8 @@
 // The calls through which files are created, filled and put in place: the part files and copies of the core's
-// file commands and the files the archiver writes, and the folder reading of listings. One narrow seam, so that
-// a test can make any single step fail (the Nth write with a full disk, the rename, a folder read part-way, ...)
-// and check that nothing is lost. Other reading, making folders and setting times call the system directly.
+// file commands and the files the archiver writes, the folder reading of listings and the reading of the files a
+// search looks into. One narrow seam, so that a test can make any single step fail (the Nth write with a full
+// disk, the rename, a folder read part-way, a read that answers less than asked, ...) and check that nothing is
+// lost or missed. Other reading, making folders and setting times call the system directly.
 //
 // Each call behaves as the system call it is named after: it answers what that call answers and sets errno when
 // it fails. Paths are taken relative to `folder_fd` (AT_FDCWD for the current folder or an absolute path).
@@ -31,6 +32,7 @@ class FileSystem {
   virtual int unlink(int folder_fd, const char* path) = 0;  // unlinkat of a file
 
   // These have the system's own calls unless a subclass says otherwise.
+  virtual ssize_t read(int fd, void* bytes, std::size_t size);
   virtual int fchmod(int fd, mode_t mode);
   virtual int fchown(int fd, uid_t owner, gid_t group);
   virtual int ftruncate(int fd, off_t length);
