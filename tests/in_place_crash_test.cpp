@@ -22,6 +22,8 @@
 #include "fsops/file_copy.h"
 #include "fsops/file_identity.h"
 #include "fsops/in_place_journal.h"
+#include "fsops/io_failure.h"
+#include "lib/reply.h"
 #include "support/faulty_file_system.h"
 #include "support/other_user.h"
 #include "support/private_folders.h"
@@ -185,7 +187,8 @@ class InPlaceCrash : public ::testing::Test {
         if ((mix >> i & 1) != 0) put(differing[i]->first, differing[i]->second.second);
       }
       restore_cut_off_writes(dorvex::system_file_system());
-      take_crash_notices();
+      // A plain crash is never taken for a change: the file is put back, or was written whole.
+      for (const std::string& line : told()) EXPECT_EQ(line, target().string() + ": put back") << case_label;
       const std::string now = read_file(target());
       EXPECT_TRUE(now == old_content || now == new_content)
           << case_label << ": " << now.size() << " bytes, neither the old content nor the new";
@@ -253,6 +256,15 @@ class InPlaceCrash : public ::testing::Test {
       }
     }
     return found;
+  }
+
+  // What the page hears, one line per file: its path, then the failure it is told or "put back".
+  static std::vector<std::string> told() {
+    std::vector<std::string> lines;
+    for (const CrashNotice& notice : take_crash_notices()) {
+      lines.push_back(notice.target + ": " + (notice.failure ? json_text(fs_failure(*notice.failure).json()) : "put back"));
+    }
+    return lines;
   }
 
   testing::TempDir dir;
@@ -355,16 +367,12 @@ TEST_F(InPlaceCrash, AFileChangedAfterTheCrashKeepsTheChangeAndItsOldContentStay
     restore_cut_off_writes(dorvex::system_file_system());
     EXPECT_EQ(read_file(target()), changed);
     EXPECT_EQ(read_file(kept), kOld);
-    const std::vector<CrashNotice> told = take_crash_notices();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].target, target().string());
-    ASSERT_TRUE(told[0].failure);
-    EXPECT_EQ(told[0].failure->fault(), FsFault::changed_after_cut);
-    EXPECT_EQ(told[0].failure->path(), kept.string());
+    EXPECT_EQ(told(), std::vector<std::string>{target().string() + R"(: {"kind":"changedAfterCrash","name":")" +
+                                               kept.string() + R"("})"});
     EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
     // Told once: the next start finds nothing, and the copy stays where the page said.
     restore_cut_off_writes(dorvex::system_file_system());
-    EXPECT_EQ(take_crash_notices().size(), 0u);
+    EXPECT_EQ(told(), std::vector<std::string>{});
     EXPECT_EQ(read_file(kept), kOld);
   }
 }
@@ -442,7 +450,7 @@ TEST_F(InPlaceCrash, AnEntryThatNamesAnythingButItsOwnFilesActsOnNothing) {
     take_crash_notices();
     restore_cut_off_writes(dorvex::system_file_system());
     EXPECT_EQ(every_file(), before);
-    EXPECT_EQ(take_crash_notices().size(), 0u);
+    EXPECT_EQ(told(), std::vector<std::string>{});
   }
 }
 
