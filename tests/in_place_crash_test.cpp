@@ -262,7 +262,8 @@ class InPlaceCrash : public ::testing::Test {
   static std::vector<std::string> told() {
     std::vector<std::string> lines;
     for (const CrashNotice& notice : take_crash_notices()) {
-      lines.push_back(notice.target + ": " + (notice.failure ? json_text(fs_failure(*notice.failure).json()) : "put back"));
+      const std::string what = notice.failure ? json_text(fs_failure(*notice.failure).json()) : "put back";
+      lines.push_back(notice.target + ": " + what);
     }
     return lines;
   }

@@ -191,8 +191,8 @@ TEST_F(InPlaceJournal, AWriteThroughAFoldersDescriptorIsNamedByTheFoldersOwnPath
   const std::string name = dorvex::process_mark() + "w1";
   const std::string part = dorvex::temporary_path(item.path, "w1");
   write_text(part, kNew);
-  JournalEntry entry(dorvex::system_file_system(), name, item.path, identity_of(file), kept_copy_beside(item.path, "k1"),
-                     part, identity_of(part));
+  JournalEntry entry(dorvex::system_file_system(), name, item.path, identity_of(file),
+                     kept_copy_beside(item.path, "k1"), part, identity_of(part));
   const std::vector<std::string> entries = testing::journal_entries();
   ASSERT_EQ(entries, std::vector<std::string>{name});
   const dorvex::UniqueFd fd(::open((*journal_folder() + "/" + entries.front()).c_str(), O_RDONLY | O_CLOEXEC));

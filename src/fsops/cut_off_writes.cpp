@@ -73,7 +73,8 @@ bool carries_own_names(const JournalRecord& entry, std::string_view tag) {
   const std::string name = name_in(entry.target);
   const std::string kept_folder = parent_folder(entry.kept);
   const auto state = user_state_folder();
-  const auto kept_tag = kept_copy_tag(name_in(entry.kept));
+  const std::string kept_name = name_in(entry.kept);
+  const auto kept_tag = kept_copy_tag(kept_name);
   const bool kept_named = (kept_folder == folder || (state && kept_folder == real_folder(*state + "/kept"))) &&
                           kept_tag && kept_tag->size() > tag.size() && kept_tag->starts_with(tag) &&
                           std::all_of(kept_tag->begin() + static_cast<std::ptrdiff_t>(tag.size()), kept_tag->end(),
@@ -101,12 +102,17 @@ void remove_proven(dorvex::FileSystem& files, const std::string& path, const std
   if (proven) files.unlink(place->folder.get(), place->name.c_str());
 }
 
+// The file `place` names, opened with `flags` (never through a link, never waiting on a pipe).
+dorvex::UniqueFd open_placed(dorvex::FileSystem& files, const Placed& place, int flags) {
+  return dorvex::UniqueFd(
+      files.open(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+}
+
 // The file at `path`, open to read, when it is the file `identity` says; else none.
 dorvex::UniqueFd open_proven(dorvex::FileSystem& files, const std::string& path, const FileIdentity& identity) {
   const auto place = placed(path);
   if (!place) return {};
-  dorvex::UniqueFd fd(
-      files.open(place->folder.get(), place->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+  dorvex::UniqueFd fd = open_placed(files, *place, O_RDONLY);
   if (fd && !is_own(found_file(fd.get()), identity)) fd.reset();
   return fd;
 }
@@ -123,8 +129,7 @@ dorvex::UniqueFd open_target(dorvex::FileSystem& files, const JournalRecord& ent
   changed = true;
   const auto place = placed(entry.target);
   if (!place) return {};
-  dorvex::UniqueFd fd(
-      files.open(place->folder.get(), place->name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+  dorvex::UniqueFd fd = open_placed(files, *place, O_RDWR);
   if (!fd) {
     changed = gone_or_replaced(errno);
     return {};
@@ -153,19 +158,22 @@ void restore_overwritten(dorvex::FileSystem& files, const JournalRecord& entry, 
   if (!entry.kept_identity) return;  // which copy is its own cannot be told: left alone
   const auto kept_place = placed(entry.kept);
   if (!kept_place) return;
-  const dorvex::UniqueFd kept(
-      files.open(kept_place->folder.get(), kept_place->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+  const dorvex::UniqueFd kept = open_placed(files, *kept_place, O_RDONLY);
   const auto end = [&](std::optional<CrashNotice> notice) {
     remove_proven(files, entry.part, entry.part_identity);
     forget();
     if (notice) tell(std::move(*notice));
+  };
+  // Not put back: the file stays as it is, the old content in its copy, and the page is told where, once.
+  const auto kept_aside = [&](bool changed) {
+    end(CrashNotice{entry.target, changed ? FsError::changed_after_cut(entry.kept) : FsError::old_kept(entry.kept)});
   };
   if (!kept && errno == ENOENT) return end(std::nullopt);  // the copy goes only once the new content is in place
   if (!kept || !is_own(found_file(kept.get()), *entry.kept_identity)) return;  // not this write's copy: left alone
 
   bool changed = true;
   const dorvex::UniqueFd target = open_target(files, entry, changed);
-  if (!target) return end(CrashNotice{entry.target, changed ? FsError::changed_after_cut(entry.kept) : FsError::old_kept(entry.kept)});
+  if (!target) return kept_aside(changed);
   const dorvex::UniqueFd fresh = open_proven(files, entry.part, entry.part_identity);
   try {
     switch (cut_off_content(target.get(), kept.get(), fresh ? fresh.get() : -1)) {
@@ -174,9 +182,8 @@ void restore_overwritten(dorvex::FileSystem& files, const JournalRecord& entry, 
         remove_proven(files, entry.kept, entry.kept_identity);
         return end(std::nullopt);
       case CutOffContent::changed:
-        // Not as the write left it: the change stays, and so does the old content, in its copy. Without the new
-        // content the file cannot be told from a changed one.
-        return end(CrashNotice{entry.target, fresh ? FsError::changed_after_cut(entry.kept) : FsError::old_kept(entry.kept)});
+        // Without the new content a file as the write left it cannot be told from a changed one.
+        return kept_aside(bool(fresh));
       case CutOffContent::old_content:
       case CutOffContent::between:
         put_back(files, kept.get(), target.get());
@@ -184,8 +191,7 @@ void restore_overwritten(dorvex::FileSystem& files, const JournalRecord& entry, 
         return end(CrashNotice{entry.target, std::nullopt});
     }
   } catch (const FsError&) {
-    // Told once; the copy stays where the page says.
-    return end(CrashNotice{entry.target, FsError::old_kept(entry.kept)});
+    return kept_aside(false);
   }
 }
 
