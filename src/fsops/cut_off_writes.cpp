@@ -183,7 +183,7 @@ void restore_overwritten(dorvex::FileSystem& files, const JournalRecord& entry, 
         return end(std::nullopt);
       case CutOffContent::changed:
         // Without the new content a file as the write left it cannot be told from a changed one.
-        return kept_aside(bool(fresh));
+        return kept_aside(static_cast<bool>(fresh));
       case CutOffContent::old_content:
       case CutOffContent::between:
         put_back(files, kept.get(), target.get());
