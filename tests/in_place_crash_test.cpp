@@ -105,6 +105,9 @@ class FlushRecorder final : public dorvex::FileSystem {
 
 class InPlaceCrash : public ::testing::Test {
  protected:
+  // Entries left as they are (planted ones) would meet the next test of this run.
+  void TearDown() override { fs::remove_all(state()); }
+
   fs::path out() const { return dir.path() / "out"; }
   fs::path target() const { return out() / "target"; }
   fs::path flushed() const { return dir.path() / "flushed"; }
@@ -186,6 +189,7 @@ class InPlaceCrash : public ::testing::Test {
       for (std::size_t i = 0; i < differing.size(); ++i) {
         if ((mix >> i & 1) != 0) put(differing[i]->first, differing[i]->second.second);
       }
+      take_crash_notices();
       restore_cut_off_writes(dorvex::system_file_system());
       // A plain crash is never taken for a change: the file is put back, or was written whole.
       for (const std::string& line : told()) EXPECT_EQ(line, target().string() + ": put back") << case_label;
