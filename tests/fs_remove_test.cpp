@@ -35,11 +35,18 @@ TEST_F(FsRemove, ADotComponentIsRefusedWhereverItStands) {
   Json dot_victim = testing::location_of(dir.path())["path"];
   dot_victim.push_back(".");
   dot_victim.push_back("victim");
+  // Below a walk's root (the folder the user chose) the components are opened one by one: "." is refused there too.
+  const std::size_t root = testing::location_of(dir.path())["path"].size();
   for (const bool trash : {false, true}) {
     for (const Json& path : {victim_dot, dot_victim, Json::array({"."}), Json::array({".", "."})}) {
       EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", path}, {"trash", trash}})),
                 R"({"kind":"dotName"})")
           << path << trash;
+    }
+    for (const Json& path : {victim_dot, dot_victim}) {
+      EXPECT_EQ(outcome(harness.call("fs_remove", {{"drive", "C"}, {"path", path}, {"trash", trash}, {"root", root}})),
+                R"({"kind":"dotName"})")
+          << path << trash << " below the root";
     }
   }
   EXPECT_TRUE(fs::exists(dir.path() / "victim" / "file.txt"));

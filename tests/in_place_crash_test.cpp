@@ -3,6 +3,8 @@
 // a crash may leave on the disk is more than what the dead process wrote: a power cut keeps of each file only
 // what it flushed last. So the restore runs on every mix of the two, file by file, and each time the file holds
 // the old content or the new one whole, keeps its inode and both links, and nothing of the journal stays.
+// A file changed between the crash and the restore keeps the change, and its old content stays in its copy; an
+// entry that names anything but the files its write made acts on nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,9 +17,15 @@
 #include <map>
 
 #include "base/job_control.h"
+#include "fsops/crash_notices.h"
 #include "fsops/cut_off_writes.h"
 #include "fsops/file_copy.h"
+#include "fsops/file_identity.h"
+#include "fsops/in_place_journal.h"
+#include "fsops/io_failure.h"
+#include "lib/reply.h"
 #include "support/faulty_file_system.h"
+#include "support/other_user.h"
 #include "support/private_folders.h"
 #include "support/temp_dir.h"
 
@@ -97,15 +105,21 @@ class FlushRecorder final : public dorvex::FileSystem {
 
 class InPlaceCrash : public ::testing::Test {
  protected:
+  // Entries left as they are (planted ones) would meet the next test of this run.
+  void TearDown() override { fs::remove_all(state()); }
+
   fs::path out() const { return dir.path() / "out"; }
   fs::path target() const { return out() / "target"; }
   fs::path flushed() const { return dir.path() / "flushed"; }
+  // Second names of the files a write made, which keep them (inode, making time) while a restore removes them.
+  fs::path held() const { return dir.path() / "held"; }
   fs::path state() const { return testing::private_state_home() / "com.talvern.quorvastile"; }
 
   // A fresh folder for each run: a folder is swept once a minute at most, and every run must be alike.
   void prepare(const std::string& old_content) {
     fs::remove_all(out());
     fs::remove_all(flushed());
+    fs::remove_all(held());
     fs::remove_all(state());
     fs::create_directories(out());
     fs::create_directories(flushed());
@@ -159,14 +173,26 @@ class InPlaceCrash : public ::testing::Test {
       if (file.second.first != file.second.second) differing.push_back(&file);
     }
     ASSERT_LE(differing.size(), 5u) << label;
+    fs::create_directories(held());
+    std::map<fs::path, fs::path> holds;
+    for (const auto& [path, versions] : files) {
+      if (path == target()) continue;  // never removed; a third link would show in its count
+      holds[path] = held() / std::to_string(holds.size());
+      fs::create_hard_link(path, holds[path]);
+    }
     for (unsigned mix = 0; mix < (1u << differing.size()); ++mix) {
       const std::string case_label = label + ", mix " + std::to_string(mix);
+      for (const auto& [path, hold] : holds) {
+        if (!fs::exists(fs::symlink_status(path))) fs::create_hard_link(hold, path);
+      }
       for (const auto& [path, versions] : files) put(path, versions.first);
       for (std::size_t i = 0; i < differing.size(); ++i) {
         if ((mix >> i & 1) != 0) put(differing[i]->first, differing[i]->second.second);
       }
+      take_crash_notices();
       restore_cut_off_writes(dorvex::system_file_system());
-      take_restored_writes();
+      // A plain crash is never taken for a change: the file is put back, or was written whole.
+      for (const std::string& line : told()) EXPECT_EQ(line, target().string() + ": put back") << case_label;
       const std::string now = read_file(target());
       EXPECT_TRUE(now == old_content || now == new_content)
           << case_label << ": " << now.size() << " bytes, neither the old content nor the new";
@@ -181,8 +207,76 @@ class InPlaceCrash : public ::testing::Test {
     }
   }
 
+  // The copy of `new_content` over `old_content`, killed before it cuts the file to the new length: the file then
+  // holds the new bytes, then the rest of the old ones. The folder was written into by this process just before,
+  // so a write of its own into it now does not look for cut-off writes first (once a minute at most).
+  void cut_off_half_way(const std::string& old_content, const std::string& new_content) {
+    prepare(old_content);
+    write_file(dir.path() / "looked at", "x");
+    const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
+    copy_file(dorvex::system_file_system(), (dir.path() / "looked at").string(),
+              ItemPath::plain((out() / "looked at").string()), cancel, [](std::uint64_t) {});
+    write_file(dir.path() / "source", new_content);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      testing::FaultyFileSystem files;
+      files.fail({});
+      // the first cut is the kept copy's, the second the file's
+      files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
+      copy(files);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(read_file(target()), new_content + old_content.substr(new_content.size()));
+  }
+
+  // The one kept copy beside the file.
+  fs::path kept_copy() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(out())) {
+      if (entry.path().filename().string().find(".tbrx-old-") != std::string::npos) found.push_back(entry.path());
+    }
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? fs::path() : found.front();
+  }
+
+  fs::path journal_entry() const {
+    const std::vector<std::string> entries = testing::journal_entries();
+    EXPECT_EQ(entries.size(), 1u);
+    return entries.empty() ? fs::path() : state() / "in-place" / entries.front();
+  }
+
+  // Every file below the test's folder and the state folder, with its content.
+  std::map<fs::path, std::string> every_file() const {
+    std::map<fs::path, std::string> found;
+    for (const fs::path& top : {dir.path(), state()}) {
+      for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        if (fs::is_regular_file(fs::symlink_status(entry.path()))) {
+          found[entry.path()] = read_file(entry.path());
+        }
+      }
+    }
+    return found;
+  }
+
+  // What the page hears, one line per file: its path, then the failure it is told or "put back".
+  static std::vector<std::string> told() {
+    std::vector<std::string> lines;
+    for (const CrashNotice& notice : take_crash_notices()) {
+      const std::string what = notice.failure ? json_text(fs_failure(*notice.failure).json()) : "put back";
+      lines.push_back(notice.target + ": " + what);
+    }
+    return lines;
+  }
+
   testing::TempDir dir;
 };
+
+const std::string kOld = content('o', 300'000);
+const std::string kNew = content('n', 200'000);
 
 TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
   const std::string old_content = content('o', 300'000);
@@ -231,6 +325,137 @@ TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
       }
       restore_each_mix(label, old_content, new_content, inode);
     }
+  }
+}
+
+// After the crash, and before the next start restores, the file was changed: the change stays, the old content
+// stays in its copy, and the page is told once where that is.
+TEST_F(InPlaceCrash, AFileChangedAfterTheCrashKeepsTheChangeAndItsOldContentStaysInItsCopy) {
+  const std::string half_written = kNew + kOld.substr(kNew.size());
+  const struct {
+    const char* label;
+    std::function<std::string()> change;  // answers what the file holds then
+  } changes[] = {
+      {"appended after the crash",
+       [this, half_written] {
+         std::ofstream(target(), std::ios::binary | std::ios::app) << "a line added by hand\n";
+         return half_written + "a line added by hand\n";
+       }},
+      {"rewritten in place after the crash",
+       [this] {
+         write_file(target(), "rewritten by another editor\n");
+         return std::string("rewritten by another editor\n");
+       }},
+      // Where the file system gives the new file the inode number of the old one (ext4 does).
+      {"a new file at the same name",
+       [this] {
+         fs::remove(out() / "second link");
+         fs::remove(target());
+         write_file(target(), "a new file\n");
+         return std::string("a new file\n");
+       }},
+      {"saved by a second running copy",
+       [this] {
+         write_file(dir.path() / "saved", "saved by a second running copy\n");
+         const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
+         copy_file(dorvex::system_file_system(), (dir.path() / "saved").string(),
+                   ItemPath::plain(target().string()), cancel, [](std::uint64_t) {});
+         return std::string("saved by a second running copy\n");
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.label);
+    cut_off_half_way(kOld, kNew);
+    const fs::path kept = kept_copy();
+    const std::string changed = c.change();
+    take_crash_notices();
+    restore_cut_off_writes(dorvex::system_file_system());
+    EXPECT_EQ(read_file(target()), changed);
+    EXPECT_EQ(read_file(kept), kOld);
+    EXPECT_EQ(told(), std::vector<std::string>{target().string() + R"(: {"kind":"changedAfterCrash","name":")" +
+                                               kept.string() + R"("})"});
+    EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
+    // Told once: the next start finds nothing, and the copy stays where the page said.
+    restore_cut_off_writes(dorvex::system_file_system());
+    EXPECT_EQ(told(), std::vector<std::string>{});
+    EXPECT_EQ(read_file(kept), kOld);
+  }
+}
+
+// An entry acts only on the files its write made: the kept copy and the part file under the program's names for
+// its file and tag, reached without a link, and each the very file the entry names. A planted entry (unpacked into
+// the home folder, say) that names anything else writes nothing, deletes nothing and tells nothing.
+TEST_F(InPlaceCrash, AnEntryThatNamesAnythingButItsOwnFilesActsOnNothing) {
+  const auto identity = [](const fs::path& path) {
+    const dorvex::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return found_file(fd.get())->identity;
+  };
+  struct Planting {
+    const char* label;
+    std::function<void(JournalRecord&)> plant;
+  };
+  std::vector<Planting> plantings = {
+      {"the kept copy and the part file named as documents elsewhere",
+       [&](JournalRecord& entry) {
+         entry.state = JournalState::keeping;
+         entry.kept = (dir.path() / "elsewhere" / "report.txt").string();
+         entry.kept_identity = identity(entry.kept);
+         entry.part = (dir.path() / "elsewhere" / "notes.txt").string();
+         entry.part_identity = identity(entry.part);
+       }},
+      {"a document elsewhere named as the kept copy to put back",
+       [&](JournalRecord& entry) {
+         entry.kept = (dir.path() / "elsewhere" / "report.txt").string();
+         entry.kept_identity = identity(entry.kept);
+       }},
+      {"a part file name that climbs out with ..",
+       [&](JournalRecord& entry) {
+         entry.state = JournalState::keeping;
+         entry.part = (out() / ".." / "elsewhere" / "notes.txt").string();
+         entry.part_identity = identity(entry.part);
+       }},
+      {"every name through a link to the file's folder",
+       [this](JournalRecord& entry) {
+         fs::create_directory_symlink(out(), dir.path() / "via");
+         for (std::string* path : {&entry.target, &entry.kept, &entry.part}) {
+           *path = (dir.path() / "via" / fs::path(*path).filename()).string();
+         }
+       }},
+      {"another file put under the kept copy's name",
+       [this](JournalRecord& entry) {
+         fs::remove(entry.kept);
+         write_file(entry.kept, "planted\n");
+       }},
+  };
+  if (testing::can_switch_users()) {
+    plantings.push_back({"another user's file under the kept copy's name, named by what it is",
+                         [&](JournalRecord& entry) {
+                           fs::remove(entry.kept);
+                           write_file(entry.kept, "planted\n");
+                           ASSERT_EQ(::chown(entry.kept.c_str(), testing::kNobody, testing::kNobody), 0);
+                           entry.kept_identity = identity(entry.kept);
+                         }});
+  }
+  for (const Planting& planting : plantings) {
+    SCOPED_TRACE(planting.label);
+    cut_off_half_way(kOld, kNew);
+    fs::remove_all(dir.path() / "elsewhere");
+    fs::remove(dir.path() / "via");
+    fs::create_directories(dir.path() / "elsewhere");
+    write_file(dir.path() / "elsewhere" / "report.txt", "the user's report\n");
+    write_file(dir.path() / "elsewhere" / "notes.txt", "the user's notes\n");
+    const fs::path entry_path = journal_entry();
+    const dorvex::UniqueFd fd(::open(entry_path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::optional<JournalRecord> entry = read_journal_entry(fd.get());
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->state, JournalState::overwriting);
+    planting.plant(*entry);
+    write_file(entry_path, journal_entry_text(*entry));
+    const auto before = every_file();
+    take_crash_notices();
+    restore_cut_off_writes(dorvex::system_file_system());
+    EXPECT_EQ(every_file(), before);
+    EXPECT_EQ(told(), std::vector<std::string>{});
   }
 }
 

@@ -1,7 +1,8 @@
 // What the journal of writes in place does after a writer was killed half-way through the file (SIGKILL, in a
 // child): the next write into that folder puts the old content back into the same file before anything of the
 // dead write goes, and fs_restored tells the page once. A copy is never removed while its writer runs, nor
-// written into a file that took the name since; its old content then stays where fs_restored says.
+// written into a file that took the name since or is gone; its old content then stays where fs_restored said,
+// once. A write in place that goes on without its journal entry is told once too.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include "base/temporary_name.h"
 #include "fsops/cut_off_writes.h"
 #include "fsops/file_copy.h"
+#include "fsops/file_identity.h"
 #include "fsops/in_place_journal.h"
 #include "fsops/kept_copy_name.h"
 #include "fsops/walk_place.h"
@@ -31,6 +33,11 @@ struct stat status_of(const fs::path& path) {
   struct stat info {};
   ::lstat(path.c_str(), &info);
   return info;
+}
+
+FileIdentity identity_of(const fs::path& path) {
+  const dorvex::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return found_file(fd.get()).value_or(FoundFile{}).identity;
 }
 
 class InPlaceJournal : public testing::FileCommandTest {
@@ -90,32 +97,58 @@ TEST_F(InPlaceJournal, TheNextWriteIntoTheFolderPutsTheOldContentBackIntoTheSame
   EXPECT_EQ(restored(), "[]");
 }
 
-TEST_F(InPlaceJournal, AFileThatTookTheNameMeanwhileKeepsItsContentAndTheOldOneStaysInItsCopy) {
-  kill_a_write_half_way();
-  const std::string kept = (dir.path() / named(".tbrx-old-").front()).string();
-  write_text(dir.path() / "saved elsewhere", "saved elsewhere");
-  fs::rename(dir.path() / "saved elsewhere", target());
-  restore_cut_off_writes(dorvex::system_file_system());
-  EXPECT_EQ(read_text(target()), "saved elsewhere");
-  EXPECT_EQ(read_text(kept), kOld);
-  EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
-  EXPECT_EQ(restored(), R"([{"path":")" + target().string() + R"(","failure":{"kind":"oldKept","name":")" + kept +
-                            R"("}}])");
-  // Nor does the tidying up of dead writers' files ever take it.
-  ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
-  EXPECT_EQ(read_text(kept), kOld);
+TEST_F(InPlaceJournal, AFileThatTookTheNameOrIsGoneKeepsWhatItIsAndTheOldContentStaysInItsCopyToldOnce) {
+  const struct {
+    const char* label;
+    std::function<void()> change;
+  } changes[] = {
+      {"another file took the name",
+       [this] {
+         write_text(dir.path() / "saved elsewhere", "saved elsewhere");
+         fs::rename(dir.path() / "saved elsewhere", target());
+       }},
+      {"the file is gone",
+       [this] {
+         fs::remove(target());
+         fs::remove(dir.path() / "second link");
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    kill_a_write_half_way();
+    const std::string kept = (dir.path() / named(".tbrx-old-").front()).string();
+    c.change();
+    const std::string now = fs::exists(target()) ? read_text(target()) : "";
+    restore_cut_off_writes(dorvex::system_file_system());
+    EXPECT_EQ(fs::exists(target()) ? read_text(target()) : "", now);
+    EXPECT_EQ(read_text(kept), kOld);
+    EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
+    EXPECT_EQ(restored(), R"([{"path":")" + target().string() + R"(","failure":{"kind":"changedAfterCrash","name":")" +
+                              kept + R"("}}])");
+    // Told once: not at the next start, nor by the tidying up of dead writers' files, which never takes it.
+    restore_cut_off_writes(dorvex::system_file_system());
+    ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
+    EXPECT_EQ(restored(), "[]");
+    EXPECT_EQ(read_text(kept), kOld);
+  }
 }
 
 TEST_F(InPlaceJournal, TheEntryAndCopyOfAWriterThatRunsAreLeftAlone) {
   write_text(target(), kOld);
-  const std::string kept = kept_copy_beside(target().string(), "k1");
+  const std::string name = dorvex::process_mark() + "w1";
+  const std::string kept = kept_copy_beside(target().string(), name + "k1");
   write_text(kept, kOld);
   write_text(target(), kNew);
+  const std::string part = dorvex::temporary_path(target().string(), "w1");
+  write_text(part, kNew);
   {
-    JournalEntry entry(dorvex::system_file_system(), target().string(), status_of(target()), kept,
-                       dorvex::temporary_path(target().string(), "w1"));
+    JournalEntry entry(dorvex::system_file_system(), name, target().string(), identity_of(target()), kept, part,
+                       identity_of(part));
+    entry.kept_made(identity_of(kept));
     entry.overwriting();
-    ASSERT_EQ(testing::journal_entries().size(), 1u);
+    ASSERT_EQ(testing::journal_entries(), std::vector<std::string>{name});
     restore_cut_off_writes(dorvex::system_file_system());
     ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
     EXPECT_EQ(read_text(target()), kNew);
@@ -124,6 +157,26 @@ TEST_F(InPlaceJournal, TheEntryAndCopyOfAWriterThatRunsAreLeftAlone) {
     EXPECT_EQ(restored(), "[]");
   }
   EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
+}
+
+// Where the journal cannot be written (here a file stands where its folder goes), a write in place goes on
+// without crash protection, and the page hears it once: which file, and why.
+TEST_F(InPlaceJournal, AWriteInPlaceWithoutItsJournalIsToldOnce) {
+  write_text(target(), kOld);
+  fs::create_hard_link(target(), dir.path() / "second link");
+  // Written with its journal first: the word about a journal that fails is for the first write after one that
+  // had it.
+  ASSERT_EQ(testing::outcome(fs_write_piece(target(), kNew, "t1", false, true)), "null");
+  const fs::path journal = *journal_folder();
+  fs::remove_all(journal);
+  write_text(journal, "not a folder");
+  EXPECT_EQ(testing::outcome(fs_write_piece(target(), "second", "t2", false, true)), "null");
+  EXPECT_EQ(testing::outcome(fs_write_piece(target(), "third", "t3", false, true)), "null");
+  fs::remove(journal);
+  EXPECT_EQ(read_text(target()), "third");
+  EXPECT_EQ(status_of(target()).st_nlink, 2u);
+  EXPECT_EQ(restored(), R"([{"path":")" + target().string() +
+                            R"(","failure":{"kind":"writtenUnprotected","reason":{"kind":"exists"}}}])");
 }
 
 // A copy below a walk's root writes through its folder's descriptor; the journal names the file as a later start
@@ -135,16 +188,20 @@ TEST_F(InPlaceJournal, AWriteThroughAFoldersDescriptorIsNamedByTheFoldersOwnPath
   const std::vector<std::string> below{"sub", "notes.txt"};
   const ItemPath item = reach_below(dir.path().string(), below, Reach::entry);
   ASSERT_TRUE(item.path.starts_with("/proc/self/fd/")) << item.path;
-  JournalEntry entry(dorvex::system_file_system(), item.path, status_of(file),
-                     kept_copy_beside(item.path, "k1"), dorvex::temporary_path(item.path, "w1"));
+  const std::string name = dorvex::process_mark() + "w1";
+  const std::string part = dorvex::temporary_path(item.path, "w1");
+  write_text(part, kNew);
+  JournalEntry entry(dorvex::system_file_system(), name, item.path, identity_of(file),
+                     kept_copy_beside(item.path, "k1"), part, identity_of(part));
   const std::vector<std::string> entries = testing::journal_entries();
-  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries, std::vector<std::string>{name});
   const dorvex::UniqueFd fd(::open((*journal_folder() + "/" + entries.front()).c_str(), O_RDONLY | O_CLOEXEC));
   const std::optional<JournalRecord> record = read_journal_entry(fd.get());
   ASSERT_TRUE(record);
   EXPECT_EQ(record->target, file.string());
   EXPECT_EQ(record->kept, kept_copy_beside(file.string(), "k1"));
   EXPECT_EQ(record->part, dorvex::temporary_path(file.string(), "w1"));
+  EXPECT_EQ(record->part_identity, identity_of(part));
 }
 
 }  // namespace

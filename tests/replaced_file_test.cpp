@@ -1,7 +1,9 @@
 // A file written or copied over an existing one stays that file: its owner and group, extended attributes and
 // hard links are kept, by giving them to the new file or, where that cannot be, by writing the content into the
 // old file in place. A file a user may write, in a folder the user may not, is written in place as well.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "fsops/crash_notices.h"
+#include "fsops/cut_off_writes.h"
 #include "fsops/file_copy.h"
 #include "fsops/file_write.h"
 #include "fsops/io_failure.h"
@@ -171,6 +175,58 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << label;
     EXPECT_EQ(leftovers(), std::vector<std::string>{}) << label;
   }
+}
+
+// There the kept copy goes to the user's state folder and the part file to the temporary folder: a write that a
+// crash cuts off is put back from them too, and they go.
+TEST_F(ReplacedFiles, ACutOffWriteIntoAFolderTheUserCannotWriteIsPutBackToo) {
+  if (!testing::can_switch_users()) GTEST_SKIP() << "needs root to act as an ordinary user";
+  const std::string old_content = "the old notes, longer than the new content that comes";
+  fs::permissions(dir.path(), fs::perms(0755));
+  const fs::path folder = dir.path() / "root-only";
+  fs::create_directory(folder);
+  const fs::path target = folder / "cut-notes.txt";
+  write_text(target, old_content);
+  fs::permissions(target, fs::perms(0666));
+  write_text(dir.path() / "source.txt", kNewContent);
+  fs::permissions(dir.path() / "source.txt", fs::perms(0644));
+  const fs::path state = dir.path() / "state";
+  fs::create_directory(state);
+  fs::permissions(state, fs::perms(0777));
+  const std::string outcome = testing::as_user(testing::kNobody, [&]() -> std::string {
+    ::setenv("TMPDIR", "/tmp", 1);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      testing::FaultyFileSystem files;
+      files.fail({});
+      // the first cut is the kept copy's, the second the file's
+      files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
+      const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
+      copy_file(files, (dir.path() / "source.txt").string(), ItemPath::plain(target), cancel, [](std::uint64_t) {});
+      ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status)) return "not cut off";
+    restore_cut_off_writes(dorvex::system_file_system());
+    std::string told;
+    for (const CrashNotice& notice : take_crash_notices()) {
+      told += notice.target + (notice.failure ? ": " + json_text(fs_failure(*notice.failure).json()) : ": put back");
+    }
+    return told;
+  });
+  EXPECT_EQ(outcome, target.string() + ": put back");
+  EXPECT_EQ(read_text(target), old_content);
+  std::vector<std::string> left;
+  for (const fs::path& place : {fs::path("/tmp"), state / "com.talvern.quorvastile" / "kept",
+                                state / "com.talvern.quorvastile" / "in-place"}) {
+    if (!fs::exists(place)) continue;
+    for (const auto& entry : fs::directory_iterator(place)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".cut-notes.txt.tbrx-") || place.filename() == "in-place") left.push_back(name);
+    }
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 }  // namespace

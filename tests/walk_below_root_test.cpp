@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "base/unique_fd.h"
+#include "platform/gio_trash.h"
 #include "support/file_command_test.h"
+#include "support/private_folders.h"
 #include "support/other_user.h"
 
 namespace qv {
@@ -162,6 +164,29 @@ TEST_F(WalkBelowRoot, ALinkAtTheItemsOwnNameIsAnEntryOfItsOwn) {
   EXPECT_FALSE(fs::is_symlink(dir.path() / "share" / "q" / "box" / "notes.txt"));
   EXPECT_EQ(read_text(dir.path() / "share" / "q" / "box" / "notes.txt"), "new");
   EXPECT_EQ(read_text(dir.path() / "share" / "q" / "box" / "over.txt"), "theirs");
+}
+
+// The trash takes a path, not a descriptor: the path of the folder the walk opened must lead to that folder right
+// before and right after the trash has it, and the item must have left it. Here the other user swaps the folder for
+// a link while the trash runs: what the trash then took is named as the swap, never reported as done.
+TEST_F(WalkBelowRoot, TheTrashIsToldOfAFolderSwappedForALinkWhileItRuns) {
+  as_other_user([this] { std::ofstream(dir.path() / "share" / "msrc" / "gone.txt") << "theirs"; });
+  harness.platform.trash_with = [](const std::string& path) { return gio_move_to_trash(path); };
+  Json remove = in_share("msrc/gone.txt");
+  remove["trash"] = true;
+  EXPECT_EQ(error_of(call("fs_remove", remove)), "<ok: null>");
+  EXPECT_FALSE(fs::exists(dir.path() / "share" / "msrc" / "gone.txt"));
+  EXPECT_TRUE(fs::exists(testing::private_trash_folder() / "files" / "gone.txt"));
+
+  harness.platform.trash_with = [this](const std::string& path) {
+    swap_for_link("msrc/sub");
+    return gio_move_to_trash(path);
+  };
+  remove = in_share("msrc/sub/notes.txt");
+  remove["trash"] = true;
+  EXPECT_EQ(error_of(call("fs_remove", remove)), kReplaced);
+  // The folder the walk opened still holds its item.
+  EXPECT_EQ(read_text(dir.path() / "share" / "msrc" / "was-here" / "notes.txt"), "theirs");
 }
 
 TEST_F(WalkBelowRoot, ARootLongerThanThePathIsRefused) {

@@ -1,68 +1,203 @@
 #include "fsops/cut_off_writes.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <mutex>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "base/dead_temporaries.h"
+#include "base/folder_beneath.h"
 #include "base/temporary_name.h"
 #include "base/unique_dir.h"
 #include "base/unique_fd.h"
+#include "fsops/crash_notices.h"
+#include "fsops/cut_off_content.h"
+#include "fsops/file_identity.h"
 #include "fsops/folders.h"
 #include "fsops/in_place_journal.h"
 #include "fsops/in_place_write.h"
+#include "fsops/kept_copy_name.h"
+#include "fsops/private_file.h"
 
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
+// A file named by a real path: its folder, reached from "/" without a link on the way, and its name.
+struct Placed {
+  dorvex::UniqueFd folder;
+  std::string name;
+};
 
-// The files an entry names are this user's own; anything else found at their names stays.
-void remove_own(dorvex::FileSystem& files, const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-    files.unlink(AT_FDCWD, path.c_str());
+// Nothing for a path that is not a real one (relative, or with empty, "." or ".." components) or whose folder
+// cannot be reached without a link.
+std::optional<Placed> placed(const std::string& path) {
+  if (!path.starts_with('/')) return std::nullopt;
+  std::vector<std::string> components;
+  for (std::size_t start = 1;;) {
+    const std::size_t end = path.find('/', start);
+    std::string component = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (component.empty() || component == "." || component == "..") return std::nullopt;
+    components.push_back(std::move(component));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  const dorvex::UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root) return std::nullopt;
+  auto folder = dorvex::open_folder_beneath(root.get(), std::span(components).first(components.size() - 1), O_PATH);
+  auto* opened = std::get_if<dorvex::UniqueFd>(&folder);
+  if (opened == nullptr) return std::nullopt;
+  return Placed{std::move(*opened), std::move(components.back())};
+}
+
+std::string name_in(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The real path of `folder`; as it is where it cannot be resolved.
+std::string real_folder(const std::string& folder) {
+  const std::unique_ptr<char, decltype(&::free)> real(::realpath(folder.c_str(), nullptr), &::free);
+  return real ? std::string(real.get()) : folder;
+}
+
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Whether the kept copy and the part file of `entry` bear the names a write in place gives them for its file and
+// the entry's tag `tag`, in the folders where it makes them.
+bool carries_own_names(const JournalRecord& entry, std::string_view tag) {
+  const std::string folder = parent_folder(entry.target);
+  const std::string name = name_in(entry.target);
+  const std::string kept_folder = parent_folder(entry.kept);
+  const auto state = user_state_folder();
+  const std::string kept_name = name_in(entry.kept);
+  const auto kept_tag = kept_copy_tag(kept_name);
+  const bool kept_named = (kept_folder == folder || (state && kept_folder == real_folder(*state + "/kept"))) &&
+                          kept_tag && kept_tag->size() > tag.size() && kept_tag->starts_with(tag) &&
+                          std::all_of(kept_tag->begin() + static_cast<std::ptrdiff_t>(tag.size()), kept_tag->end(),
+                                      is_ascii_alnum) &&
+                          kept_copy_beside(kept_folder + "/" + name, *kept_tag) == entry.kept;
+  const std::string part_folder = parent_folder(entry.part);
+  const bool part_placed =
+      part_folder == folder || part_folder == real_folder(parent_folder(in_temporary_folder(entry.target)));
+  return kept_named && part_placed && dorvex::marked_temporary_path(part_folder + "/" + name, tag) == entry.part;
+}
+
+// A regular file of this user that is the file `identity` says.
+bool is_own(const std::optional<FoundFile>& found, const FileIdentity& identity) {
+  return found && S_ISREG(found->mode) && found->owner == ::geteuid() && found->identity == identity;
+}
+
+// Removes the file at `path` when it is the file `identity` says, or, with no identity, an empty file of this
+// user (a kept copy made just before its journal entry could name it). Anything else found there stays.
+void remove_proven(dorvex::FileSystem& files, const std::string& path, const std::optional<FileIdentity>& identity) {
+  const auto place = placed(path);
+  if (!place) return;
+  const auto found = found_entry(place->folder.get(), place->name.c_str());
+  const bool proven = identity ? is_own(found, *identity)
+                               : found && S_ISREG(found->mode) && found->owner == ::geteuid() && found->size == 0;
+  if (proven) files.unlink(place->folder.get(), place->name.c_str());
+}
+
+// The file `place` names, opened with `flags` (never through a link, never waiting on a pipe).
+dorvex::UniqueFd open_placed(dorvex::FileSystem& files, const Placed& place, int flags) {
+  return dorvex::UniqueFd(
+      files.open(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+}
+
+// The file at `path`, open to read, when it is the file `identity` says; else none.
+dorvex::UniqueFd open_proven(dorvex::FileSystem& files, const std::string& path, const FileIdentity& identity) {
+  const auto place = placed(path);
+  if (!place) return {};
+  dorvex::UniqueFd fd = open_placed(files, *place, O_RDONLY);
+  if (fd && !is_own(found_file(fd.get()), identity)) fd.reset();
+  return fd;
+}
+
+// Errors of opening the file that say it is gone, or no longer a file this user may write.
+bool gone_or_replaced(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EISDIR || error == ENXIO ||
+         error == EACCES || error == EPERM;
+}
+
+// The file of `entry` open to read and write, when it is still the file the write began on; else none, with
+// `changed` saying whether it was replaced or is gone (else it could not be opened).
+dorvex::UniqueFd open_target(dorvex::FileSystem& files, const JournalRecord& entry, bool& changed) {
+  changed = true;
+  const auto place = placed(entry.target);
+  if (!place) return {};
+  dorvex::UniqueFd fd = open_placed(files, *place, O_RDWR);
+  if (!fd) {
+    changed = gone_or_replaced(errno);
+    return {};
+  }
+  const auto found = found_file(fd.get());
+  if (!found || !S_ISREG(found->mode) || found->identity != entry.target_identity) return {};
+  // No status flag but O_NONBLOCK was asked for, so clearing them all clears just that one.
+  if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
+    changed = false;
+    return {};
+  }
+  return fd;
+}
+
+// The kept content back into the file; its times too, which the kept copy carries. Throws FsError.
+void put_back(dorvex::FileSystem& files, int kept_fd, int target_fd) {
+  struct stat kept {};
+  if (::fstat(kept_fd, &kept) != 0) throw FsError::system(errno);
+  replace_content(files, kept_fd, target_fd, static_cast<std::uint64_t>(kept.st_size));
+  const struct timespec times[2] = {kept.st_atim, kept.st_mtim};
+  ::futimens(target_fd, times);
+}
+
+// An entry whose kept copy was complete: the file may be half written. `forget` removes the entry.
+void restore_overwritten(dorvex::FileSystem& files, const JournalRecord& entry, const std::function<void()>& forget) {
+  if (!entry.kept_identity) return;  // which copy is its own cannot be told: left alone
+  const auto kept_place = placed(entry.kept);
+  if (!kept_place) return;
+  const dorvex::UniqueFd kept = open_placed(files, *kept_place, O_RDONLY);
+  const auto end = [&](std::optional<CrashNotice> notice) {
+    remove_proven(files, entry.part, entry.part_identity);
+    forget();
+    if (notice) tell(std::move(*notice));
+  };
+  // Not put back: the file stays as it is, the old content in its copy, and the page is told where, once.
+  const auto kept_aside = [&](bool changed) {
+    end(CrashNotice{entry.target, changed ? FsError::changed_after_cut(entry.kept) : FsError::old_kept(entry.kept)});
+  };
+  if (!kept && errno == ENOENT) return end(std::nullopt);  // the copy goes only once the new content is in place
+  if (!kept || !is_own(found_file(kept.get()), *entry.kept_identity)) return;  // not this write's copy: left alone
+
+  bool changed = true;
+  const dorvex::UniqueFd target = open_target(files, entry, changed);
+  if (!target) return kept_aside(changed);
+  const dorvex::UniqueFd fresh = open_proven(files, entry.part, entry.part_identity);
+  try {
+    switch (cut_off_content(target.get(), kept.get(), fresh ? fresh.get() : -1)) {
+      case CutOffContent::new_content:
+        // The write was done: the file holds what the user asked for.
+        remove_proven(files, entry.kept, entry.kept_identity);
+        return end(std::nullopt);
+      case CutOffContent::changed:
+        // Without the new content a file as the write left it cannot be told from a changed one.
+        return kept_aside(static_cast<bool>(fresh));
+      case CutOffContent::old_content:
+      case CutOffContent::between:
+        put_back(files, kept.get(), target.get());
+        remove_proven(files, entry.kept, entry.kept_identity);
+        return end(CrashNotice{entry.target, std::nullopt});
+    }
+  } catch (const FsError&) {
+    return kept_aside(false);
   }
 }
 
-std::mutex& queue_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::vector<RestoredWrite>& queue() {
-  static std::vector<RestoredWrite> outcomes;
-  return outcomes;
-}
-
-void tell(RestoredWrite outcome) {
-  const std::lock_guard lock(queue_mutex());
-  queue().push_back(std::move(outcome));
-}
-
-// The kept content back into the file; false, with nothing written, when another file took its name since.
-// Throws FsError.
-bool put_back(dorvex::FileSystem& files, int kept_fd, const JournalRecord& entry) {
-  const dorvex::UniqueFd target(
-      files.open(AT_FDCWD, entry.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
-  if (!target) fail(errno);
-  struct stat found {};
-  struct stat kept {};
-  if (::fstat(target.get(), &found) != 0 || ::fstat(kept_fd, &kept) != 0) fail(errno);
-  if (!S_ISREG(found.st_mode) || found.st_dev != entry.device || found.st_ino != entry.inode) return false;
-  if (::fcntl(target.get(), F_SETFL, 0) != 0) fail(errno);
-  replace_content(files, kept_fd, target.get(), static_cast<std::uint64_t>(kept.st_size));
-  // the kept copy carries the times the file had before the write
-  const struct timespec times[2] = {kept.st_atim, kept.st_mtim};
-  ::futimens(target.get(), times);
-  return true;
-}
-
 // Acts on the entry `name` of a process that has ended, unless another restore holds it or, given `folder`,
-// its file lies elsewhere.
+// its file and part file lie elsewhere.
 void restore_entry(dorvex::FileSystem& files, int journal_fd, const char* name, const std::string* folder) {
   const dorvex::UniqueFd fd(files.open(journal_fd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   struct stat info {};
@@ -70,40 +205,19 @@ void restore_entry(dorvex::FileSystem& files, int journal_fd, const char* name, 
       !S_ISREG(info.st_mode)) {
     return;  // gone meanwhile, or taken by another restore
   }
-  const std::optional<JournalRecord> entry = read_journal_entry(fd.get());
-  if (folder != nullptr && (!entry || parent_folder(entry->target) != *folder)) return;
   const auto forget = [&] { files.unlink(journal_fd, name); };
-  if (!entry || entry->state != JournalState::overwriting) {
-    // The file was never touched; what the write had made of the copy is of no use.
-    if (entry) {
-      remove_own(files, entry->kept);
-      remove_own(files, entry->part);
-    }
-    return forget();
+  const std::optional<JournalRecord> entry = read_journal_entry(fd.get());
+  if (!entry) {
+    if (folder == nullptr) forget();  // names nothing: a write cut off while it made its entry
+    return;
   }
-  const dorvex::UniqueFd kept(files.open(AT_FDCWD, entry->kept.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
-  if (!kept && errno == ENOENT) {
-    // The copy goes only once the new content is complete and flushed in the file.
-    remove_own(files, entry->part);
-    return forget();
-  }
-  bool put = false;
-  try {
-    if (!kept) fail(errno);
-    put = put_back(files, kept.get(), *entry);
-  } catch (const FsError&) {
-    // Tried again at the next start; the copy stays meanwhile.
-    return tell({entry->target, FsError::old_kept(entry->kept)});
-  }
-  if (!put) {
-    // Another file took the name: the old content is not its own, and stays in the copy.
-    forget();
-    return tell({entry->target, FsError::old_kept(entry->kept)});
-  }
-  files.unlink(AT_FDCWD, entry->kept.c_str());
-  remove_own(files, entry->part);
+  if (folder != nullptr && parent_folder(entry->target) != *folder && parent_folder(entry->part) != *folder) return;
+  if (!carries_own_names(*entry, name)) return;  // not what a write of this program made: left alone
+  if (entry->state == JournalState::overwriting) return restore_overwritten(files, *entry, forget);
+  // The file was never touched; what the write had made of the copy is of no use.
+  remove_proven(files, entry->kept, entry->kept_identity);
+  remove_proven(files, entry->part, entry->part_identity);
   forget();
-  tell({entry->target, std::nullopt});
 }
 
 }  // namespace
@@ -113,15 +227,13 @@ void restore_cut_off_writes(dorvex::FileSystem& files, const std::string* folder
   if (!journal) return;
   dorvex::UniqueDir listing(::opendir(journal->c_str()));
   if (!listing) return;
+  const std::optional<std::string> real = folder ? std::optional(real_folder(*folder)) : std::nullopt;
   while (const dirent* found = files.read_dir(listing.get())) {
     const auto owner = dorvex::marked_owner(found->d_name);
-    if (owner && dorvex::has_ended(*owner)) restore_entry(files, ::dirfd(listing.get()), found->d_name, folder);
+    if (owner && dorvex::has_ended(*owner)) {
+      restore_entry(files, ::dirfd(listing.get()), found->d_name, real ? &*real : nullptr);
+    }
   }
-}
-
-std::vector<RestoredWrite> take_restored_writes() {
-  const std::lock_guard lock(queue_mutex());
-  return std::exchange(queue(), {});
 }
 
 }  // namespace qv

@@ -19,17 +19,19 @@ enum class FsFault {
   source_changed,     // a copy's source ended before the size it had when the copy began
   old_kept,           // a file written in place failed and could not be put back; path() keeps its old content
   folder_replaced,    // a folder on the way to an item below a walk's root is a link or a file now
+  changed_after_cut,  // a file a crash cut the write of was changed since; path() keeps its old content
+  unprotected,        // a write in place went on without its journal entry; os_code() says why
 };
 
 class FsError : public std::exception {
  public:
   explicit FsError(FsFault fault) : fault_(fault) {}
   static FsError system(int os_code) { return FsError(FsFault::system, os_code); }
-  static FsError old_kept(std::string path) {
-    FsError error(FsFault::old_kept);
-    error.path_ = std::move(path);
-    return error;
+  static FsError old_kept(std::string path) { return with_path(FsFault::old_kept, std::move(path)); }
+  static FsError changed_after_cut(std::string kept) {
+    return with_path(FsFault::changed_after_cut, std::move(kept));
   }
+  static FsError unprotected(int os_code) { return FsError(FsFault::unprotected, os_code); }
 
   FsFault fault() const { return fault_; }
   int os_code() const { return os_code_; }
@@ -39,6 +41,11 @@ class FsError : public std::exception {
 
  private:
   FsError(FsFault fault, int os_code) : fault_(fault), os_code_(os_code) {}
+  static FsError with_path(FsFault fault, std::string path) {
+    FsError error(fault);
+    error.path_ = std::move(path);
+    return error;
+  }
 
   FsFault fault_;
   int os_code_ = 0;

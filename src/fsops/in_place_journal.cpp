@@ -1,61 +1,56 @@
 #include "fsops/in_place_journal.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <memory>
 
-#include "base/temporary_name.h"
 #include "common/user_folders.h"
 #include "fsops/byte_copy.h"
+#include "fsops/crash_notices.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
-#include "fsops/walk_place.h"
 
 namespace qv {
 namespace {
 
-// Far beyond an entry of two paths of 4096 bytes and its numbers; anything longer is not one of ours.
+// Far beyond an entry of three paths of 4096 bytes and its numbers; anything longer is not one of ours.
 constexpr std::size_t kLongestEntry = 16 << 10;
+constexpr std::size_t kFields = 6;
 
 [[noreturn]] void fail(int error) { throw FsError::system(error); }
-
-// An entry is its state, then its fields, each ended by a NUL (paths hold none).
-std::string entry_text(const JournalRecord& entry) {
-  std::string text(1, static_cast<char>(entry.state));
-  for (const std::string& field : {std::to_string(entry.device), std::to_string(entry.inode), entry.target,
-                                   entry.kept, entry.part}) {
-    text.append(field).push_back('\0');
-  }
-  return text;
-}
-
-template <typename Number>
-bool read_number(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 std::optional<JournalRecord> parse_entry(std::string_view text) {
   if (text.empty()) return std::nullopt;
   JournalRecord entry;
   entry.state = static_cast<JournalState>(text.front());
+  if (entry.state != JournalState::keeping && entry.state != JournalState::overwriting) return std::nullopt;
   text.remove_prefix(1);
-  std::string_view fields[5];
-  for (std::string_view& field : fields) {
+  std::string_view fields[kFields];
+  std::size_t found = 0;
+  while (!text.empty() && found < kFields) {
     const std::size_t end = text.find('\0');
     if (end == std::string_view::npos) return std::nullopt;
-    field = text.substr(0, end);
+    fields[found++] = text.substr(0, end);
     text.remove_prefix(end + 1);
   }
-  if (!text.empty() || !read_number(fields[0], entry.device) || !read_number(fields[1], entry.inode)) {
-    return std::nullopt;
+  // The kept copy's identity follows once the copy was made.
+  if (!text.empty() || found < kFields - 1) return std::nullopt;
+  const auto target_identity = parse_identity(fields[0]);
+  const auto part_identity = parse_identity(fields[4]);
+  if (!target_identity || !part_identity) return std::nullopt;
+  entry.target_identity = *target_identity;
+  entry.target = fields[1];
+  entry.kept = fields[2];
+  entry.part = fields[3];
+  entry.part_identity = *part_identity;
+  if (found == kFields) {
+    entry.kept_identity = parse_identity(fields[5]);
+    if (!entry.kept_identity) return std::nullopt;
   }
-  entry.target = fields[2];
-  entry.kept = fields[3];
-  entry.part = fields[4];
   if (entry.target.empty() || entry.kept.empty() || entry.part.empty()) return std::nullopt;
   return entry;
 }
@@ -72,6 +67,8 @@ std::string read_text(int fd) {
   text.resize(got > kLongestEntry ? 0 : got);
   return text;
 }
+
+void append_field(std::string& text, std::string_view field) { text.append(field).push_back('\0'); }
 
 }  // namespace
 
@@ -97,38 +94,73 @@ std::string kept_copies_folder() {
 
 std::optional<JournalRecord> read_journal_entry(int fd) { return parse_entry(read_text(fd)); }
 
-JournalEntry::JournalEntry(dorvex::FileSystem& files, const std::string& target, const struct stat& identity,
-                           const std::string& kept, const std::string& part)
+// An entry is its state, then its fields, each ended by a NUL (paths hold none).
+std::string journal_entry_text(const JournalRecord& record) {
+  std::string text(1, static_cast<char>(record.state));
+  append_field(text, identity_text(record.target_identity));
+  for (const std::string& path : {record.target, record.kept, record.part}) append_field(text, path);
+  append_field(text, identity_text(record.part_identity));
+  if (record.kept_identity) append_field(text, identity_text(*record.kept_identity));
+  return text;
+}
+
+std::string real_place(const std::string& path) {
+  const std::unique_ptr<char, decltype(&::free)> folder(::realpath(parent_folder(path).c_str(), nullptr), &::free);
+  if (!folder) fail(errno);
+  const std::string real(folder.get());
+  return (real == "/" ? "" : real) + "/" + path.substr(path.rfind('/') + 1);
+}
+
+JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, const std::string& target,
+                           const FileIdentity& target_identity, const std::string& kept, const std::string& part,
+                           const FileIdentity& part_identity)
     : files_(files) {
   const auto folder = journal_folder();
-  if (!folder) return;
+  if (!folder) {
+    tell_unprotected(target, ENOENT);
+    return;
+  }
+  const std::string path = *folder + "/" + std::string(name);
   try {
     create_folders(*folder);
-  } catch (const FsError&) {
-    return;  // no journal here: the write goes on without one
-  }
-  const std::string path = *folder + "/" + dorvex::process_mark() + dorvex::unpredictable_tag('j');
-  fd_.reset(files_.open(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd_) return;
-  // Held while this process runs: a restore never takes the entry of a write still going on.
-  ::flock(fd_.get(), LOCK_EX);
-  // Named as a later start finds them, not through a descriptor of this process.
-  const std::string text = entry_text({JournalState::keeping, identity.st_dev, identity.st_ino, lasting_path(target),
-                                       lasting_path(kept), lasting_path(part)});
-  try {
+    // Named as a later start finds them, not through a descriptor or a link of this process.
+    const std::string text = journal_entry_text({JournalState::keeping, target_identity, real_place(target),
+                                                 real_place(kept), real_place(part), part_identity, std::nullopt});
+    fd_.reset(files_.open(AT_FDCWD, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd_) fail(errno);
+    // Held while this process runs: a restore never takes the entry of a write still going on.
+    ::flock(fd_.get(), LOCK_EX);
     write_all(files_, fd_.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
+    flush();
     if (const int error = dorvex::flush_folder(files_, folder->c_str())) fail(error);
-  } catch (const FsError&) {
-    files_.unlink(AT_FDCWD, path.c_str());
-    fd_.reset();
+  } catch (const FsError& error) {
+    if (fd_) {
+      files_.unlink(AT_FDCWD, path.c_str());
+      fd_.reset();
+    }
+    tell_unprotected(target, error.fault() == FsFault::system ? error.os_code() : EIO);
     return;
   }
   path_ = path;
+  journal_works();
 }
 
 JournalEntry::~JournalEntry() {
   if (!path_.empty()) files_.unlink(AT_FDCWD, path_.c_str());
+}
+
+void JournalEntry::flush() {
+  // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
+  if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
+}
+
+void JournalEntry::kept_made(const FileIdentity& kept) {
+  if (path_.empty()) return;
+  std::string field;
+  append_field(field, identity_text(kept));
+  if (::lseek(fd_.get(), 0, SEEK_END) < 0) fail(errno);
+  write_all(files_, fd_.get(), reinterpret_cast<const std::uint8_t*>(field.data()), field.size());
+  flush();
 }
 
 void JournalEntry::overwriting() {
@@ -136,7 +168,7 @@ void JournalEntry::overwriting() {
   if (path_.empty()) return;
   if (::lseek(fd_.get(), 0, SEEK_SET) != 0) fail(errno);
   write_all(files_, fd_.get(), &kOverwritingMark, 1);
-  if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
+  flush();
 }
 
 }  // namespace qv

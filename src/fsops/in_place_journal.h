@@ -1,17 +1,19 @@
 // The journal of writes in place (fsops/in_place_write.h): while one runs, an entry in the user's state folder
 // names the file, the kept copy of its old content and the part file of its new content, so that a write a crash
-// cut off can be undone (fsops/cut_off_writes.h). An entry is named after its process ("<host>-<pid>-<start
-// time>-<tag>", as part files are) and held locked (flock) while that runs. Entries are written through a
-// FileSystem. Thread-safe.
+// cut off can be undone (fsops/cut_off_writes.h). An entry is named after the part file's process and tag
+// ("<host>-<pid>-<start time>-<tag>"), which the names of the part file and the kept copy carry too, and held
+// locked (flock) while its process runs. It names each file by its real path (no link on the way) and by what it
+// is (fsops/file_identity.h), so that a restore acts only on the files this write made. Entries are written
+// through a FileSystem. Thread-safe.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/file_system.h"
 #include "base/unique_fd.h"
+#include "fsops/file_identity.h"
 
 namespace qv {
 
@@ -34,34 +36,48 @@ enum class JournalState : char {
 // What one entry says.
 struct JournalRecord {
   JournalState state = JournalState::keeping;
-  dev_t device = 0;  // the file's identity when the write began
-  ino_t inode = 0;
+  FileIdentity target_identity;  // the file when the write began
   std::string target;
   std::string kept;
   std::string part;
+  FileIdentity part_identity;
+  std::optional<FileIdentity> kept_identity;  // nullopt until the kept copy was made
 };
 
 // The entry open as `fd`; nullopt when it is not a whole entry (a write cut off while it made the entry).
 std::optional<JournalRecord> read_journal_entry(int fd);
+// The text of an entry that says `record`, as read_journal_entry reads it.
+std::string journal_entry_text(const JournalRecord& record);
+
+// The real path of `path`: its folder with every link and descriptor on the way resolved, its own name kept.
+// Throws FsError.
+std::string real_place(const std::string& path);
 
 // One write in place, named in the journal from construction to destruction. Not thread-safe; one owner.
 class JournalEntry {
  public:
-  // Names the write in place of `target`, the file `identity` describes, with the kept copy at `kept` and the
-  // part file at `part`, flushed before this returns. Where the journal cannot be written the write goes on
-  // without an entry: its old content is still kept aside, only not put back by itself.
-  JournalEntry(dorvex::FileSystem& files, const std::string& target, const struct stat& identity,
-               const std::string& kept, const std::string& part);
+  // Names the write in place of `target`, the file `target_identity` is, by the entry `name` (the part file's
+  // process mark and tag), with the kept copy to be made at `kept` and the finished content in the part file at
+  // `part`, flushed before this returns. Where the journal cannot be written the write goes on without an entry
+  // (its old content is still kept aside, only not put back by itself), and the page is told (crash_notices.h).
+  JournalEntry(dorvex::FileSystem& files, std::string_view name, const std::string& target,
+               const FileIdentity& target_identity, const std::string& kept, const std::string& part,
+               const FileIdentity& part_identity);
   JournalEntry(const JournalEntry&) = delete;
   JournalEntry& operator=(const JournalEntry&) = delete;
   // Removes the entry: the write is done, or undone by the writer itself.
   ~JournalEntry();
 
+  // The kept copy was made, empty, as the file `kept`: from now on a restore knows it for this write's own.
+  // Flushed before the copy is filled. Throws FsError, before the file is touched.
+  void kept_made(const FileIdentity& kept);
   // The kept copy is complete and flushed: from now on a write cut off is undone by putting it back. Throws
   // FsError, before the file is touched.
   void overwriting();
 
  private:
+  void flush();
+
   dorvex::FileSystem& files_;
   std::string path_;  // empty: no entry
   dorvex::UniqueFd fd_;

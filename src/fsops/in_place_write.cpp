@@ -8,6 +8,7 @@
 #include "base/temporary_name.h"
 #include "base/unique_fd.h"
 #include "fsops/byte_copy.h"
+#include "fsops/file_identity.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/in_place_journal.h"
@@ -21,6 +22,13 @@ namespace {
 
 // Errors of opening the target that mean it cannot be written in place; the caller may still replace it.
 bool cannot_write(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
+
+// The identity of the file open as `fd`. Throws FsError.
+FileIdentity identity_of(int fd) {
+  const auto found = found_file(fd);
+  if (!found) fail(errno);
+  return found->identity;
+}
 
 // Beside the target where its folder takes new files, else in the user's state folder.
 std::string kept_copy_path(const std::string& target, bool folder_takes_files, std::string_view tag) {
@@ -63,13 +71,20 @@ bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, cons
   struct stat finished {};
   if (::fstat(source.fd, &finished) != 0) fail(errno);
 
+  // The entry, the part file and the kept copy carry one process mark and tag, which a restore asks of them all.
+  const std::string part_name = source.path.substr(source.path.rfind('/') + 1);
+  const auto entry_name = dorvex::temporary_marked_tag(part_name);
+  if (!entry_name) fail(EINVAL);
   // The journal names the copy before it exists, so that no copy is ever left that nothing names.
-  const std::string kept_path = kept_copy_path(target, source.beside_target, dorvex::unpredictable_tag('k'));
-  JournalEntry journal(files, target, old, kept_path, source.path);
+  const std::string kept_path =
+      kept_copy_path(target, source.beside_target, std::string(*entry_name) + dorvex::unpredictable_tag('k'));
+  JournalEntry journal(files, *entry_name, target, identity_of(target_fd.get()), kept_path, source.path,
+                       identity_of(source.fd));
   auto made = create_private_file(files, [&kept_path](std::string_view) { return kept_path; }, 'k');
   if (const int* error = std::get_if<int>(&made)) fail(*error);
   const PrivateFile kept = std::move(std::get<PrivateFile>(made));
   try {
+    journal.kept_made(identity_of(kept.fd.get()));
     keep_old_content(files, target_fd.get(), old, kept);
     journal.overwriting();
   } catch (const FsError&) {

@@ -62,10 +62,14 @@ Failure io_failure(std::error_code error) {
 }
 
 Failure fs_failure(const FsError& error) {
-  if (error.fault() == FsFault::old_kept) {
+  if (error.fault() == FsFault::old_kept || error.fault() == FsFault::changed_after_cut) {
     Json kept = Json::object();
     kept["name"] = escape_name(error.path());
-    return Failure(FailureKind::old_kept, std::move(kept));
+    return Failure(error.fault() == FsFault::old_kept ? FailureKind::old_kept : FailureKind::changed_after_crash,
+                   std::move(kept));
+  }
+  if (error.fault() == FsFault::unprotected) {
+    return Failure(FailureKind::written_unprotected, Json::object({{"reason", io_failure(error.os_code()).json()}}));
   }
   for (const FaultFailure& entry : kFaultFailures) {
     if (entry.fault != error.fault()) continue;

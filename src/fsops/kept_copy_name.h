@@ -3,6 +3,7 @@
 // processes' files never removes it, since it may be the only copy left of that content. Thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,8 @@ namespace qv {
 
 // Only the last component of `path` changes.
 std::string kept_copy_beside(std::string_view path, std::string_view tag);
+
+// The tag of the kept copy named `name`; nullopt for any other name.
+std::optional<std::string_view> kept_copy_tag(std::string_view name);
 
 }  // namespace qv

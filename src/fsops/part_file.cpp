@@ -16,7 +16,6 @@
 #include "fsops/fs_error.h"
 #include "fsops/place_if_free.h"
 #include "fsops/private_file.h"
-#include "fsops/walk_place.h"
 
 namespace qv {
 namespace {
@@ -55,10 +54,8 @@ bool writable_in_place(const std::string& target) {
 // A new private part file for `target` in the folder of `near` (the target itself, or its name elsewhere).
 std::variant<PrivateFile, int> create_part(dorvex::FileSystem& files, const std::string& near, PartFile::Kind kind) {
   // A write into the file of a writer that ended is undone before its part file goes.
-  dorvex::remove_dead_temporaries_beside(files, near, [&files](const std::string& folder) {
-    const std::string lasting = lasting_path(folder);
-    restore_cut_off_writes(files, &lasting);
-  });
+  dorvex::remove_dead_temporaries_beside(
+      files, near, [&files](const std::string& folder) { restore_cut_off_writes(files, &folder); });
   const auto path_for = [&near](std::string_view tag) { return dorvex::temporary_path(near, tag); };
   return create_private_file(files, path_for, static_cast<char>(kind));
 }

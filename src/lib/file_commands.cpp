@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "common/name_escape.h"
-#include "fsops/cut_off_writes.h"
+#include "fsops/crash_notices.h"
 #include "fsops/deflated_read.h"
 #include "fsops/file_copy.h"
 #include "fsops/file_read.h"
@@ -210,10 +210,10 @@ BlockingJob fs_restored(const CoreContext& core, const CommandArgs&) {
   return [started = core.state->restored_at_start] {
     if (started.valid()) started.wait();
     Json answer = Json::array();
-    for (const RestoredWrite& write : take_restored_writes()) {
+    for (const CrashNotice& notice : take_crash_notices()) {
       Json told = Json::object();
-      told["path"] = escape_name(write.target);
-      told["failure"] = write.failure ? fs_failure(*write.failure).json() : Json(nullptr);
+      told["path"] = escape_name(notice.target);
+      told["failure"] = notice.failure ? fs_failure(*notice.failure).json() : Json(nullptr);
       answer.push_back(std::move(told));
     }
     return Reply::value(std::move(answer));

@@ -1,6 +1,8 @@
 #include "lib/tree_commands.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <memory>
@@ -45,20 +47,49 @@ std::string parent_of(const std::string& path) {
 
 std::string name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+// Whether `path` leads to the folder `opened` describes.
+bool leads_to(const std::string& path, const struct stat& opened) {
+  struct stat found {};
+  return ::stat(path.c_str(), &found) == 0 && found.st_dev == opened.st_dev && found.st_ino == opened.st_ino;
+}
+
+// Whether the folder open as `folder_fd` still holds the item `item` describes under `name`.
+bool still_holds(int folder_fd, const std::string& name, const struct stat& item) {
+  struct stat found {};
+  return ::fstatat(folder_fd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 && found.st_dev == item.st_dev &&
+         found.st_ino == item.st_ino;
+}
+
 // The parent folder with its links resolved and the item's own name unchanged, so the item itself is never followed.
-void send_to_trash(Platform& platform, const std::string& path) {
-  const std::unique_ptr<char, decltype(&::free)> parent(::realpath(parent_of(path).c_str(), nullptr), &::free);
+// The trash takes a path: for an item below a walk's root, the path must lead to the folder the walk opened right
+// before and after the trash has it, and the item must have left that folder, or a folder swapped for a link
+// meanwhile sent something else to the trash.
+void send_to_trash(Platform& platform, const ItemPath& item) {
+  const std::unique_ptr<char, decltype(&::free)> parent(::realpath(parent_of(item.path).c_str(), nullptr), &::free);
   if (!parent) throw CommandError(trash_failure(io_failure(errno)));
   const std::string canonical_parent(parent.get());
-  const std::string full = (canonical_parent == "/" ? "" : canonical_parent) + "/" + name_of(path);
+  const std::string name = name_of(item.path);
+  const std::string full = (canonical_parent == "/" ? "" : canonical_parent) + "/" + name;
+  struct stat opened {};
+  struct stat held {};
+  const int folder_fd = item.folder ? item.folder->get() : -1;
+  if (folder_fd >= 0) {
+    if (::fstat(folder_fd, &opened) != 0 || ::fstatat(folder_fd, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0) {
+      throw CommandError(trash_failure(io_failure(errno)));
+    }
+    if (!leads_to(canonical_parent, opened)) throw CommandError(Failure(FailureKind::folder_replaced));
+  }
   if (const auto failure = platform.move_to_trash(full)) throw CommandError(trash_failure(*failure));
+  if (folder_fd >= 0 && (!leads_to(canonical_parent, opened) || still_holds(folder_fd, name, held))) {
+    throw CommandError(Failure(FailureKind::folder_replaced));
+  }
 }
 
 Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
   if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
   const ItemPath item = locate.item(location, Reach::entry);
   if (trash) {
-    send_to_trash(locate.platform(), item.path);
+    send_to_trash(locate.platform(), item);
   } else {
     delete_permanently(parent_of(item.path), name_of(item.path));
   }

@@ -31,6 +31,8 @@ class FakePlatform : public Platform {
   int remounts = 0;  // changes of the mount table that left its text as it was
   std::vector<std::string> trashed;                 // paths handed to move_to_trash
   std::optional<Failure> trash_failure;             // what move_to_trash answers, when set
+  // When set, what move_to_trash does (after recording the path) in place of answering trash_failure.
+  std::function<std::optional<Failure>(const std::string&)> trash_with;
   std::vector<SpawnSpec> started;                   // specs handed to start_process
   std::set<std::string> unstartable;                // programs (argv[0]) that cannot be started
   bool run_processes = false;                       // start the recorded specs for real
@@ -94,6 +96,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> home_folder() override { return home; }
   std::optional<Failure> move_to_trash(const std::string& path) override {
     trashed.push_back(path);
+    if (trash_with) return trash_with(path);
     return trash_failure;
   }
   std::error_code start_process(const SpawnSpec& spec) override {

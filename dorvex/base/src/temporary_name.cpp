@@ -112,7 +112,19 @@ std::optional<TemporaryOwner> marked_owner(std::string_view text) {
 }
 
 std::string temporary_path(std::string_view path, std::string_view tag) {
-  return hidden_path(path, std::string(kMarker).append(process_mark()).append(tag));
+  return marked_temporary_path(path, process_mark().append(tag));
+}
+
+std::string marked_temporary_path(std::string_view path, std::string_view marked_tag) {
+  return hidden_path(path, std::string(kMarker).append(marked_tag));
+}
+
+std::optional<std::string_view> temporary_marked_tag(std::string_view name) {
+  const std::size_t marker = name.rfind(kMarker);
+  if (!name.starts_with('.') || marker == std::string_view::npos) return std::nullopt;
+  const std::string_view marked = name.substr(marker + kMarker.size());
+  if (!marked_owner(marked)) return std::nullopt;
+  return marked;
 }
 
 std::string unpredictable_tag(char kind) {
@@ -128,9 +140,9 @@ std::string hidden_path(std::string_view path, std::string_view suffix) {
 }
 
 std::optional<TemporaryOwner> temporary_owner(std::string_view name) {
-  const std::size_t marker = name.rfind(kMarker);
-  if (!name.starts_with('.') || marker == std::string_view::npos) return std::nullopt;
-  return marked_owner(name.substr(marker + kMarker.size()));
+  const auto marked = temporary_marked_tag(name);
+  if (!marked) return std::nullopt;
+  return marked_owner(*marked);
 }
 
 }  // namespace dorvex

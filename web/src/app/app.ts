@@ -167,7 +167,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     const warning = storageWarning();
     if (warning) this.toast(warning, 'error');
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
-    // Writes a crash cut off were undone: the user's last save of those files did not happen.
+    // Writes a crash cut off were undone, or left as they are with their old content kept: the user's last save
+    // of those files did not happen.
     void restoredWriteLines().then((lines) => {
       if (lines.length > 0) this.toast(lines.join('  ·  '), 'error');
     });

@@ -1,6 +1,7 @@
 // Writes into a file in place that a crash cut off, which the core put back as they were before (at its start,
-// or at a later write into their folders), or could not: the failure then says where the old content stays.
-// The core tells each once.
+// or at a later write into their folders), or did not (the file changed since, or could not be written): the
+// failure then says where the old content stays. Also a write in place that went on without crash protection,
+// and why. The core tells each once.
 
 import { failureFrom } from '../shell/core_failure';
 import { errorText } from '../ui/errors';

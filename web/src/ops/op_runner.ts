@@ -30,8 +30,9 @@ function isOpResult(value: unknown): value is OpResult {
   return typeof value === 'object' && value !== null && Array.isArray((value as OpResult).errors);
 }
 
-// A write a crash cut off that the core undid while the job ran (in a folder the job wrote into, or by another
-// run of the program) is one of the job's problems: the save of that file did not happen.
+// A write a crash cut off that the core undid (or left, keeping its old content) while the job ran (in a folder
+// the job wrote into, or by another run of the program) is one of the job's problems: the save of that file did
+// not happen. So is a file the job wrote in place without crash protection.
 function withRestoredWrites<T>(body: (ctx: JobContext) => Promise<T>): (ctx: JobContext) => Promise<T> {
   return async (ctx) => {
     const result = await body(ctx);

@@ -54,6 +54,8 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string>> = {
   sourceChanged: 'The file changed while it was being copied',
   folderReplaced: 'A folder on the way was replaced by a link or a file',
   oldKept: 'The file could not be written; its old content is kept in {name}',
+  changedAfterCrash: 'The file was changed after a crash cut off its write; its old content is kept in {name}',
+  writtenUnprotected: 'Written without crash protection: the journal of writes in place could not be written ({reason})',
   indexTooLarge: 'This archive lists too many entries to be opened as a folder. Unpack it with Alt+F9.',
   nameTooLong: 'The name is too long',
   linkLoop: 'Too many links in a row (a link may lead to itself)',

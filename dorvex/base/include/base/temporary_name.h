@@ -24,6 +24,10 @@ inline constexpr std::size_t kLongestName = 255;
 // The temporary file of `path` under `tag`, owned by this process: only the last component changes. A path
 // ending in "/" names a folder, whose temporary file is inside it.
 std::string temporary_path(std::string_view path, std::string_view tag);
+// The temporary file of `path` that `marked_tag` names: a process mark followed by a tag (process_mark).
+std::string marked_temporary_path(std::string_view path, std::string_view marked_tag);
+// The process mark and tag of the temporary file named `name`; nullopt for any other name.
+std::optional<std::string_view> temporary_marked_tag(std::string_view name);
 
 // `kind` followed by 16 hex digits from the system's random source: a tag that another user cannot guess, so
 // cannot create a file of that name beforehand.
