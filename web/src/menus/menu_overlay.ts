@@ -4,6 +4,7 @@
 
 import { createEl } from '../ui/dom';
 import { comboFromEvent } from '../ui/key_combo';
+import { textDirection } from '../ui/languages';
 
 export interface MenuItem {
   title: string;
@@ -149,7 +150,7 @@ export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuI
             },
           },
         },
-        createEl('span', { cls: 'mi-title', text: item.title }),
+        createEl('span', { cls: 'mi-title', text: item.title, attrs: { dir: textDirection() } }),
         createEl('span', { cls: 'mi-keys', text: item.keys }),
       ),
     );
