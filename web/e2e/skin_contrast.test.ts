@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { builtinSkins } from '../src/skins/builtin_skins';
-import { appStarted, launchChromium, startServer, tempHome, type Server } from './support';
+import { openApp, tempHome, type Server } from './support';
 
 // The floor for every text, dimmed ones included.
 const FLOOR = 3;
@@ -25,11 +25,7 @@ beforeAll(async () => {
   writeFileSync(join(home, 'photo.jpg'), 'not really a photo');
   writeFileSync(join(home, 'report.pdf'), Buffer.alloc(318_204, 1));
   for (const name of ['Backup', 'Documents']) mkdirSync(join(home, name));
-  [server, browser] = await Promise.all([startServer(home), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await appStarted(page);
+  ({ server, browser, page } = await openApp(home, pageErrors, {}, { width: 1360, height: 860 }));
 });
 
 afterAll(async () => {

@@ -6,7 +6,7 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { zoomLabel, zoomSteps } from '../src/ui/zoom';
 import { menuNames } from '../src/menus/menu_names';
-import { appStarted, launchChromium, startServer, switchLanguage, tempHome, type Server } from './support';
+import { openApp, switchLanguage, tempHome, type Server } from './support';
 
 let server: Server;
 let browser: Browser;
@@ -14,11 +14,7 @@ let page: Page;
 const pageErrors: string[] = [];
 
 beforeAll(async () => {
-  [server, browser] = await Promise.all([startServer(tempHome()), launchChromium()]);
-  page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  await page.goto(server.address);
-  await appStarted(page);
+  ({ server, browser, page } = await openApp(tempHome(), pageErrors, {}, { width: 1360, height: 860 }));
 });
 
 afterAll(async () => {
