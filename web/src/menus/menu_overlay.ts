@@ -109,6 +109,7 @@ export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuI
     const windowWidth = window.innerWidth / scale;
     drop.style.top = `${top}px`;
     drop.style.maxHeight = `${Math.max(0, window.innerHeight / scale - top - EDGE)}px`;
+    drop.style.maxWidth = `${Math.max(0, windowWidth - 2 * EDGE)}px`;
     const name = bar.children[at.menu];
     const nameLeft = name ? name.getBoundingClientRect().left / scale : EDGE;
     // wider than the room right of its name: it moves left until its right edge is inside the window

@@ -55,7 +55,7 @@ export const highvis: Skin = {
     .muted, .skin-label, .status, .cols { color: #D6D6D6; }
     .hdr .drive { background: #FFFFFF; color: #000000; }
     .panel.active .hdr .drive { background: #FFE600; color: #000000; }
-    @container (min-width: 821px) { .cols, .row { grid-template-columns: minmax(0, 1fr) 110px 210px; } }
+    @media (min-width: 821px) { .cols, .row { grid-template-columns: minmax(0, 1fr) 110px 210px; } }
   `,
 };
 
