@@ -9,6 +9,7 @@ const ALONE = [
   'e2e/window.test.ts',
   'e2e/window_recovery.test.ts',
   'e2e/window_viewer.test.ts',
+  'e2e/window_zoom.test.ts',
   'e2e/dvx.test.ts',
   'e2e/dvx_unpack.test.ts',
   'e2e/serve_limits.test.ts',

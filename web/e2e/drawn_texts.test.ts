@@ -1,7 +1,9 @@
-// Texts in the user's language, read from where the page draws them: figures inside Arabic text (a number
-// with its digit groups, a date with its time and "x / y" stay in their left-to-right order in the
-// file-exists question and in the job window of a copy), and a Spanish key label that fits its key.
-import { mkdirSync, utimesSync, writeFileSync } from 'node:fs';
+// Texts in the user's language, read from where the page draws them: Arabic lines with figures and Latin
+// words read right to left in their order (the panel's status line, a menu entry), figures inside Arabic
+// text (a number with its digit groups, a date with its time and "x / y" stay in their left-to-right
+// order in the file-exists question and in the job window of a copy), and a Spanish key label that fits
+// its key.
+import { mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -40,11 +42,14 @@ afterAll(async () => {
   server?.process.kill();
 });
 
-// The left edge of each piece of an element's text, the pieces found one after another.
-function drawnAt(selector: string, pieces: readonly string[]): Promise<number[]> {
+// The left and right edges of each piece of an element's text, the pieces found one after another; the
+// element is the first under the selector, or the one whose whole text is `text`.
+function drawnRanges(selector: string, pieces: readonly string[], text?: string): Promise<{ left: number; right: number }[]> {
   return page.evaluate(
-    ({ selector, pieces }) => {
-      const node = document.querySelector(selector)!.firstChild as Text;
+    ({ selector, pieces, text }) => {
+      const el = [...document.querySelectorAll(selector)].find((e) => text === undefined || e.textContent === text);
+      if (!el) throw new Error(`no ${selector} ${text ?? ''}`);
+      const node = el.firstChild as Text;
       let from = 0;
       return pieces.map((piece) => {
         const at = node.data.indexOf(piece, from);
@@ -53,22 +58,39 @@ function drawnAt(selector: string, pieces: readonly string[]): Promise<number[]>
         const range = document.createRange();
         range.setStart(node, at);
         range.setEnd(node, from);
-        return range.getBoundingClientRect().left;
+        const { left, right } = range.getBoundingClientRect();
+        return { left, right };
       });
     },
-    { selector, pieces },
+    { selector, pieces, text },
   );
+}
+
+async function drawnAt(selector: string, pieces: readonly string[]): Promise<number[]> {
+  return (await drawnRanges(selector, pieces)).map((piece) => piece.left);
 }
 
 function leftToRight(lefts: readonly number[]): boolean {
   return lefts.every((left, i) => i === 0 || lefts[i - 1] < left);
 }
 
+// A cancelled copy keeps the keyboard a moment after its question has gone: keys that found the page
+// busy are pressed again until the cursor shows them.
 async function cursorTo(side: 'left' | 'right', name: string): Promise<void> {
   const cursor = () => page.textContent(`.panel.${side} .row.cur .nm`);
-  await page.keyboard.press('Home');
-  for (let i = 0; i < 20 && (await cursor()) !== name; i++) await page.keyboard.press('ArrowDown');
-  expect(await cursor()).toBe(name);
+  const first = () => page.evaluate((s) => document.querySelector(`.panel.${s} .row.cur`) === document.querySelector(`.panel.${s} .row`), side);
+  await expect
+    .poll(async () => {
+      await page.keyboard.press('Home');
+      return first();
+    })
+    .toBe(true);
+  await expect
+    .poll(async () => {
+      if ((await cursor()) !== name) await page.keyboard.press('ArrowDown');
+      return cursor();
+    })
+    .toBe(name);
 }
 
 function localDate(seconds: number): string {
@@ -82,7 +104,29 @@ function localTime(seconds: number): string {
   return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 }
 
+const arabic: Record<string, string> = JSON.parse(readFileSync(join(__dirname, '..', 'src', 'ui', 'lang', 'tables', 'ar.json'), 'utf8'));
+
 describe('figures in Arabic', () => {
+  it('the status line reads right to left: files, then their size, then folders; the size keeps its figure before its unit', async () => {
+    const status = '.panel.left .st-main';
+    // the home folder: report.pdf (318 204 bytes), Backup and Videos
+    const noun = (key: string) => arabic[key].replace('{n}', '').trim();
+    const [files, size, dirs] = await drawnRanges(status, [noun('{n} file'), '311 KB', noun('{n} folders')]);
+    expect(files.left > size.right && size.left > dirs.right, await page.textContent(status) ?? '').toBe(true);
+    const [figure, unit] = await drawnAt(status, ['311', 'KB']);
+    expect(figure).toBeLessThan(unit);
+  });
+
+  it('a menu entry reads its Arabic word first, at the right, then the Latin list in brackets', async () => {
+    await page.keyboard.press('F9');
+    await page.waitForSelector('.menu-drop');
+    const title = arabic['Pack (zip, .dvx)'];
+    const [word, list] = await drawnRanges('.menu-drop .mi-title', [title.split(' ')[0], 'zip'], title);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.menu-overlay', { state: 'detached' });
+    expect(word.left).toBeGreaterThan(list.right);
+  });
+
   it('the file-exists question draws the size with its digit groups and the date with its time left to right', async () => {
     expect(await page.evaluate(() => document.documentElement.classList.contains('rtl-text'))).toBe(true);
     await page.keyboard.press('Tab');

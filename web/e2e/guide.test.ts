@@ -131,6 +131,25 @@ describe('the user guide', () => {
     await page.keyboard.press('Escape');
   });
 
+  it('keeps a gap between each key and its command in the Arabic F1 help, the keys at the outer edge', async () => {
+    await page.keyboard.press('F1');
+    await page.waitForSelector('.help .keys td.k');
+    const rows = await page.$$eval('.help .keys tr', (trs) =>
+      (trs as HTMLTableRowElement[]).map((tr) => {
+        const [key, command] = [...tr.cells].map((cell) => {
+          const range = document.createRange();
+          range.selectNodeContents(cell);
+          return range.getBoundingClientRect();
+        });
+        const table = tr.closest('table')!.getBoundingClientRect();
+        return { text: tr.textContent, gap: key.left - command.right, outer: table.right - key.right };
+      }),
+    );
+    await page.keyboard.press('Escape');
+    expect(rows.length).toBeGreaterThan(20);
+    expect(rows.filter((row) => row.gap < 10 || row.outer > 1).map((row) => row.text)).toEqual([]);
+  });
+
   it('registers no service worker in the desktop program', async () => {
     expect(await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length)).toBe(0);
     expect(pageErrors).toEqual([]);

@@ -72,7 +72,8 @@ function look(): Promise<Seen> {
     // The help view and the about box are not built yet: elements with their classes stand in.
     app.append(createEl('div', { cls: 'help', text: 'help' }), createEl('div', { cls: 'about', text: 'about' }));
     const [conflictEl, formEl] = Array.from(document.querySelectorAll<HTMLElement>('.dialog'));
-    const text = (el: Element | null) => el?.textContent ?? '';
+    // without the marks that keep the values of right-to-left text in order
+    const text = (el: Element | null) => (el?.textContent ?? '').replace(/[\u2066-\u2069]/g, '');
     const dir = (el: Element | null) => (el ? getComputedStyle(el).direction : 'missing');
     const seen = {
       language: currentLanguage(),

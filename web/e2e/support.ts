@@ -208,9 +208,10 @@ export async function openApp(
   home: string,
   pageErrors: string[],
   options: ServerOptions = {},
+  viewport = { width: 1280, height: 800 },
 ): Promise<{ server: Server; browser: Browser; page: Page }> {
   const [server, browser] = await Promise.all([startServer(home, options), launchChromium()]);
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const page = await browser.newPage({ viewport });
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(server.address);
   await appStarted(page);

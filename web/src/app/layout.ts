@@ -61,13 +61,17 @@ export function buildLayout({ root, panels, toast, cmdline, menuBar, fnBar, exec
     { cls: 'topbar' },
     createEl('span', { cls: 'brand' }, createEl('span', { cls: 'brand-mark' }), createEl('span', { text: 'Quorvastile' })),
     menuBar,
-    createEl('span', { cls: 'grow' }),
     skinLabel(skins),
-    zoomBox(zoom, topButton, (id) => void exec(id)),
-    langBtn,
-    guideBtn,
-    infoBtn,
-    themeButton(skins, topButton, (id) => void exec(id)),
+    // one group at the bar's right end; where the bar lacks room for it, it goes to a line of its own
+    createEl(
+      'span',
+      { cls: 'tb-tools' },
+      zoomBox(zoom, topButton, (id) => void exec(id)),
+      langBtn,
+      guideBtn,
+      infoBtn,
+      themeButton(skins, topButton, (id) => void exec(id)),
+    ),
   );
   const main = createEl('div', { cls: 'main' }, ...panels);
   const bottom = createEl('div', { cls: 'bottom' }, toast, cmdline, fnBar);

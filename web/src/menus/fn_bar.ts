@@ -27,22 +27,25 @@ function label(bindings: KeyBindings, id: string): string {
   return short === undefined ? bindings.title(id) : translateText(short);
 }
 
-export function buildFnBar(bar: HTMLElement, exec: (id: string) => Promise<void>, bindings: KeyBindings): void {
-  bar.replaceChildren(
-    ...fnKeys.map((key) => {
-      const id = bindings.commandFor(key);
-      const button = createEl(
-        'button',
-        {
-          cls: 'fn',
-          attrs: { type: 'button', tabindex: '-1' },
-          on: { mousedown: (event) => event.preventDefault(), click: () => void (id !== undefined && exec(id)) },
-        },
-        createEl('b', { text: key }),
-        createEl('span', { text: id === undefined ? '' : label(bindings, id) }),
-      );
-      button.disabled = id === undefined;
-      return button;
-    }),
+function fnButton(key: string, exec: (id: string) => Promise<void>, bindings: KeyBindings): HTMLButtonElement {
+  const id = bindings.commandFor(key);
+  const button = createEl(
+    'button',
+    {
+      cls: 'fn',
+      attrs: { type: 'button', tabindex: '-1' },
+      on: { mousedown: (event) => event.preventDefault(), click: () => void (id !== undefined && exec(id)) },
+    },
+    createEl('b', { text: key }),
+    createEl('span', { text: id === undefined ? '' : label(bindings, id) }),
   );
+  button.disabled = id === undefined;
+  return button;
+}
+
+// F1 to F5 and F6 to F10 in two halves: a bar without room for every label whole shows them in two rows
+// rather than cutting labels.
+export function buildFnBar(bar: HTMLElement, exec: (id: string) => Promise<void>, bindings: KeyBindings): void {
+  const half = (keys: readonly string[]) => createEl('div', { cls: 'fn-half' }, keys.map((key) => fnButton(key, exec, bindings)));
+  bar.replaceChildren(half(fnKeys.slice(0, 5)), half(fnKeys.slice(5)));
 }

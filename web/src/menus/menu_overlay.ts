@@ -4,6 +4,7 @@
 
 import { createEl } from '../ui/dom';
 import { comboFromEvent } from '../ui/key_combo';
+import { textDirection } from '../ui/languages';
 
 export interface MenuItem {
   title: string;
@@ -57,6 +58,10 @@ function moveHighlight(at: Highlight, combo: string, menus: readonly MenuDef[]):
 
 const CLOSING_KEYS = new Set(['Esc', 'F9', 'F10']);
 
+// CSS pixels: the drop-down's distance below the menu names, and the least room it keeps to the window's edges.
+const DROP_BELOW = 6;
+const EDGE = 8;
+
 // Resolves with the chosen item, or null when the overlay closes without a choice.
 export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuItem | null> {
   const topMenu = document.querySelector<HTMLElement>('.topmenu');
@@ -77,14 +82,39 @@ export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuI
     resolve(item);
   };
 
+  // Rectangles are measured in the window's pixels; the overlay's own lengths are scaled by the CSS
+  // zoom of the page in a browser (1 where the web view zooms), so each length is divided by it.
   const place = () => {
+    const scale = overlay.currentCSSZoom || 1;
+    let top = DROP_BELOW;
     if (topMenu) {
       const r = topMenu.getBoundingClientRect();
-      Object.assign(bar.style, { position: 'absolute', left: `${r.left}px`, top: `${r.top}px`, height: `${r.height}px`, padding: '0' });
-      drop.style.top = `${r.bottom + 6}px`;
+      Object.assign(bar.style, {
+        position: 'absolute',
+        left: `${r.left / scale}px`,
+        top: `${r.top / scale}px`,
+        width: `${r.width / scale}px`,
+        height: `${r.height / scale}px`,
+        padding: '0',
+      });
+      // each name over its own: the current one is bold, and a row laid out anew could wrap elsewhere
+      const under = [...topMenu.children];
+      [...bar.children].forEach((name, index) => {
+        const own = under[index]?.getBoundingClientRect();
+        if (!(name instanceof HTMLElement) || !own) return;
+        Object.assign(name.style, { position: 'absolute', left: `${(own.left - r.left) / scale}px`, top: `${(own.top - r.top) / scale}px` });
+      });
+      top = r.bottom / scale + DROP_BELOW;
     }
+    const windowWidth = window.innerWidth / scale;
+    drop.style.top = `${top}px`;
+    drop.style.maxHeight = `${Math.max(0, window.innerHeight / scale - top - EDGE)}px`;
+    drop.style.maxWidth = `${Math.max(0, windowWidth - 2 * EDGE)}px`;
     const name = bar.children[at.menu];
-    drop.style.left = `${Math.max(8, name ? name.getBoundingClientRect().left : 8)}px`;
+    const nameLeft = name ? name.getBoundingClientRect().left / scale : EDGE;
+    // wider than the room right of its name: it moves left until its right edge is inside the window
+    const width = drop.getBoundingClientRect().width / scale;
+    drop.style.left = `${Math.max(EDGE, Math.min(nameLeft, windowWidth - width - EDGE))}px`;
   };
 
   const draw = () => {
@@ -121,7 +151,7 @@ export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuI
             },
           },
         },
-        createEl('span', { cls: 'mi-title', text: item.title }),
+        createEl('span', { cls: 'mi-title', text: item.title, attrs: { dir: textDirection() } }),
         createEl('span', { cls: 'mi-keys', text: item.keys }),
       ),
     );

@@ -11,6 +11,6 @@ export async function palette(ctx: MenusContext): Promise<void> {
     const keys = shownKeys(bindings, c.id);
     return { label: c.title, value: c.id, ...(keys ? { hint: keys } : {}) };
   });
-  const id = await pickList(translateText('Command palette'), items, { placeholder: translateText('Type a command...') });
+  const id = await pickList(translateText('Command palette'), items, { placeholder: translateText('Type a command...'), textLabels: true });
   if (id !== null) await ctx.exec(id);
 }

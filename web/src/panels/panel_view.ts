@@ -19,6 +19,7 @@ import type { Row, SortKey } from './rows';
 import { folderCounts, markedCounts } from './tab_counts';
 import * as tabCursor from './tab_cursor';
 import * as tabMarks from './tab_marks';
+import { textDirection } from '../ui/languages';
 
 const OVERSCAN = 6;
 const HEAD_KEYS: readonly { key: SortKey; cls: string; label: string }[] = [
@@ -53,8 +54,8 @@ export class PanelView {
       this.renderRows();
     },
   );
-  readonly statusMain = createEl('span', { cls: 'st-main' });
-  readonly statusQuick = createEl('span', { cls: 'st-quick' });
+  readonly statusMain = createEl('span', { cls: 'st-main', attrs: { dir: textDirection() } });
+  readonly statusQuick = createEl('span', { cls: 'st-quick', attrs: { dir: textDirection() } });
   readonly status = createEl('div', { cls: 'status' }, this.statusMain, this.statusQuick);
   private readonly heads: { key: SortKey; el: HTMLElement; label: string }[];
   private readonly drawn = new DrawnRows(this.rowsEl, {

@@ -61,3 +61,8 @@ export function switchLanguage(code: string, reload: () => void = () => location
   setSetting('lang', code);
   reload();
 }
+
+// The direction of running text in the page's language, for the `dir` of elements that show it.
+export function textDirection(): 'rtl' | 'ltr' {
+  return findLanguage().rtl ? 'rtl' : 'ltr';
+}

@@ -5,6 +5,7 @@ import { createEl } from './dom';
 import { showDialog, type DialogButton } from './dialog';
 import { comboFromEvent } from './key_combo';
 import { translateText } from './translate';
+import { textDirection } from './languages';
 
 export interface PickItem<T> {
   label: string;
@@ -25,6 +26,8 @@ export interface PickerHandle<T> {
 export interface PickOptions<T> {
   placeholder?: string;
   noFilter?: boolean;
+  // the labels are texts in the page's language (command titles), not names
+  textLabels?: boolean;
   start?: number;
   help?: string;
   stayOpen?: { ok: string; cancel: string };
@@ -62,7 +65,7 @@ export async function pickList<T>(title: string, items: readonly PickItem<T>[], 
     { cls: 'picker' },
     filter,
     list,
-    options.help !== undefined && createEl('div', { cls: 'muted pick-help', text: options.help }),
+    options.help !== undefined && createEl('div', { cls: 'muted pick-help', text: options.help, attrs: { dir: textDirection() } }),
   );
 
   const clampCursor = () => {
@@ -78,7 +81,7 @@ export async function pickList<T>(title: string, items: readonly PickItem<T>[], 
   const draw = () => {
     list.replaceChildren();
     if (shown.length === 0) {
-      list.append(createEl('div', { cls: 'muted pick-empty', text: translateText('Nothing matches.') }));
+      list.append(createEl('div', { cls: 'muted pick-empty', text: translateText('Nothing matches.'), attrs: { dir: textDirection() } }));
       return;
     }
     const rows = shown.map((item, index) =>
@@ -98,7 +101,7 @@ export async function pickList<T>(title: string, items: readonly PickItem<T>[], 
           },
         },
         item.icon !== undefined && createEl('span', { cls: 'pick-icon', html: item.icon }),
-        createEl('span', { cls: 'pick-label', text: item.label }),
+        createEl('span', { cls: 'pick-label', text: item.label, attrs: options.textLabels ? { dir: textDirection() } : {} }),
         item.hint !== undefined && createEl('span', { cls: 'pick-hint', text: item.hint }),
       ),
     );

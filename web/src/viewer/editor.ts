@@ -18,6 +18,7 @@ import type { Pos, TextLines } from './text_lines';
 import { newFileForm, writeFileText, type TextForm } from './text_form';
 import { noteUnsaved, setOpenEditor } from './unsaved_text';
 import { setViewerOpen } from './viewer_flag';
+import { textDirection } from '../ui/languages';
 
 type CloseChoice = 'save' | 'discard' | 'back';
 
@@ -52,8 +53,8 @@ function sameLines(a: readonly string[], b: readonly string[]): boolean {
 
 class EditorWindow {
   private readonly title = createEl('span', { cls: 'v-title' });
-  private readonly info = createEl('span', { cls: 'v-info muted' });
-  private readonly place = createEl('span', { cls: 'v-info muted' });
+  private readonly info = createEl('span', { cls: 'v-info muted', attrs: { dir: textDirection() } });
+  private readonly place = createEl('span', { cls: 'v-info muted', attrs: { dir: textDirection() } });
   private readonly surface: EditSurface;
   private readonly overlay: HTMLElement;
   private readonly blink: CaretBlink | null;
@@ -85,7 +86,7 @@ class EditorWindow {
         { cls: 'viewer-box' },
         createEl('div', { cls: 'v-bar' }, this.title, this.info, this.place),
         this.surface.element,
-        createEl('div', { cls: 'v-help muted', text: translateText('Ctrl+S save   Esc close   Tab inserts a tab character') }),
+        createEl('div', { cls: 'v-help muted', text: translateText('Ctrl+S save   Esc close   Tab inserts a tab character'), attrs: { dir: textDirection() } }),
       ),
     );
     this.overlay.addEventListener('keydown', (event) => this.onKey(event));

@@ -11,6 +11,7 @@ import { translateText } from '../ui/translate';
 import { mediaElement, textBlock } from './viewer_content';
 import { loadViewed, type ViewedFile } from './viewer_file';
 import { setViewerOpen } from './viewer_flag';
+import { textDirection } from '../ui/languages';
 
 export interface ViewerContext {
   vfs: Vfs;
@@ -42,7 +43,7 @@ class ViewerWindow {
   private step = 0;
   private closed = false;
   private readonly title = createEl('span', { cls: 'v-title' });
-  private readonly info = createEl('span', { cls: 'v-info muted' });
+  private readonly info = createEl('span', { cls: 'v-info muted', attrs: { dir: textDirection() } });
   private readonly content = createEl('div', { cls: 'v-content', attrs: { tabindex: '0' } });
   private readonly overlay: HTMLElement;
 
@@ -69,7 +70,7 @@ class ViewerWindow {
         }),
       ),
       this.content,
-      createEl('div', { cls: 'v-help muted', text: help }),
+      createEl('div', { cls: 'v-help muted', text: help, attrs: { dir: textDirection() } }),
     );
     this.overlay = createEl('div', { cls: 'overlay viewer' }, box);
     for (const type of ['keyup', 'keypress'] as const) this.overlay.addEventListener(type, (event) => event.stopPropagation());

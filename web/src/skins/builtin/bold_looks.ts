@@ -23,7 +23,7 @@ export const cartoon: Skin = {
     .btn, .fn, .tb-btn { box-shadow: 3px 3px 0 #1A1A1A; transition: transform .12s; }
     .btn:hover, .fn:hover, .tb-btn:hover { transform: rotate(-2deg); }
     .row.dir .nm { font-weight: 700; }
-    .brand { color: #FF4FA0; font-size: 18px; text-shadow: 2px 2px 0 #1A1A1A; }
+    .brand { color: #DD448A; font-size: 18px; text-shadow: 2px 2px 0 #1A1A1A; }
     .panel:not(.active) .hdr .drive { background: #1A1A1A; color: #FFFFFF; }
     .panel.active .row.cur .nm, .panel.active .row.cur .c { color: var(--cursor-fg); }
     .row .c-size, .row .c-date, .status { font-family: var(--font-mono), var(--font-fallback); }

@@ -69,7 +69,7 @@ export const daylight: Skin = {
   dark: false,
   vars: {
     bg: '#e9edf0', 'bg-alt': '#E3E7EA', panel: '#F6F8F9', 'panel-alt': '#E7EEF1', fg: '#1f2b33',
-    'fg-dim': '#5C646A', accent: '#1b7f8c', 'accent-soft': '#166670', 'accent-hover': '#18727E',
+    'fg-dim': '#596167', accent: '#1b7f8c', 'accent-soft': '#166670', 'accent-hover': '#18727E',
     'accent-fg': '#FFFFFF', cursor: 'rgba(27,127,140,.2)', 'cursor-fg': '#161E24',
     'cursor-off': 'rgba(27,127,140,.08)', marked: '#B63D0B', dir: '#1A4B55', border: 'rgba(27,127,140,.25)',
     header: 'rgba(208,224,228,.85)', status: 'rgba(208,224,228,.85)', dialog: '#FAFBFB', danger: '#C8283E',
@@ -170,6 +170,7 @@ export const classic: Skin = {
     .mr-table tr.err .mr-new, .mr-status.bad { color: #8B0000; }
     .input { background: #FFFFFF; color: #000000; }
     .hdr, .tabs, .hdr .path, .tab { color: #000000; }
+    .v-bar, .v-help { color: #000000; --fg-dim: #303030; }
     .tab.on { background: #55FFFF; color: #000000; box-shadow: none; }
     .hdr .drive { background: #000080; color: #FFFFFF; }
     .panel.active .hdr .drive { background: #000000; color: #55FFFF; }

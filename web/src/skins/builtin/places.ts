@@ -93,7 +93,7 @@ export const france: Skin = {
   dark: false,
   vars: {
     bg: '#F3F5FA', 'bg-alt': '#ECEEF4', panel: '#FAFBFD', 'panel-alt': '#EBF1F7', fg: '#0B1A3A',
-    'fg-dim': '#5C657B', accent: '#0055A4', 'accent-soft': '#004483', 'accent-hover': '#004D94',
+    'fg-dim': '#545C71', accent: '#0055A4', 'accent-soft': '#004483', 'accent-hover': '#004D94',
     'accent-fg': '#FFFFFF', cursor: 'rgba(0,85,164,.2)', 'cursor-fg': '#081229',
     'cursor-off': 'rgba(0,85,164,.08)', marked: '#C8102E', dir: '#053162', border: 'rgba(0,85,164,.25)',
     header: 'rgba(214,226,240,.85)', status: 'rgba(214,226,240,.85)', dialog: '#FCFDFE', danger: '#C8283E',

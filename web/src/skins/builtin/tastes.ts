@@ -86,7 +86,7 @@ export const sugar: Skin = {
     'icon-file': '#7E5C73', radius: '18px', 'radius-sm': '12px',
   },
   css: `
-    .brand { color: #C8156A; }
+    .brand { color: #C31467; }
     .panel.active { border-color: #FF4F9A; box-shadow: 0 0 0 2px #FF4F9A, 0 0 18px rgba(255,79,154,.3); }
     .menu-name { color: #2F1427; }
   `,
