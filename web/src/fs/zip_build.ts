@@ -161,10 +161,10 @@ class ZipOutput {
     }
   }
 
-  async finish(): Promise<void> {
+  async finish(comment: Uint8Array): Promise<void> {
     const start = this.offset;
     for (const central of this.centrals) await this.add(central);
-    await this.add(endRecords(this.centrals.length, start, this.offset - start));
+    await this.add(endRecords(this.centrals.length, start, this.offset - start, comment));
   }
 }
 
@@ -257,8 +257,9 @@ async function writeDeflated(output: ZipOutput, file: DeflatedFile, stored: Stor
   hooks.onBytes?.(file.size);
 }
 
-// Writes the zip of `entries` to `sink`; nothing is written after a failure or a cancel.
-export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, hooks: ZipBuildHooks = {}): Promise<void> {
+// Writes the zip of `entries`, with the zip's `comment` at its end, to `sink`; nothing is written after a
+// failure or a cancel.
+export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, hooks: ZipBuildHooks = {}, comment: Uint8Array = new Uint8Array(0)): Promise<void> {
   const output = new ZipOutput(sink, hooks.heldAs);
   const deflateWorker = workersAvailable() ? new DeflateWorker() : null;
   const buildTime = Date.now();
@@ -278,7 +279,7 @@ export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, ho
       else if (entry.deflated) await writeDeflated(output, await entry.deflated(), stored, hooks);
       else await writeFile(output, entry, stored, deflateWorker, hooks, check);
     }
-    await output.finish();
+    await output.finish(comment);
   } finally {
     deflateWorker?.close();
   }

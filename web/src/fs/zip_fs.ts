@@ -2,7 +2,7 @@
 // memory; a larger one is read from its file as it is needed (its directory when it is opened, an entry
 // when it is read), so that the page never holds it whole. Changes stay in memory until `flush`, which
 // rebuilds the zip and writes it over the file through its home, as it is made where the home takes a file
-// so; only then is the enclosing file changed. Files copied in from a file system that reads pieces are
+// so; only then is the enclosing file changed. The zip's comment stays with it. Files copied in from a file system that reads pieces are
 // read only then, piece by piece. The rebuild carries every entry it did not change over as it is stored
 // (name bytes, time, attributes, data), entries the tree does not show included. The tree is indexed from
 // the zip's central directory: entry names are split into paths (zip_names.ts), folders that names only
@@ -114,7 +114,7 @@ export class ZipFs implements Vfs {
   readonly noBackslash = true as const;
   readonly windowsNames = true as const;
   private zip: ZipBytes = heldBytes([]);
-  private directory: ZipDirectory = { entries: [], central: () => new Uint8Array(0) };
+  private directory: ZipDirectory = { entries: [], central: () => new Uint8Array(0), comment: new Uint8Array(0) };
   // the key of each directory entry; null for one the tree does not show
   private keys: (string | null)[] = [];
   private nodes = new Map<string, ZipNode>();
@@ -449,7 +449,7 @@ export class ZipFs implements Vfs {
       onBytes: (bytes: number) => progress?.((bytesDone += bytes), bytesTotal),
     };
     try {
-      await writeZip(entries, sink, hooks);
+      await writeZip(entries, sink, hooks, this.directory.comment);
       if (file) await file.close();
     } catch (error) {
       await file?.abort();
