@@ -54,6 +54,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string>> = {
   sourceChanged: 'The file changed while it was being copied',
   folderReplaced: 'A folder on the way was replaced by a link or a file',
   oldKept: 'The file could not be written; its old content is kept in {name}',
+  changedOnDisk: '"{name}" was changed on disk after it was opened here; nothing was written to it.',
   indexTooLarge: 'This archive lists too many entries to be opened as a folder. Unpack it with Alt+F9.',
   nameTooLong: 'The name is too long',
   linkLoop: 'Too many links in a row (a link may lead to itself)',
