@@ -70,12 +70,16 @@ export class NativeFileWriter implements FileSink {
   private sending: Promise<unknown> = Promise.resolve();
   private inFlight = false;
 
-  // `base`: the file at the target as it was read, which `keep` copies from.
+  // Only over the file at the target as it was read (`base`), which it copies from.
+  readonly keep?: (offset: number, length: number) => Promise<void>;
+
   constructor(
     private readonly target: WriteTarget,
     private readonly cancelled?: () => boolean,
     private readonly base?: FileStamp,
-  ) {}
+  ) {
+    if (base) this.keep = (offset, length) => this.keepRange(offset, length);
+  }
 
   async write(bytes: Uint8Array): Promise<void> {
     for (let at = 0; at < bytes.length; ) {
@@ -93,8 +97,7 @@ export class NativeFileWriter implements FileSink {
     if (!this.inFlight && this.filled >= EARLY_PIECE) await this.sendGathered(false);
   }
 
-  async keep(offset: number, length: number): Promise<void> {
-    if (!this.base) throw new Error('No file to keep bytes of');
+  private async keepRange(offset: number, length: number): Promise<void> {
     if (length === 0) return;
     const last = this.ranges.at(-1);
     if (last && last[0] === this.filled && last[1] + last[2] === offset) last[2] += length;
