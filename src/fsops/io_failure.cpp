@@ -67,14 +67,14 @@ Failure fs_failure(const FsError& error) {
     kept["name"] = escape_name(error.path());
     return Failure(FailureKind::old_kept, std::move(kept));
   }
+  for (const FaultFailure& entry : kFaultFailures) {
+    if (entry.fault != error.fault()) continue;
+    return entry.detail ? Failure::fault(entry.detail) : Failure(entry.kind);
+  }
   if (error.fault() == FsFault::base_changed) {
     Json changed = Json::object();
     changed["name"] = escape_name(error.path().substr(error.path().rfind('/') + 1));
     return Failure(FailureKind::changed_on_disk, std::move(changed));
-  }
-  for (const FaultFailure& entry : kFaultFailures) {
-    if (entry.fault != error.fault()) continue;
-    return entry.detail ? Failure::fault(entry.detail) : Failure(entry.kind);
   }
   return io_failure(error.os_code());
 }
