@@ -183,9 +183,9 @@ function unicodePath(bytes: Uint8Array, extraStart: number, extraEnd: number, st
 
 // Info-ZIP's extended timestamp: Unix seconds, after a byte of flags. The local copy may hold the access and
 // creation times after it; the central copy holds the modification time alone (its flags still name the local's
-// times), so both start the same way. A time with its top bit set is one before 1970 as the field's writers
-// mean it, unless the DOS time says it lies past 2038 (a writer of unsigned or wider times): that before 1970
-// no DOS time holds, and the DOS time stands.
+// times), so both start the same way. A time with its top bit set is a time before 1970 to writers of signed
+// times, which no DOS time holds: the DOS time stands then, unless it says the entry lies past 2038, where the
+// field's writer counted unsigned.
 function extendedMtime(bytes: Uint8Array, extraStart: number, extraEnd: number, dosYear: number): number | null {
   for (const block of extraBlocks(bytes, extraStart, extraEnd)) {
     if (block.id !== EXTENDED_TIME_ID) continue;
