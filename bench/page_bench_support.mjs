@@ -10,6 +10,22 @@ export const root = resolve(import.meta.dirname, '..');
 const requireWeb = createRequire(join(root, 'web', 'package.json'));
 const { chromium } = requireWeb('playwright-core');
 export const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
+// No bench waits without a bound: the longest any one run in a page or a window may take, and the longest a
+// program may take to start.
+export const RUN_LIMIT_MS = 30 * 60 * 1000;
+const START_LIMIT_MS = 60 * 1000;
+
+// `promise`, or a failure naming `what` once `ms` have passed; `onLate` runs then (to stop what it waits for).
+export function withinLimit(promise, ms, what, onLate = () => {}) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => {
+      onLate();
+      reject(new Error(`${what} took longer than ${Math.round(ms / 1000)} s`));
+    }, ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
 
 export function tempHome() {
   return mkdtempSync(join(tmpdir(), 'qv-bench-'));
@@ -18,7 +34,7 @@ export function tempHome() {
 // `program` is the test build of the server unless a bench needs the program itself.
 export function startServer(home, build = buildDir, program = join('tests', 'serve_test_host')) {
   const child = spawn(join(build, program), [], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolveAddress, reject) => {
+  const started = new Promise((resolveAddress, reject) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
       out += chunk;
@@ -27,6 +43,7 @@ export function startServer(home, build = buildDir, program = join('tests', 'ser
     });
     child.on('exit', (code) => reject(new Error(`the server ended with ${code}`)));
   });
+  return withinLimit(started, START_LIMIT_MS, 'the server\'s start', () => child.kill());
 }
 
 export function launchChromium() {
@@ -71,10 +88,11 @@ export async function openChromium(address, { ready = "!!document.querySelector(
     removeHome(profile);
   };
   try {
-    const { targetId } = await send('Target.createTarget', { url: address });
+    const { targetId } = await withinLimit(send('Target.createTarget', { url: address }), START_LIMIT_MS, 'Chromium\'s start');
     const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
     const evaluate = async (expression) => {
-      const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }, sessionId);
+      const evaluated = send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }, sessionId);
+      const { result, exceptionDetails } = await withinLimit(evaluated, RUN_LIMIT_MS, 'a run in Chromium');
       if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
       return result.value;
     };
@@ -85,7 +103,10 @@ export async function openChromium(address, { ready = "!!document.querySelector(
       await send('Input.dispatchKeyEvent', { type: 'keyUp', ...common }, sessionId);
     };
     // the page navigates while it starts: a check that meets the navigation is asked again
-    while (!(await evaluate(ready).catch(() => false))) await new Promise((resolve) => setTimeout(resolve, 100));
+    for (const end = Date.now() + START_LIMIT_MS; !(await evaluate(ready).catch(() => false)); ) {
+      if (Date.now() > end) throw new Error('the page did not start within a minute');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
     return { evaluate, press, close, pid: browser.pid };
   } catch (error) {
     await close();
@@ -131,7 +152,8 @@ export async function harnessScript(entry) {
 export async function runInWindow(build, home, call, onOutput = () => {}) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   try {
-    const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
+    const shown = new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
+    const display = await withinLimit(shown, START_LIMIT_MS, 'Xvfb\'s start');
     const state = mkdtempSync(join(home, '.window-'));
     const script = join(state, 'bench.js');
     const report = `window.qvBench.bridge().invoke('test_report', { result: JSON.stringify(r) })`;
@@ -146,7 +168,7 @@ export async function runInWindow(build, home, call, onOutput = () => {}) {
       out += chunk;
       onOutput(out, host.pid);
     });
-    await new Promise((resolve) => host.on('exit', resolve));
+    await withinLimit(new Promise((resolve) => host.on('exit', resolve)), RUN_LIMIT_MS, 'a run in the window', () => host.kill());
     // the last report is the call's result
     const reported = JSON.parse(/^REPORT (.*)$/m.exec(out.split('\n').filter((line) => line.startsWith('REPORT ')).at(-1) ?? '')?.[1] ?? '{"error":"no report"}');
     if (reported.error) throw new Error(reported.error);

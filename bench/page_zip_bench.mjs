@@ -3,12 +3,15 @@
 // to its report: Alt+F5 of one large file and of a folder of many small ones into a new zip beside `zip -r -6`
 // of the same files, F5 of the small files out of a zip into a new folder beside `unzip`, Ctrl+M of the 20
 // files of a zip of about 30 MB (one new name each) beside `zipnote -w`, with the longest the page stalled
-// meanwhile and how soon a second run's Esc is answered, and F5 of one file of each size into an open zip beside
-// `zip -g`, with the peak memory of the page's process during each. Each line gives the page's time and its ratio
-// to the peer; the peak memory of the page's process over the first run follows.
+// meanwhile and how soon an Esc pressed with a second run's Enter is answered, F5 of one file of each size into an
+// open zip beside `zip -g`, with the peak memory of the page's process during each, and a small change to a
+// large zip: F5 of a file of 1 KiB into an open zip of 70 MiB beside `zip` (which writes a new zip beside the old
+// one, as the page does) and `zip -g` (which appends to it in place). Each line gives the page's time and its
+// ratio to the peer; the peak memory of the page's process over the first run follows. Every wait is bounded.
 // Run from the repository root after a build:
 // node bench/page_zip_bench.mjs [large MiB] [small files] [MiB of the files copied into a zip, comma-separated]
 import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { copyFileSync, mkdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
@@ -54,6 +57,9 @@ for (let i = 0; i < smallFiles; i++) {
 }
 execFileSync('zip', ['-qr6', at('small.zip'), 'small'], { cwd: at('src') });
 const RENAMED = 20;
+// a large zip of random bytes, which no level packs, taking a small file
+const LARGE_ZIP_FILES = 10;
+const SMALL_CHANGE = 'small-change.txt';
 mkdirSync(at('renamed'));
 for (let i = 0; i < RENAMED; i++) writeFileSync(at('renamed', `part-${i}.log`), text(4 * MIB));
 execFileSync('zip', ['-qr6', at('renamed.zip'), '.'], { cwd: at('renamed') });
@@ -71,13 +77,33 @@ for (const mib of intoSizes) {
 }
 writeFileSync(at('kept.txt'), 'kept\n');
 execFileSync('zip', ['-q', at('box.zip'), 'kept.txt'], { cwd: home });
-const boxes = () => intoSizes.forEach((mib) => copyFileSync(at('box.zip'), at('into', `box-${mib}.zip`)));
+mkdirSync(at('noise'));
+for (let i = 0; i < LARGE_ZIP_FILES; i++) writeFileSync(at('noise', `noise-${i}.raw`), randomBytes(7 * MIB));
+execFileSync('zip', ['-qr0', at('large.zip'), '.'], { cwd: at('noise') });
+rmSync(at('noise'), { recursive: true });
+writeFileSync(at('into', SMALL_CHANGE), text(1024));
+const boxes = () => {
+  intoSizes.forEach((mib) => copyFileSync(at('box.zip'), at('into', `box-${mib}.zip`)));
+  copyFileSync(at('large.zip'), at('into', 'large.zip'));
+};
 boxes();
 
 function peerMs(command, args, cwd) {
   const start = process.hrtime.bigint();
   execFileSync(command, args, { cwd });
   return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+// The small change by zip on a copy of the large zip, with `options`, the median of three; each copy made before
+// the clock starts.
+function zipChangeMs(options) {
+  const times = [0, 1, 2].map(() => {
+    copyFileSync(at('large.zip'), at('peer-large-change.zip'));
+    const ms = peerMs('zip', [options, at('peer-large-change.zip'), SMALL_CHANGE], at('into'));
+    rmSync(at('peer-large-change.zip'));
+    return ms;
+  });
+  return times.sort((a, b) => a - b)[1];
 }
 
 function peers() {
@@ -97,15 +123,19 @@ function peers() {
     zipGrow[mib] = peerMs('zip', ['-qg6', at('peer-box.zip'), `into-${mib}.log`], at('into'));
     rmSync(at('peer-box.zip'));
   }
-  return { zipLarge, zipSmall, unzip, zipnote, zipGrow };
+  const zipChange = zipChangeMs('-q');
+  const zipChangeGrow = zipChangeMs('-qg');
+  return { zipLarge, zipSmall, unzip, zipnote, zipGrow, zipChange, zipChangeGrow };
 }
 
 // Runs in the page, as the user's keys: the right panel into out, the left into src; Alt+F5 on large.log with
 // the zip format chosen, then on the folder small; back up, Enter on small.zip, F5 of its folder small. Answers
 // the milliseconds of each from the key that starts it (Enter in its form) to its report.
 async function zipByKeys(files, folders) {
-  const until = (test) => new Promise((resolve) => {
-    const look = () => (test() ? resolve() : setTimeout(look, 5));
+  // ten minutes at most for anything, then the run fails naming what it waited for
+  const until = (test, what) => new Promise((resolve, reject) => {
+    const end = performance.now() + 600_000;
+    const look = () => (test() ? resolve() : performance.now() > end ? reject(new Error(`no ${what} within ten minutes`)) : setTimeout(look, 5));
     look();
   });
   const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
@@ -116,20 +146,20 @@ async function zipByKeys(files, folders) {
     if (text(`.panel.${side} .row.cur .nm`) !== name) throw new Error(`no ${name} in the ${side} panel`);
   };
   const enter = async (side, name, shown) => {
-    await until(() => document.querySelector(`.panel.${side}.active .row.cur`));
+    await until(() => document.querySelector(`.panel.${side}.active .row.cur`), `active ${side} panel`);
     cursorTo(side, name);
     press('Enter');
-    await until(() => text(`.panel.${side} .hdr .path`).endsWith(shown) && document.querySelector(`.panel.${side} .row.cur`));
+    await until(() => text(`.panel.${side} .hdr .path`).endsWith(shown) && document.querySelector(`.panel.${side} .row.cur`), `listing of ${shown}`);
   };
   const reported = async (report) => {
     const start = performance.now();
-    await until(() => text('.toast') === report);
+    await until(() => text('.toast') === report, `report "${report}"`);
     return performance.now() - start;
   };
   const packByKeys = async (name, report) => {
     cursorTo('left', name);
     press('F5', { altKey: true });
-    await until(() => document.querySelector('.dialog select'));
+    await until(() => document.querySelector('.dialog select'), 'pack form');
     const format = document.querySelector('.dialog select');
     format.value = 'zip';
     format.dispatchEvent(new Event('change', { bubbles: true }));
@@ -137,7 +167,7 @@ async function zipByKeys(files, folders) {
     return reported(report);
   };
   // the left panel turns active once the page takes keys
-  await until(() => document.querySelector('.panel.left.active .row.cur'));
+  await until(() => document.querySelector('.panel.left.active .row.cur'), 'start of the page');
   press('Tab');
   await enter('right', 'out', '/out');
   press('Tab');
@@ -146,24 +176,24 @@ async function zipByKeys(files, folders) {
   const packed = await packByKeys('small', `Packed: ${files + folders + 1} items.`);
   cursorTo('left', '..');
   press('Enter');
-  await until(() => !text('.panel.left .hdr .path').endsWith('/src'));
+  await until(() => !text('.panel.left .hdr .path').endsWith('/src'), 'way out of src');
   await enter('left', 'small.zip', 'small.zip');
   cursorTo('left', 'small');
   press('F5');
-  await until(() => document.querySelector('.dialog input'));
+  await until(() => document.querySelector('.dialog input'), 'copy form');
   press('Enter');
   const copied = await reported(`Copy: ${files} items.`);
   cursorTo('left', '..');
   press('Enter');
-  await until(() => !text('.panel.left .hdr .path').endsWith('small.zip'));
+  await until(() => !text('.panel.left .hdr .path').endsWith('small.zip'), 'way out of small.zip');
   await enter('left', 'renamed.zip', 'renamed.zip');
   press('a', { ctrlKey: true });
   press('m', { ctrlKey: true });
-  await until(() => document.querySelector('.mr-dlg'));
+  await until(() => document.querySelector('.mr-dlg'), 'multi-rename tool');
   const mask = document.activeElement;
   mask.value = 'renamed-[N]';
   mask.dispatchEvent(new Event('input', { bubbles: true }));
-  await until(() => text('.mr-dlg .mr-status').includes('will be renamed'));
+  await until(() => text('.mr-dlg .mr-status').includes('will be renamed'), 'preview of the renames');
   // the longest the page went without running a timer of 4 ms, from Enter to the run's end
   let stall = 0;
   let metering = true;
@@ -177,30 +207,35 @@ async function zipByKeys(files, folders) {
   setTimeout(meter, 4);
   press('Enter');
   const start = performance.now();
-  await until(() => document.querySelector('.mr-dlg .mr-status.good'));
+  await until(() => document.querySelector('.mr-dlg .mr-status.good'), 'end of the renames');
   const renamed = performance.now() - start;
   metering = false;
-  // a second run, its Esc while the zip is written back: the time from the Esc to the run's end
+  // A second run, its Esc pressed with its Enter, while the run is sure to be under way (an Esc after its end
+  // closes the tool): the time from the Esc to the tool's answer, and whether the run was cancelled. A delay
+  // between the two keys cannot tell where the run is: the write-back may be over before it, in either engine.
   mask.focus();
   mask.value = 'again-[N]';
   mask.dispatchEvent(new Event('input', { bubbles: true }));
-  await until(() => text('.mr-dlg .mr-status').includes('will be renamed'));
+  await until(() => text('.mr-dlg .mr-status').includes('will be renamed'), 'preview of the second renames');
   press('Enter');
-  await new Promise((resolve) => setTimeout(resolve, 150));
   const esc = performance.now();
   press('Escape');
-  await until(() => text('.mr-dlg .mr-status') === 'Renaming cancelled.');
+  const answered = () => text('.mr-dlg .mr-status') === 'Renaming cancelled.' || document.querySelector('.mr-dlg .mr-status.good');
+  await until(answered, 'answer to the Esc');
   const escAnswered = performance.now() - esc;
+  const escCancelled = text('.mr-dlg .mr-status') === 'Renaming cancelled.';
   press('Escape');
-  await until(() => !document.querySelector('.mr-dlg'));
-  return { large, packed, copied, renamed, stall, escAnswered };
+  await until(() => !document.querySelector('.mr-dlg'), 'the tool closed');
+  return { large, packed, copied, renamed, stall, escAnswered, escCancelled };
 }
 
-// F5 of the file into-<mib>.log into box-<mib>.zip, by keys: the right panel into that zip, the left one on the
-// folder into. Answers the milliseconds from Enter in F5's form to the report.
-async function copyIntoZip(mib) {
-  const until = (test) => new Promise((resolve) => {
-    const look = () => (test() ? resolve() : setTimeout(look, 5));
+// F5 of the file `file` of the folder into into the zip `zip` beside it, by keys: the right panel into that zip,
+// the left one on the folder into. Answers the milliseconds from Enter in F5's form to the report.
+async function copyIntoZip(file, zip) {
+  // ten minutes at most for anything, then the run fails naming what it waited for
+  const until = (test, what) => new Promise((resolve, reject) => {
+    const end = performance.now() + 600_000;
+    const look = () => (test() ? resolve() : performance.now() > end ? reject(new Error(`no ${what} within ten minutes`)) : setTimeout(look, 5));
     look();
   });
   const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
@@ -213,42 +248,46 @@ async function copyIntoZip(mib) {
   const active = (side) => document.querySelector(`.panel.${side}.active`);
   const enter = async (side, name, shown) => {
     if (!active(side)) press('Tab');
-    await until(() => document.querySelector(`.panel.${side}.active .row.cur`));
+    await until(() => document.querySelector(`.panel.${side}.active .row.cur`), `active ${side} panel`);
     cursorTo(side, name);
     press('Enter');
-    await until(() => text(`.panel.${side} .hdr .path`).endsWith(shown) && document.querySelector(`.panel.${side} .row.cur`));
+    await until(() => text(`.panel.${side} .hdr .path`).endsWith(shown) && document.querySelector(`.panel.${side} .row.cur`), `listing of ${shown}`);
   };
-  await until(() => document.querySelector('.panel.left.active .row.cur'));
+  await until(() => document.querySelector('.panel.left.active .row.cur'), 'start of the page');
   if (!text('.panel.left .hdr .path').endsWith('/into')) await enter('left', 'into', '/into');
   if (text('.panel.right .hdr .path').endsWith('.zip')) {
     if (!active('right')) press('Tab');
     cursorTo('right', '..');
     press('Enter');
-    await until(() => text('.panel.right .hdr .path').endsWith('/into') && document.querySelector('.panel.right .row.cur'));
+    await until(() => text('.panel.right .hdr .path').endsWith('/into') && document.querySelector('.panel.right .row.cur'), 'way out of the zip');
   } else if (!text('.panel.right .hdr .path').endsWith('/into')) {
     await enter('right', 'into', '/into');
   }
-  await enter('right', `box-${mib}.zip`, `box-${mib}.zip`);
+  await enter('right', zip, zip);
   press('Tab');
-  await until(() => active('left'));
-  cursorTo('left', `into-${mib}.log`);
+  await until(() => active('left'), 'active left panel');
+  cursorTo('left', file);
   document.querySelector('.toast')?.replaceChildren();
   press('F5');
-  await until(() => document.querySelector('.dialog input'));
+  await until(() => document.querySelector('.dialog input'), 'copy form');
   const start = performance.now();
   press('Enter');
-  await until(() => text('.toast') === 'Copy: 1 item.');
+  await until(() => text('.toast') === 'Copy: 1 item.', 'report of the copy');
   return performance.now() - start;
 }
 
-// The files the page made are what the peers make of the same sources.
-function check(who) {
+// The files the page made are what the peers make of the same sources; the second renames took where their
+// Esc came too late to cancel them.
+function check(who, escCancelled) {
   for (const mib of intoSizes) {
     const zip = at('into', `box-${mib}.zip`);
     execFileSync('unzip', ['-tqq', zip]);
     const listed = execFileSync('unzip', ['-Zl', zip], { encoding: 'utf8' });
     if (!listed.includes(` ${mib * MIB} `) || !listed.includes(`into-${mib}.log`)) throw new Error(`box-${mib}.zip holds ${listed}`);
   }
+  execFileSync('unzip', ['-tqq', at('into', 'large.zip')]);
+  const changed = execFileSync('unzip', ['-Z1', at('into', 'large.zip')], { encoding: 'utf8' }).trim().split('\n');
+  if (changed.length !== LARGE_ZIP_FILES + 1 || changed.at(-1) !== SMALL_CHANGE) throw new Error(`large.zip holds ${changed.join(', ')}`);
   boxes();
   for (const name of ['large.zip', 'small.zip']) execFileSync('unzip', ['-tqq', at('out', name)]);
   execFileSync('diff', ['-r', at('src', 'small'), at('out', 'small')]);
@@ -259,7 +298,7 @@ function check(who) {
   execFileSync('diff', ['-r', at('src', 'small'), join(unpacked, 'small')]);
   execFileSync('unzip', ['-tqq', at('renamed.zip')]);
   const names = execFileSync('unzip', ['-Z1', at('renamed.zip')], { encoding: 'utf8' }).trim().split('\n').sort();
-  const expected = Array.from({ length: RENAMED }, (_, i) => `renamed-part-${i}.log`).sort();
+  const expected = Array.from({ length: RENAMED }, (_, i) => `${escCancelled ? '' : 'again-'}renamed-part-${i}.log`).sort();
   if (names.join() !== expected.join()) throw new Error(`renamed.zip holds ${names.join(', ')}`);
   copyFileSync(at('renamed-as-made.zip'), at('renamed.zip'));
   rmSync(at('out'), { recursive: true });
@@ -282,7 +321,10 @@ async function chromiumRun() {
   }
 }
 
-// F5 of each file into its zip in one page, the renderer's peak taken anew for each.
+const intoBox = (mib) => `(${copyIntoZip})(${JSON.stringify(`into-${mib}.log`)}, ${JSON.stringify(`box-${mib}.zip`)})`;
+const smallChange = `(${copyIntoZip})(${JSON.stringify(SMALL_CHANGE)}, 'large.zip')`;
+
+// F5 of each file into its zip in one page, the renderer's peak taken anew for each; then the small change.
 async function chromiumIntoRun() {
   const { child, address } = await startServer(home, buildDir);
   const page = await openChromium(address, { size: [1280, 800] });
@@ -290,10 +332,10 @@ async function chromiumIntoRun() {
     const into = {};
     for (const mib of intoSizes) {
       resetPeakMemory(page.pid, RENDERER);
-      const ms = await page.evaluate(`(${copyIntoZip})(${mib})`);
+      const ms = await page.evaluate(intoBox(mib));
       into[mib] = { ms, peakMib: peakMemoryMib(page.pid, RENDERER) };
     }
-    return into;
+    return { into, smallChange: await page.evaluate(smallChange) };
   } finally {
     await page.close();
     child.kill();
@@ -311,19 +353,19 @@ async function windowIntoRun() {
   const into = {};
   for (const mib of intoSizes) {
     let peakMib = 0;
-    const ms = await runInWindow(buildDir, home, `(${copyIntoZip})(${mib})`, (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, WEB_PROCESS))));
+    const ms = await runInWindow(buildDir, home, intoBox(mib), (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, WEB_PROCESS))));
     into[mib] = { ms: Number(ms), peakMib };
   }
-  return into;
+  return { into, smallChange: Number(await runInWindow(buildDir, home, smallChange)) };
 }
 
 try {
   mkdirSync(at('out'));
   console.log(`one file of ${largeMib} MiB of log text; ${smallFiles} files of 1-4 KB in ${smallFolders} folders; a zip of ${RENAMED} files of 4 MiB, ${(statSync(at('renamed.zip')).size / MIB).toFixed(0)} MiB`);
-  const chromium = { ...(await chromiumRun()), into: await chromiumIntoRun() };
-  check('headless Chromium');
-  const window = { ...(await windowRun()), into: await windowIntoRun() };
-  check('desktop window');
+  const chromium = { ...(await chromiumRun()), ...(await chromiumIntoRun()) };
+  check('headless Chromium', chromium.escCancelled);
+  const window = { ...(await windowRun()), ...(await windowIntoRun()) };
+  check('desktop window', window.escCancelled);
   const peer = peers();
   const rows = [
     ['Alt+F5 of the large file', 'large', 'zipLarge', 'zip -r -6', 2],
@@ -336,12 +378,19 @@ try {
     console.log(`  headless Chromium through quorvastile-serve: ${seconds(chromium[page])} s, ${(chromium[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
     console.log(`  desktop window, WebKitGTK under Xvfb: ${seconds(window[page])} s, ${(window[page] / peer[peerKey]).toFixed(2)} x ${peerName}`);
   }
-  console.log('  the longest the page stalled during the run (goal <= 100 ms), and a second run\'s Esc during its write-back, answered in:');
-  console.log(`  headless Chromium: ${chromium.stall.toFixed(0)} ms, Esc ${chromium.escAnswered.toFixed(0)} ms; desktop window: ${window.stall.toFixed(0)} ms, Esc ${window.escAnswered.toFixed(0)} ms`);
+  console.log('  the longest the page stalled during the run (goal <= 100 ms), and an Esc with a second run\'s Enter, answered in:');
+  const esc = (run) => `Esc ${run.escAnswered.toFixed(0)} ms (${run.escCancelled ? 'cancelled' : 'too late: the run ended'})`;
+  console.log(`  headless Chromium: ${chromium.stall.toFixed(0)} ms, ${esc(chromium)}; desktop window: ${window.stall.toFixed(0)} ms, ${esc(window)}`);
   console.log('\nF5 of one file of log text into an open zip; goal <= 2 x zip -g, peak memory of the page\'s process < 500 MiB:');
   for (const mib of intoSizes) {
     const ratio = (ms) => (ms / peer.zipGrow[mib]).toFixed(2);
     console.log(`  ${mib} MiB: zip -g ${seconds(peer.zipGrow[mib])} s; headless Chromium ${seconds(chromium.into[mib].ms)} s, ${ratio(chromium.into[mib].ms)} x, renderer peak ${chromium.into[mib].peakMib.toFixed(0)} MiB; desktop window ${seconds(window.into[mib].ms)} s, ${ratio(window.into[mib].ms)} x, web process peak ${window.into[mib].peakMib.toFixed(0)} MiB`);
+  }
+  const largeZipMib = (statSync(at('large.zip')).size / MIB).toFixed(0);
+  console.log(`\nA small change to a large zip: F5 of a file of 1 KiB into an open zip of ${largeZipMib} MiB; goal <= 3 x zip`);
+  console.log(`  zip (a new zip beside the old one) ${seconds(peer.zipChange)} s; zip -g (appended in place) ${seconds(peer.zipChangeGrow)} s`);
+  for (const [who, ms] of [['headless Chromium through quorvastile-serve', chromium.smallChange], ['desktop window, WebKitGTK under Xvfb', window.smallChange]]) {
+    console.log(`  ${who}: ${seconds(ms)} s, ${(ms / peer.zipChange).toFixed(2)} x zip, ${(ms / peer.zipChangeGrow).toFixed(2)} x zip -g`);
   }
   console.log(`\npeak resident memory of the page's process over the run (the large file: ${largeMib} MiB):`);
   console.log(`  headless Chromium, its renderer: ${chromium.peakMib.toFixed(0)} MiB; desktop window, its web process: ${window.peakMib.toFixed(0)} MiB`);

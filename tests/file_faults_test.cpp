@@ -6,6 +6,7 @@
 // put in place too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "base/temporary_name.h"
+#include "fsops/fs_entry.h"
 #include "support/archive_command_test.h"
 #include "support/private_folders.h"
 #include "support/same_bytes.h"
@@ -36,6 +38,7 @@ constexpr const char* kOldBytes = "the old target, which must survive";
 enum class Operation {
   write_one_piece,     // fs_write of one last piece
   write_three_pieces,  // fs_write of three pieces under one tag
+  write_ranges,        // fs_write of two pieces that copy ranges of the file they replace
   copy_small,          // fs_copy below 64 MiB: one kernel copy
   copy_large,          // fs_copy from 64 MiB on: 8 MiB pieces
   copy_buffered,       // fs_copy where the kernel cannot copy: read and write through a buffer
@@ -47,6 +50,7 @@ std::string name_of(Operation operation) {
   switch (operation) {
     case Operation::write_one_piece: return "a write of one piece";
     case Operation::write_three_pieces: return "a write of three pieces";
+    case Operation::write_ranges: return "a write that copies ranges of its target";
     case Operation::copy_small: return "a kernel copy";
     case Operation::copy_large: return "a copy in pieces";
     case Operation::copy_buffered: return "a copy through the buffer";
@@ -59,10 +63,12 @@ std::string name_of(Operation operation) {
 class FileFaults : public testing::ArchiveCommandTest {
  protected:
   // `root`: how many components of the target's path name a walk's root.
+  // `fields`: further members of the header.
   Reply write_piece(const fs::path& target, const std::string& data, bool append, bool last,
-                    std::optional<std::size_t> root = std::nullopt) {
+                    std::optional<std::size_t> root = std::nullopt, const Json& fields = Json::object()) {
     Json header = testing::location_of(target);
     if (root) header["root"] = *root;
+    header.update(fields);
     header["tag"] = "t1";
     header["append"] = append;
     header["last"] = last;
@@ -102,6 +108,16 @@ class FileFaults : public testing::ArchiveCommandTest {
           if (!reply.ok()) return outcome(reply);
         }
         return "null";
+      }
+      case Operation::write_ranges: {
+        struct stat old {};
+        EXPECT_EQ(::stat(target.c_str(), &old), 0);
+        const Json base = {{"size", old.st_size}, {"mtime", mtime_millis(old.st_mtim)}};
+        harness.files.fail(std::move(faults));
+        const Json first_fields = {{"base", base}, {"ranges", {{4, 0, 8}}}};
+        const Reply first = write_piece(target, "new ", false, false, std::nullopt, first_fields);
+        if (!first.ok()) return outcome(first);
+        return outcome(write_piece(target, "!", true, true, std::nullopt, {{"ranges", {{0, 9, 20}}}}));
       }
       case Operation::copy_small:
       case Operation::copy_buffered:
@@ -158,6 +174,14 @@ TEST_F(FileFaults, EveryFailedStepKeepsTheTargetAsItWasAndLeavesNothing) {
       {"write of the second piece", Operation::write_three_pieces, {{Call::write, 2, EIO}}, R"({"kind":"ioError"})"},
       {"reopen for the last piece", Operation::write_three_pieces, {{Call::open, 3, EROFS}}, R"({"kind":"readOnly"})"},
       {"rename after the last piece", Operation::write_three_pieces, {{Call::rename, 1, EIO}}, R"({"kind":"ioError"})"},
+      {"first range", Operation::write_ranges, {{Call::copy_range, 1, ENOSPC}}, R"({"kind":"diskFull"})", true},
+      {"range through the buffer",
+       Operation::write_ranges,
+       {{Call::copy_range, 1, EXDEV}, {Call::write, 2, ENOSPC}},
+       R"({"kind":"diskFull"})",
+       true},
+      {"range of the last piece", Operation::write_ranges, {{Call::copy_range, 2, EIO}}, R"({"kind":"ioError"})", true},
+      {"rename after the ranges", Operation::write_ranges, {{Call::rename, 1, EIO}}, R"({"kind":"ioError"})", true},
       {"open the part file", Operation::copy_small, {{Call::open, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"set the mode", Operation::copy_small, {{Call::fchmod, 1, EROFS}}, R"({"kind":"readOnly"})"},
       {"kernel copy", Operation::copy_small, {{Call::copy_range, 1, ENOSPC}}, R"({"kind":"diskFull"})"},

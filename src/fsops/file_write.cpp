@@ -49,6 +49,21 @@ bool write_link(dorvex::FileSystem& files, const std::string& path, const WriteP
   });
 }
 
+// The body's bytes with the base's ranges between them, each before the byte of the body it names.
+void write_body(PartFile& part, std::span<const std::uint8_t> data, const std::vector<BaseRange>& ranges,
+                const BaseFile* base, const std::string& target) {
+  if (ranges.empty()) return part.write(data);
+  if (base == nullptr) throw FsError::system(EINVAL);
+  base->check_unchanged(target);
+  std::size_t written = 0;
+  for (const BaseRange& range : ranges) {
+    part.write(data.subspan(written, range.at - written));
+    written = range.at;
+    part.copy_in(*base, range);
+  }
+  part.write(data.subspan(written));
+}
+
 }  // namespace
 
 bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const ItemPath& item, std::string_view tag,
@@ -69,21 +84,27 @@ bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const ItemPath& 
   PartWrites::Key key{item.shown, std::string(tag)};
   std::optional<PartFileRecord> earlier = writes.take(key);
   std::optional<PartFile> part;
+  std::shared_ptr<const BaseFile> base;
   if (piece.append) {
     if (!earlier) throw FsError::system(ENOENT);
+    base = earlier->base;
     part.emplace(files, *earlier);
   } else {
     if (earlier) remove_part_file(files, *earlier);  // a first piece again starts afresh
+    if (piece.base) base = std::make_shared<const BaseFile>(target, *piece.base);
     part.emplace(files, target, PartFile::Kind::write);
   }
-  part->write(data);
+  write_body(*part, data, piece.ranges, base.get(), target);
   if (!piece.last) {
     PartFileRecord record = part->keep();
     // the part file's path goes through the folder's descriptor: kept open until the next piece
     if (!record.folder) record.folder = item.folder;
+    record.base = std::move(base);
     writes.hold(std::move(key), std::move(record), files);
     return true;
   }
+  // what was copied from the base is what it holds now: the new file may replace it
+  if (base) base->check_unchanged(target);
   if (const auto instant = instant_of(piece.mtime)) part->set_times({0, UTIME_OMIT}, *instant);
   const bool replaces_file = target_exists && S_ISREG(existing.st_mode);
   // Bits the page names (a zip's stored mode) win; without them a replacement keeps the old file's.

@@ -12,8 +12,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_system.h"
+#include "fsops/base_file.h"
 #include "fsops/part_writes.h"
 #include "fsops/place_if_free.h"
 #include "fsops/walk_place.h"
@@ -27,6 +29,10 @@ struct WritePiece {
   WhenTaken when_taken = WhenTaken::replace;
   std::optional<mode_t> mode;  // permission bits the finished file takes (07777 masked to 0777, as unzip does)
   bool link = false;           // the one piece is the target text of a symbolic link to make
+  // On a first piece: the file the write replaces, as the page read it; held until the write ends.
+  std::optional<BaseStamp> base;
+  // Ranges of that file that go between the body's bytes, in the order of their places in the body.
+  std::vector<BaseRange> ranges;
 };
 
 // Stores one piece for `target` (a file) under `tag`; later pieces find its part file by `target.shown`.
@@ -43,6 +49,10 @@ struct WritePiece {
 // With WhenTaken::keep an entry that holds the name (a link included) is never replaced: a first piece finds
 // it before anything is written, the last one when it is put in place; the answer is then false and no part
 // file is left. Otherwise the answer is true.
+// A piece's ranges copy bytes of the file being replaced (the one a first piece's `base` names, which the write
+// holds open) into the part file: the file must still be the one the page read at every piece that copies and
+// when the last piece puts the new one in place, else base_changed; ranges without a base, or past its end, are
+// EINVAL.
 bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const ItemPath& target, std::string_view tag,
                  const WritePiece& piece, std::span<const std::uint8_t> data);
 

@@ -17,6 +17,7 @@ enum class FsFault {
   no_digest,          // the hash library could not start a digest
   dangling_link,      // a file is to be written through a link that leads nowhere
   source_changed,     // a copy's source ended before the size it had when the copy began
+  base_changed,       // the file a write replaces is not the one the page read; path() names it
   old_kept,           // a file written in place failed and could not be put back; path() keeps its old content
   folder_replaced,    // a folder on the way to an item below a walk's root is a link or a file now
   changed_after_cut,  // a file a crash cut the write of was changed since; path() keeps its old content
@@ -26,6 +27,11 @@ enum class FsFault {
 class FsError : public std::exception {
  public:
   explicit FsError(FsFault fault) : fault_(fault) {}
+  static FsError base_changed(std::string path) {
+    FsError error(FsFault::base_changed);
+    error.path_ = std::move(path);
+    return error;
+  }
   static FsError system(int os_code) { return FsError(FsFault::system, os_code); }
   static FsError old_kept(std::string path) { return with_path(FsFault::old_kept, std::move(path)); }
   static FsError changed_after_cut(std::string kept) {

@@ -75,6 +75,11 @@ Failure fs_failure(const FsError& error) {
     if (entry.fault != error.fault()) continue;
     return entry.detail ? Failure::fault(entry.detail) : Failure(entry.kind);
   }
+  if (error.fault() == FsFault::base_changed) {
+    Json changed = Json::object();
+    changed["name"] = escape_name(error.path().substr(error.path().rfind('/') + 1));
+    return Failure(FailureKind::changed_on_disk, std::move(changed));
+  }
   return io_failure(error.os_code());
 }
 

@@ -120,6 +120,16 @@ PartFile::~PartFile() {
 
 void PartFile::write(std::span<const std::uint8_t> bytes) { write_all(files_, fd_.get(), bytes.data(), bytes.size()); }
 
+void PartFile::copy_in(const BaseFile& base, const BaseRange& range) {
+  // The kernel copies only into a file written at a position: from here on writes go on from the end.
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags < 0) fail(errno);
+  if ((flags & O_APPEND) != 0) {
+    if (::fcntl(fd_.get(), F_SETFL, flags & ~O_APPEND) != 0 || ::lseek(fd_.get(), 0, SEEK_END) < 0) fail(errno);
+  }
+  base.copy_to(files_, fd_.get(), range);
+}
+
 void PartFile::set_mode(mode_t mode) {
   if (files_.fchmod(fd_.get(), mode & 0777) != 0) fail(errno);
 }

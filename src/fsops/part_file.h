@@ -19,6 +19,7 @@
 
 #include "base/file_system.h"
 #include "base/unique_fd.h"
+#include "fsops/base_file.h"
 #include "fsops/in_place_write.h"
 
 namespace qv {
@@ -32,6 +33,8 @@ struct PartFileRecord {
   // For an item of a walk, the folder whose descriptor `path` goes through (fsops/walk_place.h), kept open
   // while the record lives.
   std::shared_ptr<const dorvex::UniqueFd> folder;
+  // The file the write replaces, whose ranges its pieces copy, held open until the write ends.
+  std::shared_ptr<const BaseFile> base;
 };
 
 // Removes the part file of `record` while the entry at its path is still that file of this user; anything put
@@ -67,6 +70,8 @@ class PartFile {
   int fd() const { return fd_.get(); }
   // Writes every byte at the file's end. Throws FsError.
   void write(std::span<const std::uint8_t> bytes);
+  // Copies `range` of `base` to the file's end. Throws FsError.
+  void copy_in(const BaseFile& base, const BaseRange& range);
   // The times the finished file takes; a failure is ignored, since it never makes the contents wrong.
   void set_times(const struct timespec& access, const struct timespec& modification);
   // Closes it and leaves it on disk for the next piece.

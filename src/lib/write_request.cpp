@@ -44,8 +44,8 @@ std::string reader_text(const std::exception& error) {
   return std::string(end == std::string_view::npos ? text : text.substr(end + 2));
 }
 
-constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime",
-                                 "replace", "mode", "link", "mount", "root"};
+constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace",
+                                 "mode", "link", "mount", "root", "base", "ranges"};
 
 Json parse_header_json(const std::string& text) {
   std::set<std::string> seen;
@@ -126,6 +126,33 @@ WritePiece file_members(const Json& file) {
   return piece;
 }
 
+std::optional<BaseStamp> base_member(const Json& header) {
+  if (!header.contains("base")) return std::nullopt;
+  const Json& base = member(header, "base", &Json::is_object, "a struct");
+  return BaseStamp{member(base, "size", &Json::is_number_unsigned, "an unsigned number").get<std::uint64_t>(),
+                   member(base, "mtime", &Json::is_number, "a number").get<double>()};
+}
+
+// Each range is [at, offset, length]; their places in the body go forward and stay within it.
+std::vector<BaseRange> ranges_member(const Json& header, std::size_t body_size) {
+  std::vector<BaseRange> ranges;
+  if (!header.contains("ranges")) return ranges;
+  const auto bad = [] {
+    return CommandError("invalid type for field `ranges`: expected a sequence of [at, offset, length]");
+  };
+  for (const Json& range : member(header, "ranges", &Json::is_array, "a sequence")) {
+    if (!range.is_array() || range.size() != 3 ||
+        !std::all_of(range.begin(), range.end(), [](const Json& n) { return n.is_number_unsigned(); })) {
+      throw bad();
+    }
+    ranges.push_back({range[0].get<std::uint64_t>(), range[1].get<std::uint64_t>(), range[2].get<std::uint64_t>()});
+    if (ranges.back().at > body_size || (ranges.size() > 1 && ranges.back().at < ranges[ranges.size() - 2].at)) {
+      throw CommandError("a range of `ranges` lies outside the body or before the one before it");
+    }
+  }
+  return ranges;
+}
+
 }  // namespace
 
 WriteHeader read_write_header(const CommandCall& call) {
@@ -143,6 +170,9 @@ WriteHeader read_write_header(const CommandCall& call) {
   if (out.piece.link && (out.piece.append || !out.piece.last)) {
     throw CommandError("a link is written in one piece: `append` false and `last` true");
   }
+  out.piece.base = base_member(header);
+  if (out.piece.base && append) throw CommandError("`base` is named by the first piece, `append` false");
+  out.piece.ranges = ranges_member(header, std::get<Bytes>(call.body).size());
   out.target.mount = mount_member(header);
   out.target.root = root_member(header, out.target.path.size());
   return out;

@@ -26,7 +26,9 @@ struct WriteHeader {
 // `mode` (an unsigned number) gives the finished file's permission bits; `link` (a boolean) makes the piece a
 // link's text, and is refused on any piece but a first that is also the last; the optional member `mount` is the
 // identity of the drive the page listed (Location::mount), and `root` (an unsigned number) how many components of
-// the path name a walk's root (Location::root).
+// the path name a walk's root (Location::root). A first piece may name the file it replaces as the page read it,
+// `base` {"size", "mtime"} (fsops/base_file.h); any piece may then carry `ranges`, [[at, offset, length], ...]:
+// bytes of that file that go before byte `at` of the body, in the order of their places.
 WriteHeader read_write_header(const CommandCall& call);
 
 // The piece's bytes; valid while `call` lives. Only after read_write_header accepted the call.

@@ -1,8 +1,9 @@
 // A zip of 70 MiB by keyboard against the loopback server, larger than the page holds whole: it is entered and
 // an entry is viewed, a file of 12 MiB is copied into it and one entry deleted, and unzip tests it whole and
-// finds the copy; the page read neither the zip nor the copied file whole, only pieces of them.
+// finds the copy; the page read neither the zip nor the copied file whole, only pieces of them, and sent down
+// only the new bytes: the entries it kept went from the old zip into the new one where they lie.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -17,6 +18,8 @@ let keys: ReturnType<typeof panelKeys>;
 const pageErrors: string[] = [];
 // the arguments of each fs_read the page sent on its own, of the zip or of the copied file
 const reads: string[] = [];
+// the bytes of each fs_write piece of the zip
+const written: number[] = [];
 
 const at = (...names: string[]) => join(home, ...names);
 const MiB = 1024 * 1024;
@@ -35,6 +38,9 @@ beforeAll(async () => {
   page.on('request', (request) => {
     const body = request.postData() ?? '';
     if (request.url().endsWith('/fs_read') && /large\.zip|copied\.bin/.test(body)) reads.push(body);
+    if (request.url().endsWith('/fs_write') && /large\.zip/.test(decodeURIComponent(request.headers()['x-tbrx'] ?? ''))) {
+      written.push(request.postDataBuffer()?.length ?? 0);
+    }
   });
 });
 
@@ -70,5 +76,7 @@ describe('a zip larger than the page holds whole', () => {
     expect(execFileSync('unzip', ['-p', at('large.zip'), 'copied.bin'], { maxBuffer: 64 * MiB }).equals(readFileSync(at('src', 'copied.bin')))).toBe(true);
     expect(reads.length).toBeGreaterThan(0);
     expect(reads.filter((args) => !('offset' in JSON.parse(args)))).toEqual([]);
+    expect(written.length).toBeGreaterThan(0);
+    expect(written.reduce((sum, bytes) => sum + bytes, 0)).toBeLessThan(statSync(at('src', 'copied.bin')).size + MiB);
   });
 });

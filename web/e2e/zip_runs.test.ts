@@ -32,7 +32,7 @@ const numbered = (prefix: string, count: number, ext = '.txt') => Array.from({ l
 const MOVED = numbered('m', 40);
 const RENAMED = numbered('r', 20, '.bin');
 const SMALL = numbered('s', 300);
-// a stored zip of 31.5 MB, written back in several pieces
+// a stored zip of 31.5 MB, whose renamed entries keep their data where it lies
 const LARGE = numbered('l', 21, '.bin');
 
 // `copies` central records naming the one local record of a zip holding `name` alone (the same length
@@ -134,14 +134,13 @@ describe('multi-rename inside a zip', () => {
 });
 
 // Esc at several moments of a run: with the Enter that starts it (mostly before the zip is written), while the
-// first or the third piece of the zip's write is held (before the run's progress window shows, so that the
-// tool's dialog takes it), and while the third is held once that window shows.
+// zip's write is held at its first piece, which names the ranges of the old zip that it keeps (before the run's
+// progress window shows, so that the tool's dialog takes it), and while it is held once that window shows.
 describe('Esc during a multi-rename inside a zip of 31.5 MB', () => {
   it.each([
     ['with the Enter', 0, false],
     ['at the first piece of the write', 1, false],
-    ['at the third piece of the write', 3, false],
-    ['at the third piece, in the progress window', 3, true],
+    ['at the first piece, in the progress window', 1, true],
   ])('%s leaves the zip as it was byte for byte, every name as it was, and says the run was cancelled', async (_, heldPiece, inProgressWindow) => {
     const before = readFileSync(at('large.zip'));
     await keys.place('left', home, ['large.zip']);

@@ -74,7 +74,7 @@ describe('a write into a zip', { timeout: 60_000 }, () => {
     const before = zipinfo(zip);
     expect(before).toHaveLength(CRAFTED.length);
     const after = await writeOneFile(zip);
-    expect(zipinfo(after)).toEqual([...before, '-rw-r--r--  2.0 unx        3 b- stor 20220606.070810 new.txt']);
+    expect(zipinfo(after)).toEqual([...before, '-rw-r--r--  2.0 unx        3 bx stor 20220606.070810 new.txt']);
     expect(pythonTest(after)).toBe('Done testing');
     expect(spawnSync('unzip', ['-tqq', join(scratch, 't.zip')]).status).toBe(0);
   });

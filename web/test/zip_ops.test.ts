@@ -91,11 +91,13 @@ describe('packZip', () => {
 });
 
 // A desktop drive over a fake core: files to read by pieces, and fs_write pieces gathered by tag into part
-// files that the last piece puts in place (where the drive's files then read it). `log` has each read and
-// write in the order the page sent them.
+// files that the last piece puts in place (where the drive's files then read it); a piece's ranges of the file
+// its write replaces go between its bytes, from that file as the write's first piece found it. `log` has each
+// read and write (with the bytes the ranges kept) in the order the page sent them.
 function desktop(files: Record<string, Uint8Array>) {
   const log: string[] = [];
   const parts = new Map<string, Uint8Array[]>();
+  const bases = new Map<string, Uint8Array>();
   const written = new Map<string, Uint8Array>();
   const entry = (name: string) => ({ name, isDir: false, size: files[name]!.length, mtime: TIME });
   const bridge = new FakeBridge({
@@ -123,11 +125,19 @@ function desktop(files: Record<string, Uint8Array>) {
       return bytes.slice(offset, limit === null ? undefined : offset + limit) as T;
     }
     if (command !== 'fs_write') return invoke<T>(command, args);
-    const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx'])) as { path: string[]; tag: string; append: boolean; last: boolean };
+    type Range = [number, number, number];
+    const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx'])) as { path: string[]; tag: string; append: boolean; last: boolean; base?: { size: number }; ranges?: Range[] };
     const body = args as Uint8Array;
-    log.push(`write ${body.length}${header.last ? ' last' : ''}`);
+    const kept = (header.ranges ?? []).reduce((sum, [, , length]) => sum + length, 0);
+    log.push(`write ${body.length}${kept ? ` keep ${kept}` : ''}${header.last ? ' last' : ''}`);
+    if (header.base) bases.set(header.tag, files[lastName(header.path)]!);
     const pieces = header.append ? parts.get(header.tag)! : [];
-    pieces.push(body.slice());
+    let at = 0;
+    for (const [before, offset, length] of header.ranges ?? []) {
+      pieces.push(body.slice(at, before), bases.get(header.tag)!.slice(offset, offset + length));
+      at = before;
+    }
+    pieces.push(body.slice(at));
     parts.set(header.tag, pieces);
     if (header.last) {
       written.set(header.path.join('/'), joinedBytes(pieces));
@@ -203,7 +213,7 @@ describe('a zip on a desktop drive', { timeout: 60_000 }, () => {
     expect(await (await zip.read(['kept.txt'])).text()).toBe('kept');
   });
 
-  it('reads a zip of more than 64 MiB from its end and in pieces, never whole, also when it writes it back', async () => {
+  it('reads a zip of more than 64 MiB from its end and in pieces, never whole; written back, its kept entries stay where they lie', async () => {
     const photo = new Uint8Array(65 * 1024 * 1024);
     for (let i = 0; i < photo.length; i += 4096) photo[i] = i >>> 12;
     const drive = desktop({ 'huge.zip': makeZip({ 'photo.raw': photo, 'notes.txt': 'notes' }, undefined, 0) });
@@ -216,6 +226,14 @@ describe('a zip on a desktop drive', { timeout: 60_000 }, () => {
     const reads = drive.log.filter((line) => line.startsWith('read huge.zip')).map((line) => Number(line.split(' ')[3]));
     expect(reads.length).toBeGreaterThan(0);
     expect(Math.max(...reads)).toBeLessThanOrEqual(8 * 1024 * 1024);
+    // the new entry and the directory went down; the old entries were kept in one range, never read; the last
+    // piece only puts the zip in place
+    const writes = drive.log.filter((line) => line.startsWith('write'));
+    expect(writes).toHaveLength(2);
+    expect(writes[0]).toMatch(/^write \d{3} keep \d+$/);
+    expect(Number(writes[0]!.split(' ')[3])).toBeGreaterThan(photo.length);
+    expect(writes[1]).toBe('write 0 last');
+    expect(reads.reduce((sum, length) => sum + length, 0)).toBeLessThan(1024 * 1024);
     const files = unzipSync(drive.written.get('huge.zip')!);
     expect(Object.keys(files)).toEqual(['photo.raw', 'notes.txt', 'new.txt']);
     expect(sameBytes(files['photo.raw'], photo)).toBe(true);

@@ -182,6 +182,23 @@ describe('zips read whole', () => {
     expect(await (await fs.read(['big.txt'])).text()).toBe(ALPHA);
   });
 
+  // fflate writes the field into both headers; the page reads the central one
+  it.each([
+    ['a modification time', 1, [1_623_733_567], TIME, 1_623_733_567_000],
+    ['a modification and an access time', 3, [1_623_733_567, 1_700_000_000], TIME, 1_623_733_567_000],
+    ['an access time alone', 2, [1_700_000_000], TIME, TIME.getTime()],
+    ['a time before 1970 (its top bit set)', 1, [0x8000_0000 + 5], TIME, TIME.getTime()],
+    ['a time past 2038 beside a DOS time past 2038', 1, [Date.UTC(2040, 0, 1) / 1000], new Date(2040, 0, 1), Date.UTC(2040, 0, 1)],
+    ['a field cut short', 1, [], TIME, TIME.getTime()],
+  ])('reads the extended timestamp: %s', async (_, flags, seconds, dosTime, mtime) => {
+    const field = new Uint8Array(1 + 4 * seconds.length);
+    field[0] = flags;
+    seconds.forEach((value, i) => new DataView(field.buffer).setUint32(1 + 4 * i, value, true));
+    const zip = zipSync({ 'a.txt': [ascii('a'), { mtime: dosTime, extra: { 0x5455: field } }] });
+    expect(unzipAccepts(zip)).toBe(true);
+    expect((await (await open(zip)).list([]))[0]!.mtime).toBe(mtime);
+  });
+
   it('reads MS-DOS times in local time; a month or day of 0 counts as the first', () => {
     expect(dosTime((41 << 9) | (5 << 5) | 6, (7 << 11) | (8 << 5) | 5)).toBe(TIME.getTime());
     expect(dosTime(0, 0)).toBe(new Date(1980, 0, 1).getTime());

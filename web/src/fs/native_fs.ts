@@ -12,7 +12,7 @@ import { abortWrite, NativeFileWriter, writePiece, type WriteTarget } from './na
 import { SMALL_FILE, SmallWrites } from './small_writes';
 import type { DeflatedFile } from './zip_build';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
-import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { lastName, TargetExistsError, type FileHashes, type FileSink, type FileStamp, type FolderSize, type FsEntry, type FsPath, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 // The largest piece read that shares requests with others.
 const SMALL_PIECE = 64 * 1024;
@@ -168,8 +168,8 @@ export class NativeFs implements Vfs {
     }
   }
 
-  openWrite(path: FsPath, cancelled?: () => boolean): FileSink {
-    return new NativeFileWriter(this.at(path), cancelled);
+  openWrite(path: FsPath, cancelled?: () => boolean, base?: FileStamp): FileSink {
+    return new NativeFileWriter(this.at(path), cancelled, base);
   }
 
   // A link's own text, as a zip stores the link; links of a tree may share a request.

@@ -37,11 +37,20 @@ export interface WriteOptions {
   mtime?: number;
 }
 
+// A file as a reader found it (an entry's size and time): a write that keeps parts of it names it, and fails
+// when the file is no longer so.
+export interface FileStamp {
+  size: number;
+  mtime: number;
+}
+
 // A file written as its bytes are made, never held whole: `write` takes the next bytes (awaited before more
 // come; they must not change until the file is closed or aborted), `close` puts the file in place, `abort`
-// leaves nothing of it.
+// leaves nothing of it. Opened over a file as it was read (`openWrite`'s `base`), `keep` takes the next `length`
+// bytes from that file, from `offset` on, where it lies, instead of having them handed over.
 export interface FileSink {
   write(bytes: Uint8Array): Promise<void>;
+  keep?(offset: number, length: number): Promise<void>;
   close(): Promise<void>;
   abort(): Promise<void>;
 }
@@ -111,7 +120,8 @@ export interface Vfs {
   // changes (a zip's flush), piece by piece: the source must stay readable until then.
   writeFrom?(path: FsPath, source: FileSource, options?: WriteOptions): Promise<void>;
   // The same for a file whose bytes are still being made; `cancelled` is asked before each piece goes down.
-  openWrite?(path: FsPath, cancelled?: () => boolean): FileSink;
+  // `base`: the file at the path as the caller read it, parts of which the new one keeps (FileSink.keep).
+  openWrite?(path: FsPath, cancelled?: () => boolean, base?: FileStamp): FileSink;
   // The target text of a symbolic link this file system stores as an entry of its own (a zip's).
   readLink?(path: FsPath): Promise<Uint8Array>;
   // Makes a symbolic link with that target text; replaces the entry of its name, never what a link there

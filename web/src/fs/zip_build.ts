@@ -41,12 +41,14 @@ export interface DeflatedFile {
 
 // An entry of another zip, written as it is stored there: its local header with name and extra field, the rest
 // of its local record (data and data descriptor) piece by piece, and its central record, which keeps the
-// local header's offset at `offsetField`.
+// local header's offset at `offsetField`. `stored`: where its local record lies in that zip, the header from
+// `head` (absent once the header is changed), the rest from `body` to `end`.
 export interface KeptEntry {
   head: Uint8Array;
   body: () => AsyncIterable<Uint8Array>;
   central: Uint8Array;
   offsetField: { at: number; wide: boolean };
+  stored?: { head?: number; body: number; end: number };
 }
 
 export type BuildEntry = ZipEntry | KeptEntry;
@@ -61,10 +63,12 @@ export interface ZipBuildHooks {
 }
 
 // Where a zip goes as it is made; each `write` is awaited before more bytes come. A sink that `streams`
-// takes an entry while it is compressed; otherwise every entry is written whole.
+// takes an entry while it is compressed; otherwise every entry is written whole. A sink that replaces the zip
+// its kept entries come from may `keep` bytes `start` to `end` of that zip where it lies, unhanded.
 export interface ZipSink {
   readonly streams: boolean;
   write(bytes: Uint8Array): Promise<void> | void;
+  keep?(start: number, end: number): Promise<void>;
 }
 
 const PIECE = 1024 * 1024;
@@ -110,7 +114,8 @@ function newRecord(entry: ZipEntry, mtime: number): Stored {
 // An entry of another zip under a new name, its data as stored: a rename costs no unpacking.
 export function keptUnder(entry: KeptEntry, name: string, dir: boolean): KeptEntry {
   const stored = storedName(name, dir);
-  return { ...renamedRecords(entry, stored.name, stored.utf8), body: entry.body };
+  const records = renamedRecords(entry, stored.name, stored.utf8);
+  return { ...records, body: entry.body, ...(entry.stored && { stored: { body: entry.stored.body, end: entry.stored.end } }) };
 }
 
 // The zip as it goes out: its length so far and its central records.
@@ -128,10 +133,19 @@ class ZipOutput {
   }
 
   async add(chunk: Uint8Array): Promise<void> {
-    this.offset += chunk.length;
+    this.grow(chunk.length);
+    await this.sink.write(chunk);
+  }
+
+  private grow(length: number): void {
+    this.offset += length;
     checkZipLength(this.offset);
     if (this.heldAs !== undefined) checkHeld(this.heldAs, this.offset);
-    await this.sink.write(chunk);
+  }
+
+  private async keep(start: number, end: number): Promise<void> {
+    this.grow(end - start);
+    await this.sink.keep!(start, end);
   }
 
   async addNew(record: NewRecord, data: readonly Uint8Array[]): Promise<void> {
@@ -154,6 +168,12 @@ class ZipOutput {
 
   async addKept(entry: KeptEntry, check: () => void): Promise<void> {
     this.centrals.push(movedCentral(entry.central, entry.offsetField, this.offset));
+    const { stored } = entry;
+    if (stored && this.sink.keep) {
+      if (stored.head === undefined) await this.add(entry.head);
+      await this.keep(stored.head ?? stored.body, stored.end);
+      return;
+    }
     await this.add(entry.head);
     for await (const piece of entry.body()) {
       check();
@@ -161,10 +181,10 @@ class ZipOutput {
     }
   }
 
-  async finish(): Promise<void> {
+  async finish(comment: Uint8Array): Promise<void> {
     const start = this.offset;
     for (const central of this.centrals) await this.add(central);
-    await this.add(endRecords(this.centrals.length, start, this.offset - start));
+    await this.add(endRecords(this.centrals.length, start, this.offset - start, comment));
   }
 }
 
@@ -257,8 +277,9 @@ async function writeDeflated(output: ZipOutput, file: DeflatedFile, stored: Stor
   hooks.onBytes?.(file.size);
 }
 
-// Writes the zip of `entries` to `sink`; nothing is written after a failure or a cancel.
-export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, hooks: ZipBuildHooks = {}): Promise<void> {
+// Writes the zip of `entries`, with the zip's `comment` at its end, to `sink`; nothing is written after a
+// failure or a cancel.
+export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, hooks: ZipBuildHooks = {}, comment: Uint8Array = new Uint8Array(0)): Promise<void> {
   const output = new ZipOutput(sink, hooks.heldAs);
   const deflateWorker = workersAvailable() ? new DeflateWorker() : null;
   const buildTime = Date.now();
@@ -278,7 +299,7 @@ export async function writeZip(entries: readonly BuildEntry[], sink: ZipSink, ho
       else if (entry.deflated) await writeDeflated(output, await entry.deflated(), stored, hooks);
       else await writeFile(output, entry, stored, deflateWorker, hooks, check);
     }
-    await output.finish();
+    await output.finish(comment);
   } finally {
     deflateWorker?.close();
   }

@@ -40,6 +40,11 @@ const CENTRAL_HEADER = 46;
 const UTF8_NAME_FLAG = 0x0800;
 const ZIP64_EXTRA_ID = 0x0001;
 const UNICODE_PATH_ID = 0x7075;
+const EXTENDED_TIME_ID = 0x5455;
+const HAS_MODIFICATION_TIME = 0x01;
+const SIGNED_TIME_ENDS = 0x8000_0000;
+// The first DOS year past a signed 32-bit Unix time.
+const UNSIGNED_TIMES_FROM = 2038;
 const MADE_ON_UNIX = 3;
 // MS-DOS, OS/2, Windows NTFS and VFAT: their names are code page 437 unless flagged
 const CP437_HOSTS = new Set([0, 6, 11, 14]);
@@ -88,11 +93,19 @@ function findEndRecord(bytes: Uint8Array): number {
   throw notAZip();
 }
 
-// Offsets in the zip: `start` of the directory, `end` where the records that follow it begin.
+// Offsets in the zip: `start` of the directory, `end` where the records that follow it begin; the zip's
+// comment, which follows the classic end record.
 interface DirectoryPlace {
   start: number;
   end: number;
   count: number;
+  comment: Uint8Array;
+}
+
+// A comment whose length runs past the zip's end keeps what there is of it.
+function commentOf(bytes: Uint8Array, end: number): Uint8Array {
+  const start = end + END_RECORD;
+  return bytes.slice(start, Math.min(bytes.length, start + u16(bytes, end + 20)));
 }
 
 // Where the directory lies, from `bytes`, the zip from `base` to its end; or, when the zip64 end record lies
@@ -110,12 +123,13 @@ function directoryPlace(bytes: Uint8Array, base: number): DirectoryPlace | { fro
   const hasLocator = locator >= 0 && u32(bytes, locator) === ZIP64_LOCATOR_SIGNATURE;
   const disks = [u16(bytes, end + 4), u16(bytes, end + 6)];
   if (hasLocator ? u32(bytes, locator + 16) > 1 : disks.some((disk) => disk !== 0 && disk !== NOT_IN_COUNT)) throw splitZip();
-  if (!zip64 || !hasLocator) return { start, end: base + end, count };
+  const comment = commentOf(bytes, end);
+  if (!zip64 || !hasLocator) return { start, end: base + end, count, comment };
   const record = u64(bytes, locator + 8);
   if (record < base) return { from: record };
   const at = record - base;
   if (at + ZIP64_END_RECORD > locator || u32(bytes, at) !== ZIP64_END_SIGNATURE) throw notAZip();
-  return { start: u64(bytes, at + 48), end: record, count: u64(bytes, at + 32) };
+  return { start: u64(bytes, at + 48), end: record, count: u64(bytes, at + 32), comment };
 }
 
 // The extra-field blocks of a record that lie whole inside its extra field, in order.
@@ -163,6 +177,21 @@ function unicodePath(bytes: Uint8Array, extraStart: number, extraEnd: number, st
     if (block.id !== UNICODE_PATH_ID || block.end - block.start < 5 || bytes[block.start] !== 1) continue;
     const name = bytes.subarray(block.start + 5, block.end);
     return u32(bytes, block.start + 1) === crc32(stored) && isUtf8(name) ? name : null;
+  }
+  return null;
+}
+
+// Info-ZIP's extended timestamp: Unix seconds, after a byte of flags. The local copy may hold the access and
+// creation times after it; the central copy holds the modification time alone (its flags still name the local's
+// times), so both start the same way. A time with its top bit set is a time before 1970 to writers of signed
+// times, which no DOS time holds: the DOS time stands then, unless it says the entry lies past 2038, where the
+// field's writer counted unsigned.
+function extendedMtime(bytes: Uint8Array, extraStart: number, extraEnd: number, dosYear: number): number | null {
+  for (const block of extraBlocks(bytes, extraStart, extraEnd)) {
+    if (block.id !== EXTENDED_TIME_ID) continue;
+    if (block.end - block.start < 5 || !(bytes[block.start]! & HAS_MODIFICATION_TIME)) return null;
+    const seconds = u32(bytes, block.start + 1);
+    return seconds >= SIGNED_TIME_ENDS && dosYear < UNSIGNED_TIMES_FROM ? null : seconds * 1000;
   }
   return null;
 }
@@ -222,6 +251,8 @@ function checkNoOverlap(entries: readonly ZipDirEntry[]): void {
 export interface ZipDirectory {
   entries: ZipDirEntry[];
   central(entry: ZipDirEntry): Uint8Array;
+  // the zip's own comment, as stored
+  comment: Uint8Array;
 }
 
 // The zip's end that holds every end record however long its comment, a zip64 end record just before them.
@@ -241,7 +272,7 @@ export async function readZipDirectory(zip: ZipBytes): Promise<ZipDirectory> {
     const entries = directoryEntries(bytes, base, place);
     await readHeadLengths(zip, entries);
     checkNoOverlap(entries);
-    return { entries, central: (entry) => bytes.subarray(entry.record.start - base, entry.record.end - base) };
+    return { entries, central: (entry) => bytes.subarray(entry.record.start - base, entry.record.end - base), comment: place.comment };
   }
 }
 
@@ -261,6 +292,7 @@ function directoryEntries(bytes: Uint8Array, base: number, place: DirectoryPlace
     if (next > end) throw notAZip();
     const fields = [figureAt(bytes, at + 24), figureAt(bytes, at + 20), figureAt(bytes, at + 42)];
     const [size, compressedSize, localOffset] = withZip64Figures(bytes, extraStart, extraEnd, fields);
+    const dosDate = u16(bytes, at + 14);
     entries.push({
       name: entryName(bytes, flags, madeOn(bytes, at), bytes.subarray(nameStart, extraStart), extraStart, extraEnd),
       flags,
@@ -269,7 +301,7 @@ function directoryEntries(bytes: Uint8Array, base: number, place: DirectoryPlace
       compressedSize: compressedSize.value,
       size: size.value,
       localOffset: localOffset.value,
-      mtime: dosTime(u16(bytes, at + 14), u16(bytes, at + 12)),
+      mtime: extendedMtime(bytes, extraStart, extraEnd, 1980 + (dosDate >> 9)) ?? dosTime(dosDate, u16(bytes, at + 12)),
       mode: unixMode(bytes, at),
       record: { start: base + at, end: base + next },
       offsetField: { at: localOffset.at - at, wide: localOffset.wide },

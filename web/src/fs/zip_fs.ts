@@ -2,7 +2,7 @@
 // memory; a larger one is read from its file as it is needed (its directory when it is opened, an entry
 // when it is read), so that the page never holds it whole. Changes stay in memory until `flush`, which
 // rebuilds the zip and writes it over the file through its home, as it is made where the home takes a file
-// so; only then is the enclosing file changed. Files copied in from a file system that reads pieces are
+// so; only then is the enclosing file changed. The zip's comment stays with it. Files copied in from a file system that reads pieces are
 // read only then, piece by piece. The rebuild carries every entry it did not change over as it is stored
 // (name bytes, time, attributes, data), entries the tree does not show included. The tree is indexed from
 // the zip's central directory: entry names are split into paths (zip_names.ts), folders that names only
@@ -14,7 +14,7 @@ import { translateText } from '../ui/translate';
 import { bodyTime, ownBytes, type FileBody, type FileSource } from './file_body';
 import { checkHeld } from './page_limits';
 import { validName } from './valid_name';
-import { rootEntry, lastName, TargetExistsError, type FileSink, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
+import { rootEntry, lastName, TargetExistsError, type FileSink, type FileStamp, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
 import { keptUnder, writeZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
 import { bytesInPieces, HELD_ZIP, heldBytes, zipPieces, type ZipBytes } from './zip_bytes';
 import { readZipDirectory, type ZipDirEntry, type ZipDirectory } from './zip_directory';
@@ -50,8 +50,8 @@ export interface ZipHome {
   // At most `length` bytes from `offset` on, where its file system reads pieces: a large zip is then never read whole.
   readPiece?(offset: number, length: number): Promise<Uint8Array>;
   write(zip: Uint8Array<ArrayBuffer>, cancelled?: () => boolean): Promise<void>;
-  // The new zip written as it is made, where its file system takes a file so.
-  openWrite?(cancelled?: () => boolean): FileSink;
+  // The new zip written as it is made, where its file system takes a file so; `base` as for Vfs.openWrite.
+  openWrite?(cancelled?: () => boolean, base?: FileStamp): FileSink;
 }
 
 // A zip held by no file system (unpacking): `file` as it is, a new zip handed to `writeBack`.
@@ -78,7 +78,7 @@ function isLink(node: ZipNode | undefined): boolean {
   return node?.mode !== undefined && (node.mode & TYPE_BITS) === LINK_TYPE;
 }
 
-function stampOf(state: { size: number; mtime: number } | null): string | null {
+function stampOf(state: FileStamp | null): string | null {
   return state && `${state.size}:${state.mtime}`;
 }
 
@@ -114,7 +114,7 @@ export class ZipFs implements Vfs {
   readonly noBackslash = true as const;
   readonly windowsNames = true as const;
   private zip: ZipBytes = heldBytes([]);
-  private directory: ZipDirectory = { entries: [], central: () => new Uint8Array(0) };
+  private directory: ZipDirectory = { entries: [], central: () => new Uint8Array(0), comment: new Uint8Array(0) };
   // the key of each directory entry; null for one the tree does not show
   private keys: (string | null)[] = [];
   private nodes = new Map<string, ZipNode>();
@@ -123,7 +123,8 @@ export class ZipFs implements Vfs {
   private flushing: Promise<void> = Promise.resolve();
   // while the zip is written back: changes wait for it, so that they are made to the zip as written
   private writing: Promise<void> | null = null;
-  private stamp: string | null = null;
+  // the zip's file as the page read it last; null when it is gone
+  private base: FileStamp | null = null;
 
   private constructor(
     readonly id: string,
@@ -143,11 +144,16 @@ export class ZipFs implements Vfs {
     return stampOf(await this.home.stat());
   }
 
+  private async homeState(): Promise<FileStamp | null> {
+    const state = await this.home.stat();
+    return state && { size: state.size, mtime: state.mtime };
+  }
+
   // The zip as it is in its home now; what was pending is dropped.
   private async load(): Promise<void> {
-    const state = await this.home.stat();
+    const state = await this.homeState();
     await this.index(await this.bytesOf(state));
-    this.stamp = stampOf(state);
+    this.base = state;
   }
 
   private async bytesOf(state: { size: number } | null): Promise<ZipBytes> {
@@ -166,7 +172,7 @@ export class ZipFs implements Vfs {
 
   // Shows the zip as it is now when it changed in its home since it was read, unless changes are pending.
   async refresh(): Promise<void> {
-    if (this.dirty || (await this.homeStamp()) === this.stamp) return;
+    if (this.dirty || (await this.homeStamp()) === stampOf(this.base)) return;
     await this.load();
   }
 
@@ -413,16 +419,16 @@ export class ZipFs implements Vfs {
   private async flushRounds(cancelled: (() => boolean) | undefined, progress: ((bytesDone: number, bytesTotal: number) => void) | undefined): Promise<void> {
     try {
       while (this.dirty) {
-        if ((await this.homeStamp()) !== this.stamp) {
+        if ((await this.homeStamp()) !== stampOf(this.base)) {
           throw new Error(translateText('"{name}" was changed on disk after it was opened here; nothing was written to it.', { name: shownText(this.label) }));
         }
         let written = () => {};
         this.writing = new Promise((resolve) => (written = resolve));
         try {
           const zip = await this.writeBack(cancelled, progress);
-          const stamp = await this.homeStamp();
+          const state = await this.homeState();
           await this.index(zip);
-          this.stamp = stamp;
+          this.base = state;
         } finally {
           this.writing = null;
           written();
@@ -430,7 +436,7 @@ export class ZipFs implements Vfs {
       }
     } catch (error) {
       // what was pending is dropped: a zip that its home still holds as it was is shown again without reading it
-      const unchanged = (await this.homeStamp().catch(() => null)) === this.stamp;
+      const unchanged = (await this.homeStamp().catch(() => null)) === stampOf(this.base);
       await (unchanged ? this.index() : this.load()).catch(() => this.index());
       throw translated(error);
     }
@@ -441,15 +447,16 @@ export class ZipFs implements Vfs {
     const entries = await this.entries();
     const bytesTotal = [...this.nodes.values()].reduce((sum, node) => sum + (node.data || node.source ? node.size : 0), 0);
     let bytesDone = 0;
-    const file = this.home.openWrite?.(cancelled);
-    const sink = new WriteBackSink(file, this.piecesOfHome());
+    // the entries kept as stored are copied where the zip lies, from the file as the page read it
+    const file = this.home.openWrite?.(cancelled, this.base ?? undefined);
+    const sink = new WriteBackSink(file, this.piecesOfHome(), this.zip);
     const hooks = {
       cancelled,
       heldAs: file ? undefined : this.label,
       onBytes: (bytes: number) => progress?.((bytesDone += bytes), bytesTotal),
     };
     try {
-      await writeZip(entries, sink, hooks);
+      await writeZip(entries, sink, hooks, this.directory.comment);
       if (file) await file.close();
     } catch (error) {
       await file?.abort();
@@ -465,7 +472,13 @@ export class ZipFs implements Vfs {
   private async kept(entry: ZipDirEntry): Promise<KeptEntry> {
     const zip = this.zip;
     const { head, dataStart, end } = await localRecordOf(zip, entry);
-    return { head, body: () => zipPieces(zip, dataStart, end, KEPT_PIECE), central: this.directory.central(entry), offsetField: entry.offsetField };
+    return {
+      head,
+      body: () => zipPieces(zip, dataStart, end, KEPT_PIECE),
+      central: this.directory.central(entry),
+      offsetField: entry.offsetField,
+      stored: { head: entry.localOffset, body: dataStart, end },
+    };
   }
 
   // A node written or moved since the zip was read: a moved one is its stored entry under its new name.

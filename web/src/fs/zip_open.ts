@@ -4,7 +4,7 @@
 // system that holds it and flushes that one too, so that a zip inside a zip writes through to the outer
 // one.
 
-import type { FileSink, FsPath, Vfs } from './vfs';
+import type { FileSink, FileStamp, FsPath, Vfs } from './vfs';
 import { lastName } from './vfs';
 import { ZipFs, type ZipHome } from './zip_fs';
 
@@ -30,7 +30,7 @@ function homeOf(host: Vfs, path: FsPath): ZipHome {
       await host.write([...path], zip, { cancelled });
       await host.flush?.();
     },
-    ...(host.openWrite && { openWrite: (cancelled?: () => boolean) => flushedAfter(host, host.openWrite!([...path], cancelled)) }),
+    ...(host.openWrite && { openWrite: (cancelled?: () => boolean, base?: FileStamp) => flushedAfter(host, host.openWrite!([...path], cancelled, base)) }),
   };
 }
 
@@ -38,6 +38,7 @@ function homeOf(host: Vfs, path: FsPath): ZipHome {
 function flushedAfter(host: Vfs, file: FileSink): FileSink {
   return {
     write: (bytes) => file.write(bytes),
+    ...(file.keep && { keep: (offset: number, length: number) => file.keep!(offset, length) }),
     close: async () => {
       await file.close();
       await host.flush?.();

@@ -1,8 +1,10 @@
 // The records of a zip file that the page writes: local and central headers of new entries, the
 // central record of an entry carried over as stored (at its new place), and the end records (zip64
-// ones when the figures need them). An entry written whole has its sizes and CRC-32 in its local
-// header; one written while it is compressed says so with flag bit 3, and a data descriptor after its
-// data carries them.
+// ones when the figures need them) with the zip's comment. An entry written whole has its sizes and CRC-32 in
+// its local header; one written while it is compressed says so with flag bit 3, and a data descriptor after its
+// data carries them. A new entry's time is in both headers twice: as an MS-DOS time in local time, which
+// every reader knows, and in the extended-timestamp field as Unix seconds, which holds it to the second in
+// any time zone.
 
 const LOCAL_SIGNATURE = 0x04034b50;
 const CENTRAL_SIGNATURE = 0x02014b50;
@@ -19,6 +21,10 @@ const ZIP64_NEEDED = 45;
 const DOS_FOLDER = 0x10;
 const DOS_READ_ONLY = 0x01;
 const OWNER_WRITE = 0o200;
+const EXTENDED_TIME_ID = 0x5455;
+const HAS_MODIFICATION_TIME = 0x01;
+// the field's id, length, flags and modification time
+const EXTENDED_TIME_FIELD = 9;
 const MOST_U16 = 0xffff;
 const MOST_U32 = 0xffffffff;
 
@@ -43,6 +49,12 @@ class RecordWriter {
   constructor(length: number) {
     this.bytes = new Uint8Array(length);
     this.view = new DataView(this.bytes.buffer);
+  }
+
+  u8(value: number): this {
+    this.view.setUint8(this.at, value);
+    this.at += 1;
+    return this;
   }
 
   u16(value: number): this {
@@ -93,6 +105,11 @@ function dosDateTime(mtime: number): { date: number; time: number } {
   };
 }
 
+// The page knows only the modification time: local and central fields are alike.
+function extendedTime(out: RecordWriter, record: NewRecord): void {
+  out.u16(EXTENDED_TIME_ID).u16(EXTENDED_TIME_FIELD - 4).u8(HAS_MODIFICATION_TIME).u32(Math.floor(record.mtime / 1000));
+}
+
 function generalFlags(record: NewRecord): number {
   return record.flags | (record.utf8 ? UTF8_NAME_FLAG : 0);
 }
@@ -105,10 +122,12 @@ function commonFields(out: RecordWriter, record: NewRecord): void {
 }
 
 export function localHeader(record: NewRecord): Uint8Array {
-  const out = new RecordWriter(30 + record.name.length);
+  const out = new RecordWriter(30 + record.name.length + EXTENDED_TIME_FIELD);
   out.u32(LOCAL_SIGNATURE);
   commonFields(out, record);
-  return out.u16(0).put(record.name).bytes;
+  out.u16(EXTENDED_TIME_FIELD).put(record.name);
+  extendedTime(out, record);
+  return out.bytes;
 }
 
 // The form of an entry whose figures follow its data: flag bit 3 set; in its local header they are zero.
@@ -133,11 +152,13 @@ function externalAttributes(mode: number): number {
 }
 
 export function centralHeader(record: NewRecord, offset: number): Uint8Array {
-  const out = new RecordWriter(46 + record.name.length);
+  const out = new RecordWriter(46 + record.name.length + EXTENDED_TIME_FIELD);
   out.u32(CENTRAL_SIGNATURE).u16(MADE_BY);
   commonFields(out, record);
-  out.u16(0).u16(0).u16(0).u16(0).u32(externalAttributes(record.mode)).u32(checked32(offset));
-  return out.put(record.name).bytes;
+  out.u16(EXTENDED_TIME_FIELD).u16(0).u16(0).u16(0).u32(externalAttributes(record.mode)).u32(checked32(offset));
+  out.put(record.name);
+  extendedTime(out, record);
+  return out.bytes;
 }
 
 // A stored central record with the offset of its local header changed to where it now lies.
@@ -177,11 +198,11 @@ export function renamedRecords(
   return { head: withName(stored.head, 26, 30, name, 6, utf8), central, offsetField: { at: wide ? at + shift : at, wide } };
 }
 
-// The end of the zip for `count` central records of `size` bytes starting at `start`; a zip64 end
-// record and its locator come first when a figure does not fit the classic one.
-export function endRecords(count: number, start: number, size: number): Uint8Array {
+// The end of the zip for `count` central records of `size` bytes starting at `start`, with the zip's
+// `comment`; a zip64 end record and its locator come first when a figure does not fit the classic one.
+export function endRecords(count: number, start: number, size: number, comment: Uint8Array = new Uint8Array(0)): Uint8Array {
   const zip64 = count > MOST_U16 || start >= MOST_U32 || size >= MOST_U32;
-  const out = new RecordWriter(22 + (zip64 ? 56 + 20 : 0));
+  const out = new RecordWriter(22 + (zip64 ? 56 + 20 : 0) + comment.length);
   if (zip64) {
     const record = start + size;
     out.u32(ZIP64_END_SIGNATURE).u64(44).u16(MADE_BY).u16(ZIP64_NEEDED).u32(0).u32(0);
@@ -190,6 +211,6 @@ export function endRecords(count: number, start: number, size: number): Uint8Arr
   }
   out.u32(END_SIGNATURE).u16(0).u16(0);
   out.u16(Math.min(count, MOST_U16)).u16(Math.min(count, MOST_U16));
-  out.u32(Math.min(size, MOST_U32)).u32(Math.min(start, MOST_U32)).u16(0);
+  out.u32(Math.min(size, MOST_U32)).u32(Math.min(start, MOST_U32)).u16(comment.length).put(comment);
   return out.bytes;
 }

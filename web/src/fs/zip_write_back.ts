@@ -1,6 +1,8 @@
 // Where a zip opened as a folder goes when it is written back: to its file as it is made, where its file system
 // takes a file so, the written chunks kept while the zip stays small (the page then holds the new zip without
-// reading it back); else whole in memory, written at once.
+// reading it back); else whole in memory, written at once. Where the file takes ranges of the zip it replaces,
+// the entries kept as they are stored go from the old zip into the new one where the file lies; the page hands
+// over only the records it makes.
 
 import type { FileSink } from './vfs';
 import type { ZipSink } from './zip_build';
@@ -8,21 +10,38 @@ import { bytesInPieces, HELD_ZIP, heldBytes, type ZipBytes } from './zip_bytes';
 
 export class WriteBackSink implements ZipSink {
   readonly streams = true;
+  readonly keep?: (start: number, end: number) => Promise<void>;
   private chunks: Uint8Array[] | null = [];
   private size = 0;
 
   // `readPiece` reads the written file in pieces; without it, the page keeps the new zip whatever its size.
+  // `old`: the zip the file holds now, whose kept ranges stay in the chunks while the page holds it.
   constructor(
     private readonly file: FileSink | undefined,
     private readonly readPiece?: (offset: number, length: number) => Promise<Uint8Array>,
-  ) {}
+    old?: ZipBytes,
+  ) {
+    const keep = file?.keep;
+    if (keep && readPiece && old) {
+      this.keep = async (start, end) => {
+        this.grown(end - start);
+        if (this.chunks && !old.held) this.chunks = null;
+        this.chunks?.push(await old.read(start, end - start));
+        await keep.call(file, start, end - start);
+      };
+    }
+  }
 
   async write(bytes: Uint8Array): Promise<void> {
-    this.size += bytes.length;
+    this.grown(bytes.length);
     if (this.chunks) this.chunks.push(bytes);
     if (!this.file) return;
-    if (this.readPiece && this.size > HELD_ZIP) this.chunks = null;
     await this.file.write(bytes);
+  }
+
+  private grown(length: number): void {
+    this.size += length;
+    if (this.file && this.readPiece && this.size > HELD_ZIP) this.chunks = null;
   }
 
   // The zip whole, when it did not stream.

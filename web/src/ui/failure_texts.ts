@@ -30,6 +30,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string>> = {
   driveChanged: 'The drive {drive}: changed; the panel was reloaded',
   shortPassword: 'The password needs at least 8 characters.',
   sameFile: 'The source and the target are the same file',
+  changedOnDisk: '"{name}" was changed on disk after it was opened here; nothing was written to it.',
   noDrive: 'The system cannot find the drive specified ({drive}:).',
   notOnDrive: '{path} is not on a known drive.',
   cannotOpen: 'Cannot open {target}: {reason}',

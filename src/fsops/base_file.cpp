@@ -1,0 +1,47 @@
+#include "fsops/base_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fsops/byte_copy.h"
+#include "fsops/fs_entry.h"
+#include "fsops/fs_error.h"
+
+namespace qv {
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+BaseFile::BaseFile(const std::string& path, const BaseStamp& stamp)
+    : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+  if (!fd_ || ::fstat(fd_.get(), &opened_) != 0 || !S_ISREG(opened_.st_mode) ||
+      static_cast<std::uint64_t>(opened_.st_size) != stamp.size || mtime_millis(opened_.st_mtim) != stamp.mtime) {
+    throw FsError::base_changed(path);
+  }
+}
+
+void BaseFile::check_unchanged(const std::string& path) const {
+  struct stat now {};
+  struct stat named {};
+  // the status time catches a change written back with its old time and size
+  const bool unchanged = ::fstat(fd_.get(), &now) == 0 && now.st_size == opened_.st_size &&
+                         same_time(now.st_mtim, opened_.st_mtim) && same_time(now.st_ctim, opened_.st_ctim) &&
+                         ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened_.st_dev &&
+                         named.st_ino == opened_.st_ino;
+  if (!unchanged) throw FsError::base_changed(path);
+}
+
+void BaseFile::copy_to(dorvex::FileSystem& files, int to, const BaseRange& range) const {
+  const auto size = static_cast<std::uint64_t>(opened_.st_size);
+  if (range.offset > size || range.length > size - range.offset) throw FsError::system(EINVAL);
+  if (::lseek(fd_.get(), static_cast<off_t>(range.offset), SEEK_SET) < 0) throw FsError::system(errno);
+  ByteCopier(files, fd_.get(), to).move_exactly(range.length);
+}
+
+}  // namespace qv
