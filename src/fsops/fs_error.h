@@ -2,6 +2,7 @@
 // handlers turn it into the failure the page receives with fs_failure (fsops/io_failure.h).
 #pragma once
 
+#include <cerrno>
 #include <exception>
 #include <string>
 
@@ -20,6 +21,10 @@ enum class FsFault {
   old_kept,           // a file written in place failed and could not be put back; path() keeps its old content
   folder_replaced,    // a folder on the way to an item below a walk's root is a link or a file now
 };
+
+// A file system that cannot change modes at all (some FUSE ones answer a chmod so): a file or folder there keeps
+// the mode it was given, and a copy goes on, as cp's does.
+inline bool modes_unsupported(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
 
 class FsError : public std::exception {
  public:

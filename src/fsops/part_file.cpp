@@ -124,7 +124,7 @@ PartFile::~PartFile() {
 void PartFile::write(std::span<const std::uint8_t> bytes) { write_all(files_, fd_.get(), bytes.data(), bytes.size()); }
 
 void PartFile::set_mode(mode_t mode) {
-  if (files_.fchmod(fd_.get(), mode & 0777) != 0) fail(errno);
+  if (files_.fchmod(fd_.get(), mode & 0777) != 0 && !modes_unsupported(errno)) fail(errno);
 }
 
 void PartFile::set_times(const struct timespec& access, const struct timespec& modification) {

@@ -199,10 +199,10 @@ BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args) {
   std::optional<mode_t> mode;
   if (const auto bits = args.optional_count("mode")) mode = static_cast<mode_t>(*bits);
   const std::optional<std::uint64_t> mtime = args.optional_count("mtime");
-  return [locate = Locator(core), where = Location::read(args), mode, mtime] {
+  return [locate = Locator(core), &files = core.files, where = Location::read(args), mode, mtime] {
     const ItemPath folder = locate.item(where, Reach::new_entry);
     create_folders(folder.path);
-    if (mode || mtime) set_folder_state(folder.path, mode, mtime);
+    if (mode || mtime) set_folder_state(files, folder.path, mode, mtime);
     return Reply::value(nullptr);
   };
 }
