@@ -1,5 +1,6 @@
 #include "lib/file_commands.h"
 
+#include <cctype>
 #include <cerrno>
 #include <functional>
 
@@ -51,7 +52,9 @@ Json stat_below_root(const Locator& locate, const Location& where) {
 
 // The place of a call as the page named it ("E:/a/b"), by which a call that does not answer is known and told.
 std::string place_of(const Location& where) {
-  std::string place = where.drive + ":";
+  std::string place;
+  for (const char c : where.drive) place.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  place.push_back(':');
   for (const std::string& component : where.path) place += "/" + component;
   if (where.path.empty()) place.push_back('/');
   return place;
