@@ -92,6 +92,14 @@ TEST_F(Dispatch, LocateAnswersNullForPathsOnNoDrive) {
   EXPECT_EQ(json_text(harness.call("fs_locate", {{"paths", Json::array()}}).json()), "[]");
 }
 
+TEST_F(Dispatch, TheMountsVersionChangesWithTheMountTableAlone) {
+  harness.platform.mountinfo_text = testing::mount_line("/", "ext4", "/dev/sda1");
+  const Json before = harness.call("fs_mounts_version", Json::object()).json();
+  EXPECT_EQ(harness.call("fs_mounts_version", Json::object()).json(), before);
+  harness.platform.mountinfo_text += testing::mount_line("/media/stick", "vfat", "/dev/sdb1");
+  EXPECT_NE(harness.call("fs_mounts_version", Json::object()).json(), before);
+}
+
 TEST_F(Dispatch, PauseAndResumeBeforeTheOperation) {
   EXPECT_TRUE(harness.call("fs_pause", {{"op", 43}, {"paused", true}}).json().is_null());
   EXPECT_TRUE(harness.state->op_registry.get_cancel_flag(43)->paused());

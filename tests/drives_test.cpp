@@ -53,6 +53,8 @@ TEST(Mountinfo, FieldsAndEscapes) {
       "24 22 0:6 / /x rw - tmpfs\n");
   ASSERT_EQ(mounts.size(), 2u);
   EXPECT_EQ(mounts[0].device, "8:1");
+  EXPECT_EQ(mounts[0].id, 22u);
+  EXPECT_EQ(mounts[1].id, 23u);
   EXPECT_EQ(mounts[1].mount_path, "/mnt/a b");
   EXPECT_EQ(mounts[1].root, "/sub");
   EXPECT_EQ(mounts[1].fs_type, "fuse.sshfs");

@@ -350,6 +350,34 @@ TEST_F(FileFaults, WithoutFaultsEveryOperationPutsTheNewFileInPlaceFlushingOnlyA
   }
 }
 
+// Some FUSE file systems refuse every change of mode: the file is then written or copied with the mode the system
+// gave it, as cp's copy is, and a folder of a copy keeps its own.
+TEST_F(FileFaults, AFileSystemThatCannotChangeModesStillTakesTheFile) {
+  for (const int refusal : {ENOSYS, EOPNOTSUPP}) {
+    for (const bool existing : {true, false}) {
+      for (const Operation operation : {Operation::write_one_piece, Operation::copy_small, Operation::copy_buffered}) {
+        const std::string label = name_of(operation) + (existing ? ", existing, " : ", new, ") + std::to_string(refusal);
+        fs::remove_all(dir.path());
+        fs::create_directories(at("out"));
+        if (existing) write_file(at("out/target"), kOldBytes);
+        std::vector<Fault> faults = {{Call::fchmod, 1, refusal}};
+        if (operation == Operation::copy_buffered) faults.push_back({Call::copy_range, 1, EXDEV});
+        EXPECT_EQ(run(operation, at("out/target"), faults), "null") << label;
+        EXPECT_EQ(harness.files.calls(Call::fchmod), 1u) << label;
+        const std::string written = read_file(at("out/target"));
+        EXPECT_TRUE(operation == Operation::write_one_piece ? written == std::string(300'000, 'n')
+                                                            : testing::same_bytes(written, read_file(at("source"))))
+            << label;
+        EXPECT_EQ(leftovers(at("out")), std::vector<std::string>{}) << label;
+      }
+    }
+    harness.files.fail({{Call::fchmod, 1, refusal}});
+    EXPECT_EQ(outcome(harness.call("fs_mkdir", {{"drive", "C"}, {"path", components_of(at("made"))}, {"mode", 0700}})),
+              "null");
+    EXPECT_TRUE(fs::is_directory(at("made")));
+  }
+}
+
 // What a run killed at any moment leaves: the old file or none under the name, never a part of the new one.
 TEST_F(FileFaults, AnExtractedFileTakesItsNameOnlyWhenComplete) {
   make_source(at("src/target"), 700'000);

@@ -128,8 +128,10 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
 }
 
 TEST_F(Listing, EmptyFoldersAndErrors) {
-  EXPECT_EQ(call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).body_text(),
-            R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[],"links":[],"modes":[]})");
+  Json empty = call("fs_list", {{"drive", "C"}, {"path", below("empty")}}).json();
+  EXPECT_TRUE(empty["folder"].is_string());
+  empty.erase("folder");
+  EXPECT_EQ(json_text(empty), R"({"names":[],"dirs":[],"sizes":[],"mtimes":[],"hidden":[],"links":[],"modes":[]})");
   const struct {
     Json path;
     std::string error;

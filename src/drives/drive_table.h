@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drives/mount_identities.h"
 #include "drives/mount_probes.h"
 #include "platform/platform.h"
 
@@ -50,12 +51,14 @@ class DriveTable {
   // the path as components; nullopt when no drive holds it.
   std::optional<DriveLocation> locate(std::string_view path) const;
   MountProbes& probes() { return probes_; }
+  MountIdentities& mount_identities() { return mount_identities_; }
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, DriveInfo> drives_;
   std::optional<std::uint64_t> mount_version_;
   MountProbes probes_;
+  MountIdentities mount_identities_;
 };
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include "common/name_escape.h"
 #include "drives/drive_error.h"
+#include "drives/mount_identities.h"
 
 namespace qv {
 namespace {
@@ -72,20 +73,6 @@ std::string label_of(const MountEntry& m, Platform& platform) {
   return platform.volume_label(m.source);
 }
 
-// What a mount is, as far as the mount table and the device tables tell without touching it: another file
-// system, another folder of one, another source or another medium in the same device is another drive. A file
-// system's device number alone is not enough: the system gives a freed one to the next mount, and a swapped card
-// is the same device. Each field is prefixed with its length, so no two mounts spell the same identity.
-std::string mount_identity(const MountEntry& m, Platform& platform) {
-  const std::string sequence = is_block_device(m) ? platform.disk_sequence(m.source) : "";
-  std::string identity;
-  for (const std::string* field : {&m.device, &sequence, &m.source, &m.root, &m.mount_path}) {
-    if (!identity.empty()) identity.push_back(' ');
-    identity += std::to_string(field->size()) + ":" + *field;
-  }
-  return identity;
-}
-
 // The newest mount on each path, since it hides the ones below it.
 std::map<std::string, MountEntry> visible_mounts(std::vector<MountEntry> mounts) {
   std::map<std::string, MountEntry> by_path;
@@ -109,13 +96,13 @@ void forget_unmounted(DriveTable& table, Platform& platform) {
   table.keep_mounted(identities, version);
 }
 
+}  // namespace
+
 Failure drive_changed(const std::string& id) {
   Json parameters = Json::object();
   parameters["drive"] = id;
   return Failure(FailureKind::drive_changed, std::move(parameters));
 }
-
-}  // namespace
 
 std::vector<DriveInfo> enumerate_drives(DriveTable& table, Platform& platform) {
   const std::uint64_t version = platform.mount_table_version();

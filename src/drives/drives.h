@@ -32,6 +32,10 @@ std::string resolve_drive_path(DriveTable& table, Platform& platform, std::strin
                                const std::optional<std::string>& identity = std::nullopt,
                                OnMiss on_miss = OnMiss::refill);
 
+// The refusal of a command whose drive letter `id` (upper case) stands for another drive, or whose folder another
+// folder replaced, than the page listed.
+Failure drive_changed(const std::string& id);
+
 // A component may hold anything but "/" and NUL, and may not be empty, "." or "..". Throws DriveError:
 // "Invalid name: {}" or "dotName" for the first that fails.
 void check_components(std::span<const std::string> components);

@@ -54,7 +54,8 @@ void create_folders(const std::string& path) {
   }
 }
 
-void set_folder_state(const std::string& path, std::optional<mode_t> mode, std::optional<std::uint64_t> mtime_ms) {
+void set_folder_state(dorvex::FileSystem& files, const std::string& path, std::optional<mode_t> mode,
+                      std::optional<std::uint64_t> mtime_ms) {
   const dorvex::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) throw FsError::system(errno);
   if (mtime_ms) {
@@ -63,7 +64,9 @@ void set_folder_state(const std::string& path, std::optional<mode_t> mode, std::
     const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
     if (::futimens(folder.get(), times) != 0) throw FsError::system(errno);
   }
-  if (mode && ::fchmod(folder.get(), *mode & 0777) != 0) throw FsError::system(errno);
+  if (mode && files.fchmod(folder.get(), *mode & 0777) != 0 && !modes_unsupported(errno)) {
+    throw FsError::system(errno);
+  }
 }
 
 void create_parent_folders(const std::string& path) { create_folders(parent_folder(path)); }

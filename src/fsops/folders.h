@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/file_system.h"
+
 namespace qv {
 
 // An existing folder, also one made meanwhile by someone else, is no error; a file in its place is EEXIST.
@@ -15,8 +17,9 @@ void create_folders(const std::string& path);
 
 // Gives the folder at `path` the modification time `mtime_ms` (milliseconds since 1970) and the permission bits
 // of `mode` (& 0777), each when given: the time first, as the mode may shut the folder to its opening. A link in
-// its place is not followed.
-void set_folder_state(const std::string& path, std::optional<mode_t> mode, std::optional<std::uint64_t> mtime_ms);
+// its place is not followed. The mode is set through `files`; a file system that cannot change modes leaves it.
+void set_folder_state(dorvex::FileSystem& files, const std::string& path, std::optional<mode_t> mode,
+                      std::optional<std::uint64_t> mtime_ms);
 
 // Creates the folder that holds `path`. `path` is absolute.
 void create_parent_folders(const std::string& path);

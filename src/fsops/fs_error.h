@@ -2,6 +2,7 @@
 // handlers turn it into the failure the page receives with fs_failure (fsops/io_failure.h).
 #pragma once
 
+#include <cerrno>
 #include <exception>
 #include <string>
 
@@ -23,6 +24,10 @@ enum class FsFault {
   changed_after_cut,  // a file a crash cut the write of was changed since; path() keeps its old content
   unprotected,        // a write in place went on without its journal entry; os_code() says why
 };
+
+// A file system that cannot change modes at all (some FUSE ones answer a chmod so): a file or folder there keeps
+// the mode it was given, and a copy goes on, as cp's does.
+inline bool modes_unsupported(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
 
 class FsError : public std::exception {
  public:

@@ -42,9 +42,10 @@ constexpr unsigned kMostThreads = 8;
 // Describes the entries `names` into `described`, one for one; the first failure (other than a
 // vanished entry) is kept in `failure` for the caller, and every thread stops at it.
 void describe(int folder_fd, std::span<const std::string> names, std::span<Described> described,
-              std::atomic<int>& failure) {
+              std::atomic<int>& failure, const std::function<void()>& alive) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (failure.load(std::memory_order_relaxed) != 0) return;
+    if (alive) alive();
     struct stat info {};
     if (::fstatat(folder_fd, names[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
@@ -72,9 +73,10 @@ struct Listed {
 };
 
 // Every name of the folder, then every entry described, by several threads in a big folder.
-Listed read_names(dorvex::FileSystem& files, const dorvex::UniqueDir& folder) {
+Listed read_names(dorvex::FileSystem& files, const dorvex::UniqueDir& folder, const std::function<void()>& alive) {
   Listed listed;
   for (;;) {
+    if (alive) alive();
     errno = 0;
     const dirent* record = files.read_dir(folder.get());
     if (record == nullptr) {
@@ -100,10 +102,10 @@ Listed read_names(dorvex::FileSystem& files, const dorvex::UniqueDir& folder) {
     std::vector<std::jthread> helpers;
     for (unsigned t = 1; t < threads; ++t) {
       const auto [names, described] = part(t);
-      helpers.emplace_back(describe, folder_fd, names, described, std::ref(failure));
+      helpers.emplace_back(describe, folder_fd, names, described, std::ref(failure), std::cref(alive));
     }
     const auto [names, described] = part(0);
-    describe(folder_fd, names, described, failure);
+    describe(folder_fd, names, described, failure, alive);
   }
   if (const int error = failure.load()) fail(error);
   return listed;
@@ -154,8 +156,11 @@ dorvex::UniqueDir open_folder(const std::string& path) {
 
 }  // namespace
 
-Json list_folder(dorvex::FileSystem& files, const std::string& path) {
-  return columns_of(read_names(files, open_folder(path)));
+Json list_folder(dorvex::FileSystem& files, const std::string& path, const ListingHooks& hooks) {
+  const dorvex::UniqueDir folder = open_folder(path);
+  Json columns = columns_of(read_names(files, folder, hooks.alive));
+  if (hooks.identify) columns["folder"] = hooks.identify(::dirfd(folder.get()));
+  return columns;
 }
 
 Json stat_item(const std::string& path, std::string_view name) {

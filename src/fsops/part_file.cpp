@@ -131,7 +131,7 @@ void PartFile::copy_in(const BaseFile& base, const BaseRange& range) {
 }
 
 void PartFile::set_mode(mode_t mode) {
-  if (files_.fchmod(fd_.get(), mode & 0777) != 0) fail(errno);
+  if (files_.fchmod(fd_.get(), mode & 0777) != 0 && !modes_unsupported(errno)) fail(errno);
 }
 
 void PartFile::set_times(const struct timespec& access, const struct timespec& modification) {

@@ -8,6 +8,7 @@
 #include "drives/drive_table.h"
 #include "fsops/part_writes.h"
 #include "lib/op_registry.h"
+#include "lib/silent_calls.h"
 
 namespace qv {
 
@@ -21,6 +22,8 @@ struct AppState {
   // The keys of encrypted archives: derived once per archive and password, kept while the page holds the archive
   // open.
   std::shared_ptr<dorvex::SharedKeys> archive_keys = dorvex::SharedKeys::make();
+  // Listings and item descriptions whose file system does not answer.
+  SilentCalls silent_calls;
 };
 
 }  // namespace qv

@@ -64,13 +64,13 @@ Location source_arg(const CommandArgs& args, const Json& item) {
     }
     std::optional<std::string> mount;
     if (item.contains("mount") && !item.at("mount").is_null()) mount = unescape_name(text_of(item.at("mount")));
-    return {text_of(item.at("drive")), components_of(item.at("path")), std::move(mount), std::nullopt};
+    return {text_of(item.at("drive")), components_of(item.at("path")), std::move(mount), std::nullopt, std::nullopt};
   }
   if (item.is_array()) {
     if (item.size() != 2) {
       args.fail("sources", "invalid length " + std::to_string(item.size()) + ", expected struct Src with 2 elements");
     }
-    return {text_of(item[0]), components_of(item[1]), std::nullopt, std::nullopt};
+    return {text_of(item[0]), components_of(item[1]), std::nullopt, std::nullopt, std::nullopt};
   }
   args.mismatch("sources", item, "struct Src");
 }
@@ -155,7 +155,7 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
 BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
   std::optional<SecretBytes> password = args.secret("password");
-  Location destination = Location::read(args, "dd", "dp", "dm", "dr");
+  Location destination = Location::read(args, "dd", "dp", "dm", "dr", "dl");
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
   const dorvex::ExtractOverwrite overwrite = overwrite_mode(args.text("overwrite"));

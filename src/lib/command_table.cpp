@@ -42,6 +42,7 @@ constexpr std::array kCommands = {
     direct("fs_op_done", fs_op_done),
     direct("fs_abs", fs_abs),
     direct("fs_locate", fs_locate),
+    direct("fs_mounts_version", fs_mounts_version),
     task("sys_open", sys_open),
     task("sys_run", sys_run),
     task("sys_terminal", sys_terminal),

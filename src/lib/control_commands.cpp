@@ -30,6 +30,10 @@ Reply fs_abs(const CoreContext& core, const CommandArgs& args) {
   return Reply::value(escape_name(Locator(core).without_listing(Location::read(args))));
 }
 
+Reply fs_mounts_version(const CoreContext& core, const CommandArgs&) {
+  return Reply::value(core.platform.mount_table_version());
+}
+
 Reply fs_locate(const CoreContext& core, const CommandArgs& args) {
   const auto paths = args.components("paths");
   Json located = Json::array();

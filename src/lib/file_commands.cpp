@@ -1,6 +1,8 @@
 #include "lib/file_commands.h"
 
+#include <cctype>
 #include <cerrno>
+#include <functional>
 
 #include "common/name_escape.h"
 #include "fsops/crash_notices.h"
@@ -17,6 +19,7 @@
 #include "fsops/part_file.h"
 #include "lib/command_error.h"
 #include "lib/command_failure.h"
+#include "lib/listed_folder.h"
 #include "lib/location.h"
 #include "lib/streamed_reply.h"
 #include "lib/write_request.h"
@@ -47,21 +50,53 @@ Json stat_below_root(const Locator& locate, const Location& where) {
   }
 }
 
+// The place of a call as the page named it ("E:/a/b"), by which a call that does not answer is known and told.
+std::string place_of(const Location& where) {
+  std::string place;
+  for (const char c : where.drive) place.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  place.push_back(':');
+  for (const std::string& component : where.path) place += "/" + component;
+  if (where.path.empty()) place.push_back('/');
+  return place;
+}
+
+Failure not_responding(const std::string& place) {
+  return Failure(FailureKind::not_responding, Json::object({{"path", escape_name(place)}}));
+}
+
+// Runs `work` (given a sign of life to call) while the file system may not answer: silent for the patience, the
+// call is answered notResponding and `work`'s own answer is dropped (lib/silent_calls.h).
+template <typename Work>
+Reply watched(const Locator& locate, const Location& where, const Responder& responder, Work work) {
+  const std::string place = place_of(where);
+  const auto watch = locate.state().silent_calls.watch(place, responder, not_responding(place));
+  if (!watch) throw CommandError(not_responding(place));
+  return work([&watch] { watch->alive(); });
+}
+
 }  // namespace
 
 // Arguments are read into locals in their order before the job is made: the first one that cannot be
 // read is the one reported.
 
+// The listing names the folder's identity, which the page sends back with commands on what it shows.
 BlockingJob fs_list(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), &files = core.files, where = Location::read(args)] {
-    const ItemPath folder = locate.item(where, Reach::folder);
-    return Reply::value(list_folder(files, folder.path));
+  return [locate = Locator(core), &files = core.files, where = Location::read(args), responder = args.call().responder] {
+    return watched(locate, where, responder, [&](const std::function<void()>& alive) {
+      const ItemPath folder = locate.item(where, Reach::folder);
+      const auto identify = [&locate](int fd) {
+        return listed_identity(locate.state().drive_table, locate.platform(), fd);
+      };
+      return Reply::value(list_folder(files, folder.path, {identify, alive}));
+    });
   };
 }
 
 BlockingJob fs_stat(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), where = Location::read(args)] {
-    return Reply::value(stat_below_root(locate, where));
+  return [locate = Locator(core), where = Location::read(args), responder = args.call().responder] {
+    return watched(locate, where, responder, [&](const std::function<void()>&) {
+      return Reply::value(stat_below_root(locate, where));
+    });
   };
 }
 
@@ -167,17 +202,17 @@ BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args) {
   std::optional<mode_t> mode;
   if (const auto bits = args.optional_count("mode")) mode = static_cast<mode_t>(*bits);
   const std::optional<std::uint64_t> mtime = args.optional_count("mtime");
-  return [locate = Locator(core), where = Location::read(args), mode, mtime] {
+  return [locate = Locator(core), &files = core.files, where = Location::read(args), mode, mtime] {
     const ItemPath folder = locate.item(where, Reach::new_entry);
     create_folders(folder.path);
-    if (mode || mtime) set_folder_state(folder.path, mode, mtime);
+    if (mode || mtime) set_folder_state(files, folder.path, mode, mtime);
     return Reply::value(nullptr);
   };
 }
 
 BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
-  Location from = Location::read(args, "fd", "fp", "fm", "fr");
-  Location to = Location::read(args, "td", "tp", "tm", "tr");
+  Location from = Location::read(args, "fd", "fp", "fm", "fr", "fl");
+  Location to = Location::read(args, "td", "tp", "tm", "tr", "tl");
   const std::uint32_t op = args.op("op");
   ChannelSender progress = args.channel("progress");
   const WhenTaken taken = when_taken(args);
@@ -195,8 +230,8 @@ BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args) {
 }
 
 BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
-  Location from = Location::read(args, "fd", "fp", "fm", "fr");
-  Location to = Location::read(args, "td", "tp", "tm", "tr");
+  Location from = Location::read(args, "fd", "fp", "fm", "fr", "fl");
+  Location to = Location::read(args, "td", "tp", "tm", "tr", "tl");
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
     if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));

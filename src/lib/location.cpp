@@ -5,6 +5,7 @@
 #include "common/name_escape.h"
 #include "drives/drives.h"
 #include "lib/command_error.h"
+#include "lib/listed_folder.h"
 
 namespace qv {
 namespace {
@@ -17,20 +18,25 @@ std::span<const std::string> below_root(const Location& location) {
 }  // namespace
 
 Location Location::read(const CommandArgs& args, std::string_view drive_key, std::string_view path_key,
-                        std::string_view mount_key, std::string_view root_key) {
+                        std::string_view mount_key, std::string_view root_key, std::string_view listed_key) {
   std::string drive = args.text(drive_key);
   std::vector<std::string> path = args.components(path_key);
   std::optional<std::string> mount = args.optional_text(mount_key);
   if (mount) *mount = unescape_name(*mount);
   const std::optional<std::uint64_t> root = args.optional_count(root_key);
   if (root && *root > path.size()) throw CommandError(Failure(FailureKind::invalid_path));
-  return {std::move(drive), std::move(path), std::move(mount), root};
+  std::optional<std::string> listed = args.optional_text(listed_key);
+  if (listed) *listed = unescape_name(*listed);
+  if (listed && !root) throw CommandError(Failure(FailureKind::invalid_path));
+  return {std::move(drive), std::move(path), std::move(mount), root, std::move(listed)};
 }
 
 std::string Location::item_name() const { return path.empty() ? "" : path.back(); }
 
 std::string Locator::operator()(const Location& location) const {
-  return resolve_drive_path(state_->drive_table, *platform_, location.drive, location.path, location.mount);
+  std::string path = resolve_drive_path(state_->drive_table, *platform_, location.drive, location.path, location.mount);
+  if (location.listed) check_listed(location, root_path(location));
+  return path;
 }
 
 std::string Locator::without_listing(const Location& location) const {
@@ -40,10 +46,19 @@ std::string Locator::without_listing(const Location& location) const {
 
 ItemPath Locator::item(const Location& location, Reach reach) const {
   if (!location.root) return ItemPath::plain((*this)(location));
-  const std::span<const std::string> to_root = std::span(location.path).first(*location.root);
-  const std::string root = resolve_drive_path(state_->drive_table, *platform_, location.drive, to_root, location.mount);
+  const std::string root = root_path(location);
+  check_listed(location, root);
   check_components(below_root(location));
   return reach_below(root, below_root(location), reach);
+}
+
+std::string Locator::root_path(const Location& location) const {
+  const std::span<const std::string> to_root = std::span(location.path).first(*location.root);
+  return resolve_drive_path(state_->drive_table, *platform_, location.drive, to_root, location.mount);
+}
+
+void Locator::check_listed(const Location& location, const std::string& root) const {
+  if (location.listed) check_listed_folder(state_->drive_table, *platform_, location.drive, root, *location.listed);
 }
 
 }  // namespace qv

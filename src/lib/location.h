@@ -24,12 +24,16 @@ struct Location {
   // chose, which is reached as the user navigated to it; the components after them are opened one by one
   // below it. Absent for a location named by its path alone.
   std::optional<std::size_t> root;
+  // The identity of the walk's root as the page listed it (drives/mount_identities.h): a command is refused
+  // as a changed drive once another folder, another disk's, stands at that path. Only with `root`.
+  std::optional<std::string> listed;
 
-  // Reads the drive argument, then the path argument, then the optional mount and root arguments; throws
-  // CommandError for the first that cannot be read, and a root longer than the path as invalidPath.
+  // Reads the drive argument, then the path argument, then the optional mount, root and listed arguments;
+  // throws CommandError for the first that cannot be read, a root longer than the path and a listed identity
+  // without a root as invalidPath.
   static Location read(const CommandArgs& args, std::string_view drive_key = "drive",
                        std::string_view path_key = "path", std::string_view mount_key = "mount",
-                       std::string_view root_key = "root");
+                       std::string_view root_key = "root", std::string_view listed_key = "listed");
 
   // The item's own name: its last component, or "" for a drive root.
   std::string item_name() const;
@@ -41,7 +45,8 @@ class Locator {
  public:
   explicit Locator(const CoreContext& core) : state_(core.state), platform_(&core.platform) {}
 
-  // The absolute path; throws DriveError (resolve_drive_path). A letter the table does not hold lists the
+  // The absolute path; throws DriveError (resolve_drive_path, and driveChanged for a walk's root that is not
+  // the folder listed). A letter the table does not hold lists the
   // drives again, which may wait for a mount: blocking jobs only.
   std::string operator()(const Location& location) const;
   // The same without listing the drives, for the main thread.
@@ -53,6 +58,10 @@ class Locator {
   Platform& platform() const { return *platform_; }
 
  private:
+  // The walk's root of a location that names one.
+  std::string root_path(const Location& location) const;
+  void check_listed(const Location& location, const std::string& root) const;
+
   std::shared_ptr<AppState> state_;
   Platform* platform_;
 };

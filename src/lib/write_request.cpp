@@ -45,7 +45,7 @@ std::string reader_text(const std::exception& error) {
 }
 
 constexpr std::array kMembers = {"drive", "path", "tag", "append", "last", "mtime", "replace",
-                                 "mode", "link", "mount", "root", "base", "ranges"};
+                                 "mode", "link", "mount", "root", "listed", "base", "ranges"};
 
 Json parse_header_json(const std::string& text) {
   std::set<std::string> seen;
@@ -87,6 +87,14 @@ std::optional<std::size_t> root_member(const Json& header, std::size_t component
   const auto root = member(header, "root", &Json::is_number_unsigned, "an unsigned number").get<std::uint64_t>();
   if (root > components) throw CommandError(Failure(FailureKind::invalid_path));
   return root;
+}
+
+// The identity of the walk's root as the page listed it (Location::listed), when the header names one; only
+// with a root.
+std::optional<std::string> listed_member(const Json& header, const std::optional<std::size_t>& root) {
+  if (!header.contains("listed")) return std::nullopt;
+  if (!root) throw CommandError(Failure(FailureKind::invalid_path));
+  return unescape_name(member(header, "listed", &Json::is_string, "a string").get<std::string>());
 }
 
 std::vector<std::string> path_member(const Json& header) {
@@ -175,6 +183,7 @@ WriteHeader read_write_header(const CommandCall& call) {
   out.piece.ranges = ranges_member(header, std::get<Bytes>(call.body).size());
   out.target.mount = mount_member(header);
   out.target.root = root_member(header, out.target.path.size());
+  out.target.listed = listed_member(header, out.target.root);
   return out;
 }
 
@@ -189,7 +198,7 @@ std::vector<SmallFile> read_small_files(const CommandCall& call) {
     if (!file.is_object()) throw CommandError("invalid type for field `files`: expected a sequence of structs");
     std::vector<std::string> path = path_member(file);
     const std::optional<std::size_t> root = root_member(file, path.size());
-    SmallFile small{{drive, std::move(path), mount, root}, 0, file_members(file)};
+    SmallFile small{{drive, std::move(path), mount, root, listed_member(file, root)}, 0, file_members(file)};
     small.size = member(file, "size", &Json::is_number_unsigned, "an unsigned number").get<std::size_t>();
     small.piece.last = true;
     total += small.size;

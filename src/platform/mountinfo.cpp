@@ -1,5 +1,6 @@
 #include "platform/mountinfo.h"
 
+#include <charconv>
 #include <string>
 
 namespace qv {
@@ -34,6 +35,13 @@ std::string unescape(std::string_view field) {
   return out;
 }
 
+// 0 for a field that is no number: no mount has that id.
+std::uint64_t mount_id(std::string_view field) {
+  std::uint64_t id = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), id);
+  return error == std::errc() && end == field.data() + field.size() ? id : 0;
+}
+
 }  // namespace
 
 std::vector<MountEntry> parse_mountinfo(std::string_view text) {
@@ -48,7 +56,7 @@ std::vector<MountEntry> parse_mountinfo(std::string_view text) {
     while (dash < fields.size() && fields[dash] != "-") ++dash;
     if (fields.size() < 7 || dash + 2 >= fields.size()) continue;
     mounts.push_back(MountEntry{unescape(fields[4]), unescape(fields[3]), unescape(fields[dash + 1]),
-                                unescape(fields[dash + 2]), std::string(fields[2])});
+                                unescape(fields[dash + 2]), std::string(fields[2]), mount_id(fields[0])});
   }
   return mounts;
 }

@@ -21,6 +21,7 @@ struct MountEntry {
   std::string fs_type;     // with its subtype, as in "fuse.sshfs"
   std::string source;      // "/dev/sda1", "server:/export", ...
   std::string device;      // the mounted file system's device number, "major:minor"
+  std::uint64_t id = 0;    // the mount's number in the table, as statx names a file's mount
 };
 
 // A program to start: an argument list only, never a shell string.

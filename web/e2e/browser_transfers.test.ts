@@ -1,12 +1,15 @@
 // Browser mode's transfers against the static page: a fresh sandbox gets its sample files once, upload
-// brings files chosen in the file chooser into the panel, and a download of two marked files is a zip.
+// brings files chosen in the file chooser into the panel, and a download of two marked files is a zip. A file the
+// sandbox has no room for, or whose page is closed while it is copied, leaves nothing under its name; the
+// browser's swap files that a crash left go.
 import { execFileSync } from 'node:child_process';
 import type { Server } from 'node:http';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, FileChooser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, BrowserContext, FileChooser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { serveDist } from './static_server';
+import { panelKeys } from './panel_keys';
 import { appStarted, launchChromium, tempHome } from './support';
 
 let server: Server;
@@ -30,7 +33,7 @@ afterAll(async () => {
   server?.closeAllConnections();
 });
 
-const names = (side: 'left' | 'right') => page.$$eval(`.panel.${side} .row .nm`, (els) => els.map((e) => e.textContent ?? ''));
+const names = (side: 'left' | 'right', on: Page = page) => on.$$eval(`.panel.${side} .row .nm`, (els) => els.map((e) => e.textContent ?? ''));
 
 async function open(): Promise<void> {
   await appStarted(page);
@@ -80,5 +83,109 @@ describe('browser mode transfers', () => {
     expect(listing).toMatch(/\s6\s.*\stwo\.txt\n/);
     expect(execFileSync('unzip', ['-p', zip, 'two.txt']).toString()).toBe('second');
     expect(pageErrors).toEqual([]);
+  });
+});
+
+// Every file of the sandbox, its own folders included, with its size.
+function storedFiles(on: Page): Promise<Record<string, number>> {
+  return on.evaluate(async () => {
+    const found: Record<string, number> = {};
+    const walk = async (folder: FileSystemDirectoryHandle, at: string): Promise<void> => {
+      for await (const entry of (folder as unknown as { values(): AsyncIterable<FileSystemHandle> }).values()) {
+        if (entry.kind === 'directory') await walk(entry as FileSystemDirectoryHandle, `${at}${entry.name}/`);
+        else found[`${at}${entry.name}`] = await (entry as FileSystemFileHandle).getFile().then((file) => file.size, () => -1);
+      }
+    };
+    await walk(await navigator.storage.getDirectory(), '');
+    return found;
+  });
+}
+
+// Puts a file of `bytes` into the sandbox's root, as a crash or another program would have left it.
+function storeFile(on: Page, name: string, bytes: number): Promise<void> {
+  return on.evaluate(
+    async ([file, size]) => {
+      const handle = await (await navigator.storage.getDirectory()).getFileHandle(file, { create: true });
+      const stream = await handle.createWritable();
+      const piece = new Uint8Array(8 << 20).fill(7);
+      for (let at = 0; at < size; at += piece.length) await stream.write(piece.subarray(0, Math.min(piece.length, size - at)));
+      await stream.close();
+    },
+    [name, bytes] as const,
+  );
+}
+
+const total = (files: Record<string, number>) => Object.values(files).reduce((sum, size) => sum + size, 0);
+
+describe('browser storage: a file is whole or absent', () => {
+  let context: BrowserContext;
+
+  beforeEach(async () => {
+    context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  });
+
+  afterEach(async () => {
+    await context.close();
+  });
+
+  // The app on a fresh sandbox, with `big.bin` of `bytes` in its root under the left panel's cursor; the right
+  // panel shows Documents.
+  async function appWithBigFile(bytes: number): Promise<Page> {
+    const app = await context.newPage();
+    app.on('pageerror', (e) => pageErrors.push(e.message));
+    await app.goto(`${origin}/app/`);
+    await appStarted(app);
+    await storeFile(app, 'big.bin', bytes);
+    await app.reload();
+    await appStarted(app);
+    await panelKeys(app).cursorTo('left', 'big.bin');
+    return app;
+  }
+
+  it('a copy refused for lack of room says the storage is full and leaves nothing under its name', async () => {
+    const app = await appWithBigFile(20 << 20);
+    const before = await storedFiles(app);
+    const cdp = await context.newCDPSession(app);
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 30 << 20 });
+    const keys = panelKeys(app);
+    await keys.copyOver('F5');
+    expect(await keys.problems('Copy: 1 problem')).toContain('big.bin: The browser storage is full');
+    expect(await names('right', app)).not.toContain('big.bin');
+    expect(await storedFiles(app)).toEqual(before);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a copy whose page is closed half-way leaves nothing under its name, nor anything of it at the next start', async () => {
+    const size = 256 << 20;
+    const app = await appWithBigFile(size);
+    const before = await storedFiles(app);
+    const watcher = await context.newPage();
+    await watcher.goto(`${origin}/app/manifest.webmanifest`);
+    const keys = panelKeys(app);
+    await keys.copyOver('F5');
+    let stored = 0;
+    await expect.poll(async () => (stored = total(await storedFiles(watcher))), { interval: 5 }).toBeGreaterThan(size + (16 << 20));
+    await app.close();
+    expect(stored, 'the copy was still under way').toBeLessThan(2 * size);
+
+    const again = await context.newPage();
+    await again.goto(`${origin}/app/`);
+    await appStarted(again);
+    expect(await names('right', again)).not.toContain('big.bin');
+    await expect.poll(() => storedFiles(watcher)).toEqual(before);
+  });
+
+  it('hides the browser\'s swap file of a file a crash cut off, and removes it', async () => {
+    const app = await context.newPage();
+    await app.goto(`${origin}/app/`);
+    await appStarted(app);
+    await storeFile(app, 'notes.txt', 5);
+    await storeFile(app, 'notes.txt.crswap', 3);
+    await storeFile(app, 'alone.crswap', 4);
+    await app.reload();
+    await appStarted(app);
+    await panelKeys(app).cursorTo('left', 'notes.txt');
+    expect(await names('left', app)).toEqual(['Backup', 'Documents', 'Pictures', 'Projects', 'alone.crswap', 'notes.txt', 'readme.txt']);
+    await expect.poll(async () => Object.keys(await storedFiles(app)).filter((name) => !name.includes('/')).sort()).toEqual(['alone.crswap', 'notes.txt', 'readme.txt']);
   });
 });

@@ -1,8 +1,13 @@
 // Drives that come and go, in a private mount namespace of the server's own (where the machine allows one: as
 // root): memory cards under /mnt, one taken out and another put in while a panel shows the first, on a letter of
-// its own or in the first one's slot. A command the page meant for the first card never reaches another one; the
-// panel says so and lists the letter anew. A card taken out for good sends its panel to the start drive's root.
-import { execFileSync, spawnSync } from 'node:child_process';
+// its own or in the first one's slot, or in a folder the panel reached through C:. A command the page meant for
+// the first card never reaches another one; the panel says so and lists the letter anew. A card taken out for
+// good sends its panel to the start drive's root at once. A drive that never answers (a FUSE file system whose
+// daemon reads none of its requests) costs only itself: each look into it says so after a few seconds, or at once
+// while an earlier one still waits, and the page goes on answering on every other drive.
+import { execFileSync, spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
@@ -19,13 +24,14 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
   let browser: Browser;
   let page: Page;
   const pageErrors: string[] = [];
+  const home = tempHome();
 
   // Runs a shell line in the server's mount namespace.
   const inNamespace = (line: string) => execFileSync('nsenter', ['-t', String(server.process.pid), '-m', 'sh', '-c', line], { encoding: 'utf8' });
 
   beforeAll(async () => {
     const setup = `mount --make-rprivate / && mount -t tmpfs qv /mnt && ${insert('a', 'b', 'c')}`;
-    ({ server, browser, page } = await openApp(tempHome(), pageErrors, {
+    ({ server, browser, page } = await openApp(home, pageErrors, {
       within: ['unshare', '--mount', 'sh', '-c', `${setup} && exec "$@"`, 'sh'],
     }));
   });
@@ -35,6 +41,16 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     server?.process.kill();
     expect(pageErrors).toEqual([]);
   });
+
+  // Shift+F8 of the entry under the left panel's cursor, asked about `item` in `place`; the question stays open.
+  async function askToDelete(place: string, item: string): Promise<void> {
+    const keys = panelKeys(page);
+    await keys.clearToast();
+    await page.keyboard.press('Shift+F8');
+    await keys.dialogTitled('Delete permanently');
+    const lines = await page.$$eval('.overlay:last-child .msg p', (els) => els.map((e) => e.textContent));
+    expect(lines.slice(0, 2)).toEqual([`Delete 1 item from ${place}?`, `  ${item}`]);
+  }
 
   it('refuses to delete a photo on the card that took the letter, and lists that card in the panel', async () => {
     const keys = panelKeys(page);
@@ -49,16 +65,11 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     await keys.enter('left', 'DCIM');
     await keys.cursorTo('left', 'img.jpg');
 
-    // Card a comes out and card d goes in; the drive picker lists the drives again.
-    inNamespace(`umount /mnt/a && ${insert('d')}`);
+    // Card a comes out and card d goes in while the question is open; the drive list sees it on its own.
+    await askToDelete('E:/DCIM', 'img.jpg');
     const listed = page.waitForResponse((r) => r.url().endsWith('/fs_info'));
-    await page.keyboard.press('Alt+F1');
+    inNamespace(`umount /mnt/a && ${insert('d')}`);
     await listed;
-    await page.keyboard.press('Escape');
-
-    await keys.clearToast();
-    await page.keyboard.press('Shift+F8');
-    await keys.dialogTitled('Delete permanently');
     await page.keyboard.press('Enter');
     const report = await keys.reportBox();
     expect(JSON.stringify(report)).toContain('The drive E: changed; the panel was reloaded');
@@ -102,33 +113,127 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     inNamespace(`mkdir -p /mnt/slot && ${card('e')}`);
     const letter = await showLastCard();
 
-    // Card e comes out and card f goes into its slot, on card e's device number; nothing lists the drives meanwhile.
+    // Card e comes out and card f goes into its slot, on card e's device number, while the question is open.
+    await askToDelete(`${letter}/DCIM`, 'img.jpg');
     const device = inNamespace('mountpoint -d /mnt/slot');
     inNamespace(`umount /mnt/slot && ${card('f')}`);
     expect(inNamespace('mountpoint -d /mnt/slot')).toBe(device);
-
-    await keys.clearToast();
-    await page.keyboard.press('Shift+F8');
-    await keys.dialogTitled('Delete permanently');
     await page.keyboard.press('Enter');
     const report = await keys.reportBox();
     expect(JSON.stringify(report)).toContain(`The drive ${letter} changed; the panel was reloaded`);
     expect(inNamespace('cat /mnt/slot/DCIM/img.jpg')).toBe('f');
   });
 
-  it('moves the panel of a card taken out to the start drive\'s root once a command on it is refused', async () => {
+  it('moves the panel of a card taken out to the start drive\'s root as soon as it is gone, without a key', async () => {
     const keys = panelKeys(page);
     inNamespace('mkdir -p /mnt/zgone && mount -t tmpfs g /mnt/zgone && mkdir /mnt/zgone/DCIM && printf g > /mnt/zgone/DCIM/img.jpg');
-    const letter = await showLastCard();
+    await showLastCard();
     inNamespace('umount /mnt/zgone && rmdir /mnt/zgone');
-
-    await keys.clearToast();
-    await page.keyboard.press('Shift+F8');
-    await keys.dialogTitled('Delete permanently');
-    await page.keyboard.press('Enter');
-    const report = await keys.reportBox();
-    expect(JSON.stringify(report)).toContain(`The system cannot find the drive specified (${letter}).`);
     await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:');
     await keys.pathIs('left', '/');
+  });
+
+  it('refuses Shift+F8, F5 and F6 in a folder under C: once another disk is mounted there, and lists it anew', async () => {
+    const keys = panelKeys(page);
+    // each stick holds a victim and an entry named after itself, by which the panel shows which one it lists
+    const stick = (name: string) => `mount -t tmpfs ${name} /mnt/stick && printf ${name} > /mnt/stick/victim.txt && touch /mnt/stick/${name}`;
+    const shows = (name: string) => keys.cursorTo('left', name);
+    inNamespace(`mkdir -p /mnt/stick && ${stick('first')}`);
+    writeFileSync(join(home, 'payload.txt'), 'payload');
+    await keys.upTo('left', '/');
+    await keys.enter('left', 'mnt');
+    await keys.enter('left', 'stick');
+    await keys.cursorTo('left', 'victim.txt');
+    await keys.upTo('right', home);
+    const refused = 'The drive C: changed; the panel was reloaded';
+
+    // Another stick is mounted on the folder the left panel lists; nothing lists it meanwhile.
+    inNamespace(`umount /mnt/stick && ${stick('second')}`);
+    await keys.focusPanel('left');
+    await askToDelete('C:/mnt/stick', 'victim.txt');
+    await page.keyboard.press('Enter');
+    expect(JSON.stringify(await keys.reportBox())).toContain(refused);
+    expect(inNamespace('cat /mnt/stick/victim.txt')).toBe('second');
+    await shows('second');
+
+    // F5 and F6 of a file onto the panel's folder, asked about before yet another stick is mounted there.
+    for (const [key, title, name] of [['F5', 'Copy (F5)', 'third'], ['F6', 'Move (F6)', 'fourth']] as const) {
+      await keys.cursorTo('right', 'payload.txt');
+      await keys.clearToast();
+      await page.keyboard.press(key);
+      await keys.dialogTitled(title);
+      inNamespace(`umount /mnt/stick && ${stick(name)}`);
+      await page.keyboard.press('Enter');
+      expect(JSON.stringify(await keys.reportBox()), key).toContain(refused);
+      expect(inNamespace('ls /mnt/stick'), key).toBe(`${name}\nvictim.txt\n`);
+      expect(existsSync(join(home, 'payload.txt')), key).toBe(true);
+      await shows(name);
+    }
+    // the panel lists the stick now there, on which a delete acts
+    await keys.cursorTo('left', 'victim.txt');
+    await askToDelete('C:/mnt/stick', 'victim.txt');
+    await page.keyboard.press('Enter');
+    await keys.toastIs('Deleted: 1 item.');
+    expect(inNamespace('ls /mnt/stick')).toBe('fourth\n');
+  });
+});
+
+describe.skipIf(!namespaces || !existsSync('/dev/fuse'))('a drive that never answers', () => {
+  let server: Server;
+  let browser: Browser;
+  let page: Page;
+  let daemon: ChildProcess | undefined;
+  const pageErrors: string[] = [];
+
+  beforeAll(async () => {
+    const setup = 'mount --make-rprivate / && mount -t tmpfs qv /mnt && mkdir /mnt/card /mnt/silent && mount -t tmpfs card /mnt/card && printf ok > /mnt/card/ok.txt';
+    ({ server, browser, page } = await openApp(tempHome(), pageErrors, {
+      within: ['unshare', '--mount', 'sh', '-c', `${setup} && exec "$@"`, 'sh'],
+    }));
+    // The daemon holds the FUSE device and never reads from it: every look into the mount waits until it goes.
+    const mountSilent = 'exec 3<>/dev/fuse && mount -t fuse -o fd=3,rootmode=40000,user_id=0,group_id=0 silent /mnt/silent && exec sleep infinity';
+    daemon = spawn('nsenter', ['-t', String(server.process.pid), '-m', 'sh', '-c', mountSilent], { stdio: 'ignore' });
+    const mounted = () => execFileSync('nsenter', ['-t', String(server.process.pid), '-m', 'cat', '/proc/self/mountinfo'], { encoding: 'utf8' }).includes(' /mnt/silent ');
+    for (let i = 0; i < 500 && !mounted(); i++) await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(mounted()).toBe(true);
+  });
+
+  afterAll(async () => {
+    // its device closed, the mount answers every waiting call with an error
+    daemon?.kill();
+    await browser?.close();
+    server?.process.kill();
+    expect(pageErrors).toEqual([]);
+  });
+
+  async function run(line: string): Promise<void> {
+    await page.keyboard.type(line);
+    await page.evaluate(() => void document.querySelector('.toast')?.replaceChildren());
+    await page.keyboard.press('Enter');
+  }
+
+  it('says "not responding" to each of six tries to enter it, and answers on the other drives at once', async () => {
+    const keys = panelKeys(page);
+    const [drive, path] = [await page.textContent('.panel.left .hdr .drive'), await page.textContent('.panel.left .hdr .path')];
+    // The drive picker names the silent mount as the one network drive.
+    await page.keyboard.press('Alt+F1');
+    const silent = await page.waitForFunction(() => {
+      const rows = [...document.querySelectorAll('.overlay .pick-row')].filter((row) => row.querySelector('.pick-hint')?.textContent === 'network drive');
+      return rows.length === 1 ? rows[0]!.querySelector('.pick-label')!.textContent : null;
+    });
+    const letter = (await silent.jsonValue()) as string;
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    for (let i = 0; i < 6; i++) {
+      await run(`cd ${letter}/`);
+      await keys.toastIs(`${letter}/ is not responding`);
+    }
+    expect([await page.textContent('.panel.left .hdr .drive'), await page.textContent('.panel.left .hdr .path')]).toEqual([drive, path]);
+    await run('cd E:/');
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'E:', null, { timeout: 1000 });
+    await keys.cursorTo('left', 'ok.txt');
+    await page.keyboard.press('Alt+F1');
+    await page.waitForSelector('.overlay .pick-row', { timeout: 1000 });
+    await page.keyboard.press('Escape');
   });
 });

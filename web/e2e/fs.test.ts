@@ -166,7 +166,7 @@ describe('BrowserFs on the origin-private file system', () => {
     expect(result).toEqual({ refused: 'TargetExistsError old.txt 3', renamed: false, kept: 'old' });
   });
 
-  it('a write cancelled after its first piece keeps the old content and leaves a new file empty', async () => {
+  it('a write cancelled after its first piece keeps the old content and leaves no new file', async () => {
     const result = await page.evaluate(async (size) => {
       const fs = new window.qvFs.BrowserFs('sandbox', 'C: Sandbox', await navigator.storage.getDirectory());
       await fs.write(['keep.txt'], new Blob(['old content']));
@@ -183,11 +183,11 @@ describe('BrowserFs on the origin-private file system', () => {
       return {
         outcomes,
         kept: await (await fs.read(['keep.txt'])).text(),
-        fresh: (await fs.stat(['new.bin']))?.size,
+        fresh: await fs.stat(['new.bin']),
       };
     }, BIG);
     expect(result.outcomes).toEqual([`true ${8 * MiB}`, `true ${8 * MiB}`]);
     expect(result.kept).toBe('old content');
-    expect(result.fresh).toBe(0);
+    expect(result.fresh).toBeNull();
   });
 });

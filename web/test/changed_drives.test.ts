@@ -1,9 +1,10 @@
 // A drive letter that comes to stand for another disk: the page names the drive it listed in every call, and a
 // panel whose drive the core refuses as changed lists the letter's new drive; one whose drive is gone goes to the
-// start drive's root.
+// start drive's root, also as soon as the mounts change without a command on it. A folder the core refuses as
+// no longer the one listed is listed anew in the panel that showed it.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { callFs } from '../src/fs/core_calls';
-import { onDriveChanged } from '../src/fs/drive_changes';
+import { onDriveChanged, type NamedPlaces } from '../src/fs/drive_changes';
 import { allMounts, initMounts, mountByLetter, openMount, refreshMounts } from '../src/fs/mounts';
 import { NativeFs } from '../src/fs/native_fs';
 import { relistChangedDrives } from '../src/panels/changed_drives';
@@ -21,6 +22,8 @@ const CARD_D = '0:53 /media/d';
 // one on D is refused, and any call on D while no card is in.
 function cardsCore(folders: Record<string, Record<string, FsEntry[]>>) {
   let onD: string | null = CARD_A;
+  let mountsVersion = 1;
+  let listings = 0;
   const drives = () => [
     { id: 'C', root: '/', label: '', kind: 'fixed', mount: '8:1 /' },
     ...(onD === null ? [] : [{ id: 'D', root: onD.split(' ')[1], label: '', kind: 'ram', mount: onD }]),
@@ -33,10 +36,17 @@ function cardsCore(folders: Record<string, Record<string, FsEntry[]>>) {
       if (drive === 'D' && mount !== onD) throw coreFailure('driveChanged', { drive: 'D' });
       const entries = folders[mount]?.[path.join('/')];
       if (!entries) throw coreFailure('notFound');
-      return listingReply(entries);
+      // each listing tells a folder of its own, as a folder replaced after every listing would
+      return { ...listingReply(entries), folder: `${mount} ${path.join('/')} ${++listings}` };
     },
+    fs_mounts_version: () => mountsVersion,
+    fs_remove: () => Promise.reject(coreFailure('driveChanged', { drive: 'D' })),
   });
-  return { bridge, swapCards: (mount: string | null) => void (onD = mount) };
+  const swapCards = (mount: string | null) => {
+    onD = mount;
+    mountsVersion++;
+  };
+  return { bridge, swapCards };
 }
 
 const file = (name: string): FsEntry => ({ name, isDir: false, size: 1, mtime: 0 });
@@ -112,14 +122,48 @@ describe('a drive that is gone', () => {
 
 describe('what a refused call names', () => {
   it.each([
-    ['a copy between two drives', 'fs_copy', { fd: 'D', fp: ['a'], fm: 'old', td: 'd', tp: ['b'], tm: 'other' }, undefined, ['old', 'other']],
-    ['a new archive of sources on the drive', 'dvx_create', { drive: 'C', path: ['x.dvx'], mount: 'c', sources: [{ drive: 'D', path: ['a'], mount: 'old' }] }, undefined, ['old']],
-    ['a write piece', 'fs_write', new Uint8Array(1), { 'x-tbrx': encodeURIComponent(JSON.stringify({ drive: 'D', path: ['a'], mount: 'old', tag: 't' })) }, ['old']],
+    ['a copy between two drives', 'fs_copy', { fd: 'D', fp: ['a'], fm: 'old', fr: 0, fl: 'f1', td: 'd', tp: ['b'], tm: 'other' }, undefined, { mounts: ['old', 'other'], folders: ['f1'] }],
+    ['a new archive of sources on the drive', 'dvx_create', { drive: 'C', path: ['x.dvx'], mount: 'c', sources: [{ drive: 'D', path: ['a'], mount: 'old' }] }, undefined, { mounts: ['old'], folders: [] }],
+    ['a write piece', 'fs_write', new Uint8Array(1), { 'x-tbrx': encodeURIComponent(JSON.stringify({ drive: 'D', path: ['a'], mount: 'old', root: 0, listed: 'f2', tag: 't' })) }, { mounts: ['old'], folders: ['f2'] }],
   ])('%s', async (_, command, args, headers, named) => {
     setBridge(new FakeBridge({ [command]: () => Promise.reject(coreFailure('driveChanged', { drive: 'D' })) }));
-    const heard: [string, readonly string[]][] = [];
-    stop = onDriveChanged((letter, mounts) => heard.push([letter, mounts]));
+    const heard: [string, NamedPlaces][] = [];
+    stop = onDriveChanged((letter, places) => heard.push([letter, places]));
     await expect(callFs(command, args, headers ? { headers } : undefined)).rejects.toMatchObject({ kind: 'driveChanged' });
     expect(heard).toEqual([['D', named]]);
+  });
+});
+
+describe('a folder that is no longer the one listed', () => {
+  it('lists anew the panel that showed it, and leaves the other panel on the same drive as it is', async () => {
+    const { ctx, core } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')], Music: [file('m.mp3')] } });
+    const cardA = ctx.left.tab.frames[0].vfs;
+    await ctx.right.navigation.init(cardA, ['Music']);
+    ctx.right.change((tab) => void tab.sel.add('m.mp3'));
+    const [listed, other] = [ctx.left.tab.listed, ctx.right.tab.listed];
+    expect([listed, other]).toEqual([`${CARD_A} DCIM 1`, `${CARD_A} Music 2`]);
+    expect(ctx.left.tab.loc.listed).toBe(listed);
+    const args = { drive: 'D', path: ['DCIM', 'a.jpg'], mount: CARD_A, root: 1, listed };
+    await expect(callFs('fs_remove', args)).rejects.toMatchObject({ kind: 'driveChanged' });
+    await vi.waitFor(() => expect(ctx.left.tab.listed).not.toBe(listed));
+    expect([ctx.left.tab.frames[0].path, names(ctx)]).toEqual([['DCIM'], ['..', 'a.jpg']]);
+    expect([ctx.right.tab.listed, ctx.right.tab.sel.has('m.mp3')]).toEqual([other, true]);
+    expect(core.bridge.calls.filter((c) => c.command === 'fs_list' && (c.args as { path: string[] }).path[0] === 'Music')).toHaveLength(1);
+  });
+});
+
+describe('the drive list\'s own watch', () => {
+  it('moves the panel of a drive taken out as soon as the mounts change, without a command on it', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    try {
+      const { ctx, core } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')] }, '8:1 /': { '': [folder('home')] } });
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(ctx.left.tab.frames[0].vfs.id).toBe('drv-D');
+      core.swapCards(null);
+      await vi.advanceTimersByTimeAsync(1000);
+      await vi.waitFor(() => expect([ctx.left.tab.frames[0].vfs.id, ctx.left.tab.frames[0].path, names(ctx)]).toEqual(['drv-C', [], ['home']]));
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

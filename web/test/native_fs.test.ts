@@ -311,9 +311,9 @@ describe('keeping a taken name', () => {
 });
 
 describe('below a walk\'s root', () => {
-  it('every location is named from the drive\'s root with the root\'s length, and a listed link is read through', async () => {
+  it('every location is named from the drive\'s root with the root\'s length and the identity it was listed with, and a listed link is read through', async () => {
     const { bridge, pieces } = writeBridge();
-    const answers: Record<string, unknown> = { fs_list: listingReply([]), fs_read: new Uint8Array(), fs_mkdir: null, fs_copy: null, fs_op_done: null, fs_remove: null };
+    const answers: Record<string, unknown> = { fs_list: listingReply([]), fs_read: new Uint8Array(), fs_mkdir: null, fs_copy: null, fs_op_done: null, fs_remove: null, fs_rename: true };
     type Invoke = <T>(command: string, args?: unknown, options?: { headers?: Record<string, string> }) => Promise<T>;
     const writes = bridge.invoke.bind(bridge) as Invoke;
     bridge.invoke = async <T,>(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<T> => {
@@ -322,8 +322,8 @@ describe('below a walk\'s root', () => {
       return answers[command] as T;
     };
     setBridge(bridge);
-    const source = drive.below(['home', 'ann']);
-    const target = drive.below(['tmp']).below(['q']);
+    const source = drive.below(['home', 'ann'], 'ann listed');
+    const target = drive.below(['tmp']).below(['q'], 'q listed');
     await source.list(['msrc', 'sub']);
     await source.readBytes(['msrc', 'sub', 'a.txt'], 1);
     await source.readHead(['msrc', 'sub', 'link'], 0, { link: true });
@@ -331,16 +331,18 @@ describe('below a walk\'s root', () => {
     await target.write(['msrc', 'a.txt'], Uint8Array.from([97]));
     await source.copyWithin(['msrc', 'b.txt'], target, ['msrc', 'b.txt']);
     await source.remove(['msrc']);
+    await drive.rename(['home', 'ann', 'x'], ['tmp', 'q', 'x'], { listed: { from: 'ann listed', to: 'q listed' } });
     const at = (command: string) => bridge.calls.filter((c) => c.command === command).map((c) => c.args);
-    expect(at('fs_list')).toEqual([{ drive: 'C', path: ['home', 'ann', 'msrc', 'sub'], root: 2 }]);
+    expect(at('fs_list')).toEqual([{ drive: 'C', path: ['home', 'ann', 'msrc', 'sub'], root: 2, listed: 'ann listed' }]);
     expect(at('fs_read')).toEqual([
-      { drive: 'C', path: ['home', 'ann', 'msrc', 'sub', 'a.txt'], root: 2, limit: null },
-      { drive: 'C', path: ['home', 'ann', 'msrc', 'sub', 'link'], root: 2, link: true, limit: 0 },
+      { drive: 'C', path: ['home', 'ann', 'msrc', 'sub', 'a.txt'], root: 2, listed: 'ann listed', limit: null },
+      { drive: 'C', path: ['home', 'ann', 'msrc', 'sub', 'link'], root: 2, listed: 'ann listed', link: true, limit: 0 },
     ]);
-    expect(at('fs_mkdir')).toEqual([{ drive: 'C', path: ['tmp', 'q', 'msrc'], root: 2 }]);
-    expect(pieces.map((p) => [p.header.path, (p.header as { root?: number }).root])).toEqual([[['tmp', 'q', 'msrc', 'a.txt'], 2]]);
-    expect(at('fs_copy')).toMatchObject([{ fp: ['home', 'ann', 'msrc', 'b.txt'], fr: 2, tp: ['tmp', 'q', 'msrc', 'b.txt'], tr: 2 }]);
-    expect(at('fs_remove')).toEqual([{ drive: 'C', path: ['home', 'ann', 'msrc'], root: 2, trash: false }]);
+    expect(at('fs_mkdir')).toEqual([{ drive: 'C', path: ['tmp', 'q', 'msrc'], root: 2, listed: 'q listed' }]);
+    expect(pieces.map((p) => [p.header.path, (p.header as { root?: number }).root, (p.header as { listed?: string }).listed])).toEqual([[['tmp', 'q', 'msrc', 'a.txt'], 2, 'q listed']]);
+    expect(at('fs_copy')).toMatchObject([{ fp: ['home', 'ann', 'msrc', 'b.txt'], fr: 2, fl: 'ann listed', tp: ['tmp', 'q', 'msrc', 'b.txt'], tr: 2, tl: 'q listed' }]);
+    expect(at('fs_remove')).toEqual([{ drive: 'C', path: ['home', 'ann', 'msrc'], root: 2, listed: 'ann listed', trash: false }]);
+    expect(at('fs_rename')).toMatchObject([{ fp: ['home', 'ann', 'x'], fr: 2, fl: 'ann listed', tp: ['tmp', 'q', 'x'], tr: 2, tl: 'q listed' }]);
   });
 });
 

@@ -9,6 +9,7 @@ import type { Vfs } from '../fs/vfs';
 import { wildcardListRegex } from '../fs/names';
 import { cloneFrames, type PanelFrame } from '../panels/panel_tab';
 import type { PanelView } from '../panels/panel_view';
+import { CoreFailure } from '../shell/core_failure';
 import { translateText } from '../ui/translate';
 import { isRooted, localName, splitDrive, splitPath } from './tokens';
 
@@ -52,15 +53,23 @@ async function startFrames(ctx: WorkContext, letter: string | undefined, rest: s
   return cloneFrames(current);
 }
 
+// A drive that does not answer says so; any other failure to look is no folder there.
+function unlessSilent<T>(fallback: T): (error: unknown) => T {
+  return (error) => {
+    if (error instanceof CoreFailure && error.kind === 'notResponding') throw error;
+    return fallback;
+  };
+}
+
 async function isFolder(vfs: Vfs, path: readonly string[]): Promise<boolean> {
-  const entry = await vfs.stat([...path]).catch(() => null);
+  const entry = await vfs.stat([...path]).catch(unlessSilent(null));
   return entry?.isDir === true;
 }
 
 // A component that is no folder as typed may still name one in other capitals.
 async function folderNamed(frame: PanelFrame, name: string): Promise<string> {
   if (await isFolder(frame.vfs, [...frame.path, name])) return name;
-  const listing = await frame.vfs.list([...frame.path]).catch(() => []);
+  const listing = await frame.vfs.list([...frame.path]).catch(unlessSilent([]));
   const found = listing.find((entry) => entry.isDir && entry.name.toLowerCase() === name.toLowerCase());
   if (!found) throw pathNotFound();
   return found.name;

@@ -1,29 +1,25 @@
 // A folder tree reached through File System Access directory handles: the origin-private sandbox or a
-// real folder the user attached. Nothing is cached: every call walks the handles again.
+// real folder the user attached. Nothing is cached: every call walks the handles again. A new file appears
+// only once it is whole (browser_files.ts).
 
-import { CancelError } from '../ui/errors';
-import { bodyPiece, bodySize, type FileBody } from './file_body';
+import { coreFailure } from '../shell/core_failure';
+import { dropSwapFile, fileIn, fileOfSwap, isSwapName, removeLeftWrites, swapFilesAmong, writeFailure, writeInto, writeNewFile, WRITING_FOLDER, type IterableDirectory, type MovableFile } from './browser_files';
+import { bodySize, type FileBody } from './file_body';
+import { whileWriting } from './page_locks';
 import { rootEntry, TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
-const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
 const METADATA_BATCH = 64;
-
-// The parts of the handles this module uses that the DOM typings lack.
-interface IterableDirectory extends FileSystemDirectoryHandle {
-  values(): AsyncIterable<FileSystemHandle>;
-}
-
-interface MovableFile extends FileSystemFileHandle {
-  move?(target: FileSystemDirectoryHandle, name: string): Promise<void>;
-}
 
 export class BrowserFs implements Vfs {
   // the browser refuses such names itself
   readonly noBackslash = true as const;
+  // `privateStorage`: the root is the origin's private storage, which only the pages of this origin write: there
+  // new files grow under temporary names, and the browser's swap files are hidden and cleaned up.
   constructor(
     readonly id: string,
     readonly label: string,
     private readonly rootHandle: FileSystemDirectoryHandle,
+    private readonly privateStorage = false,
   ) {}
 
   private async dir(path: FsPath, create = false): Promise<FileSystemDirectoryHandle> {
@@ -32,13 +28,29 @@ export class BrowserFs implements Vfs {
     return handle;
   }
 
+  // The name by which writes of the file at `path` are known to every page of the origin.
+  private fileKey(path: FsPath): string {
+    return `${this.id}:${path.join('/')}`;
+  }
+
+  // What a closed page left half written; once, when the storage is opened.
+  removeLeftovers(): Promise<void> {
+    return this.privateStorage ? removeLeftWrites(this.rootHandle) : Promise.resolve();
+  }
+
   async list(path: FsPath): Promise<FsEntry[]> {
     const folder = (await this.dir(path)) as IterableDirectory;
     const folders: FsEntry[] = [];
-    const files: FileSystemFileHandle[] = [];
+    let files: FileSystemFileHandle[] = [];
     for await (const handle of folder.values()) {
-      if (handle.kind === 'directory') folders.push({ name: handle.name, isDir: true, size: 0, mtime: 0 });
-      else files.push(handle as FileSystemFileHandle);
+      if (handle.kind === 'directory') {
+        if (!(this.privateStorage && path.length === 0 && handle.name === WRITING_FOLDER)) folders.push({ name: handle.name, isDir: true, size: 0, mtime: 0 });
+      } else files.push(handle as FileSystemFileHandle);
+    }
+    if (this.privateStorage) {
+      const swaps = swapFilesAmong(files);
+      files = files.filter((file) => !swaps.includes(file));
+      for (const swap of swaps) void dropSwapFile(folder, swap.name, this.fileKey([...path, fileOfSwap(swap.name)]));
     }
     // Metadata in bounded rounds: a big folder neither serialises nor floods the browser.
     const fileEntries: FsEntry[] = [];
@@ -86,25 +98,24 @@ export class BrowserFs implements Vfs {
     return (await parent.getFileHandle(path[path.length - 1])).getFile();
   }
 
-  // The browser writes into a temporary copy and swaps it in on close; an abort keeps the old content.
+  // An existing file is written through the browser's swap file, which keeps its old content until the new one
+  // is whole; a new one takes its name only once it is whole.
   async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
-    const existing = options.noReplace ? await this.stat(path) : null;
-    if (existing) throw new TargetExistsError(existing);
+    const name = path[path.length - 1];
+    // the private storage's swap files are the browser's: a file of such a name would pass for one
+    if (this.privateStorage && isSwapName(name)) throw coreFailure('reservedName', { name });
+    const taken = async () => {
+      const existing = options.noReplace ? await this.stat(path) : null;
+      if (existing) throw new TargetExistsError(existing);
+    };
+    await taken();
     const parent = await this.dir(path.slice(0, -1), true);
-    const handle = await parent.getFileHandle(path[path.length - 1], { create: true });
-    const stream = await handle.createWritable();
     try {
-      const size = bodySize(data);
-      for (let position = 0; position < size; position += WRITE_PIECE_BYTES) {
-        if (options.cancelled?.()) throw new CancelError();
-        const end = Math.min(size, position + WRITE_PIECE_BYTES);
-        await stream.write(bodyPiece(data, position, end));
-        options.onProgress?.(end - position);
-      }
-      await stream.close();
+      const present = await fileIn(parent, name);
+      if (present) await whileWriting(this.fileKey(path), () => writeInto(present, data, options));
+      else await writeNewFile(parent, name, data, options, this.privateStorage ? this.rootHandle : null, taken);
     } catch (error) {
-      await stream.abort().catch(() => {});
-      throw error;
+      throw await writeFailure(error, bodySize(data));
     }
   }
 
@@ -120,6 +131,7 @@ export class BrowserFs implements Vfs {
   // Files only; anything this cannot do answers false and the caller copies and deletes.
   async rename(from: FsPath, to: FsPath, options: RenameOptions = {}): Promise<boolean> {
     try {
+      if (this.privateStorage && isSwapName(to[to.length - 1])) return false;
       if (options.noReplace && (await this.stat(to))) return false;
       const source = await this.dir(from.slice(0, -1));
       const target = await this.dir(to.slice(0, -1), true);

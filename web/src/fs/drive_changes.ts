@@ -1,11 +1,17 @@
-// Calls the core refused because their drive letter now stands for another disk than the one the page listed
-// ("driveChanged"), or for no drive at all ("noDrive"): whoever shows that drive (the panels) hears which letter
-// and which listed drives the call named, and lists the letter anew.
+// Calls the core refused because their drive letter now stands for another disk than the one the page listed, or
+// a folder the page listed on it for another folder ("driveChanged"), or for no drive at all ("noDrive"): whoever
+// shows that drive (the panels) hears which letter, which listed drives and which listed folders the call named,
+// and lists anew.
 
 import type { InvokeOptions } from '../shell/bridge_types';
 import { CoreFailure } from '../shell/core_failure';
 
-export type DriveChangeListener = (letter: string, mounts: readonly string[]) => void;
+export interface NamedPlaces {
+  mounts: readonly string[]; // the identities of the drives the call named on the letter
+  folders: readonly string[]; // the identities of the folders it named there, as panels listed them
+}
+
+export type DriveChangeListener = (letter: string, named: NamedPlaces) => void;
 
 const listeners = new Set<DriveChangeListener>();
 
@@ -15,12 +21,12 @@ export function onDriveChanged(listener: DriveChangeListener): () => void {
   return () => listeners.delete(listener);
 }
 
-// The argument keys of a location's letter and of the identity sent with it.
-const LOCATION_KEYS: readonly (readonly [string, string])[] = [
-  ['drive', 'mount'],
-  ['fd', 'fm'],
-  ['td', 'tm'],
-  ['dd', 'dm'],
+// The argument keys of a location's letter, of the drive's identity and of the listed folder's identity.
+const LOCATION_KEYS: readonly (readonly [string, string, string])[] = [
+  ['drive', 'mount', 'listed'],
+  ['fd', 'fm', 'fl'],
+  ['td', 'tm', 'tl'],
+  ['dd', 'dm', 'dl'],
 ];
 
 type Members = Readonly<Record<string, unknown>>;
@@ -49,16 +55,20 @@ function locationsOf(args: unknown, options?: InvokeOptions): Members[] {
 }
 
 // The identities a call sent with `letter`.
-function mountsNamed(letter: string, args: unknown, options?: InvokeOptions): string[] {
+function placesNamed(letter: string, args: unknown, options?: InvokeOptions): NamedPlaces {
   const mounts: string[] = [];
+  const folders: string[] = [];
   for (const location of locationsOf(args, options)) {
-    for (const [driveKey, mountKey] of LOCATION_KEYS) {
+    for (const [driveKey, mountKey, listedKey] of LOCATION_KEYS) {
       const drive = location[driveKey];
+      if (typeof drive !== 'string' || drive.toUpperCase() !== letter) continue;
       const mount = location[mountKey];
-      if (typeof drive === 'string' && drive.toUpperCase() === letter && typeof mount === 'string') mounts.push(mount);
+      const listed = location[listedKey];
+      if (typeof mount === 'string') mounts.push(mount);
+      if (typeof listed === 'string') folders.push(listed);
     }
   }
-  return mounts;
+  return { mounts, folders };
 }
 
 // Tells the listeners when `error` is the core's refusal of a drive that changed or went away under the call.
@@ -66,6 +76,6 @@ export function noteDriveChange(error: unknown, args: unknown, options?: InvokeO
   if (!(error instanceof CoreFailure) || (error.kind !== 'driveChanged' && error.kind !== 'noDrive')) return;
   if (typeof error.params.drive !== 'string') return;
   const letter = error.params.drive;
-  const mounts = mountsNamed(letter, args, options);
-  for (const listener of listeners) listener(letter, mounts);
+  const named = placesNamed(letter, args, options);
+  for (const listener of listeners) listener(letter, named);
 }

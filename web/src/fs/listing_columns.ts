@@ -11,6 +11,7 @@ export interface ListingColumns {
   hidden: number[]; // indices of the hidden entries
   links: number[]; // indices of the symbolic links
   modes: number[]; // permission bits
+  folder?: string; // the identity of the folder listed
 }
 
 function marks(count: number, indices: readonly number[]): Uint8Array {

@@ -134,8 +134,9 @@ export async function forgetMount(id: string): Promise<void> {
 async function openSandbox(mount: Mount): Promise<Vfs> {
   try {
     const root = await navigator.storage.getDirectory();
-    const vfs = new BrowserFs(mount.id, mountLabel(mount), root);
+    const vfs = new BrowserFs(mount.id, mountLabel(mount), root, true);
     await vfs.list([]);
+    await vfs.removeLeftovers().catch(() => {});
     return vfs;
   } catch {
     warning = translateText('Browser storage (OPFS) is unavailable here; using temporary memory storage.');

@@ -10,12 +10,13 @@ import type { FileBody } from './file_body';
 import type { FileSink, FileStamp, FsPath } from './vfs';
 
 // A file on a desktop drive as fs_write names it: the drive, the path from its root, the drive's identity, and
-// for an item of a walk how many components of the path name the walk's root.
+// for an item of a walk how many components of the path name the walk's root, and the identity it was listed with.
 export interface WriteTarget {
   drive: string;
   path: FsPath;
   mount?: string;
   root?: number;
+  listed?: string;
 }
 
 // A range of the replaced file that goes before byte `at` of a piece's body: [at, offset, length].

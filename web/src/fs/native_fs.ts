@@ -12,7 +12,7 @@ import { abortWrite, NativeFileWriter, writePiece, type WriteTarget } from './na
 import { SMALL_FILE, SmallWrites } from './small_writes';
 import type { DeflatedFile } from './zip_build';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
-import { lastName, TargetExistsError, type FileHashes, type FileSink, type FileStamp, type FolderSize, type FsEntry, type FsPath, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { lastName, TargetExistsError, type FileHashes, type FileSink, type FileStamp, type FolderSize, type FsEntry, type FsPath, type Listed, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 // The largest piece read that shares requests with others.
 const SMALL_PIECE = 64 * 1024;
@@ -46,6 +46,14 @@ function progressArg<T>(listener: ((message: T) => void) | undefined): { progres
   return listener ? { progress: new Channel<T>(listener) } : {};
 }
 
+// The folders a rename's two paths lie in, as the panels listed them: each named as the root of its path.
+function listedHolders(from: FsPath, to: FsPath, listed: RenameOptions['listed']) {
+  return {
+    ...(listed?.from !== undefined && { fr: from.length - 1, fl: listed.from }),
+    ...(listed?.to !== undefined && { tr: to.length - 1, tl: listed.to }),
+  };
+}
+
 function refuseTaken(reply: { exists?: unknown } | null, path: FsPath): void {
   if (reply?.exists === undefined) return;
   throw new TargetExistsError((reply.exists as FsEntry | null) ?? { name: lastName(path), isDir: false, size: 0, mtime: 0 });
@@ -55,7 +63,9 @@ function refuseTaken(reply: { exists?: unknown } | null, path: FsPath): void {
 // command carries, so the core refuses the letter once it stands for another disk. A drive that changed gets a
 // new NativeFs; this one keeps naming the drive it was made for.
 // Made `below` a walk's root, its paths are below that folder, and every command names the root's length
-// (`root`, `fr`, `tr`): the core opens what lies below it one name at a time, never through a link.
+// (`root`, `fr`, `tr`): the core opens what lies below it one name at a time, never through a link. With the
+// identity the panel listed the root with (`listed`, `fl`, `tl`), the core refuses every command once another
+// folder, another disk's, stands there.
 export class NativeFs implements Vfs {
   readonly native = true as const;
   private readonly small: SmallWrites;
@@ -66,33 +76,45 @@ export class NativeFs implements Vfs {
     readonly drive: string,
     readonly mount?: string,
     private readonly root?: FsPath,
+    private readonly listed?: string,
   ) {
     this.small = new SmallWrites(this);
   }
 
-  below(root: FsPath): NativeFs {
-    return new NativeFs(this.id, this.label, this.drive, this.mount, [...(this.root ?? []), ...root]);
+  below(root: FsPath, listed?: string): NativeFs {
+    return new NativeFs(this.id, this.label, this.drive, this.mount, [...(this.root ?? []), ...root], listed);
   }
 
-  // A path of this file system as the core names it: from the drive's root, with the length of the walk's root.
-  private place(path: FsPath): { path: FsPath; root?: number } {
-    return this.root ? { path: [...this.root, ...path], root: this.root.length } : { path };
+  // A path of this file system as the core names it: from the drive's root, with the length of the walk's root
+  // and the identity it was listed with.
+  private place(path: FsPath): { path: FsPath; root?: number; listed?: string } {
+    if (!this.root) return { path };
+    const rooted = { path: [...this.root, ...path], root: this.root.length };
+    return this.listed === undefined ? rooted : { ...rooted, listed: this.listed };
   }
 
   private at(path: FsPath): WriteTarget {
-    const { path: full, root } = this.place(path);
-    return root === undefined ? driveLocation(this, full) : { ...driveLocation(this, full), root };
+    const { path: full, ...rooted } = this.place(path);
+    return { ...driveLocation(this, full), ...rooted };
   }
 
   // The source and target keys of fs_copy and fs_rename.
   private fromTo(from: FsPath, target: NativeFs, to: FsPath) {
     const source = this.place(from);
     const copy = target.place(to);
-    return { fd: this.drive, fp: source.path, fm: this.mount, fr: source.root, td: target.drive, tp: copy.path, tm: target.mount, tr: copy.root };
+    return {
+      fd: this.drive, fp: source.path, fm: this.mount, fr: source.root, fl: source.listed,
+      td: target.drive, tp: copy.path, tm: target.mount, tr: copy.root, tl: copy.listed,
+    };
   }
 
   async list(path: FsPath): Promise<FsEntry[]> {
-    return entriesOf(await callFs<ListingColumns>('fs_list', this.at(path)));
+    return (await this.listFolder(path)).entries;
+  }
+
+  async listFolder(path: FsPath): Promise<Listed> {
+    const columns = await callFs<ListingColumns>('fs_list', this.at(path));
+    return { entries: entriesOf(columns), folder: columns.folder };
   }
 
   async stat(path: FsPath): Promise<FsEntry | null> {
@@ -195,8 +217,10 @@ export class NativeFs implements Vfs {
     await callFs('fs_remove', { ...this.at(path), trash: options.trash === true });
   }
 
+  // Below a walk's root, the root names both folders already.
   rename(from: FsPath, to: FsPath, options: RenameOptions = {}): Promise<boolean> {
-    return callFs<boolean>('fs_rename', { ...this.fromTo(from, this, to), ...keeping(options) });
+    const holders = this.root ? {} : listedHolders(from, to, options.listed);
+    return callFs<boolean>('fs_rename', { ...this.fromTo(from, this, to), ...holders, ...keeping(options) });
   }
 
   async copyWithin(from: FsPath, target: Vfs, to: FsPath, options: WriteOptions = {}): Promise<boolean> {

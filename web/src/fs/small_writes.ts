@@ -17,6 +17,7 @@ const MOST_HEADER = 32 * 1024;
 export interface SmallFileFields {
   path: FsPath;
   root?: number;
+  listed?: string;
   mtime: number;
   mode?: number;
   link?: true;

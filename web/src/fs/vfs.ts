@@ -62,8 +62,10 @@ export interface ReadOptions {
 }
 
 // `noReplace`: an entry at the new name is never replaced; the rename answers false instead.
+// `listed`: the identities of the folders the two paths lie in, as the panels listed them (FolderLoc.listed).
 export interface RenameOptions {
   noReplace?: boolean;
+  listed?: { from?: string; to?: string };
 }
 
 export interface RemoveOptions {
@@ -92,6 +94,12 @@ export interface SearchHit {
   isDir: boolean;
 }
 
+// A folder's entries and, where its file system tells one, the identity of the folder they were listed from.
+export interface Listed {
+  entries: FsEntry[];
+  folder?: string;
+}
+
 export interface Vfs {
   readonly id: string;
   readonly label: string;
@@ -101,6 +109,8 @@ export interface Vfs {
   // new names here must also be valid on Windows, where a zip may be opened (rename/plan.ts)
   readonly windowsNames?: true;
   list(path: FsPath): Promise<FsEntry[]>;
+  // The same with the identity of the folder listed, where the file system has one (listPlace).
+  listFolder?(path: FsPath): Promise<Listed>;
   // null when nothing exists there; the root answers a folder entry with an empty name.
   stat(path: FsPath): Promise<FsEntry | null>;
   read(path: FsPath): Promise<File>;
@@ -139,8 +149,9 @@ export interface Vfs {
   // The same file system from the folder `root` on, for the items of a walk (a copy, a move, a pack): its paths
   // are below `root`, which is reached as the user navigated to it, and each item below it is reached without
   // following a link, so that one whose folder became a link meanwhile fails instead of leading elsewhere.
-  // Absent where the file system has no links.
-  below?(root: FsPath): Vfs;
+  // Absent where the file system has no links. `listed`, the identity the panel listed `root` with, makes every
+  // command refused once another folder (another disk's) stands at `root`.
+  below?(root: FsPath, listed?: string): Vfs;
   // `counted` hears the totals so far now and then while a folder is walked.
   du?(path: FsPath, cancelled?: () => boolean, counted?: (totals: FolderSize) => void): Promise<FolderSize>;
   // `hashed` hears the bytes hashed since it was last called, now and then.
@@ -163,10 +174,17 @@ export interface Vfs {
   readonly container?: { vfs: Vfs; path: FsPath };
 }
 
-// A folder: two locations are on one file system exactly when their `vfs` is the same object.
+// A folder: two locations are on one file system exactly when their `vfs` is the same object. `listed`: the
+// identity of the folder as a panel listed it, where its file system tells one; commands on what the panel shows
+// act only while that folder still stands at the path.
 export interface FolderLoc {
   vfs: Vfs;
   path: string[];
+  listed?: string;
+}
+
+export async function listPlace(vfs: Vfs, path: FsPath): Promise<Listed> {
+  return vfs.listFolder ? vfs.listFolder(path) : { entries: await vfs.list(path) };
 }
 
 export function rootEntry(): FsEntry {

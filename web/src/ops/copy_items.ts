@@ -117,9 +117,10 @@ class CopyRun {
     const vfs = this.from.vfs;
     if (vfs !== this.to.vfs || !vfs.rename) return [...names];
     const rest: string[] = [];
+    const listed = { from: this.from.listed, to: this.to.listed };
     for (const name of names) {
       const target = [...this.to.path, this.targetName(name)];
-      const renamed = await vfs.rename([...this.from.path, name], target, { noReplace: true }).catch(() => false);
+      const renamed = await vfs.rename([...this.from.path, name], target, { noReplace: true, listed }).catch(() => false);
       if (renamed) this.result.done++;
       else rest.push(name);
     }

@@ -6,8 +6,8 @@ import type { PanelView } from '../panels/panel_view';
 import { unmarkNames } from '../panels/tab_marks';
 
 export function fixedLoc(panel: PanelView): FolderLoc {
-  const { vfs, path } = panel.loc;
-  return { vfs, path: [...path] };
+  const { vfs, path, listed } = panel.loc;
+  return { vfs, path: [...path], listed };
 }
 
 // What a command acts on, read from a panel once, when the command starts: the folder it shows, the text

@@ -33,7 +33,7 @@ export async function renameCurrent(ctx: WorkContext): Promise<void> {
   if (newName.toLowerCase() === oldName.toLowerCase() && loc.vfs.rename) {
     // On a file system that tells case apart, the new spelling may already be another entry.
     if ((await loc.vfs.list(loc.path)).some((entry) => entry.name === newName)) return taken();
-    if (await loc.vfs.rename([...loc.path, oldName], [...loc.path, newName])) {
+    if (await loc.vfs.rename([...loc.path, oldName], [...loc.path, newName], { listed: { from: loc.listed, to: loc.listed } })) {
       await ctx.refreshBoth();
       panel.change((shown) => focusName(shown, newName), tab);
       return;

@@ -24,9 +24,10 @@ function treeItem(rel: string[], entry: FsEntry): TreeItem {
 const LISTINGS_AHEAD = 8;
 
 // The folder a walk starts from (the one the user chose), as its items are reached: each below it and never
-// through a link that appeared there meanwhile, where the file system has links; elsewhere as it is.
+// through a link that appeared there meanwhile, where the file system has links; elsewhere as it is. A folder
+// a panel listed is reached only while it is still the one listed.
 export function walkRoot(loc: FolderLoc): FolderLoc {
-  return loc.vfs.below ? { vfs: loc.vfs.below(loc.path), path: [] } : loc;
+  return loc.vfs.below ? { vfs: loc.vfs.below(loc.path, loc.listed), path: [] } : loc;
 }
 
 // A failure of one item that ends the work (a folder that cannot be listed, a file of a pack that cannot be

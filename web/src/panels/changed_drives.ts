@@ -1,27 +1,32 @@
-// A panel whose drive letter now stands for another disk: once the core refuses a command on the drive the panel
-// shows, the panel lists the letter's drive anew, at the same folder when the new drive has it, else at its
-// root. A panel never goes on naming the old drive's folders on the new one unasked. A panel whose drive is gone
-// goes to the start drive's root, as at start-up.
+// A panel whose drive letter now stands for another disk, or whose folder another folder (another disk's) took the
+// place of: once the core refuses a command on what the panel shows, the panel lists the letter's drive anew, at
+// the same folder when the new drive has it, else at its root. A panel never goes on naming the old drive's
+// folders on the new one unasked. A panel whose drive is gone goes to the start drive's root, as at start-up.
+// The drive list also watches the system's mounts itself, so a panel moves as soon as its drive goes or changes,
+// without waiting for a command on it.
 
-import { onDriveChanged } from '../fs/drive_changes';
+import { callFs, isDesktop } from '../fs/core_calls';
+import { onDriveChanged, type NamedPlaces } from '../fs/drive_changes';
 import { initialMount, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import { NativeFs } from '../fs/native_fs';
 import type { PanelNavigation } from './panel_navigation';
 
-function showsDrive(navigation: PanelNavigation, letter: string, mounts: readonly string[]): boolean {
+// A call that named folders the panels listed concerns the panels that show one of them.
+function showsDrive(navigation: PanelNavigation, letter: string, named: NamedPlaces): boolean {
   if (navigation.tabs.length === 0) return false;
   const shown = navigation.tab.frames[0].vfs;
-  return shown instanceof NativeFs && shown.drive === letter && mounts.includes(shown.mount ?? '');
+  if (!(shown instanceof NativeFs) || shown.drive !== letter || !named.mounts.includes(shown.mount ?? '')) return false;
+  return named.folders.length === 0 || named.folders.includes(navigation.tab.listed ?? '');
 }
 
-async function relist(panels: readonly PanelNavigation[], letter: string, mounts: readonly string[]): Promise<void> {
-  const changed = panels.filter((navigation) => showsDrive(navigation, letter, mounts));
+async function relist(panels: readonly PanelNavigation[], letter: string, named: NamedPlaces): Promise<void> {
+  const changed = panels.filter((navigation) => showsDrive(navigation, letter, named));
   if (changed.length === 0) return;
   await refreshMounts();
   const mount = mountByLetter(letter);
   const vfs = await openMount(mount ?? initialMount());
   for (const navigation of changed) {
-    if (!showsDrive(navigation, letter, mounts)) continue;
+    if (!showsDrive(navigation, letter, named)) continue;
     if (!mount) {
       await navigation.goMount(vfs, []);
       continue;
@@ -35,15 +40,57 @@ async function relist(panels: readonly PanelNavigation[], letter: string, mounts
   }
 }
 
-// Many calls on one drive may be refused at once (a job's items): one listing of the letter at a time serves
-// them all. Answers how to stop.
+// Many calls on one drive may be refused at once (a job's items): one listing of the letter and the folders
+// they named at a time serves them all. Answers how to stop.
 export function relistChangedDrives(panels: readonly PanelNavigation[]): () => void {
   const running = new Map<string, Promise<void>>();
-  return onDriveChanged((letter, mounts) => {
-    if (running.has(letter)) return;
-    const done = relist(panels, letter, mounts)
+  const stopWatching = isDesktop() ? watchMounts(panels, (letter, named) => void relist(panels, letter, named).catch(() => {})) : () => {};
+  const stopHearing = onDriveChanged((letter, named) => {
+    const key = [letter, ...named.folders].join('|');
+    if (running.has(key)) return;
+    const done = relist(panels, letter, named)
       .catch(() => {})
-      .finally(() => running.delete(letter));
-    running.set(letter, done);
+      .finally(() => running.delete(key));
+    running.set(key, done);
   });
+  return () => {
+    stopWatching();
+    stopHearing();
+  };
+}
+
+// How often the page asks whether the system's mounts changed: a question the core answers at once on its main
+// thread, without touching a mount.
+const MOUNTS_WATCH_MS = 1000;
+
+// Asks the core at once and then every second whether the mounts changed; when they did, lists the drives again
+// and hands each drive a panel shows that is gone from its letter, or on it no longer, to `changed`. A question
+// still waiting for its answer is not asked again.
+function watchMounts(panels: readonly PanelNavigation[], changed: (letter: string, named: NamedPlaces) => void): () => void {
+  let seen: number | undefined;
+  let asking = false;
+  const look = async () => {
+    const version = await callFs<number>('fs_mounts_version');
+    if (seen !== undefined && version !== seen) {
+      await refreshMounts();
+      for (const navigation of panels) {
+        if (navigation.tabs.length === 0) continue;
+        const shown = navigation.tab.frames[0].vfs;
+        if (shown instanceof NativeFs && mountByLetter(shown.drive)?.mount !== shown.mount) {
+          changed(shown.drive, { mounts: [shown.mount ?? ''], folders: [] });
+        }
+      }
+    }
+    seen = version;
+  };
+  const ask = () => {
+    if (asking) return;
+    asking = true;
+    look()
+      .catch(() => {})
+      .finally(() => (asking = false));
+  };
+  ask();
+  const timer = setInterval(ask, MOUNTS_WATCH_MS);
+  return () => clearInterval(timer);
 }

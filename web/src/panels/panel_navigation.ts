@@ -7,7 +7,7 @@
 
 import { isDesktopDrive } from '../fs/dvx_calls';
 import { DvxFs, type ListingJob } from '../fs/dvx_fs';
-import type { FsEntry, Vfs } from '../fs/vfs';
+import { listPlace, type Listed, type Vfs } from '../fs/vfs';
 import { isArchiveName } from '../fs/zip_names';
 import { openZipFile } from '../fs/zip_open';
 import { errorText } from '../ui/errors';
@@ -47,10 +47,11 @@ export class PanelNavigation {
 
   // One tab at that place, shown once it is listed (by `listed` when the caller already asked), the cursor on
   // `focus` when it is there.
-  async init(vfs: Vfs, path: string[] = [], focus?: string, listed?: Promise<FsEntry[]>): Promise<void> {
+  async init(vfs: Vfs, path: string[] = [], focus?: string, listed?: Promise<Listed>): Promise<void> {
     const tab = new PanelTab([{ vfs, path: [...path], title: '' }]);
-    const listing = await (listed ?? vfs.list(tab.frame.path));
-    showListing(tab, listing, this.owner.showHidden(), focus, false);
+    const listing = await (listed ?? listPlace(vfs, tab.frame.path));
+    tab.listed = listing.folder;
+    showListing(tab, listing.entries, this.owner.showHidden(), focus, false);
     this.tabs = [tab];
     this.ti = 0;
     this.owner.showListing();
@@ -66,7 +67,7 @@ export class PanelNavigation {
       const frames = await change(cloneFrames(from), left);
       tab.turns.headsFor(turn, frames);
       const { vfs, path } = frames[frames.length - 1];
-      const listing = await vfs.list(path);
+      const listing = await listPlace(vfs, path);
       if (!tab.turns.isNewestMove(turn)) return;
       tab.turns.ended(turn, true);
       moveTo(tab, frames, listing, this.owner.showHidden(), focus);
@@ -196,9 +197,10 @@ export class PanelNavigation {
   async reload(focus?: string): Promise<void> {
     const tab = this.tab;
     const turn = tab.turns.startRelist();
-    const listing = await tab.frame.vfs.list(tab.frame.path);
+    const listing = await listPlace(tab.frame.vfs, tab.frame.path);
     if (!tab.turns.isCurrentRelist(turn)) return;
-    showListing(tab, listing, this.owner.showHidden(), rowToKeep(tab, focus), focus !== undefined);
+    tab.listed = listing.folder;
+    showListing(tab, listing.entries, this.owner.showHidden(), rowToKeep(tab, focus), focus !== undefined);
     this.shown(tab);
   }
 

@@ -4,7 +4,7 @@
 // the panel is inside, the folder and cursor there, and the active panel: the page comes back as it was.
 
 import { openMountById } from '../fs/mounts';
-import type { FsEntry, Vfs } from '../fs/vfs';
+import { listPlace, type Listed, type Vfs } from '../fs/vfs';
 import type { PanelView } from './panel_view';
 import type { Settings } from '../ui/settings';
 
@@ -39,7 +39,7 @@ export interface ReturnAfterReload {
 const STORED_PLACE_PATIENCE_MS = 5000;
 
 // Whether `listing` settles within the patience; a listing that fails counts as answered.
-function answersInTime(listing: Promise<FsEntry[]>): Promise<boolean> {
+function answersInTime(listing: Promise<Listed>): Promise<boolean> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const silent = new Promise<boolean>((resolve) => {
     timer = setTimeout(() => resolve(false), STORED_PLACE_PATIENCE_MS);
@@ -139,7 +139,7 @@ export class PanelPlaces {
       path = stored!.path;
       if (typeof stored!.cursor === 'string') cursor = stored!.cursor;
     }
-    const listing = vfs.list(path);
+    const listing = listPlace(vfs, path);
     try {
       if (await answersInTime(listing)) return await panel.navigation.init(vfs, path, cursor, listing);
     } catch {

@@ -3,7 +3,7 @@
 // and in tab_cursor.ts and tab_marks.ts (applied through the panel's `change`) and moved by the panel's
 // navigation; the view draws from it.
 
-import type { FolderLoc, FsEntry, Vfs } from '../fs/vfs';
+import type { FolderLoc, FsEntry, Listed, Vfs } from '../fs/vfs';
 import { ListingTurns } from './listing_turns';
 import { MarkSet } from './mark_set';
 import { buildRows, type Row, type SortKey, type SortOrder } from './rows';
@@ -37,6 +37,8 @@ export class PanelTab {
   quick = '';
   hist: PanelFrame[][] = [];
   hpos = -1;
+  // the identity of the folder the entries were listed from, where its file system tells one
+  listed?: string;
   readonly turns = new ListingTurns<readonly PanelFrame[]>();
   // the entry the cursor was on when the tab left a place of its history, by that history entry
   private readonly leftAt = new WeakMap<PanelFrame[], string>();
@@ -72,7 +74,7 @@ export class PanelTab {
   }
 
   get loc(): FolderLoc {
-    return { vfs: this.frame.vfs, path: this.frame.path };
+    return { vfs: this.frame.vfs, path: this.frame.path, listed: this.listed };
   }
 }
 
@@ -112,12 +114,13 @@ export function rememberLeftCursor(tab: PanelTab): void {
 
 // The place and its rows change in one step, so that nothing ever reads the new place with the old rows.
 // The cursor lands as a re-listing places it.
-export function moveTo(tab: PanelTab, frames: PanelFrame[], listing: readonly FsEntry[], showHidden: boolean, focus: string | undefined): void {
+export function moveTo(tab: PanelTab, frames: PanelFrame[], listed: Listed, showHidden: boolean, focus: string | undefined): void {
   rememberLeftCursor(tab);
   const keep = nameToKeep(tab, focus);
   tab.frames = frames;
+  tab.listed = listed.folder;
   leavePlace(tab);
-  showListing(tab, listing, showHidden, keep, focus !== undefined);
+  showListing(tab, listed.entries, showHidden, keep, focus !== undefined);
 }
 
 // What belongs to one place only goes when the tab moves to another.

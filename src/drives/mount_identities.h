@@ -1,0 +1,37 @@
+// What a mount is, as far as the mount table and the device tables tell without touching it, and what a folder
+// the page listed is: so that a command on what a panel shows can tell whether the same folder, on the same disk,
+// still stands at its path.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace qv {
+
+// Another file system, another folder of one, another source or another medium in the same device is another
+// mount. Each field is prefixed with its length, so no two mounts spell the same identity.
+std::string mount_identity(const MountEntry& mount, Platform& platform);
+
+// The identities of the mounts by their ids in the table, read again only when the table changed. Thread-safe.
+class MountIdentities {
+ public:
+  // "" when the table holds no mount of that id.
+  std::string of(Platform& platform, std::uint64_t mount_id);
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::uint64_t> version_;
+  std::map<std::uint64_t, std::string> identities_;
+};
+
+// The identity of an open folder: its device and inode, the identity of the mount it lies on, and where the
+// system has one, that mount's number that is never given to another mount. Another disk mounted at the same
+// path, also on a freed device number, gives another identity. The folder is not read.
+std::string folder_identity(MountIdentities& mounts, Platform& platform, int folder_fd);
+
+}  // namespace qv

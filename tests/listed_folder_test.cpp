@@ -1,0 +1,98 @@
+// A command on what a panel shows names the folder the panel listed, by the identity fs_list answered for it:
+// once another folder stands at that path (another disk mounted on the way, or the folder replaced), every command
+// on its items is refused as a changed drive and the other folder keeps everything. The swap of a real mount is
+// the page's end-to-end test (web/e2e/drives.test.ts); here another folder takes the listed one's place.
+#include "support/file_command_test.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChanged = R"({"kind":"driveChanged","drive":"C"})";
+
+class ListedFolder : public testing::FileCommandTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir.path() / "shown");
+    write_text(dir.path() / "shown" / "victim.txt", "listed");
+    write_text(dir.path() / "source.txt", "source");
+    listed = identity_of("shown");
+    fs::rename(dir.path() / "shown", dir.path() / "was-shown");
+    fs::create_directories(dir.path() / "shown");
+    write_text(dir.path() / "shown" / "victim.txt", "other");
+  }
+
+  std::string identity_of(const std::string& folder) {
+    return call("fs_list", {{"drive", "C"}, {"path", below(folder)}}).json().at("folder").get<std::string>();
+  }
+
+  // The location of `name` in the listed folder, as a walk from that folder names it.
+  Json in_shown(const std::string& name, const std::string& identity, const std::string& prefix = "") {
+    Json path = below("shown");
+    const std::size_t root = path.size();
+    path.push_back(name);
+    return {{prefix.empty() ? "drive" : prefix + "d", "c"}, {prefix.empty() ? "path" : prefix + "p", path},
+            {prefix.empty() ? "root" : prefix + "r", root}, {prefix.empty() ? "listed" : prefix + "l", identity}};
+  }
+
+  Reply write_into_shown(const std::string& name, const std::string& identity) {
+    Json header = in_shown(name, identity);
+    header.update({{"tag", "t"}, {"append", false}, {"last", true}, {"mtime", 0}});
+    return harness.wait_reply(
+        harness.send("fs_write", "new", "application/octet-stream", {{"x-tbrx", testing::uri_component(json_text(header))}}));
+  }
+
+  static Json merged(Json args, const Json& more) {
+    args.update(more);
+    return args;
+  }
+
+  std::string listed;
+};
+
+TEST_F(ListedFolder, EveryCommandOnTheItemsOfAFolderThatIsNoLongerTheListedOneIsRefused) {
+  const Json source = {{"fd", "C"}, {"fp", below("source.txt")}};
+  const Json copy = {{"op", 3}, {"progress", {{"__channel__", 3}}}};
+  const struct {
+    const char* what;
+    Json args;
+    const char* command;
+  } cases[] = {
+      {"delete", merged(in_shown("victim.txt", listed), {{"trash", false}}), "fs_remove"},
+      {"copy onto", merged(merged(in_shown("victim.txt", listed, "t"), source), copy), "fs_copy"},
+      {"copy from", merged(merged(in_shown("victim.txt", listed, "f"), {{"td", "C"}, {"tp", below("out.txt")}}), copy),
+       "fs_copy"},
+      {"move onto", merged(in_shown("moved.txt", listed, "t"), source), "fs_rename"},
+      {"new folder", in_shown("made", listed), "fs_mkdir"},
+      {"list", in_shown("made", listed), "fs_list"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(call(c.command, c.args)), kChanged) << c.what;
+  EXPECT_EQ(error_of(write_into_shown("new.txt", listed)), kChanged);
+
+  EXPECT_EQ(read_text(dir.path() / "shown" / "victim.txt"), "other");
+  EXPECT_EQ(read_text(dir.path() / "source.txt"), "source");
+  EXPECT_EQ(read_text(dir.path() / "was-shown" / "victim.txt"), "listed");
+  for (const char* absent : {"shown/made", "shown/moved.txt", "shown/new.txt", "out.txt"}) {
+    EXPECT_FALSE(fs::exists(dir.path() / absent)) << absent;
+  }
+}
+
+TEST_F(ListedFolder, TheFolderListedAgainIsTheOneCommandsReach) {
+  const std::string again = identity_of("shown");
+  EXPECT_NE(again, listed);
+  EXPECT_EQ(identity_of("shown"), again);
+  EXPECT_EQ(error_of(call("fs_remove", merged(in_shown("victim.txt", again), {{"trash", false}}))), "<ok: null>");
+  EXPECT_EQ(error_of(write_into_shown("new.txt", again)), "<ok: null>");
+  EXPECT_FALSE(fs::exists(dir.path() / "shown" / "victim.txt"));
+  EXPECT_EQ(read_text(dir.path() / "shown" / "new.txt"), "new");
+}
+
+TEST_F(ListedFolder, AListedFolderNamesTheRootOfAWalk) {
+  Json args = {{"drive", "C"}, {"path", below("shown/victim.txt")}, {"listed", listed}, {"trash", false}};
+  EXPECT_EQ(error_of(call("fs_remove", args)), R"({"kind":"invalidPath"})");
+  EXPECT_EQ(read_text(dir.path() / "shown" / "victim.txt"), "other");
+}
+
+}  // namespace
+}  // namespace qv
