@@ -35,7 +35,7 @@ enum class ArchiveSubject : std::uint8_t {
   key_derivation,        // general: no key could be derived from the password
 };
 
-// Where an extraction stopped at damage: how many of the entries it was to write it did not write, the damaged
+// Where an extraction stopped at damage: how many of the files it was to write it did not write, the damaged
 // one first when it was one of them, a few of them by name, and whether the rest of the archive could be read
 // to count them (else the count is of those before the rest became unreadable).
 struct ExtractionStop {
