@@ -310,7 +310,7 @@ TEST_F(ArchiveReading, ACancelStopsOneLargeEntryWithinItsData) {
     }
   });
   try {
-    dorvex::read_entry(options, "large.bin", kSize, desktop_console());
+    dorvex::read_entry(options, "large.bin", kSize, kSize, desktop_console());
     ADD_FAILURE() << "not cancelled";
   } catch (const dorvex::ArchiveError& error) {
     EXPECT_EQ(error.message(), "Cancelled.");
