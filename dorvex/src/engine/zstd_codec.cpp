@@ -9,16 +9,16 @@ constexpr std::size_t kEncoderOutput = 32768;
 
 // The input one job takes, and its overlap with the input before it (zstd's overlapLog); 0 leaves zstd's own.
 // A worker cannot be stopped half-way through a job and a pause waits for its end, so a job is kept to about a
-// tenth of a second of a worker's time: zstd's own (up to 32 MiB at level 9, 16 MiB and more with
-// long-distance matching) take seconds at the slower levels. zstd widens a job to its overlap, hence the
-// narrower overlap at the slowest levels.
+// tenth of a second of a worker's time: zstd's own (up to 32 MiB at level 9, 16 MiB and more with long-distance
+// matching) take seconds at the slower levels. At those a job is zstd's smallest, and its overlap at most a
+// quarter of a MiB: every job loads its overlap before it starts, which a wider one makes cost as much as the job.
 struct JobShape {
   int size = 0;
   int overlap_log = 0;
 };
 
 JobShape job_shape(std::int32_t level) {
-  if (level >= 13) return {512 << 10, 5};
+  if (level >= 13) return {512 << 10, 4};
   if (level >= 6) return {4 << 20, 0};
   return {};
 }
