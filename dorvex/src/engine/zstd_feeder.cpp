@@ -58,11 +58,6 @@ ZstdFeeder::~ZstdFeeder() {
   }
 }
 
-bool ZstdFeeder::frame_ended() const {
-  const std::lock_guard lock(shared_->mutex);
-  return shared_->frame_ended;
-}
-
 void ZstdFeeder::wait_until(const std::function<bool()>& done, ByteWriter& out,
                             const std::function<void()>& between) {
   for (;;) {
@@ -134,28 +129,35 @@ void ZstdFeeder::run(ZstdContext context, std::uint32_t workers, const std::shar
     }
     return !shared->stop;
   };
-  for (;;) {
-    shared->wake.wait(lock, [&] { return shared->stop || !shared->input.empty() || shared->request.has_value(); });
-    if (shared->stop) return;
-    if (!shared->input.empty()) {
-      piece.clear();
-      piece.swap(shared->input);
-      shared->changed.notify_all();
-      ZSTD_inBuffer input{piece.data(), piece.size(), 0};
-      while (input.pos < input.size) {
-        if (!wait_for_a_worker() || !call(input, ZSTD_e_continue)) return;
-      }
-      continue;
-    }
-    const ZSTD_EndDirective directive = *shared->request;
+  try {
     for (;;) {
-      ZSTD_inBuffer none{nullptr, 0, 0};
-      const std::optional<std::size_t> remaining = call(none, directive);
-      if (!remaining) return;
-      if (*remaining == 0) break;
+      shared->wake.wait(lock, [&] { return shared->stop || !shared->input.empty() || shared->request.has_value(); });
+      if (shared->stop) return;
+      if (!shared->input.empty()) {
+        piece.clear();
+        piece.swap(shared->input);
+        shared->changed.notify_all();
+        ZSTD_inBuffer input{piece.data(), piece.size(), 0};
+        while (input.pos < input.size) {
+          if (!wait_for_a_worker() || !call(input, ZSTD_e_continue)) return;
+        }
+        continue;
+      }
+      const ZSTD_EndDirective directive = *shared->request;
+      for (;;) {
+        ZSTD_inBuffer none{nullptr, 0, 0};
+        const std::optional<std::size_t> remaining = call(none, directive);
+        if (!remaining) return;
+        if (*remaining == 0) break;
+      }
+      shared->request.reset();
+      shared->frame_ended = directive == ZSTD_e_end;
+      shared->changed.notify_all();
     }
-    shared->request.reset();
-    shared->frame_ended = directive == ZSTD_e_end;
+  } catch (const std::exception& error) {
+    // memory for the output ran out: the job's thread fails with it
+    if (!lock.owns_lock()) lock.lock();
+    shared->failure = error.what();
     shared->changed.notify_all();
   }
 }

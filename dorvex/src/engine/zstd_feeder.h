@@ -38,7 +38,6 @@ class ZstdFeeder {
   // Waits until zstd has compressed everything handed over, and its output is written: ZSTD_e_flush leaves the
   // workers without a job, ZSTD_e_end ends the frame.
   void drain(ZSTD_EndDirective directive, ByteWriter& out, const std::function<void()>& between);
-  bool frame_ended() const;
 
  private:
   struct Shared;
