@@ -28,8 +28,8 @@ class BodyWriter final : public ByteWriter {
 
   // zstd-stream form only: worker threads when threads >= 2 ("Cannot enable multithreading").
   void enable_workers(std::uint32_t threads);
-  // The job's checkpoint, which zstd's encoders pass between their calls into zstd and while they wait for a
-  // worker; set before the first write or block.
+  // The job's checkpoint, which zstd's encoders with workers pass every few milliseconds while they wait for
+  // them; set before the first write or block.
   void pace(std::function<void()> checkpoint);
   // Lets zstd's workers end the jobs they have and writes out their output, so that none runs until more input
   // comes (a paused job).
