@@ -170,7 +170,7 @@ std::string peer_line(int level, const dorvex::LevelSettings& settings, std::uin
                       const std::string& folder, const std::string& archive) {
   const std::filesystem::path path(folder);
   const std::string tar = "tar -cf - -C '" + path.parent_path().string() + "' '" + path.filename().string() + "'";
-  if (level == 0) return tar;
+  if (level == 0) return tar + " | cat";  // tar reads nothing when it writes to /dev/null itself
   if (settings.method == dorvex::BodyMethod::engine_blocks) return tar + " | xz -9e -T1 > '" + archive + ".peer'";
   return tar + " | zstd -q -" + std::to_string(settings.level) + (settings.level >= 15 ? " --long=27" : "") +
          " -T" + std::to_string(threads) + " > '" + archive + ".peer'";
@@ -194,6 +194,7 @@ int checkpoints(const std::string& levels, const std::string& folder, const std:
     const std::string peer = peer_line(level, dorvex::level_settings(static_cast<std::uint8_t>(level)), workers,
                                        folder, archive);
     const double peer_seconds = qv::bench::seconds_of([&] { qv::bench::run_shell_peer(peer + " > /dev/null"); });
+    std::filesystem::remove(archive + ".peer");
     std::printf("%-6d %8.2f %8llu %10.3f %-12s %9.3f %9.3f %9.3f %9.2f %7.2f\n", level, gaps.seconds,
                 static_cast<unsigned long long>(gaps.count), gaps.longest, gaps.phase, pauses.longest_answer,
                 pauses.most_cpu_held, cancel, peer_seconds, gaps.seconds / peer_seconds);
@@ -202,7 +203,7 @@ int checkpoints(const std::string& levels, const std::string& folder, const std:
   std::printf("%llu zstd workers. longest: between two checkpoints of a whole pack; pause: the slowest answer "
               "of four pauses, cpu held: the most processor time of the process in one of them (0.5 s each); cancel: "
               "the slowest answer of cancels a quarter, half and three quarters into the pack (-1: the pack ended "
-              "first); peer: tar (level 0), tar | zstd at the level's settings (1-4), tar | xz -9e -T1 (5); ratio: "
+              "first); peer: tar (level 0, into a pipe), tar | zstd at the level's settings (1-4), tar | xz -9e -T1 (5); ratio: "
               "pack time / peer time\n",
               static_cast<unsigned long long>(workers));
   return 0;
