@@ -1,6 +1,7 @@
 // Listing, reading one entry and extracting through the bridge, plain and encrypted, with damaged archives,
 // the figures a call reports and its cancel.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/time.h>
 
 #include <filesystem>
@@ -166,7 +167,17 @@ TEST_F(ArchiveReading, EncryptedFromTheHeaderAlone) {
   EXPECT_EQ(answer("fifo.dvx"), R"({"kind":"notAnArchive"})");
 }
 
-// The page asks for the password at either password failure; nothing waits on a console.
+// The variable a console archiver would take a password from, set for as long as it lives.
+class PasswordVariable {
+ public:
+  explicit PasswordVariable(const char* value) { ::setenv("DORVEX_PASSWORD", value, 1); }
+  ~PasswordVariable() { ::unsetenv("DORVEX_PASSWORD"); }
+  PasswordVariable(const PasswordVariable&) = delete;
+  PasswordVariable& operator=(const PasswordVariable&) = delete;
+};
+
+// The page asks for the password at either password failure; nothing waits on a console, and the core takes
+// no password from its environment.
 TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   const std::string password = "correct horse";
   ASSERT_EQ(outcome(create(at("x.dvx"), {at("src/a.txt")}, 5, password)), "null");
@@ -175,6 +186,12 @@ TEST_F(ArchiveReading, PasswordProblemsAskThePage) {
   const std::string required = R"({"kind":"passwordNeeded"})";
   const std::string wrong = R"({"kind":"wrongPassword"})";
   EXPECT_EQ(outcome(index(at("x.dvx"))), required);
+  {
+    const PasswordVariable variable(password.c_str());
+    EXPECT_EQ(outcome(index(at("x.dvx"))), required);
+    EXPECT_EQ(outcome(read(at("x.dvx"), "a.txt")), required);
+    EXPECT_EQ(outcome(extract(at("x.dvx"), at("out"), nullptr)), required);
+  }
   EXPECT_EQ(outcome(index(at("x.dvx"), "")), required);
   EXPECT_EQ(outcome(read(at("x.dvx"), "a.txt", nullptr, "wrong horse")), wrong);
   EXPECT_EQ(outcome(extract(at("x.dvx"), at("out"), nullptr, "", "rename", "wrong horse")), wrong);
@@ -293,7 +310,7 @@ TEST_F(ArchiveReading, ACancelStopsOneLargeEntryWithinItsData) {
     }
   });
   try {
-    dorvex::read_entry(options, "large.bin", kSize, desktop_console());
+    dorvex::read_entry(options, "large.bin", kSize, kSize, desktop_console());
     ADD_FAILURE() << "not cancelled";
   } catch (const dorvex::ArchiveError& error) {
     EXPECT_EQ(error.message(), "Cancelled.");

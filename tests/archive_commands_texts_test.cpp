@@ -93,6 +93,7 @@ TEST(ArchiveFailure, EachWarningByItsKindAndItem) {
       {{WarningKind::cannot_read, "/s/f", EACCES, ""},
        R"({"kind":"cannotReadItem","name":"/s/f","reason":{"kind":"accessDenied"}})"},
       {{WarningKind::name_too_long, "/s/n", 0, ""}, R"({"kind":"nameTooLongSkipped","name":"/s/n"})"},
+      {{WarningKind::name_too_long, "/s/d", 0, "", 7}, R"({"kind":"nameTooLongFolderSkipped","name":"/s/d","count":7})"},
       {{WarningKind::not_found, "/s/*.x", 0, ""}, R"({"kind":"sourceNotFound","name":"/s/*.x"})"},
       {{WarningKind::no_name, "/", 0, ""}, R"({"kind":"noEntryName","name":"/"})"},
       {{WarningKind::unsafe_name, "../x", 0, ""}, R"({"kind":"unsafeEntry","name":"../x"})"},

@@ -74,6 +74,14 @@ TEST_F(ArchiveExtractReport, TheFilesBeforeTheDamageStayAndAFewOfTheRestAreNamed
   EXPECT_EQ(files_below(at("out")), (std::vector<std::string>{"Documents/a.txt", "Documents/b.txt"}));
 }
 
+// What was not unpacked is files: the folders among them are made where a file needs them.
+TEST_F(ArchiveExtractReport, TheCountAndTheNamesAreOfFilesOnly) {
+  pack_documents({"a.txt", "b.txt", "sub/c.txt", "sub/deeper/d.txt"}, "a.txt");
+  EXPECT_EQ(outcome(extract(at("docs.dvx"), at("out"), nullptr)),
+            R"({"kind":"unpackStopped","entry":"Documents/a.txt","count":4,"names":["Documents/a.txt",)"
+            R"("Documents/b.txt","Documents/sub/c.txt","Documents/sub/deeper/d.txt"]})");
+}
+
 // A compressed body that no longer decodes after the damage cannot be read on to count the rest.
 TEST_F(ArchiveExtractReport, WhereTheRestCannotBeReadTheCountIsOfThoseKnown) {
   std::vector<dorvex::testing::TestEntry> entries;

@@ -1,5 +1,6 @@
-// Folder sizes and search in a tree deeper than the longest path the system takes in one call (4,096 bytes):
-// every level is measured and searched, however long the path to it grows.
+// Folder sizes, search and packing in a tree deeper than the longest path the system takes in one call (4,096
+// bytes): every level is measured and searched, however long the path to it grows, and a pack says what of it
+// does not fit the archive's names.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,28 @@ TEST_F(DeepTree, AWalkBelowItsRootReachesEveryLevel) {
             R"({"size":)" + std::to_string(5 * kLevels) + R"(,"files":)" + std::to_string(kLevels) + R"(,"dirs":)" +
                 std::to_string(kLevels) + "}");
   remove_deep_tree(dir.path() / "copy");
+}
+
+// A .dvx entry name holds at most 4,096 bytes: the pack takes the levels whose names fit and tells, in one
+// problem, the first folder left out and how many items below it were left out with it.
+TEST_F(DeepTree, APackSaysHowMuchItLeftOutBelowAFolderWhoseNameIsTooLong) {
+  constexpr std::size_t kLevelBytes = 1 + 50;  // "/" and the folder's name
+  // "deep" and the levels below it; the first that does not fit and everything in it is left out
+  constexpr int kFirstLeftOut = static_cast<int>((4096 - 4) / kLevelBytes) + 1;
+  constexpr int kItemsLeftOutBelow = 1 + 2 * (kLevels - kFirstLeftOut);  // its note, then a folder and a note per level
+  fs::path first_left_out = dir.path() / "deep";
+  for (int level = 0; level < kFirstLeftOut; ++level) first_left_out /= kFolderName;
+
+  Json args = testing::location_of(dir.path() / "deep.dvx");
+  args["sources"] = Json::array({testing::location_of(dir.path() / "deep")});
+  args["level"] = 0;
+  args["password"] = nullptr;
+  EXPECT_EQ(testing::outcome(harness.call("dvx_create", args)),
+            R"({"warnings":[{"kind":"nameTooLongFolderSkipped","name":)" + Json(first_left_out.string()).dump() +
+                R"(,"count":)" + std::to_string(kItemsLeftOutBelow) + "}]}");
+  const Reply listed = call_at("dvx_index", dir.path() / "deep.dvx", {{"password", nullptr}});
+  ASSERT_TRUE(listed.ok()) << testing::outcome(listed);
+  EXPECT_EQ(listed.json()["entries"].size(), static_cast<std::size_t>(1 + 2 * (kFirstLeftOut - 1)));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "archive/progress_file_reader.h"
 #include "dorvex/archive_error.h"
@@ -67,6 +69,33 @@ TEST(ArchiveProgress, ACancelWakesAPausedJob) {
   control->set_paused(true);
   auto job = std::async(std::launch::async, [&] { progress.checkpoint(); });
   until_holding(*control);
+  control->cancel();
+  EXPECT_THROW(job.get(), ArchiveError);
+}
+
+// Work of the job on other threads is ended before the job holds; the checkpoints on the way do not hold, and
+// once the guard is gone a pause holds at once again.
+TEST(ArchiveProgress, APausedJobSettlesItsOtherWorkBeforeItHolds) {
+  auto control = std::make_shared<JobControl>();
+  ArchiveProgress progress(control);
+  std::vector<std::string> steps;
+  control->set_paused(true);
+  {
+    const ArchiveProgress::Settling settling = progress.settle_before_holding([&] {
+      steps.emplace_back(control->holding() ? "settled while holding" : "settled");
+      progress.checkpoint();
+      steps.emplace_back("passed a checkpoint");
+    });
+    auto job = std::async(std::launch::async, [&] { progress.checkpoint(); });
+    until_holding(*control);
+    EXPECT_EQ(steps, (std::vector<std::string>{"settled", "passed a checkpoint"}));
+    control->set_paused(false);
+    job.get();
+  }
+  control->set_paused(true);
+  auto job = std::async(std::launch::async, [&] { progress.checkpoint(); });
+  until_holding(*control);
+  EXPECT_EQ(steps.size(), 2u);
   control->cancel();
   EXPECT_THROW(job.get(), ArchiveError);
 }

@@ -411,9 +411,7 @@ TEST_F(EncryptedArchive, TamperingBeforeTheFirstChunkOpensReadsAsAWrongPassword)
 TEST_F(EncryptedArchive, PasswordFromElsewhere) {
   FakeConsole closed;
   expect_error(read_everything(path_, closed), ArchiveErrorKind::password_needed,
-               "This archive is encrypted and a password is required.\nUse -p<password> on the command line, or set "
-               "the DORVEX_PASSWORD environment variable.",
-               "standard input closed");
+               "This archive is encrypted and a password is required.", "standard input closed");
   FakeConsole with_env;
   with_env.env["DORVEX_PASSWORD"] = "correct password";
   EXPECT_FALSE(read_everything(path_, with_env, "").error.has_value()) << "an empty password counts as none";

@@ -305,9 +305,7 @@ TEST(Password, GeneratedPasswordsUseTheAlphabet) {
 }
 
 TEST(Password, OpeningSources) {
-  const std::string required =
-      "This archive is encrypted and a password is required.\nUse -p<password> on the command line, or set the "
-      "DORVEX_PASSWORD environment variable.";
+  const std::string required = "This archive is encrypted and a password is required.";
   const std::vector<PasswordCase> cases = {
       {"given", PasswordOption::given("x"), "env", false, {}, "x", ""},
       {"environment", PasswordOption::none(), "from env", false, {"line"}, "from env", ""},

@@ -82,6 +82,37 @@ TEST(ZstdBody, LevelFifteenWidensTheWindow) {
   EXPECT_LT(window_of(14), 1ull << 27);
 }
 
+// A paused pack lets zstd's workers end their jobs (settle) mid-stream, and again while the frame ends; the
+// stream goes on after each and decodes whole, by zstd's own tool too. Level 15 has jobs of its own size.
+TEST(ZstdBody, AStreamSettledOnTheWayDecodesWhole) {
+  const std::vector<std::uint8_t> text = prose(3 << 20);
+  const auto half = std::span(text).first(text.size() / 2);
+  ScratchDir dir;
+  for (const int level : {3, 15}) {
+    VectorWriter out;
+    ZstdEncoder encoder(out, level);
+    encoder.enable_workers(2);
+    unsigned settled = 0;
+    encoder.pace([&] {
+      if (++settled == 1) encoder.settle();  // a pause at the first wait for the workers
+    });
+    encoder.settle();
+    encoder.write(half);
+    encoder.settle();
+    encoder.write(std::span(text).subspan(half.size()));
+    encoder.finish();
+    encoder.settle();
+    const auto file = dir / ("settled" + std::to_string(level) + ".zst");
+    write_file_bytes(file, out.bytes());
+    EXPECT_EQ(run_command("zstd -q -dc " + file.string()).output, text) << "level " << level;
+    EXPECT_EQ(decode_body(BodyMethod::zstd_stream, out.bytes()), text) << "level " << level;
+    // its small jobs keep the workers busy enough that the encoder waited for them, and settled there
+    if (level == 15) {
+      EXPECT_GT(settled, 0u);
+    }
+  }
+}
+
 TEST(Lzma2Block, DecodedByXzRaw) {
   ScratchDir dir;
   struct Case {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 
+#include <qv_contract/core_limits.h>
+
 #include "base/utf8.h"
 #include "base/vector_registers.h"
 #include "common/name_escape.h"
@@ -146,7 +148,8 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
     const ArchiveJob running(locate.state().op_registry, job);
     dorvex::ArchiveOptions options = reading_options(locate.state(), locate(archive), password);
     running.attach(options);
-    Bytes content = dorvex::read_entry(options, name, limit, desktop_console());
+    // the page holds what it reads in memory: no caller may ask for more of one entry than it may hold
+    Bytes content = dorvex::read_entry(options, name, limit, kHeldFileBytes, desktop_console());
     running.finish();
     return Reply::bytes(std::move(content));
   };

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <iostream>
 
+#include <qv_contract/core_limits.h>
+
 #include "common/name_escape.h"
 #include "fsops/io_failure.h"
 
@@ -44,6 +46,9 @@ Failure general_failure(const dorvex::ArchiveError& error) {
     case ArchiveSubject::target_exists: return Failure(FailureKind::exists);
     case ArchiveSubject::changed_while_packed: return named(FailureKind::changed_while_packed, facts.path);
     case ArchiveSubject::key_derivation: return Failure(FailureKind::key_derivation_failed);
+    case ArchiveSubject::too_large_to_hold:
+      return Failure(FailureKind::too_large_to_hold,
+                     Json::object({{"name", facts.entry}, {"size", facts.size}, {"limit", kHeldFileBytes}}));
     case ArchiveSubject::none:
     case ArchiveSubject::not_an_archive:
     case ArchiveSubject::content_mismatch: break;
@@ -82,7 +87,10 @@ Failure warning_failure(const dorvex::Warning& warning) {
     case folder_replaced:
       return Failure(FailureKind::cannot_read_item, Json::object({{"name", escape_name(item)},
                                                                   {"reason", Failure(FailureKind::folder_replaced).json()}}));
-    case name_too_long: return named(FailureKind::name_too_long_skipped, item);
+    case name_too_long:
+      if (warning.items_below == 0) return named(FailureKind::name_too_long_skipped, item);
+      return Failure(FailureKind::name_too_long_folder_skipped,
+                     Json::object({{"name", escape_name(item)}, {"count", warning.items_below}}));
     case not_found: return named(FailureKind::source_not_found, item);
     case no_name: return named(FailureKind::no_entry_name, item);
     case unsafe_name: return Failure(FailureKind::unsafe_entry, Json::object({{"name", item}}));

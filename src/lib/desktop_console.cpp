@@ -14,9 +14,7 @@ class DesktopConsole final : public dorvex::Console {
   dorvex::SecretBytes read_hidden(std::string_view) override {
     throw dorvex::IoError(dorvex::IoErrorKind::Unsupported, "the desktop program has no console to ask");
   }
-  std::optional<dorvex::SecretBytes> environment(const char* name) override {
-    return dorvex::system_console().environment(name);
-  }
+  std::optional<dorvex::SecretBytes> environment(const char*) override { return std::nullopt; }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The archiver's console in the desktop program: warnings still reach standard error and DORVEX_PASSWORD is
-// still honoured, but standard input never counts as a terminal and never gives a line, so an encrypted
-// archive without a password ends in the password-required error instead of waiting on a console nobody sees.
+// The archiver's console in the desktop program: warnings still reach standard error, but standard input never
+// counts as a terminal and never gives a line, and the environment gives no password (DORVEX_PASSWORD belongs
+// to a console tool): an encrypted archive without a password ends in the password-required error, which the
+// page answers by asking the user, instead of waiting on a console nobody sees.
 // Thread-safe as far as the standard streams are.
 #pragma once
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,12 +17,6 @@ namespace qv::testing {
 
 class ArchiveCommandTest : public CommandTest {
  protected:
-  // The archiver would take a password from here; the tests give theirs explicitly.
-  void SetUp() override {
-    CommandTest::SetUp();
-    ::unsetenv("DORVEX_PASSWORD");
-  }
-
   std::filesystem::path at(const std::filesystem::path& relative) const { return dir.path() / relative; }
 
   static void write_file(const std::filesystem::path& path, const std::string& content) {

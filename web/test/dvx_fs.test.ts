@@ -10,6 +10,7 @@ import { runDvxExclusive } from '../src/archive/dvx_queue';
 import { OpenArchives, openArchivePassword } from '../src/archive/open_archives';
 import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { NativeFs } from '../src/fs/native_fs';
+import { pageFileLimit } from '../src/fs/page_limits';
 import type { Vfs } from '../src/fs/vfs';
 import { Channel, setBridge } from '../src/shell/bridge';
 import { coreFailure, type CoreFailure } from '../src/shell/core_failure';
@@ -274,6 +275,15 @@ describe('reading entries', () => {
       { drive: 'C', path: ['home', 'a.dvx'], password: null, name: 'new.txt', limit: 3 },
       { drive: 'C', path: ['home', 'a.dvx'], password: null, name: 'd/f.bin', limit: 2 },
     ]);
+  });
+
+  it('refuses to read more of an entry than the page may hold, as a zip does, without asking the core', async () => {
+    const { fs, bridge } = await opened([entry('d/huge.mp4', false, pageFileLimit + 1)], { dvx_read: () => new Uint8Array(4) });
+    const refused = '"huge.mp4" is too large for the page to hold (1\u00a0073\u00a0741\u00a0825 bytes, at most 1\u00a0073\u00a0741\u00a0824).';
+    expect(errorText(await failure(fs.read(['d', 'huge.mp4'])))).toBe(refused);
+    expect(errorText(await failure(fs.readHead(['d', 'huge.mp4'], pageFileLimit + 1)))).toBe(refused);
+    expect(commands(bridge).filter((c) => c === 'dvx_read')).toEqual([]);
+    expect(await fs.readHead(['d', 'huge.mp4'], 4)).toEqual(new Uint8Array(4));
   });
 });
 

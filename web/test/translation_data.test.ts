@@ -204,6 +204,8 @@ const FAILURE_PARAMETERS: Readonly<Record<string, string>> = {
   status: 'an exit status',
   signal: 'a signal number',
   count: 'a count',
+  size: 'a size in bytes',
+  limit: 'a size in bytes',
   names: 'names, shown joined',
   error: 'a symbolic error name (EHOSTDOWN)',
   reason: 'a failure of its own, shown by its text',

@@ -33,9 +33,10 @@ enum class ArchiveSubject : std::uint8_t {
   target_exists,         // general: the archive to write exists and may not be replaced (path)
   changed_while_packed,  // general: a source changed while it was read (path)
   key_derivation,        // general: no key could be derived from the password
+  too_large_to_hold,     // general: an entry read into memory would be more than the caller may hold (entry, size)
 };
 
-// Where an extraction stopped at damage: how many of the entries it was to write it did not write, the damaged
+// Where an extraction stopped at damage: how many of the files it was to write it did not write, the damaged
 // one first when it was one of them, a few of them by name, and whether the rest of the archive could be read
 // to count them (else the count is of those before the rest became unreadable).
 struct ExtractionStop {
@@ -52,6 +53,7 @@ struct ArchiveErrorFacts {
   std::string path;   // the file on disk it concerns, when ArchiveSubject names one
   ArchiveSubject subject = ArchiveSubject::none;
   std::optional<ExtractionStop> stop;
+  std::uint64_t size = 0;  // too_large_to_hold: the entry's size
 
   static ArchiveErrorFacts system(int os_code, std::string path = {}) {
     ArchiveErrorFacts facts;

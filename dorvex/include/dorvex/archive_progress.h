@@ -38,6 +38,24 @@ class ArchiveProgress {
   // archive file.
   void checkpoint();
 
+  // Work of the job on threads of its own (a compressor's workers) goes on while the job's thread holds, unless
+  // it is ended first: while the returned guard lives, a paused job's checkpoint first runs `settle`, which ends
+  // it. The checkpoints `settle` passes do not hold; it may throw to stop the job.
+  class Settling {
+   public:
+    explicit Settling(ArchiveProgress& progress) : progress_(progress) {}
+    ~Settling() { progress_.settle_ = nullptr; }
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
+
+   private:
+    ArchiveProgress& progress_;
+  };
+  [[nodiscard]] Settling settle_before_holding(std::function<void()> settle) {
+    settle_ = std::move(settle);
+    return Settling(*this);
+  }
+
  private:
   void report() const {
     if (listener_) listener_(*this);
@@ -45,6 +63,8 @@ class ArchiveProgress {
 
   std::shared_ptr<JobControl> control_;
   std::function<void(const ArchiveProgress&)> listener_;
+  std::function<void()> settle_;
+  bool settling_ = false;
 };
 
 inline constexpr std::uint8_t kPhaseMakingKey = 4;

@@ -58,8 +58,9 @@ ArchiveListing list_archive(const ArchiveOptions& options, Console& console,
 // The content of the entry named `name`, compared byte for byte with each stored name, both as extraction names
 // them ("./a", "a//b" and "/a" are "a", "a/b" and "a"); folders, and a name ending in "/", never match, and
 // a name no entry has is nothing_matched. The whole entry is always restored and checked against its CRC-32;
-// only its first `limit` bytes are kept.
+// only its first `limit` bytes are kept, and never more than `most`: an entry whose first `limit` bytes are
+// more is refused before it is restored (general, subject too_large_to_hold).
 std::vector<std::uint8_t> read_entry(const ArchiveOptions& options, const std::string& name, std::uint64_t limit,
-                                     Console& console);
+                                     std::uint64_t most, Console& console);
 
 }  // namespace dorvex

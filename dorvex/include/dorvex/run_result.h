@@ -14,7 +14,7 @@ enum class WarningKind : std::uint8_t {
   special_skipped,  // a FIFO, socket or device among the sources is not packed
   cannot_read,      // a source that cannot be looked at, opened or listed (os_code)
   folder_replaced,  // a folder on the way to a walked source became a link or a file after the walk
-  name_too_long,    // a source whose entry name is longer than the format allows
+  name_too_long,    // a source whose entry name is longer than the format allows (a folder: with all in it)
   not_found,        // a source, or a pattern of sources, that names nothing
   no_name,          // a source that gives no entry name
   unsafe_name,      // an entry whose stored name cannot be written below the destination
@@ -29,6 +29,7 @@ struct Warning {
   std::string item;  // the source's path, or the entry's stored name
   int os_code = 0;   // the system error, where the kind has one
   std::string text;  // the console's sentence
+  std::uint64_t items_below = 0;  // name_too_long of a folder: the items at any depth in it, none of them packed
 };
 
 struct RunResult {

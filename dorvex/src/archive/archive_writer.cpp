@@ -140,7 +140,8 @@ class CheckpointWriter final : public ByteWriter {
   std::uint64_t written_ = 0;
 };
 
-std::unique_ptr<BodyWriter> body_layer(ByteWriter& out, const ArchiveOptions& options, std::uint32_t threads) {
+std::unique_ptr<BodyWriter> body_layer(ByteWriter& out, const ArchiveOptions& options, std::uint32_t threads,
+                                       ArchiveProgress& progress) {
   std::unique_ptr<BodyWriter> body;
   try {
     body = std::make_unique<BodyWriter>(out, options.method, options.level);
@@ -152,6 +153,7 @@ std::unique_ptr<BodyWriter> body_layer(ByteWriter& out, const ArchiveOptions& op
   } catch (const IoError& error) {
     throw map_io_error(error, "Cannot enable multithreading");
   }
+  body->pace([&progress] { progress.checkpoint(); });
   return body;
 }
 
@@ -198,7 +200,8 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
       encryption_layer(std::move(file), password, encryption, header, options.quiet, console);
   const std::uint32_t threads = thread_count(options.threads);
   CheckpointWriter paced(*encrypt, progress, kCancelStep);
-  const std::unique_ptr<BodyWriter> body = body_layer(paced, options, threads);
+  const std::unique_ptr<BodyWriter> body = body_layer(paced, options, threads, progress);
+  const ArchiveProgress::Settling settling = progress.settle_before_holding([&body] { body->settle(); });
 
   const bool in_blocks = options.method == BodyMethod::engine_blocks;
   const bool recompress = options.media_filters != MediaFilters::off && options.method != BodyMethod::stored &&

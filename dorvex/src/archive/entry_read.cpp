@@ -43,7 +43,7 @@ std::vector<std::uint8_t> restore(ByteReader& body, const EntryRecord& entry, st
 }  // namespace
 
 std::vector<std::uint8_t> read_entry(const ArchiveOptions& options, const std::string& name, std::uint64_t limit,
-                                     Console& console) {
+                                     std::uint64_t most, Console& console) {
   const std::unique_ptr<ArchiveReader> reader = open_archive(options, console);
   BlockReader& body = reader->body();
   ArchiveProgress& progress = reader->progress();
@@ -58,7 +58,16 @@ std::vector<std::uint8_t> read_entry(const ArchiveOptions& options, const std::s
     if (entry == nullptr) throw ArchiveError(ArchiveErrorKind::nothing_matched, "'" + name + "' is not in the archive.");
     if (entry->no_data) continue;
     if (entry_path_name(entry->name) == wanted) {
-      return at_entry(entry->name, [&] { return restore(body, *entry, limit, scratch, progress); });
+      if (std::min(limit, entry->size) > most) {
+        ArchiveErrorFacts facts = ArchiveErrorFacts::at_entry(entry->name, ArchiveSubject::too_large_to_hold);
+        facts.size = entry->size;
+        throw ArchiveError(ArchiveErrorKind::general,
+                           "'" + entry->name + "' is too large to read into memory (" + std::to_string(entry->size) +
+                               " bytes, at most " + std::to_string(most) + ").",
+                           std::move(facts));
+      }
+      // a filter that restores more than the entry's size is damage found at the end; memory never holds more
+      return at_entry(entry->name, [&] { return restore(body, *entry, std::min(limit, most), scratch, progress); });
     }
     at_entry(entry->name, [&] { skip_entry_data(body, *entry, scratch, progress); });
   }

@@ -176,7 +176,9 @@ ArchiveError Extractor::stopped_by(ArchiveError damage, const EntryRecord& entry
   ArchiveErrorFacts& facts = damage.facts();
   facts.entry = entry.name;
   ExtractionStop& stop = facts.stop.emplace();
+  // files only: a folder is made on the way to a file, and an empty one tells nothing lost
   const auto count = [&](const EntryRecord& left) {
+    if (left.no_data) return;
     ++stop.not_written;
     if (stop.first_names.size() < kNamedNotWritten) stop.first_names.push_back(left.name);
   };

@@ -67,6 +67,38 @@ std::vector<std::string> list_folder(int folder_fd, int& error) {
   return names;
 }
 
+// The items at any depth in the folder `item` of the folder open as `parent_fd`, reached as the walk reaches them,
+// one name at a time and never through a link. A folder below that cannot be opened or listed counts as itself.
+std::uint64_t items_below(int parent_fd, const std::string& item) {
+  struct Level {
+    UniqueFd folder;
+    std::vector<std::string> names;
+    std::size_t next = 0;
+  };
+  std::vector<Level> levels;
+  const auto enter = [&levels](int from, const std::string& name) {
+    UniqueFd folder(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int error = 0;
+    std::vector<std::string> names = folder ? list_folder(folder.get(), error) : std::vector<std::string>{};
+    if (folder && error == 0) levels.push_back({std::move(folder), std::move(names)});
+  };
+  std::uint64_t count = 0;
+  enter(parent_fd, item);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      continue;
+    }
+    ++count;
+    const int folder = level.folder.get();
+    const std::string name = level.names[level.next++];
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) enter(folder, name);
+  }
+  return count;
+}
+
 void cannot_access(WalkState& state, const fs::path& path, int error) {
   state.warnings.warn(WarningKind::cannot_read, path.string(),
                       "Cannot access " + in_quotes(path) + ": " + os_error_text(error), error);
@@ -95,7 +127,11 @@ struct SourceWalk {
     if (is_archive_itself(state, path)) return;
     if (!name.empty()) {
       if (name.size() > kMaxEntryNameLength) {
-        state.warnings.warn(WarningKind::name_too_long, path.string(), "Name too long, skipped: " + in_quotes(path));
+        // what lies below is left out with it, and the warning says how much: the archive is not whole
+        const std::uint64_t below = S_ISDIR(info.st_mode) ? items_below(folder_fd, item) : 0;
+        const std::string with = below == 0 ? "" : " (and the " + std::to_string(below) + " items below it)";
+        state.warnings.warn(WarningKind::name_too_long, path.string(),
+                            "Name too long, skipped: " + in_quotes(path) + with, 0, below);
         return;
       }
       if (is_excluded(state, name)) return;

@@ -101,9 +101,7 @@ SecretBytes get_password(Console& console, const SecretBytes& given) {
   if (std::optional<SecretBytes> value = password_from_environment(console)) return std::move(*value);
   if (!console.input_is_terminal()) {
     if (std::optional<SecretBytes> line = non_empty_input_line(console)) return std::move(*line);
-    throw ArchiveError(ArchiveErrorKind::password_needed,
-                       "This archive is encrypted and a password is required.\nUse -p<password> on the command "
-                       "line, or set the DORVEX_PASSWORD environment variable.");
+    throw ArchiveError(ArchiveErrorKind::password_needed, "This archive is encrypted and a password is required.");
   }
   SecretBytes answer = read_hidden_answer(console, "Enter password: ");
   if (answer.empty()) throw ArchiveError(ArchiveErrorKind::password_needed, "No password entered.");

@@ -1,5 +1,6 @@
-// Where an archive's password comes from: given, the DORVEX_PASSWORD environment variable, the console
-// (a prompt without echo on a terminal, else one line of standard input), or a generated one.
+// Where an archive's password comes from: given, the DORVEX_PASSWORD environment variable (as the console gives
+// it; the desktop program's gives none), the console (a prompt without echo on a terminal, else one line of
+// standard input), or a generated one.
 // Refusals are ArchiveError values; every password and unused answer is wiped over its whole capacity.
 #pragma once
 

@@ -14,6 +14,9 @@ class BlockEncoder {
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
   // Ends the engine's stream and writes out everything it still holds.
   virtual void finish() = 0;
+  // An engine that works on threads of its own lets them end what they have, so none runs until more input
+  // comes; the others work only inside the calls.
+  virtual void settle() {}
 };
 
 class BlockDecoder {

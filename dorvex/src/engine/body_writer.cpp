@@ -23,7 +23,8 @@ class DiscardingCounter final : public ByteWriter {
 
 }  // namespace
 
-std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec spec, std::uint32_t threads) {
+std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec spec, std::uint32_t threads,
+                                                 const std::function<void()>& checkpoint) {
   switch (spec.engine()) {
     case Engine::lzma2:
       return std::make_unique<Lzma2Encoder>(
@@ -31,6 +32,7 @@ std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec
     case Engine::zstd: {
       auto encoder = std::make_unique<ZstdEncoder>(frames, spec.level());
       encoder->enable_workers(threads);
+      encoder->pace(checkpoint);
       return encoder;
     }
     default:
@@ -49,6 +51,16 @@ BodyWriter::~BodyWriter() = default;
 
 void BodyWriter::enable_workers(std::uint32_t threads) {
   if (stream_encoder_) stream_encoder_->enable_workers(threads);
+}
+
+void BodyWriter::pace(std::function<void()> checkpoint) {
+  checkpoint_ = std::move(checkpoint);
+  if (stream_encoder_) stream_encoder_->pace(checkpoint_);
+}
+
+void BodyWriter::settle() {
+  if (stream_encoder_) stream_encoder_->settle();
+  if (block_encoder_) block_encoder_->settle();
 }
 
 void BodyWriter::write(std::span<const std::uint8_t> bytes) {
@@ -70,7 +82,7 @@ void BodyWriter::start_block(EngineSpec spec, std::uint32_t threads) {
   finish_block();
   out_.write(write_engine_header(spec));
   frames_ = std::make_unique<FrameWriter>(out_);
-  block_encoder_ = make_block_encoder(*frames_, spec, threads);
+  block_encoder_ = make_block_encoder(*frames_, spec, threads, checkpoint_);
 }
 
 void BodyWriter::finish_block() {

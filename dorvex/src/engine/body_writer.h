@@ -28,6 +28,12 @@ class BodyWriter final : public ByteWriter {
 
   // zstd-stream form only: worker threads when threads >= 2 ("Cannot enable multithreading").
   void enable_workers(std::uint32_t threads);
+  // The job's checkpoint, which zstd's encoders with workers pass every few milliseconds while they wait for
+  // them; set before the first write or block.
+  void pace(std::function<void()> checkpoint);
+  // Lets zstd's workers end the jobs they have and writes out their output, so that none runs until more input
+  // comes (a paused job).
+  void settle();
   void write(std::span<const std::uint8_t> bytes) override;
   // Block form: ends the open block, writes the new block's header and opens its encoder.
   void start_block(EngineSpec spec, std::uint32_t threads);
@@ -41,11 +47,13 @@ class BodyWriter final : public ByteWriter {
   std::unique_ptr<ZstdEncoder> stream_encoder_;
   std::unique_ptr<FrameWriter> frames_;
   std::unique_ptr<BlockEncoder> block_encoder_;
+  std::function<void()> checkpoint_;
 };
 
 // The encoder of one block over the given frame writer, after the engine's parameter checks
-// (PPMd: "Wrong PPMd parameter").
-std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec spec, std::uint32_t threads);
+// (PPMd: "Wrong PPMd parameter"); a zstd encoder with workers passes `checkpoint` (ZstdEncoder::pace).
+std::unique_ptr<BlockEncoder> make_block_encoder(FrameWriter& frames, EngineSpec spec, std::uint32_t threads,
+                                                 const std::function<void()>& checkpoint = {});
 
 // How many body bytes the sample would take as one block of this engine: header, frames, zero frame and end byte.
 // The sample is compressed in pieces of kTrialPiece bytes, with `between_pieces` called after each (a job's

@@ -3,6 +3,7 @@
 // words. Owned by the run; not thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace dorvex {
 class WarningLog {
  public:
   explicit WarningLog(Console& console) : console_(console) {}
-  void warn(WarningKind kind, std::string item, std::string text, int os_code = 0);
+  void warn(WarningKind kind, std::string item, std::string text, int os_code = 0, std::uint64_t items_below = 0);
   std::size_t count() const { return warnings_.size(); }
   const std::vector<Warning>& warnings() const { return warnings_; }
   std::vector<std::string> texts() const;

@@ -4,6 +4,7 @@
 
 import { callFs } from './core_calls';
 import { withCoreOp, type OpSteering } from './core_op';
+import { checkHeld } from './page_limits';
 import { lastName, type FsEntry, type FsPath, type Vfs } from './vfs';
 import { Channel } from '../shell/bridge';
 import { CoreFailure, coreFailure } from '../shell/core_failure';
@@ -158,12 +159,15 @@ export class DvxFs implements Vfs {
   async read(path: FsPath): Promise<File> {
     const entry = this.node(path)?.entry;
     if (!entry || entry.isDir) throw new Error(translateText('File not found in archive'));
+    checkHeld(entry.name, entry.size);
     const bytes = await callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit: entry.size }, { bulk: true, secret: true });
     return new File([bytes as BlobPart], entry.name, { lastModified: entry.mtime || Date.now() });
   }
 
   // The core finds the name itself, so a missing one fails there.
-  readHead(path: FsPath, limit: number): Promise<Uint8Array> {
+  async readHead(path: FsPath, limit: number): Promise<Uint8Array> {
+    const size = this.node(path)?.entry.size;
+    checkHeld(lastName(path), size === undefined ? limit : Math.min(size, limit));
     return callFs<Uint8Array>('dvx_read', { ...this.q(), name: path.join('/'), limit }, { bulk: true, secret: true });
   }
 

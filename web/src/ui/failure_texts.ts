@@ -82,6 +82,8 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string>> = {
   linkSkipped: '"{name}" is a symbolic link and was not packed',
   specialSkipped: '"{name}" is not a regular file (a pipe, socket or device) and was not packed',
   nameTooLongSkipped: 'The name of "{name}" is too long for the archive; it was not packed',
+  nameTooLongFolderSkipped:
+    'The name of the folder "{name}" is too long for the archive; neither it nor anything in it was packed. Not packed below it: {count}',
   sourceNotFound: '"{name}" was not found',
   noEntryName: '"{name}" gives no name to store; it was not packed',
   unsafeEntry: '"{name}" was not unpacked: its name would lead outside the folder',
@@ -89,6 +91,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string>> = {
   cannotWriteItem: 'Cannot write "{name}": {reason}',
   existsSkipped: '"{name}" exists already and was skipped',
   notInArchive: '"{name}" is not in the archive',
+  tooLargeToHold: '"{name}" is too large for the page to hold ({size} bytes, at most {limit}).',
   trashUnsupported: 'This drive has no recycle bin',
   programEnded: '{program} ended with status {status}',
   programStopped: '{program} was stopped by signal {signal}',
