@@ -21,8 +21,10 @@ async function batchChecks(): Promise<{ requests: string[]; last: string; early:
   const bridge = shellBridge()!;
   const requests: string[] = [];
   const sent = window.fetch;
+  // The page's own calls (its watch of the mounts) go on meanwhile: only the test's are counted.
   window.fetch = (url, init) => {
-    requests.push(String(url).split('/').pop()!);
+    const name = String(url).split('/').pop()!;
+    if (name === ':batch' || name.startsWith('test_')) requests.push(name);
     return sent(url, init);
   };
   try {
