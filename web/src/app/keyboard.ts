@@ -1,11 +1,13 @@
 // The document's one key handler: a bound combo runs its command, a typed character goes to the
-// type-ahead, unbound function keys lose their browser action, everything else stays the browser's.
+// type-ahead, unbound function keys lose their browser action, everything else stays the browser's (the
+// engine's editing keys read as every shortcut is).
 // While an operation keeps the page busy, keys only cancel it or send its job to the background.
 
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { viewerOpen } from '../viewer/viewer_flag';
 import { editorOpen } from '../viewer/unsaved_text';
+import { engineEditKey } from '../ui/engine_edit_keys';
 import { comboFromEvent } from '../ui/key_combo';
 
 export interface KeyTarget {
@@ -75,5 +77,7 @@ export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
     if (target.typeChar(combo)) event.preventDefault();
   } else if (/(^|\+)F\d+$/.test(combo) || WRITING_KEYS.test(combo)) {
     event.preventDefault();
+  } else {
+    engineEditKey(event);
   }
 }

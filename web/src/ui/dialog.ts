@@ -3,6 +3,7 @@
 // (null for Esc or the cross). Dialogs may stack; only the topmost takes input.
 
 import { createEl } from './dom';
+import { engineEditKey } from './engine_edit_keys';
 import { holdModal } from './modal';
 import { KeysSinceShown } from './keys_since_shown';
 import { latinKey } from './physical_key';
@@ -218,7 +219,10 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
     event.stopPropagation();
     if (!keys.takesUp(event)) event.preventDefault();
   };
-  overlay.addEventListener('keydown', onKey);
+  overlay.addEventListener('keydown', (event) => {
+    onKey(event);
+    engineEditKey(event);
+  });
   overlay.addEventListener('keyup', onKeyUp);
   overlay.addEventListener('keypress', (event) => event.stopPropagation());
   // A press on the dimmed area would otherwise move the focus out of the dialog, and with it the keys.
