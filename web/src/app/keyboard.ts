@@ -54,7 +54,8 @@ function quitFromEditor(target: KeyTarget, event: KeyboardEvent): boolean {
   return true;
 }
 
-export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
+// Answers the command a key started, for a caller that waits for it.
+export function handleKey(target: KeyTarget, event: KeyboardEvent): Promise<void> | undefined {
   if (quitFromEditor(target, event)) return;
   if (notForThePage(event)) return;
   if (target.busy()) {
@@ -72,7 +73,7 @@ export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
   if (id !== undefined) {
     event.preventDefault();
     event.stopPropagation();
-    void target.exec(id);
+    return target.exec(id);
   } else if ([...combo].length === 1) {
     if (target.typeChar(combo)) event.preventDefault();
   } else if (/(^|\+)F\d+$/.test(combo) || WRITING_KEYS.test(combo)) {
