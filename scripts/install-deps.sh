@@ -12,7 +12,7 @@ packages=(
   # C++ tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # page build and end-to-end tests (node and npm come with the machine)
-  chromium xvfb xauth dbus-x11 libxtst-dev libxdamage-dev librsvg2-bin icnsutils imagemagick
+  chromium xvfb x11-xkb-utils xauth dbus-x11 libxtst-dev libxdamage-dev librsvg2-bin icnsutils imagemagick
   # the page's fallback fonts: Chinese, Indic and Arabic scripts, CJK file names, emoji
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # independent oracles and peer tools

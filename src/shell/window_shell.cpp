@@ -190,6 +190,9 @@ WindowShell::WindowShell(const AppContext& context, CoreHost& core, WindowStateK
   g_object_unref(content);
   // A local page is otherwise given an origin of its own, which its storage and its calls to the core fail on.
   webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(view_), TRUE);
+  // On a layout without Latin letters the engine binds no paste key, and the page pastes through the engine's
+  // command (ui/engine_edit_keys.ts), which takes text copied in another program only with this.
+  webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view_), TRUE);
   configure_window();
   core_.set_deliver([this](Outgoing item) { deliver(std::move(item)); });
 }

@@ -1,9 +1,10 @@
 // xtest_keys TITLE KEY...: gives the keyboard focus to the top-level window named TITLE and presses each KEY in
 // turn through the XTEST extension, as a user's keyboard would. A KEY is an X key name ("Tab", "Down", "Return",
-// "F5") after any of "ctrl+", "alt+" and "shift+", held while it is pressed. For the window's end-to-end tests
-// of keyboard handling.
+// "F5"), or "code:N" for the key of X key code N whatever the layout types there, after any of "ctrl+", "alt+"
+// and "shift+", held while it is pressed. For the window's end-to-end tests of keyboard handling.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,10 @@ struct Combo {
 
 // 0 when the display has no key for the name.
 KeyCode code_of(Display* display, const std::string& name) {
+  if (name.rfind("code:", 0) == 0) {
+    const long code = std::strtol(name.c_str() + 5, nullptr, 10);
+    return code >= 8 && code <= 255 ? static_cast<KeyCode>(code) : 0;
+  }
   const KeySym symbol = XStringToKeysym(name.c_str());
   return symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
 }

@@ -2,7 +2,7 @@
 // temporary tree, typed and clicked as a user would; every effect is checked on disk or against the
 // system's own tools.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -219,6 +219,22 @@ describe('the command line with Linux habits', () => {
     await page.keyboard.press('Enter');
     await reported('Deleted: 1 item.');
     expect(existsSync(work('opts', '-rf'))).toBe(false);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a line with shell syntax goes whole to the shell even after a built-in word; md, mkdir and touch make each operand', async () => {
+    mkdirSync(work('lists'));
+    await run(`cd ${work('lists')}`);
+    await inFolder(work('lists'));
+    await run('touch a.txt; touch b.txt');
+    await run('touch x.txt && ls > listing.txt');
+    await poll(() => existsSync(work('lists', 'listing.txt')) && readFileSync(work('lists', 'listing.txt'), 'utf8').includes('x.txt\n'));
+    await run('mkdir d1 d2');
+    await run('md x1 x2');
+    await run('touch one two');
+    await rowShown('two');
+    expect(readdirSync(work('lists')).sort()).toEqual(['a.txt', 'b.txt', 'd1', 'd2', 'listing.txt', 'one', 'two', 'x.txt', 'x1', 'x2']);
+    expect(['d1', 'd2', 'x1', 'x2'].map((name) => statSync(work('lists', name)).isDirectory())).toEqual([true, true, true, true]);
     expect(pageErrors).toEqual([]);
   });
 

@@ -1,7 +1,7 @@
 // Keys in Chromium against the loopback server's test host, sent by CDP with each keyboard layout's own
 // key and code: Ctrl and Alt shortcuts in the editor and the panels on five layouts; a question that opens
-// while letters are being typed takes none of them; the key map editor refuses what it cannot honour, and
-// the function-key bar and the F1 help show what a key really does.
+// while letters are being typed takes none of them; the key map editor refuses what it cannot honour and takes
+// what a keyboard sends, and the function-key bar and the F1 help show what a key really does.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { CDPSession, Page } from 'playwright-core';
@@ -199,6 +199,21 @@ describe('the key map editor', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('.overlay', { state: 'detached' });
     expect(await page.evaluate(() => localStorage.getItem('tolbrenix.keymap'))).toBeNull();
+  });
+
+  it('refuses Ctrl+é, which no key gives, and takes Ctrl+ß, which the ß key of a German keyboard then runs', async () => {
+    await keys.place('left', home, ['rows-German']);
+    const map = await openEditor();
+    await save({ ...map, refresh: ['F2', 'Ctrl+é'] });
+    expect(await page.textContent('.form-error')).toBe('Could not save shortcuts: "Ctrl+é" of "Refresh" is not a key.');
+    await keys.clearToast();
+    await save({ ...map, refresh: ['F2', 'Ctrl+ß'] });
+    await keys.toastIs('Shortcuts saved.');
+    writeFileSync(join(home, 'rows-German', 'e.txt'), 'e');
+    await chord(CTRL, { key: 'ß', code: 'Minus', virtual: 219 });
+    await expect.poll(() => keys.names('left')).toContain('e.txt');
+    await openEditor();
+    await page.click('.dlg-btns .btn.danger');
   });
 
   it('moves a key given to another command and says so; the bar, F1 and the key itself agree', async () => {

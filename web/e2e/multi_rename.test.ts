@@ -112,6 +112,23 @@ describe('Ctrl+M as a user meets it', () => {
     await page.keyboard.press('Escape');
   });
 
+  it('keeps the keys after a click on Start refused for flagged names, or on the text of the dialog', async () => {
+    await openOn('d-refused', ['one.txt', 'two.txt']);
+    await page.keyboard.type('same');
+    await expect.poll(status).toBe('2 names cannot be used (red): fix the mask.');
+    const clickOn = async (selector: string) => {
+      const box = (await page.locator(selector).boundingBox())!;
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    };
+    await clickOn('.mr-dlg .mr-foot .btn.primary');
+    await page.keyboard.type('[N]');
+    await expect.poll(status).toBe("2 files will be renamed. Press 'Start!' to rename.");
+    await clickOn('.mr-dlg .mr-status');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.mr-dlg', { state: 'detached' });
+    expect(onDisk('d-refused')).toEqual(['one.txt', 'two.txt']);
+  });
+
   it('compiles an expression as typed and, after Enter in "Replace with:", says what was renamed', async () => {
     await openOn('c-regex', ['a-b.txt', 'x_y.txt']);
     await page.keyboard.type('[N]');

@@ -106,6 +106,25 @@ describe('a folder swapped for a link after the walk listed it', () => {
   });
 });
 
+describe('a folder whose name a file takes in the target', () => {
+  it.each([
+    ['F5', 'Copy'],
+    ['F6', 'Move'],
+  ])('%s names that one problem, nothing below it, and keeps file and source', async (key, verb) => {
+    const name = `taken-${key}`;
+    mkdirSync(join(home, 'share', name, 'sub'), { recursive: true });
+    writeFileSync(join(home, 'share', name, 'a.txt'), 'a');
+    writeFileSync(join(home, 'share', name, 'sub', 'b.txt'), 'b');
+    writeFileSync(join(home, 'out', name), 'the file');
+    await keys.place('right', home, ['out']);
+    await keys.place('left', home, ['share']);
+    await keys.cursorTo('left', name);
+    await keys.copyOver(key as 'F5' | 'F6');
+    expect(await keys.problems(`${verb}: 1 problem`)).toEqual([`${name}: "${name}" exists and is a file`]);
+    expect([readFileSync(join(home, 'out', name), 'utf8'), readdirSync(join(home, 'share', name)).sort()]).toEqual(['the file', ['a.txt', 'sub']]);
+  });
+});
+
 // Trees no path reaches whole are made and read by descriptors, one level at a time.
 const DEEP_TREE = `
 import hashlib, os, stat, sys

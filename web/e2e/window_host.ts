@@ -15,9 +15,10 @@ export interface Display {
   stop(): void;
 }
 
-// Without key repeat: on a busy machine a key's release can come late enough for the server to repeat it.
+// Without key repeat: on a busy machine a key's release can come late enough for the server to repeat it. Never
+// reset: a reset when the last program leaves would put the keyboard layout back to US.
 export async function startDisplay(): Promise<Display> {
-  const xvfb: ChildProcess = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-r'], {
+  const xvfb: ChildProcess = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-r', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const name = await new Promise<string>((resolve, reject) => {
@@ -80,6 +81,21 @@ export async function runWindow<A extends unknown[]>(
     });
   });
   return { reports, code };
+}
+
+// Makes `layout` ("ru", "fr") the display's only keyboard layout, as a user's setting would.
+export async function setLayout(display: Display, layout: string): Promise<void> {
+  await promisify(execFile)('setxkbmap', ['-display', display.name, layout]);
+}
+
+// Another program that holds `text` on the clipboard, as if the user had copied it there; answers once it does.
+export async function clipboardHolding(display: Display, text: string): Promise<{ stop(): void }> {
+  const holder = spawn(join(buildDir, 'tests', 'x_clipboard'), [text], { env: { ...process.env, DISPLAY: display.name }, stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise<void>((resolve, reject) => {
+    holder.stdout!.on('data', () => resolve());
+    holder.on('exit', (code) => reject(new Error(`x_clipboard ended with ${code}`)));
+  });
+  return { stop: () => holder.kill() };
 }
 
 // Runs one of the test tools (xdnd_drop, xtest_click, xtest_keys) on the display.

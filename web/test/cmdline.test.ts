@@ -164,18 +164,33 @@ describe('built-in commands', () => {
     expect(ctx.left.loc.path).toEqual(['src']);
   });
 
-  it('md creates every level and puts the cursor on the first; touch makes one empty file and leaves an existing one', async () => {
-    await submit('mkdir -p new/deep/deeper');
-    expect((await fs.stat(['src', 'new', 'deep', 'deeper']))?.isDir).toBe(true);
+  it('md creates every level of each operand and puts the cursor on the first; touch makes each missing file empty and leaves an existing one', async () => {
+    await submit('mkdir -p new/deep/deeper "with blank" x1');
+    expect(await Promise.all([['new', 'deep', 'deeper'], ['with blank'], ['x1']].map(async (path) => (await fs.stat(['src', ...path]))?.isDir))).toEqual([true, true, true]);
     expect(cursorName()).toBe('new');
     const before = await fs.stat(['src', 'a.txt']);
-    await submit('touch a.txt');
-    await submit('touch fresh.txt other.txt');
+    await submit('touch fresh.txt a.txt other.txt');
     expect(await fs.stat(['src', 'a.txt'])).toEqual(before);
-    expect((await fs.stat(['src', 'fresh.txt']))?.size).toBe(0);
-    expect(await fs.stat(['src', 'other.txt'])).toBeNull();
+    expect([(await fs.stat(['src', 'fresh.txt']))?.size, (await fs.stat(['src', 'other.txt']))?.size]).toEqual([0, 0]);
     expect(cursorName()).toBe('fresh.txt');
     expect(errors()).toEqual([]);
+  });
+
+  it.each([
+    ['md ok bad/..', 'Invalid name.'],
+    ['touch ok.txt ..', 'Invalid name.'],
+  ])('%j checks every operand before it makes any', async (line, message) => {
+    const before = await names();
+    await submit(line);
+    expect(errors()).toEqual([message]);
+    expect(await names()).toEqual(before);
+  });
+
+  it('a built-in word followed by shell syntax is a line for the shell, which a file system without programs refuses whole', async () => {
+    const before = await names();
+    await submit('touch a1.txt; touch b1.txt');
+    expect(errors()).toEqual(["'touch a1.txt; touch b1.txt' is not recognized as a command. Type help for the list. (Programs can only be run by the desktop app.)"]);
+    expect(await names()).toEqual(before);
   });
 
   it('del asks once, listing the names, and deletes matching files but not folders', async () => {
@@ -229,6 +244,19 @@ describe('built-in commands', () => {
     await submit('quit');
     expect(cursorName()).toBe('b.txt');
     expect(ctx.executed).toEqual(['view', 'sys.terminal', 'app.quit']);
+  });
+
+  it('hands a line with shell syntax whole to the shell, even after a built-in word; quoted, the syntax is only text', async () => {
+    const runs: string[] = [];
+    (fs as Vfs).run = async (_, line, started) => {
+      runs.push(line);
+      started();
+    };
+    for (const line of ['touch a.txt; touch b.txt', 'touch x.txt && ls > listing.txt', 'md d1 || md d2', 'rm `cat list`', 'cd $HOME', 'mkdir "$D"', 'touch a &']) await submit(line);
+    await submit("touch 'semi;colon' \"amp&ersand\" 'dollar$'");
+    expect(runs).toEqual(['touch a.txt; touch b.txt', 'touch x.txt && ls > listing.txt', 'md d1 || md d2', 'rm `cat list`', 'cd $HOME', 'mkdir "$D"', 'touch a &']);
+    expect(await names()).toEqual(expect.arrayContaining(['semi;colon', 'amp&ersand', 'dollar$']));
+    expect(errors()).toEqual([]);
   });
 
   it('hands any other line whole to the folder of a file system that runs programs, and shows what it made', async () => {

@@ -182,7 +182,7 @@ describe('copyItems: folders, refusals and progress', () => {
     expect(await names(vfs, ['b'])).toEqual(['empty', 'sub', 'z.txt']);
   });
 
-  it('refuses the same folder and a folder into itself, and reports a file or folder in the way', async () => {
+  it('refuses the same folder and a folder into itself, and reports a file or folder in the way once, not what lies below it', async () => {
     const vfs = new MemoryFs();
     await put(vfs, 'a/b/c.txt', 'x');
     await put(vfs, 'a/file', 'x');
@@ -196,7 +196,6 @@ describe('copyItems: folders, refusals and progress', () => {
     const blocked = await copyItems({ vfs, path: [] }, ['a'], { vfs: to, path: [] }, jobContext().ctx);
     expect(blocked.errors).toEqual([
       'a/b: "a/b" exists and is a file',
-      'a/b/c.txt: "b" is a file, not a folder',
       'a/file: "a/file" exists and is a folder',
     ]);
   });

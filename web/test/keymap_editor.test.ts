@@ -51,12 +51,27 @@ describe('saving the edited text', () => {
   it.each([
     ['a key that is not a key', 'Ctrl+Bogus'],
     ['a word that is no modifier', 'Ctlr+S'],
-    ['Shift with a letter alone, which only types the capital', 'Shift+A'],
+    ['Shift with a digit alone, which types what the layout puts there', 'Shift+1'],
+    ['Ctrl with a letter no key gives in small letters (French é gives Ctrl+2)', 'Ctrl+é'],
+    ['Ctrl with a sign no key types', 'Ctrl+☃'],
+    ['a sign no key types', '☃'],
     ['nothing', ''],
     ['a modifier alone', 'Ctrl+'],
   ])('refuses %s, naming the combo and its command', (_, combo) => {
     const text = edited((m) => (m.copy = ['F5', combo]));
     expect(() => readKeymapText(text, ctx.keyBindings)).toThrow(`"${combo}" of "Copy to other panel" is not a key.`);
+  });
+
+  it.each([
+    ['a plain letter, as the typed letter', 'q', 'q'],
+    ['Shift with a letter, as the capital it types', 'Shift+A', 'A'],
+    ['German Ctrl+ß, which has no capital', 'Ctrl+ß', 'Ctrl+ß'],
+    ['a letter beside the letter keys in capitals (Swiss Ctrl+É, Russian Ctrl+Ж)', 'Ctrl+Ж', 'Ctrl+Ж'],
+    ['a sign of a keyboard key', 'Alt+§', 'Alt+§'],
+  ])('takes %s', (_, combo, key) => {
+    const overrides = readKeymapText(edited((m) => (m.refresh = [combo])), ctx.keyBindings).overrides;
+    ctx.keyBindings.store(overrides);
+    expect([overrides.refresh, ctx.keyBindings.commandFor(key)]).toEqual([[combo], 'refresh']);
   });
 
   it('takes every default key of the table as a key', () => {

@@ -59,6 +59,32 @@ describe('Ctrl and Alt with a letter on five layouts: the typed Latin letter, el
   });
 });
 
+// Ctrl with the keys of the digit row and of the punctuation the zoom shortcuts name, as each layout delivers
+// them: `key` what the layout types there (with Shift where it is held), `code` the key's US place.
+describe('Ctrl with the digit row and the zoom punctuation on five layouts: the punctuation a shortcut names holds, other keys keep their places', () => {
+  const press = (key: string, code: string, shiftKey = false) => comboFromEvent(new KeyboardEvent('keydown', { key, code, shiftKey, ctrlKey: true }));
+  it.each<[string, [string, string, boolean?][], string[]]>([
+    ['US', [['-', 'Minus'], ['_', 'Minus', true], ['=', 'Equal'], ['+', 'Equal', true], ['0', 'Digit0'], [')', 'Digit0', true], ['6', 'Digit6']],
+      ['Ctrl+-', 'Ctrl+Shift+_', 'Ctrl+=', 'Ctrl+Shift++', 'Ctrl+0', 'Ctrl+Shift+0', 'Ctrl+6']],
+    ['German', [['-', 'Slash'], ['+', 'BracketRight'], ['0', 'Digit0'], ['=', 'Digit0', true], ['ß', 'Minus'], ['ü', 'BracketLeft']],
+      ['Ctrl+-', 'Ctrl++', 'Ctrl+0', 'Ctrl+Shift+=', 'Ctrl+ß', 'Ctrl+Ü']],
+    ['French', [['-', 'Digit6'], ['=', 'Equal'], ['+', 'Equal', true], ['à', 'Digit0'], ['0', 'Digit0', true], ['&', 'Digit1'], ['é', 'Digit2'], ['_', 'Digit8']],
+      ['Ctrl+-', 'Ctrl+=', 'Ctrl+Shift++', 'Ctrl+0', 'Ctrl+Shift+0', 'Ctrl+1', 'Ctrl+2', 'Ctrl+8']],
+    ['Czech', [['+', 'Digit1'], ['ě', 'Digit2'], ['=', 'Minus'], ['-', 'Slash'], ['é', 'Digit0'], ['0', 'Digit0', true]],
+      ['Ctrl++', 'Ctrl+2', 'Ctrl+=', 'Ctrl+-', 'Ctrl+0', 'Ctrl+Shift+0']],
+    ['Russian', [['-', 'Minus'], ['=', 'Equal'], ['0', 'Digit0'], ['ж', 'Semicolon']], ['Ctrl+-', 'Ctrl+=', 'Ctrl+0', 'Ctrl+Ж']],
+  ])('%s', (_, keys, combos) => {
+    expect(keys.map(([key, code, shift]) => press(key, code, shift))).toEqual(combos);
+  });
+
+  it('French: the "-" key zooms out and the à key resets the zoom, as "-" and 0 do on US', () => {
+    const map = new Keymap({ 'zoom.out': ['Ctrl+-', 'Ctrl+Shift+_'], 'zoom.reset': ['Ctrl+0'], 'zoom.in': ['Ctrl+=', 'Ctrl++'] });
+    expect([press('-', 'Digit6'), press('à', 'Digit0'), press('=', 'Equal'), press('+', 'Digit1')].map((combo) => map.commandFor(combo))).toEqual([
+      'zoom.out', 'zoom.reset', 'zoom.in', 'zoom.in',
+    ]);
+  });
+});
+
 describe('normalizeCombo', () => {
   it.each([
     ['ctrl+shift+k', 'Ctrl+Shift+K'],
@@ -89,9 +115,16 @@ describe('normalizeCombo', () => {
     ['Ctrl+Num-', 'Ctrl+Num-'],
     ['Num*', 'Num*'],
     ['ctrl+=', 'Ctrl+='],
-    ['meta+super+x', 'X'],
+    ['meta+super+x', 'x'],
     ['constructor', 'constructor'],
-    ['__proto__+toString+x', 'X'],
+    ['__proto__+toString+x', 'x'],
+    ['q', 'q'],
+    ['Q', 'Q'],
+    ['Shift+a', 'A'],
+    ['shift+Ж', 'Ж'],
+    ['Shift+1', 'Shift+1'],
+    ['ctrl+ß', 'Ctrl+ß'],
+    ['ctrl+é', 'Ctrl+É'],
     ['Ctrl+__proto__', 'Ctrl+__proto__'],
   ])('%s gives %s', (written, combo) => {
     expect(normalizeCombo(written)).toBe(combo);
@@ -124,6 +157,16 @@ describe('Keymap', () => {
     expect(map.keysFor('late')).toEqual(['F2']);
     expect(map.commandFor('F2')).toBe('late');
     expect(map.keysFor('move')).toEqual(['F6']);
+  });
+
+  it('binds a key as the reading gives it: a plain q is the typed q, German Ctrl+ß is Ctrl+ß', () => {
+    const map = new Keymap(defaults, { copy: ['q'], move: ['Ctrl+ß'] });
+    const typed = (init: KeyboardEventInit) => map.commandFor(comboFromEvent(new KeyboardEvent('keydown', init)));
+    expect([
+      typed({ key: 'q', code: 'KeyQ' }),
+      typed({ key: 'Q', code: 'KeyQ', shiftKey: true }),
+      typed({ key: 'ß', code: 'Minus', ctrlKey: true }),
+    ]).toEqual(['copy', undefined, 'move']);
   });
 
   it('treats stored ids that name object prototype members as unknown, and keeps only the texts of a list', () => {

@@ -42,6 +42,7 @@ import { storedSettings } from '../ui/settings';
 import { translateText } from '../ui/translate';
 import { Zoom } from '../ui/zoom';
 import { KeyBindings } from '../menus/key_bindings';
+import { HeldKeys } from './held_keys';
 import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';
 import { buildLayout } from './layout';
 import { registerServiceWorker } from './service_worker';
@@ -75,6 +76,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     { deliver: (text) => this.typeComposed(text) },
   );
   readonly renames = new RenameMemory(this.settings);
+  private readonly heldKeys = new HeldKeys();
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
@@ -103,6 +105,16 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   }
 
   async start(): Promise<void> {
+    // Until the panels show their rows, which is once keys reach them, keys are held (a question the start
+    // asks, such as a password, takes its own).
+    this.root.classList.add('starting');
+    document.addEventListener(
+      'keydown',
+      (event) => {
+        if (keysHeldElsewhere() || !this.heldKeys.hold(event)) void handleKey(this, event);
+      },
+      true,
+    );
     this.skins.setSkin(this.skins.currentSkin().id);
     this.zoom.init();
     const exec = (id: string) => this.exec(id);
@@ -149,7 +161,6 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.active = back?.active === 'right' ? this.right : this.left;
     this.left.setActive(this.active === this.left);
     this.right.setActive(this.active === this.right);
-    document.addEventListener('keydown', (event) => handleKey(this, event), true);
     window.addEventListener('resize', () => {
       this.left.relayout();
       this.right.relayout();
@@ -162,6 +173,11 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     document.addEventListener('paste', (event) => onPaste(this, event));
     keepFocusIn(this.root, this.cmdline.input);
     this.cmdline.input.focus({ preventScroll: true });
+    this.root.classList.remove('starting');
+    void this.heldKeys.release(
+      (event) => handleKey(this, event),
+      () => keysHeldElsewhere() || this.busy(),
+    );
     if (isDesktop()) void listenNativeDrops(this);
     else acceptPageDrops(this);
     const warning = storageWarning();

@@ -1,11 +1,13 @@
 // The document's one key handler: a bound combo runs its command, a typed character goes to the
-// type-ahead, unbound function keys lose their browser action, everything else stays the browser's.
+// type-ahead, unbound function keys lose their browser action, everything else stays the browser's (the
+// engine's editing keys read as every shortcut is).
 // While an operation keeps the page busy, keys only cancel it or send its job to the background.
 
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
 import { viewerOpen } from '../viewer/viewer_flag';
 import { editorOpen } from '../viewer/unsaved_text';
+import { engineEditKey } from '../ui/engine_edit_keys';
 import { comboFromEvent } from '../ui/key_combo';
 
 export interface KeyTarget {
@@ -52,7 +54,8 @@ function quitFromEditor(target: KeyTarget, event: KeyboardEvent): boolean {
   return true;
 }
 
-export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
+// Answers the command a key started, for a caller that waits for it.
+export function handleKey(target: KeyTarget, event: KeyboardEvent): Promise<void> | undefined {
   if (quitFromEditor(target, event)) return;
   if (notForThePage(event)) return;
   if (target.busy()) {
@@ -70,10 +73,12 @@ export function handleKey(target: KeyTarget, event: KeyboardEvent): void {
   if (id !== undefined) {
     event.preventDefault();
     event.stopPropagation();
-    void target.exec(id);
+    return target.exec(id);
   } else if ([...combo].length === 1) {
     if (target.typeChar(combo)) event.preventDefault();
   } else if (/(^|\+)F\d+$/.test(combo) || WRITING_KEYS.test(combo)) {
     event.preventDefault();
+  } else {
+    engineEditKey(event);
   }
 }

@@ -47,37 +47,43 @@ function namesMatching(panel: PanelView, patterns: readonly string[], kind: Name
   return [...names];
 }
 
-async function settle(ctx: WorkContext, panel: PanelView, vfs: { flush?(): Promise<void> }, focus: string): Promise<void> {
-  await vfs.flush?.();
+async function settle(ctx: WorkContext, panel: PanelView, written: ReadonlySet<{ flush?(): Promise<void> }>, focus: string): Promise<void> {
+  for (const vfs of written) await vfs.flush?.();
   await ctx.refreshBoth();
   panel.change((tab) => focusName(tab, focus));
 }
 
-// "md ~/x" makes x in the home folder; any other path is taken in the panel's folder.
-export async function makeFolders(ctx: WorkContext, panel: PanelView, word: string, arg: string): Promise<void> {
-  const { options, rest } = splitLeadingOptions(arg);
+// Each operand is a folder, made with the folders on its way; "md ~/x" makes x in the home folder, any other
+// path is taken in the panel's folder. Every name is checked before any folder is made.
+export async function makeFolders(ctx: WorkContext, panel: PanelView, word: string, args: readonly string[]): Promise<void> {
+  const { options, operands } = splitOptions(args);
   checkOptions(word, options, 'md <folder>');
-  const typed = unquoteWhole(rest);
-  const atHome = await startAtHome(typed);
-  const loc = atHome?.home ?? fixedLoc(panel);
-  const parts = splitPath(atHome?.rest ?? typed, loc.vfs);
-  if (parts.length === 0) throw usageError('md <folder>');
-  for (const part of parts) checkName(validName(part, loc.vfs));
-  await loc.vfs.mkdir([...loc.path, ...parts]);
-  await settle(ctx, panel, loc.vfs, parts[0]);
+  const folders = await Promise.all(
+    operands.map(async (operand) => {
+      const atHome = await startAtHome(operand);
+      const loc = atHome?.home ?? fixedLoc(panel);
+      return { loc, parts: splitPath(atHome?.rest ?? operand, loc.vfs) };
+    }),
+  );
+  if (folders.length === 0 || folders.some(({ parts }) => parts.length === 0)) throw usageError('md <folder>');
+  for (const { loc, parts } of folders) for (const part of parts) checkName(validName(part, loc.vfs));
+  for (const { loc, parts } of folders) await loc.vfs.mkdir([...loc.path, ...parts]);
+  await settle(ctx, panel, new Set(folders.map(({ loc }) => loc.vfs)), folders[0].parts[0]);
 }
 
-// An existing item is left as it is, time included.
-export async function touchFile(ctx: WorkContext, panel: PanelView, args: readonly string[]): Promise<void> {
+// Each operand is a file, made empty when it is not there; an existing item is left as it is, time included.
+export async function touchFiles(ctx: WorkContext, panel: PanelView, args: readonly string[]): Promise<void> {
   const { options, operands } = splitOptions(args);
   checkOptions('touch', options, 'touch <file>');
   if (operands.length === 0) throw usageError('touch <file>');
-  const name = localName(operands[0]);
+  const names = operands.map(localName);
   const loc = fixedLoc(panel);
-  checkName(validName(name, loc.vfs));
-  const path = [...loc.path, name];
-  if ((await loc.vfs.stat(path)) === null) await loc.vfs.write(path, new File([], name, { lastModified: Date.now() }));
-  await settle(ctx, panel, loc.vfs, name);
+  for (const name of names) checkName(validName(name, loc.vfs));
+  for (const name of names) {
+    const path = [...loc.path, name];
+    if ((await loc.vfs.stat(path)) === null) await loc.vfs.write(path, new File([], name, { lastModified: Date.now() }));
+  }
+  await settle(ctx, panel, new Set([loc.vfs]), names[0]);
 }
 
 const DELETE_KINDS: Readonly<Record<string, NameKind>> = { rd: 'dir', rmdir: 'dir', rm: 'any', del: 'file', erase: 'file' };

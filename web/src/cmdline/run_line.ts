@@ -7,10 +7,10 @@ import { focusName } from '../panels/tab_cursor';
 import { errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import type { CmdlineContext } from './cmdline_context';
-import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFile } from './file_words';
+import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFiles } from './file_words';
 import { showCommandHelp } from './help_box';
 import { goFramesRemembering, matchNames, resolveDir } from './places';
-import { parseCommand, splitLeadingOptions, unquotePair, type ParsedCommand } from './tokens';
+import { holdsShellSyntax, parseCommand, splitLeadingOptions, unquotePair, type ParsedCommand } from './tokens';
 import { fileNotFound, usageError } from './usage';
 
 type Builtin = (ctx: CmdlineContext, panel: PanelView, command: ParsedCommand, line: string) => Promise<void>;
@@ -59,8 +59,8 @@ const BUILTIN_WORDS: readonly (readonly [readonly string[], Builtin])[] = [
   [['cd', 'chdir'], changeDir],
   [['dir', 'ls', 'refresh'], listDir],
   [['cls', 'clear'], (ctx) => ctx.refreshBoth()],
-  [['md', 'mkdir'], (ctx, panel, { cmd, arg }) => makeFolders(ctx, panel, cmd, arg)],
-  [['touch'], (ctx, panel, { args }) => touchFile(ctx, panel, args)],
+  [['md', 'mkdir'], (ctx, panel, { cmd, args }) => makeFolders(ctx, panel, cmd, args)],
+  [['touch'], (ctx, panel, { args }) => touchFiles(ctx, panel, args)],
   [['rd', 'rmdir', 'del', 'erase', 'rm'], (ctx, panel, { cmd, args }) => deleteMatching(ctx, panel, cmd, args)],
   [['ren', 'rename', 'copy', 'cp', 'move', 'mv'], (ctx, panel, { cmd, args }) => copyMoveRename(ctx, panel, cmd, args)],
   [['type', 'view', 'more'], viewFile],
@@ -98,8 +98,10 @@ export async function runCommandLine(ctx: CmdlineContext, line: string): Promise
     return;
   }
   const run = BUILTINS.get(command.cmd);
-  if (run) await run(ctx, panel, command, line.trim());
-  else await runProgram(ctx, panel, line.trim(), command.cmd);
+  // A line the shell reads as more than one command with its words ("touch a; touch b", "touch x && ls >
+  // y") is the shell's whole, whatever word it starts with.
+  if (run && !holdsShellSyntax(line)) await run(ctx, panel, command, line.trim());
+  else await runProgram(ctx, panel, line.trim(), run ? '' : command.cmd);
 }
 
 // Empties the line first; the line goes into the history whether it works or not.

@@ -108,6 +108,27 @@ export function knownOptions(options: readonly string[], letters: string, words:
   );
 }
 
+// Whether /bin/sh reads the line as more than a command and its words: a list, a pipe, a redirection or a
+// job (; & | < >), an expansion ($ and backquotes, also between double quotes). Quotes are understood as the
+// shell's; wildcards are not counted, since the built-in words match them against the panel as the shell would.
+export function holdsShellSyntax(line: string): boolean {
+  let quote: string | null = null;
+  for (const c of line) {
+    if (quote === "'") {
+      if (c === "'") quote = null;
+    } else if (c === '$' || c === '`') {
+      return true;
+    } else if (quote === '"') {
+      if (c === '"') quote = null;
+    } else if (c === '"' || c === "'") {
+      quote = c;
+    } else if (';&|<>'.includes(c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // "cd.." and "cd\" need no blank after the word.
 export function parseCommand(line: string): ParsedCommand {
   const text = line.trim();

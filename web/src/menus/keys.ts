@@ -1,7 +1,7 @@
 // Written key combos and the key map. A combo (ui/key_combo.ts) is the one form in which keys are stored,
 // matched and shown.
 
-import { joinCombo } from '../ui/key_combo';
+import { joinCombo, shortcutCase } from '../ui/key_combo';
 
 // Maps, not object literals: a written key such as "constructor" or "__proto__" must find nothing.
 const KEY_ALIASES: ReadonlyMap<string, string> = new Map([
@@ -52,19 +52,34 @@ interface ComboParts {
   ctrl: boolean;
   alt: boolean;
   shift: boolean;
+  // the key name as the key reading gives it
   name: string;
+  // the key name as written
+  written: string;
   // words before the key name that name no modifier
   strayWords: boolean;
 }
+
+// A letter that Shift types in capitals.
+const hasCapital = (character: string) => shortcutCase(character) !== character.toLowerCase();
 
 function comboParts(text: string): ComboParts {
   const { words, key } = splitCombo(text);
   const modifiers = words.map((w) => MODIFIER_WORDS.get(w.trim().toLowerCase()));
   const held = new Set(modifiers);
-  const trimmed = key.trim();
-  const alias = KEY_ALIASES.get(trimmed.toLowerCase());
-  const name = alias ?? (/^f\d{1,2}$/i.test(trimmed) || trimmed.length === 1 ? trimmed.toUpperCase() : trimmed);
-  return { ctrl: held.has('Ctrl'), alt: held.has('Alt'), shift: held.has('Shift'), name, strayWords: modifiers.includes(undefined) };
+  const [ctrl, alt] = [held.has('Ctrl'), held.has('Alt')];
+  let shift = held.has('Shift');
+  const written = key.trim();
+  let name = KEY_ALIASES.get(written.toLowerCase()) ?? (/^f\d{1,2}$/i.test(written) ? written.toUpperCase() : written);
+  if ([...written].length === 1) {
+    if (ctrl || alt) name = shortcutCase(written);
+    else if (shift && hasCapital(written)) {
+      // Shift with a letter alone types its capital, which is the key the reading gives
+      name = shortcutCase(written);
+      shift = false;
+    }
+  }
+  return { ctrl, alt, shift, name, written, strayWords: modifiers.includes(undefined) };
 }
 
 export function normalizeCombo(text: string): string {
@@ -76,13 +91,28 @@ export function normalizeCombo(text: string): string {
 const OTHER_KEY_NAMES = new Set(['Num+', 'Num-', 'Num*', 'Num/', 'ContextMenu', 'Pause']);
 const KEY_NAMES = new Set([...KEY_ALIASES.values(), ...OTHER_KEY_NAMES]);
 
-// Whether some key press gives the written combo: its words are modifiers, its key name is a key's, and
-// Shift with a single character holds Ctrl or Alt too (else Shift only changes the character typed).
+// The signs a keyboard's keys type are those of ASCII and Latin-1 (German ´ and §, French ² and µ) and the
+// currency signs; no key types a snowman.
+const keyboardSign = (character: string) => /^\p{Sc}$/u.test(character) || (/^[\p{P}\p{S}]$/u.test(character) && character.codePointAt(0)! <= 0xff);
+
+// What a key types alone: a letter in either case, a digit of any script, a sign.
+const typedCharacter = (character: string) => /^[\p{L}\p{Nd}]$/u.test(character) || keyboardSign(character);
+
+// What a key gives with Ctrl or Alt: a Latin letter or a digit by its place, or what a key beside them types,
+// a letter in capitals as the reading names it (Ctrl+É on a Swiss keyboard; French é gives Ctrl+2). Latin
+// letters may be written in either case.
+const shortcutCharacter = (written: string, name: string) =>
+  /^[A-Z0-9]$/.test(name) || ((written === name || /^[a-z]$/.test(written)) && (/^\p{L}$/u.test(name) || keyboardSign(name)));
+
+// Whether some key press gives the written combo: its words are modifiers and its key name is one the key
+// reading gives with them (Shift with a single character holds Ctrl or Alt too, else Shift only changes the
+// character typed).
 export function isKeyCombo(text: string): boolean {
-  const { ctrl, alt, shift, name, strayWords } = comboParts(text);
-  const single = [...name].length === 1;
-  if (strayWords || (shift && single && !ctrl && !alt)) return false;
-  return single || KEY_NAMES.has(name) || /^F([1-9]|1\d|2[0-4])$/.test(name);
+  const { ctrl, alt, shift, name, written, strayWords } = comboParts(text);
+  if (strayWords) return false;
+  if ([...name].length !== 1) return KEY_NAMES.has(name) || /^F([1-9]|1\d|2[0-4])$/.test(name);
+  if (!ctrl && !alt) return !shift && typedCharacter(name);
+  return shortcutCharacter(written, name);
 }
 
 export type ComboLists = Record<string, readonly string[]>;

@@ -77,7 +77,9 @@ class CopyRun {
   private readonly byCore: boolean;
   private readonly pool: CopyPool;
   // failures of files that ended out of walk order, by their place in the walk
-  private readonly failures: [number, string][] = [];
+  private failures: [number, string][] = [];
+  // folders whose name a file takes in the target, by their path in the walk
+  private readonly takenByFile = new Set<string>();
   private cancelledInFlight = false;
   // one function for every file's copy
   private readonly cancelled = () => this.ctx.cancelled();
@@ -222,6 +224,7 @@ class CopyRun {
     } finally {
       await this.pool.drain();
       await this.giveFolderStates();
+      this.failures = this.failures.filter(([index]) => !this.belowTakenFolder(this.items[index]!));
       this.failures.sort((a, b) => a[0] - b[0]);
       this.result.errors.push(...this.failures.map(([, text]) => text));
     }
@@ -249,9 +252,18 @@ class CopyRun {
       await this.targetRoot.vfs.mkdir(target);
     } catch (error) {
       const existing = await this.targetRoot.vfs.stat(target).catch(() => null);
-      if (existing && !existing.isDir) throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
+      if (existing && !existing.isDir) {
+        this.takenByFile.add(item.rel.join('/'));
+        throw new Error(translateText('"{name}" exists and is a file', { name: this.targetRel(item.rel) }));
+      }
       throw error;
     }
+  }
+
+  // Nothing below a folder whose name a file takes can be made, which that folder's one problem says: the
+  // items below fail as a folder on their way is not one, and are not named again.
+  private belowTakenFolder(item: TreeItem): boolean {
+    return item.rel.slice(0, -1).some((_, depth) => this.takenByFile.has(item.rel.slice(0, depth + 1).join('/')));
   }
 
   // true when the file's copy was started, which gives it its first answer when it ends.

@@ -3,6 +3,7 @@
 // (null for Esc or the cross). Dialogs may stack; only the topmost takes input.
 
 import { createEl } from './dom';
+import { engineEditKey } from './engine_edit_keys';
 import { holdModal } from './modal';
 import { KeysSinceShown } from './keys_since_shown';
 import { latinKey } from './physical_key';
@@ -218,13 +219,42 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
     event.stopPropagation();
     if (!keys.takesUp(event)) event.preventDefault();
   };
-  overlay.addEventListener('keydown', onKey);
+  const takeKey = (event: KeyboardEvent) => {
+    onKey(event);
+    engineEditKey(event);
+  };
+  overlay.addEventListener('keydown', takeKey);
   overlay.addEventListener('keyup', onKeyUp);
   overlay.addEventListener('keypress', (event) => event.stopPropagation());
   // A press on the dimmed area would otherwise move the focus out of the dialog, and with it the keys.
   overlay.addEventListener('mousedown', (event) => {
     if (event.target === overlay) event.preventDefault();
   });
+  // So would a press on the dialog's text or on a button that is off (Start with names flagged), which leaves
+  // the focus nowhere: it goes back where it was, or to the first control there is. A key that comes before
+  // that is the dialog's all the same.
+  let lastFocused: Element | null = null;
+  dialog.addEventListener('focusin', (event) => (lastFocused = event.target as Element));
+  const focusLost = () => !closed && isTopmost() && (document.activeElement === null || document.activeElement === document.body);
+  const refocus = () => {
+    if (lastFocused instanceof HTMLElement && dialog.contains(lastFocused)) lastFocused.focus();
+    if (dialog.contains(document.activeElement)) return;
+    const first = focusableIn(dialog).find(isVisible);
+    if (first) first.focus();
+    else holdFocus();
+  };
+  dialog.addEventListener('focusout', (event) => {
+    if (event.relatedTarget !== null) return;
+    setTimeout(() => {
+      if (focusLost()) refocus();
+    });
+  });
+  const strayKey = (event: KeyboardEvent) => {
+    if (!focusLost() || (event.target instanceof Node && overlay.contains(event.target))) return;
+    refocus();
+    takeKey(event);
+  };
+  document.addEventListener('keydown', strayKey, true);
 
   const release = holdModal();
   document.body.append(overlay);
@@ -238,6 +268,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
     release();
     overlay.remove();
     document.removeEventListener('focus', trapFocus, true);
+    document.removeEventListener('keydown', strayKey, true);
     const back =
       opener instanceof HTMLElement && opener !== document.body && opener.isConnected
         ? opener

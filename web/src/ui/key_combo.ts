@@ -23,6 +23,17 @@ const SPECIAL_KEYS: ReadonlyMap<string, string> = new Map([
   ['ArrowRight', 'Right'],
 ]);
 
+// The punctuation that shortcuts name (zoom): where a layout types it, even on the digit row (French "-" in
+// the US 6 place, Czech "+" in the 1 place), the key is that character and not the digit of its place.
+export const SHORTCUT_PUNCTUATION = new Set(['-', '+', '=']);
+
+// A character as a key name with Ctrl or Alt: in capitals, so that Shift does not change the name, but for
+// a letter without a single capital (German ß, whose capital is "SS").
+export function shortcutCase(character: string): string {
+  const upper = character.toUpperCase();
+  return [...upper].length === 1 ? upper : character;
+}
+
 export function joinCombo(ctrl: boolean, alt: boolean, shift: boolean, key: string): string {
   return (ctrl ? 'Ctrl+' : '') + (alt ? 'Alt+' : '') + (shift ? 'Shift+' : '') + key;
 }
@@ -36,7 +47,8 @@ export function comboFromEvent(event: KeyboardEvent): string {
   let name = NUMPAD_KEYS.get(event.code) ?? SPECIAL_KEYS.get(event.key);
   if (name === undefined) {
     if (event.key.length === 1 && !ctrl && !alt) return event.key;
-    name = event.key.length === 1 ? (latinKey(event) ?? event.key.toUpperCase()) : event.key;
+    if (event.key.length !== 1 || SHORTCUT_PUNCTUATION.has(event.key)) name = event.key;
+    else name = latinKey(event) ?? shortcutCase(event.key);
   }
   const shift = event.shiftKey && (name.length > 1 || ctrl || alt);
   return joinCombo(ctrl, alt, shift, name);

@@ -10,6 +10,7 @@ import { createEl } from '../ui/dom';
 import { errorText } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
 import { translateText } from '../ui/translate';
+import { engineEditKey } from '../ui/engine_edit_keys';
 import { comboFromEvent } from '../ui/key_combo';
 import { modalOpen } from '../ui/modal';
 import { EditSurface } from './edit_surface';
@@ -133,6 +134,7 @@ class EditorWindow {
     if (action === 'save') void this.save();
     else if (action === 'close') void this.requestClose();
     else if (action === 'tab') this.surface.insert('\t');
+    else engineEditKey(event);
   }
 
   // One save at a time; a close asked for meanwhile waits for it.

@@ -3,6 +3,7 @@
 
 import { type FsPath, type Vfs } from '../fs/vfs';
 import { createEl } from '../ui/dom';
+import { engineEditKey } from '../ui/engine_edit_keys';
 import { errorText } from '../ui/errors';
 import { latinKey } from '../ui/physical_key';
 import { shownText } from '../ui/shown_text';
@@ -162,7 +163,7 @@ class ViewerWindow {
 
   private readonly onKey = (event: KeyboardEvent): void => {
     event.stopPropagation();
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.ctrlKey || event.altKey || event.metaKey) return engineEditKey(event);
     // a letter by its place on the keyboard where the layout types another alphabet
     const named = Object.hasOwn(KEY_ACTIONS, event.key) || event.key.length !== 1 ? event.key : latinKey(event)?.toLowerCase();
     const action = named !== undefined && Object.hasOwn(KEY_ACTIONS, named) ? KEY_ACTIONS[named] : undefined;
