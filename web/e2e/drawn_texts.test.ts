@@ -74,23 +74,11 @@ function leftToRight(lefts: readonly number[]): boolean {
   return lefts.every((left, i) => i === 0 || lefts[i - 1] < left);
 }
 
-// A cancelled copy keeps the keyboard a moment after its question has gone: keys that found the page
-// busy are pressed again until the cursor shows them.
 async function cursorTo(side: 'left' | 'right', name: string): Promise<void> {
   const cursor = () => page.textContent(`.panel.${side} .row.cur .nm`);
-  const first = () => page.evaluate((s) => document.querySelector(`.panel.${s} .row.cur`) === document.querySelector(`.panel.${s} .row`), side);
-  await expect
-    .poll(async () => {
-      await page.keyboard.press('Home');
-      return first();
-    })
-    .toBe(true);
-  await expect
-    .poll(async () => {
-      if ((await cursor()) !== name) await page.keyboard.press('ArrowDown');
-      return cursor();
-    })
-    .toBe(name);
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 20 && (await cursor()) !== name; i++) await page.keyboard.press('ArrowDown');
+  expect(await cursor()).toBe(name);
 }
 
 function localDate(seconds: number): string {
