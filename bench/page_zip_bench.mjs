@@ -6,8 +6,9 @@
 // meanwhile and how soon an Esc pressed with a second run's Enter is answered, F5 of one file of each size into an
 // open zip beside `zip -g`, with the peak memory of the page's process during each, and a small change to a
 // large zip: F5 of a file of 1 KiB into an open zip of 70 MiB beside `zip` (which writes a new zip beside the old
-// one, as the page does) and `zip -g` (which appends to it in place). Each line gives the page's time and its
-// ratio to the peer; the peak memory of the page's process over the first run follows. Every wait is bounded.
+// one, as the page does) and `zip -g` (which appends to it in place), the files this script wrote on the disk
+// before each (the page flushes the new zip, which would wait for them too). Each line gives the page's time and
+// its ratio to the peer; the peak memory of the page's process over the first run follows. Every wait is bounded.
 // Run from the repository root after a build:
 // node bench/page_zip_bench.mjs [large MiB] [small files] [MiB of the files copied into a zip, comma-separated]
 // node bench/page_zip_bench.mjs --small-change [runs]: the small change's row alone, `runs` times (1 by default),
@@ -97,17 +98,24 @@ const boxes = () => {
 };
 boxes();
 
+// The files this script wrote go to the disk before a run that flushes one of its own, whose flush would
+// otherwise wait for them too.
+function settle() {
+  execFileSync('sync');
+}
+
 function peerMs(command, args, cwd) {
   const start = process.hrtime.bigint();
   execFileSync(command, args, { cwd });
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-// The small change by zip on a copy of the large zip, with `options`, the median of three; each copy made before
-// the clock starts.
+// The small change by zip on a copy of the large zip, with `options`, the median of three; each copy made, and on
+// the disk, before the clock starts.
 function zipChangeMs(options) {
   const times = [0, 1, 2].map(() => {
     copyFileSync(at('large.zip'), at('peer-large-change.zip'));
+    settle();
     const ms = peerMs('zip', [options, at('peer-large-change.zip'), SMALL_CHANGE], at('into'));
     rmSync(at('peer-large-change.zip'));
     return ms;
@@ -349,6 +357,7 @@ async function chromiumIntoRun() {
       const ms = await page.evaluate(intoBox(mib));
       into[mib] = { ms, peakMib: peakMemoryMib(page.pid, RENDERER) };
     }
+    settle();
     return { into, smallChange: await page.evaluate(smallChange) };
   } finally {
     await page.close();
@@ -370,6 +379,7 @@ async function windowIntoRun() {
     const ms = await runInWindow(buildDir, home, intoBox(mib), (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, WEB_PROCESS))));
     into[mib] = { ms: Number(ms), peakMib };
   }
+  settle();
   return { into, smallChange: Number(await runInWindow(buildDir, home, smallChange)) };
 }
 
@@ -391,6 +401,7 @@ async function smallChangeRows() {
     const page = await openChromium(address, { size: [1280, 800] });
     let chromiumMs;
     try {
+      settle();
       chromiumMs = await page.evaluate(smallChange);
     } finally {
       await page.close();
@@ -398,6 +409,7 @@ async function smallChangeRows() {
     }
     checkSmallChange();
     boxes();
+    settle();
     const windowMs = Number(await runInWindow(buildDir, home, smallChange));
     checkSmallChange();
     boxes();
