@@ -425,9 +425,9 @@ export class ZipFs implements Vfs {
         let written = () => {};
         this.writing = new Promise((resolve) => (written = resolve));
         try {
-          const written = await this.writeBack(cancelled, progress);
+          const newZip = await this.writeBack(cancelled, progress);
           const state = await this.homeState();
-          await this.index(written(state));
+          await this.index(newZip(state));
           this.base = state;
         } finally {
           this.writing = null;
