@@ -6,10 +6,13 @@
 // meanwhile and how soon an Esc pressed with a second run's Enter is answered, F5 of one file of each size into an
 // open zip beside `zip -g`, with the peak memory of the page's process during each, and a small change to a
 // large zip: F5 of a file of 1 KiB into an open zip of 70 MiB beside `zip` (which writes a new zip beside the old
-// one, as the page does) and `zip -g` (which appends to it in place). Each line gives the page's time and its
-// ratio to the peer; the peak memory of the page's process over the first run follows. Every wait is bounded.
+// one, as the page does) and `zip -g` (which appends to it in place), the files this script wrote on the disk
+// before each (the page flushes the new zip, which would wait for them too). Each line gives the page's time and
+// its ratio to the peer; the peak memory of the page's process over the first run follows. Every wait is bounded.
 // Run from the repository root after a build:
 // node bench/page_zip_bench.mjs [large MiB] [small files] [MiB of the files copied into a zip, comma-separated]
+// node bench/page_zip_bench.mjs --small-change [runs]: the small change's row alone, `runs` times (1 by default),
+// each with its peers and the load at its end.
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { copyFileSync, mkdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
@@ -18,9 +21,11 @@ import { join } from 'node:path';
 import { evaluateInChromium, openChromium, peakMemoryMib, removeHome, resetPeakMemory, root, runInWindow, seconds, startServer, tempHome } from './page_bench_support.mjs';
 
 const MIB = 1024 * 1024;
-const largeMib = Number(process.argv[2] ?? 256);
-const smallFiles = Number(process.argv[3] ?? 3000);
-const intoSizes = (process.argv[4] ?? '64,256,512,1000').split(',').map(Number);
+const smallChangeOnly = process.argv[2] === '--small-change';
+const smallChangeRuns = smallChangeOnly ? Number(process.argv[3] ?? 1) : 0;
+const largeMib = Number((!smallChangeOnly && process.argv[2]) || 256);
+const smallFiles = Number((!smallChangeOnly && process.argv[3]) || 3000);
+const intoSizes = ((!smallChangeOnly && process.argv[4]) || '64,256,512,1000').split(',').map(Number);
 const PER_FOLDER = 100;
 const smallFolders = Math.ceil(smallFiles / PER_FOLDER);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
@@ -48,33 +53,38 @@ function writeLog(path, mib) {
   for (let part = 0; part < mib; part += 16) writeFileSync(path, text(Math.min(16, mib - part) * MIB), { flag: part === 0 ? 'w' : 'a' });
 }
 
-mkdirSync(at('src'));
-writeLog(at('src', 'large.log'), largeMib);
-for (let i = 0; i < smallFiles; i++) {
-  const folder = at('src', 'small', `part${Math.floor(i / PER_FOLDER)}`);
-  if (i % PER_FOLDER === 0) mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `file-${i}.txt`), text(1000 + (random() % 3000)));
-}
-execFileSync('zip', ['-qr6', at('small.zip'), 'small'], { cwd: at('src') });
 const RENAMED = 20;
 // a large zip of random bytes, which no level packs, taking a small file
 const LARGE_ZIP_FILES = 10;
 const SMALL_CHANGE = 'small-change.txt';
-mkdirSync(at('renamed'));
-for (let i = 0; i < RENAMED; i++) writeFileSync(at('renamed', `part-${i}.log`), text(4 * MIB));
-execFileSync('zip', ['-qr6', at('renamed.zip'), '.'], { cwd: at('renamed') });
-rmSync(at('renamed'), { recursive: true });
-copyFileSync(at('renamed.zip'), at('renamed-as-made.zip'));
-// the files copied into a zip: prefixes of one log; each goes into a zip of its own that holds one small file
-mkdirSync(at('into'));
-writeLog(at('into', `into-${Math.max(...intoSizes)}.log`), Math.max(...intoSizes));
-for (const mib of intoSizes) {
-  const name = at('into', `into-${mib}.log`);
-  if (mib !== Math.max(...intoSizes)) {
-    copyFileSync(at('into', `into-${Math.max(...intoSizes)}.log`), name);
-    truncateSync(name, mib * MIB);
+// the sources of every row but the small change's
+function makeSources() {
+  mkdirSync(at('src'));
+  writeLog(at('src', 'large.log'), largeMib);
+  for (let i = 0; i < smallFiles; i++) {
+    const folder = at('src', 'small', `part${Math.floor(i / PER_FOLDER)}`);
+    if (i % PER_FOLDER === 0) mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, `file-${i}.txt`), text(1000 + (random() % 3000)));
+  }
+  execFileSync('zip', ['-qr6', at('small.zip'), 'small'], { cwd: at('src') });
+  mkdirSync(at('renamed'));
+  for (let i = 0; i < RENAMED; i++) writeFileSync(at('renamed', `part-${i}.log`), text(4 * MIB));
+  execFileSync('zip', ['-qr6', at('renamed.zip'), '.'], { cwd: at('renamed') });
+  rmSync(at('renamed'), { recursive: true });
+  copyFileSync(at('renamed.zip'), at('renamed-as-made.zip'));
+  // the files copied into a zip: prefixes of one log; each goes into a zip of its own that holds one small file
+  mkdirSync(at('into'));
+  writeLog(at('into', `into-${Math.max(...intoSizes)}.log`), Math.max(...intoSizes));
+  for (const mib of intoSizes) {
+    const name = at('into', `into-${mib}.log`);
+    if (mib !== Math.max(...intoSizes)) {
+      copyFileSync(at('into', `into-${Math.max(...intoSizes)}.log`), name);
+      truncateSync(name, mib * MIB);
+    }
   }
 }
+if (!smallChangeOnly) makeSources();
+else mkdirSync(at('into'));
 writeFileSync(at('kept.txt'), 'kept\n');
 execFileSync('zip', ['-q', at('box.zip'), 'kept.txt'], { cwd: home });
 mkdirSync(at('noise'));
@@ -83,10 +93,16 @@ execFileSync('zip', ['-qr0', at('large.zip'), '.'], { cwd: at('noise') });
 rmSync(at('noise'), { recursive: true });
 writeFileSync(at('into', SMALL_CHANGE), text(1024));
 const boxes = () => {
-  intoSizes.forEach((mib) => copyFileSync(at('box.zip'), at('into', `box-${mib}.zip`)));
+  if (!smallChangeOnly) intoSizes.forEach((mib) => copyFileSync(at('box.zip'), at('into', `box-${mib}.zip`)));
   copyFileSync(at('large.zip'), at('into', 'large.zip'));
 };
 boxes();
+
+// The files this script wrote go to the disk before a run that flushes one of its own, whose flush would
+// otherwise wait for them too.
+function settle() {
+  execFileSync('sync');
+}
 
 function peerMs(command, args, cwd) {
   const start = process.hrtime.bigint();
@@ -94,11 +110,12 @@ function peerMs(command, args, cwd) {
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-// The small change by zip on a copy of the large zip, with `options`, the median of three; each copy made before
-// the clock starts.
+// The small change by zip on a copy of the large zip, with `options`, the median of three; each copy made, and on
+// the disk, before the clock starts.
 function zipChangeMs(options) {
   const times = [0, 1, 2].map(() => {
     copyFileSync(at('large.zip'), at('peer-large-change.zip'));
+    settle();
     const ms = peerMs('zip', [options, at('peer-large-change.zip'), SMALL_CHANGE], at('into'));
     rmSync(at('peer-large-change.zip'));
     return ms;
@@ -276,6 +293,13 @@ async function copyIntoZip(file, zip) {
   return performance.now() - start;
 }
 
+// The large zip took the small file after its own.
+function checkSmallChange() {
+  execFileSync('unzip', ['-tqq', at('into', 'large.zip')]);
+  const changed = execFileSync('unzip', ['-Z1', at('into', 'large.zip')], { encoding: 'utf8' }).trim().split('\n');
+  if (changed.length !== LARGE_ZIP_FILES + 1 || changed.at(-1) !== SMALL_CHANGE) throw new Error(`large.zip holds ${changed.join(', ')}`);
+}
+
 // The files the page made are what the peers make of the same sources; the second renames took where their
 // Esc came too late to cancel them.
 function check(who, escCancelled) {
@@ -285,9 +309,7 @@ function check(who, escCancelled) {
     const listed = execFileSync('unzip', ['-Zl', zip], { encoding: 'utf8' });
     if (!listed.includes(` ${mib * MIB} `) || !listed.includes(`into-${mib}.log`)) throw new Error(`box-${mib}.zip holds ${listed}`);
   }
-  execFileSync('unzip', ['-tqq', at('into', 'large.zip')]);
-  const changed = execFileSync('unzip', ['-Z1', at('into', 'large.zip')], { encoding: 'utf8' }).trim().split('\n');
-  if (changed.length !== LARGE_ZIP_FILES + 1 || changed.at(-1) !== SMALL_CHANGE) throw new Error(`large.zip holds ${changed.join(', ')}`);
+  checkSmallChange();
   boxes();
   for (const name of ['large.zip', 'small.zip']) execFileSync('unzip', ['-tqq', at('out', name)]);
   execFileSync('diff', ['-r', at('src', 'small'), at('out', 'small')]);
@@ -335,6 +357,7 @@ async function chromiumIntoRun() {
       const ms = await page.evaluate(intoBox(mib));
       into[mib] = { ms, peakMib: peakMemoryMib(page.pid, RENDERER) };
     }
+    settle();
     return { into, smallChange: await page.evaluate(smallChange) };
   } finally {
     await page.close();
@@ -356,10 +379,48 @@ async function windowIntoRun() {
     const ms = await runInWindow(buildDir, home, intoBox(mib), (_, pid) => (peakMib = Math.max(peakMib, peakMemoryMib(pid, WEB_PROCESS))));
     into[mib] = { ms: Number(ms), peakMib };
   }
+  settle();
   return { into, smallChange: Number(await runInWindow(buildDir, home, smallChange)) };
 }
 
-try {
+const load = () => `load average ${loadavg().map((n) => n.toFixed(2)).join(' ')}`;
+
+function printSmallChange(peer, chromiumMs, windowMs) {
+  console.log(`  zip (a new zip beside the old one) ${seconds(peer.zipChange)} s; zip -g (appended in place) ${seconds(peer.zipChangeGrow)} s`);
+  for (const [who, ms] of [['headless Chromium through quorvastile-serve', chromiumMs], ['desktop window, WebKitGTK under Xvfb', windowMs]]) {
+    console.log(`  ${who}: ${seconds(ms)} s, ${(ms / peer.zipChange).toFixed(2)} x zip, ${(ms / peer.zipChangeGrow).toFixed(2)} x zip -g`);
+  }
+}
+
+// The small change alone, in a fresh page of each engine, then its peers; the large zip as made before each.
+async function smallChangeRows() {
+  const largeZipMib = (statSync(at('large.zip')).size / MIB).toFixed(0);
+  console.log(`A small change to a large zip: F5 of a file of 1 KiB into an open zip of ${largeZipMib} MiB; goal <= 3 x zip`);
+  for (let run = 1; run <= smallChangeRuns; run++) {
+    const { child, address } = await startServer(home, buildDir);
+    const page = await openChromium(address, { size: [1280, 800] });
+    let chromiumMs;
+    try {
+      settle();
+      chromiumMs = await page.evaluate(smallChange);
+    } finally {
+      await page.close();
+      child.kill();
+    }
+    checkSmallChange();
+    boxes();
+    settle();
+    const windowMs = Number(await runInWindow(buildDir, home, smallChange));
+    checkSmallChange();
+    boxes();
+    const peer = { zipChange: zipChangeMs('-q'), zipChangeGrow: zipChangeMs('-qg') };
+    console.log(`run ${run}, ${load()}:`);
+    printSmallChange(peer, chromiumMs, windowMs);
+  }
+}
+
+// Every row, each engine in one page or window for all its runs.
+async function allRows() {
   mkdirSync(at('out'));
   console.log(`one file of ${largeMib} MiB of log text; ${smallFiles} files of 1-4 KB in ${smallFolders} folders; a zip of ${RENAMED} files of 4 MiB, ${(statSync(at('renamed.zip')).size / MIB).toFixed(0)} MiB`);
   const chromium = { ...(await chromiumRun()), ...(await chromiumIntoRun()) };
@@ -388,13 +449,14 @@ try {
   }
   const largeZipMib = (statSync(at('large.zip')).size / MIB).toFixed(0);
   console.log(`\nA small change to a large zip: F5 of a file of 1 KiB into an open zip of ${largeZipMib} MiB; goal <= 3 x zip`);
-  console.log(`  zip (a new zip beside the old one) ${seconds(peer.zipChange)} s; zip -g (appended in place) ${seconds(peer.zipChangeGrow)} s`);
-  for (const [who, ms] of [['headless Chromium through quorvastile-serve', chromium.smallChange], ['desktop window, WebKitGTK under Xvfb', window.smallChange]]) {
-    console.log(`  ${who}: ${seconds(ms)} s, ${(ms / peer.zipChange).toFixed(2)} x zip, ${(ms / peer.zipChangeGrow).toFixed(2)} x zip -g`);
-  }
+  printSmallChange(peer, chromium.smallChange, window.smallChange);
   console.log(`\npeak resident memory of the page's process over the run (the large file: ${largeMib} MiB):`);
   console.log(`  headless Chromium, its renderer: ${chromium.peakMib.toFixed(0)} MiB; desktop window, its web process: ${window.peakMib.toFixed(0)} MiB`);
   console.log(`load average at the end: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
+}
+
+try {
+  await (smallChangeOnly ? smallChangeRows() : allRows());
 } finally {
   removeHome(home);
 }

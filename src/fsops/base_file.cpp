@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "fsops/byte_copy.h"
@@ -11,6 +12,8 @@
 
 namespace qv {
 namespace {
+
+constexpr std::uint64_t kWriteBackPiece = 8 << 20;
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -41,7 +44,18 @@ void BaseFile::copy_to(dorvex::FileSystem& files, int to, const BaseRange& range
   const auto size = static_cast<std::uint64_t>(opened_.st_size);
   if (range.offset > size || range.length > size - range.offset) throw FsError::system(EINVAL);
   if (::lseek(fd_.get(), static_cast<off_t>(range.offset), SEEK_SET) < 0) throw FsError::system(errno);
-  ByteCopier(files, fd_.get(), to).move_exactly(range.length);
+  const off_t start = ::lseek(to, 0, SEEK_CUR);
+  if (start < 0) throw FsError::system(errno);
+  // The new file is flushed before it replaces this one: the disk takes each piece while the next is copied.
+  ByteCopier copier(files, fd_.get(), to);
+  auto at = static_cast<std::uint64_t>(start);
+  for (std::uint64_t left = range.length; left > 0;) {
+    const std::size_t moved = copier.move(static_cast<std::size_t>(std::min(left, kWriteBackPiece)));
+    if (moved == 0) throw FsError::system(EIO);
+    start_write_back(to, at, moved);
+    at += moved;
+    left -= moved;
+  }
 }
 
 }  // namespace qv

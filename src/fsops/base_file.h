@@ -37,8 +37,9 @@ class BaseFile {
   // FsError base_changed when its size, time or status changed since it was opened, or `path` names another
   // file now.
   void check_unchanged(const std::string& path) const;
-  // Copies `range` to `to` at its position, which must not be appending. Throws FsError: EINVAL for a range
-  // past the file's end, else the system's error of the copy.
+  // Copies `range` to `to` at its position, which must not be appending, setting the disk to work on each
+  // piece as it lands. Throws FsError: EINVAL for a range past the file's end, else the system's error of the
+  // copy.
   void copy_to(dorvex::FileSystem& files, int to, const BaseRange& range) const;
 
  private:

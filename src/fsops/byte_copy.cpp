@@ -1,5 +1,6 @@
 #include "fsops/byte_copy.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,10 @@ void ByteCopier::move_exactly(std::uint64_t size) {
     if (moved == 0) fail(EIO);
     size -= moved;
   }
+}
+
+void start_write_back(int fd, std::uint64_t offset, std::uint64_t length) {
+  ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
 }
 
 void write_all(dorvex::FileSystem& files, int fd, const std::uint8_t* bytes, std::size_t size) {

@@ -31,4 +31,8 @@ class ByteCopier {
 // Writes every byte, continuing short writes. Throws FsError.
 void write_all(dorvex::FileSystem& files, int fd, const std::uint8_t* bytes, std::size_t size);
 
+// Sets the disk to work on the bytes of `fd` from `offset` on (`length` 0: to the end) that are not on it yet,
+// without waiting: a flush later waits only for what is left. A hint; it never fails.
+void start_write_back(int fd, std::uint64_t offset = 0, std::uint64_t length = 0);
+
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "fsops/byte_copy.h"
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/link_copy.h"
@@ -95,6 +96,8 @@ bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const ItemPath& 
     part.emplace(files, target, PartFile::Kind::write);
   }
   write_body(*part, data, piece.ranges, base.get(), target);
+  // a write over the file it read is flushed before it takes its place: the disk starts on each piece
+  if (base) start_write_back(part->fd());
   if (!piece.last) {
     PartFileRecord record = part->keep();
     // the part file's path goes through the folder's descriptor: kept open until the next piece

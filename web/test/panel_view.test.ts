@@ -250,6 +250,18 @@ describe('marks, status and texts', () => {
     expect(panel.rowsEl.querySelector('.row.cur .nm')!.textContent).toBe('in\uFFFD.txt');
   });
 
+  it('a re-listing keeps the element of each row it finds as it was; a changed row is drawn anew', async () => {
+    await panel.navigation.goInCurrent(['docs']);
+    const before = [...panel.rowsEl.children];
+    await fs.write(['docs', 'b.jpg'], new Blob(['changed']));
+    await panel.navigation.reload();
+    const after = [...panel.rowsEl.children];
+    expect(after.map((el, i) => el === before[i])).toEqual([true, true, true, false]);
+    expect(after[3]!.querySelector('.c-size')!.textContent).toBe('7 B');
+    after[2]!.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    expect(host.opened).toEqual(['a.txt']);
+  });
+
   it('renders names as text and heads with the sort arrow', async () => {
     await fs.write(['<b>x</b>".txt'], new Blob([]));
     await panel.navigation.reload();

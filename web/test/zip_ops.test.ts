@@ -99,7 +99,11 @@ function desktop(files: Record<string, Uint8Array>) {
   const parts = new Map<string, Uint8Array[]>();
   const bases = new Map<string, Uint8Array>();
   const written = new Map<string, Uint8Array>();
-  const entry = (name: string) => ({ name, isDir: false, size: files[name]!.length, mtime: TIME });
+  // a file written takes the time its last piece names, as the core gives it
+  const times = new Map<string, number>();
+  // what another program does to a file right after it is written
+  const hooks = { afterLast: (_name: string) => {} };
+  const entry = (name: string) => ({ name, isDir: false, size: files[name]!.length, mtime: times.get(name) ?? TIME });
   const bridge = new FakeBridge({
     fs_stat: (args) => {
       const name = lastName((args as { path: string[] }).path);
@@ -126,7 +130,7 @@ function desktop(files: Record<string, Uint8Array>) {
     }
     if (command !== 'fs_write') return invoke<T>(command, args);
     type Range = [number, number, number];
-    const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx'])) as { path: string[]; tag: string; append: boolean; last: boolean; base?: { size: number }; ranges?: Range[] };
+    const header = JSON.parse(decodeURIComponent(options!.headers!['x-tbrx'])) as { path: string[]; tag: string; append: boolean; last: boolean; mtime: number; base?: { size: number }; ranges?: Range[] };
     const body = args as Uint8Array;
     const kept = (header.ranges ?? []).reduce((sum, [, , length]) => sum + length, 0);
     log.push(`write ${body.length}${kept ? ` keep ${kept}` : ''}${header.last ? ' last' : ''}`);
@@ -142,10 +146,12 @@ function desktop(files: Record<string, Uint8Array>) {
     if (header.last) {
       written.set(header.path.join('/'), joinedBytes(pieces));
       files[lastName(header.path)] = joinedBytes(pieces);
+      times.set(lastName(header.path), header.mtime);
+      hooks.afterLast(lastName(header.path));
     }
     return null as T;
   };
-  return { bridge, log, written, vfs: new NativeFs('drv-C', 'C:', 'C') };
+  return { bridge, log, written, times, hooks, vfs: new NativeFs('drv-C', 'C:', 'C') };
 }
 
 function joinedBytes(pieces: readonly Uint8Array[]): Uint8Array {
@@ -238,6 +244,26 @@ describe('a zip on a desktop drive', { timeout: 60_000 }, () => {
     expect(Object.keys(files)).toEqual(['photo.raw', 'notes.txt', 'new.txt']);
     expect(sameBytes(files['photo.raw'], photo)).toBe(true);
     expect(await (await zip.read(['new.txt'])).text()).toBe('new');
+  });
+
+  it('indexes the zip it wrote from the records it wrote while the file is the one written, else reads it back', async () => {
+    const drive = desktop({ 'huge.zip': makeZip({ 'photo.raw': new Uint8Array(65 * 1024 * 1024), 'notes.txt': 'notes' }, undefined, 0) });
+    setBridge(drive.bridge);
+    const zip = await openZipFile(drive.vfs, ['huge.zip']);
+    const readsToAdd = async (name: string) => {
+      const from = drive.log.length;
+      await zip.write([name], new Blob([name]));
+      await zip.flush();
+      return drive.log.slice(from).filter((line) => line.startsWith('read huge.zip'));
+    };
+    // the kept entries' headers, read once; the new zip's directory is the one the page wrote
+    expect(await readsToAdd('a.txt')).toHaveLength(2);
+    expect(await readsToAdd('b.txt')).toEqual([]);
+    // another time than the one written: another program's file, whose directory is read from it
+    drive.hooks.afterLast = (name) => drive.times.set(name, TIME + 2000);
+    expect((await readsToAdd('c.txt')).length).toBeGreaterThan(0);
+    expect(Object.keys(unzipSync(drive.written.get('huge.zip')!))).toEqual(['photo.raw', 'notes.txt', 'a.txt', 'b.txt', 'c.txt']);
+    expect(await Promise.all(['a.txt', 'c.txt'].map(async (name) => (await zip.read([name])).text()))).toEqual(['a.txt', 'c.txt']);
   });
 });
 

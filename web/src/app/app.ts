@@ -22,6 +22,7 @@ import { relistChangedDrives } from '../panels/changed_drives';
 import { DrivePicker } from '../panels/drive_picker';
 import { HiddenFiles } from '../panels/hidden_files';
 import { PanelPlaces } from '../panels/panel_places';
+import { refreshPanels } from '../panels/refresh_panels';
 import type { PanelHost, ToastKind } from '../panels/panel_host';
 import { PanelView } from '../panels/panel_view';
 import { RenameMemory } from '../rename/rename_memory';
@@ -218,11 +219,8 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     this.cmdline.update();
   }
 
-  // An archive a panel is inside is read again first when another program changed it.
-  async refreshBoth(): Promise<void> {
-    const archives = new Set([this.left, this.right].flatMap((panel) => panel.navigation.tab.frames.map((frame) => frame.vfs)));
-    for (const vfs of archives) await vfs.refresh?.().catch((error: unknown) => this.toast(errorText(error), 'error'));
-    await Promise.all([this.left.navigation.reload().catch(() => {}), this.right.navigation.reload().catch(() => {})]);
+  refreshBoth(): Promise<void> {
+    return refreshPanels([this.left.navigation, this.right.navigation], (text) => this.toast(text, 'error'));
   }
 
   toast(text: string, kind: ToastKind = 'info'): void {

@@ -60,7 +60,7 @@ const MOST_RANGES = 256;
 // before it ended joins it.
 export class NativeFileWriter implements FileSink {
   private readonly tag = newWriteTag();
-  private readonly mtime = Date.now();
+  readonly mtime = Date.now();
   private piece = new Uint8Array(PIECE);
   private filled = 0;
   private ranges: KeptRange[] = [];

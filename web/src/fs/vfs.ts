@@ -47,8 +47,10 @@ export interface FileStamp {
 // A file written as its bytes are made, never held whole: `write` takes the next bytes (awaited before more
 // come; they must not change until the file is closed or aborted), `close` puts the file in place, `abort`
 // leaves nothing of it. Opened over a file as it was read (`openWrite`'s `base`), `keep` takes the next `length`
-// bytes from that file, from `offset` on, where it lies, instead of having them handed over.
+// bytes from that file, from `offset` on, where it lies, instead of having them handed over. `mtime`: the time
+// the file is put in place with, where the writer gives it one.
 export interface FileSink {
+  readonly mtime?: number;
   write(bytes: Uint8Array): Promise<void>;
   keep?(offset: number, length: number): Promise<void>;
   close(): Promise<void>;

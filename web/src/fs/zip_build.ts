@@ -64,11 +64,14 @@ export interface ZipBuildHooks {
 
 // Where a zip goes as it is made; each `write` is awaited before more bytes come. A sink that `streams`
 // takes an entry while it is compressed; otherwise every entry is written whole. A sink that replaces the zip
-// its kept entries come from may `keep` bytes `start` to `end` of that zip where it lies, unhanded.
+// its kept entries come from may `keep` bytes `start` to `end` of that zip where it lies, unhanded. A sink
+// that `holds` records is told, before they go, of the bytes of each record the zip has at `at` (a local
+// header, kept or new, a data descriptor, and last its directory with its end records), never to be changed.
 export interface ZipSink {
   readonly streams: boolean;
   write(bytes: Uint8Array): Promise<void> | void;
   keep?(start: number, end: number): Promise<void>;
+  holds?(at: number, bytes: Uint8Array): void;
 }
 
 const PIECE = 1024 * 1024;
@@ -137,6 +140,11 @@ class ZipOutput {
     await this.sink.write(chunk);
   }
 
+  private async addRecord(record: Uint8Array): Promise<void> {
+    this.sink.holds?.(this.offset, record);
+    await this.add(record);
+  }
+
   private grow(length: number): void {
     this.offset += length;
     checkZipLength(this.offset);
@@ -150,24 +158,26 @@ class ZipOutput {
 
   async addNew(record: NewRecord, data: readonly Uint8Array[]): Promise<void> {
     this.centrals.push(centralHeader(record, this.offset));
-    await this.add(localHeader(record));
+    await this.addRecord(localHeader(record));
     for (const piece of data) await this.add(piece);
   }
 
   // An entry written while it is compressed: its local header now, where its central record will point.
   async startDescribed(record: NewRecord): Promise<number> {
     const start = this.offset;
-    await this.add(describedLocalHeader(record));
+    await this.addRecord(describedLocalHeader(record));
     return start;
   }
 
   async endDescribed(record: NewRecord, start: number): Promise<void> {
     this.centrals.push(centralHeader(described(record), start));
-    await this.add(dataDescriptor(record));
+    await this.addRecord(dataDescriptor(record));
   }
 
   async addKept(entry: KeptEntry, check: () => void): Promise<void> {
     this.centrals.push(movedCentral(entry.central, entry.offsetField, this.offset));
+    // a header kept where it lies is the one read from there
+    this.sink.holds?.(this.offset, entry.head);
     const { stored } = entry;
     if (stored && this.sink.keep) {
       if (stored.head === undefined) await this.add(entry.head);
@@ -181,10 +191,18 @@ class ZipOutput {
     }
   }
 
+  // The directory and its end records go as one record.
   async finish(comment: Uint8Array): Promise<void> {
     const start = this.offset;
-    for (const central of this.centrals) await this.add(central);
-    await this.add(endRecords(this.centrals.length, start, this.offset - start, comment));
+    const size = this.centrals.reduce((sum, central) => sum + central.length, 0);
+    const end = endRecords(this.centrals.length, start, size, comment);
+    const directory = new Uint8Array(size + end.length);
+    let at = 0;
+    for (const central of [...this.centrals, end]) {
+      directory.set(central, at);
+      at += central.length;
+    }
+    await this.addRecord(directory);
   }
 }
 

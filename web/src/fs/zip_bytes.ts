@@ -1,6 +1,7 @@
 // The bytes of a zip as the page reads them: held in memory (a zip of a few MiB, or one whose file system
 // reads no pieces), as one array or as the chunks it was written in, or read in pieces from its file as they
-// are needed, so that a large zip is never held whole.
+// are needed, so that a large zip is never held whole. A zip the page has just written is read without its
+// file where it can be: its records (headers, directory) are what the page wrote.
 
 // A zip up to this size is held in memory; a larger one is read in pieces where its file system reads them.
 export const HELD_ZIP = 64 * 1024 * 1024;
@@ -12,6 +13,14 @@ export interface ZipBytes {
   // `length` bytes from `offset` on, fewer only at the end; bytes the page holds are given as a view where
   // they lie in one piece, so they must not be changed
   read(offset: number, length: number): Promise<Uint8Array>;
+  // where its directory begins, when the page wrote it
+  readonly directoryAt?: number;
+}
+
+// Bytes the page wrote into a zip (a record) and where.
+export interface HeldRecord {
+  at: number;
+  bytes: Uint8Array;
 }
 
 // The zip as the chunks it was written in, without joining them.
@@ -52,13 +61,30 @@ export function heldBytes(chunks: readonly Uint8Array[]): ZipBytes {
   return { size, held: true, read };
 }
 
-// A zip read from its file in pieces; `readPiece` answers at most `length` bytes from `offset` on.
-export function bytesInPieces(size: number, readPiece: (offset: number, length: number) => Promise<Uint8Array>): ZipBytes {
+// A zip read from its file in pieces; `readPiece` answers at most `length` bytes from `offset` on. A read
+// that lies within one of the `records` the page wrote into it (in the order of their places, the last one its
+// directory to its end) is answered from that.
+export function bytesInPieces(size: number, readPiece: (offset: number, length: number) => Promise<Uint8Array>, records: readonly HeldRecord[] = []): ZipBytes {
+  // the last record that starts at or before `offset`, if any
+  const recordAt = (offset: number): HeldRecord | undefined => {
+    let low = 0;
+    let high = records.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (records[middle]!.at <= offset) low = middle + 1;
+      else high = middle;
+    }
+    return records[low - 1];
+  };
   const read = (offset: number, length: number): Promise<Uint8Array> => {
     const end = Math.min(size, offset + Math.max(0, length));
-    return offset >= end ? Promise.resolve(new Uint8Array(0)) : readPiece(offset, end - offset);
+    if (offset >= end) return Promise.resolve(new Uint8Array(0));
+    const record = recordAt(offset);
+    if (record && end <= record.at + record.bytes.length) return Promise.resolve(record.bytes.subarray(offset - record.at, end - record.at));
+    return readPiece(offset, end - offset);
   };
-  return { size, held: false, read };
+  const directory = records.at(-1);
+  return { size, held: false, read, ...(directory && directory.at + directory.bytes.length === size && { directoryAt: directory.at }) };
 }
 
 // Bytes `start` to `end` of the zip one piece after another: views of the bytes the page holds (never to be

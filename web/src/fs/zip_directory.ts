@@ -259,9 +259,9 @@ export interface ZipDirectory {
 const TAIL = END_RECORD + LONGEST_COMMENT + ZIP64_LOCATOR + ZIP64_END_RECORD;
 
 // Any damage, entries whose data overlap included: "Not a valid zip archive"; a part of a split zip has a
-// failure of its own.
+// failure of its own. Where the page knows where the directory begins, the reading starts there.
 export async function readZipDirectory(zip: ZipBytes): Promise<ZipDirectory> {
-  for (let base = Math.max(0, zip.size - TAIL); ; ) {
+  for (let base = zip.directoryAt ?? Math.max(0, zip.size - TAIL); ; ) {
     const bytes = await zip.read(base, zip.size - base);
     const place = directoryPlace(bytes, base);
     // the zip64 end record, or the directory, lies before these bytes: read again from there

@@ -425,9 +425,9 @@ export class ZipFs implements Vfs {
         let written = () => {};
         this.writing = new Promise((resolve) => (written = resolve));
         try {
-          const zip = await this.writeBack(cancelled, progress);
+          const newZip = await this.writeBack(cancelled, progress);
           const state = await this.homeState();
-          await this.index(zip);
+          await this.index(newZip(state));
           this.base = state;
         } finally {
           this.writing = null;
@@ -442,8 +442,9 @@ export class ZipFs implements Vfs {
     }
   }
 
-  // Writes the new zip into its home; answers it as the page reads it from now on.
-  private async writeBack(cancelled: (() => boolean) | undefined, progress: ((bytesDone: number, bytesTotal: number) => void) | undefined): Promise<ZipBytes> {
+  // Writes the new zip into its home; answers the zip as the page reads it from now on, given the home's state
+  // after the write.
+  private async writeBack(cancelled: (() => boolean) | undefined, progress: ((bytesDone: number, bytesTotal: number) => void) | undefined): Promise<(state: FileStamp | null) => ZipBytes> {
     const entries = await this.entries();
     const bytesTotal = [...this.nodes.values()].reduce((sum, node) => sum + (node.data || node.source ? node.size : 0), 0);
     let bytesDone = 0;
@@ -462,10 +463,10 @@ export class ZipFs implements Vfs {
       await file?.abort();
       throw error;
     }
-    if (file) return sink.written();
+    if (file) return (state) => sink.written(state);
     const zip = sink.joined();
     await this.home.write(zip, cancelled);
-    return heldBytes([zip]);
+    return () => heldBytes([zip]);
   }
 
   // An entry as it is stored: its local record read from the zip, its data going over piece by piece.

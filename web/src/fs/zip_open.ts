@@ -37,6 +37,7 @@ function homeOf(host: Vfs, path: FsPath): ZipHome {
 // A file written as it is made, its file system flushed once it is in place.
 function flushedAfter(host: Vfs, file: FileSink): FileSink {
   return {
+    ...(file.mtime !== undefined && { mtime: file.mtime }),
     write: (bytes) => file.write(bytes),
     ...(file.keep && { keep: (offset: number, length: number) => file.keep!(offset, length) }),
     close: async () => {

@@ -2,16 +2,19 @@
 // takes a file so, the written chunks kept while the zip stays small (the page then holds the new zip without
 // reading it back); else whole in memory, written at once. Where the file takes ranges of the zip it replaces,
 // the entries kept as they are stored go from the old zip into the new one where the file lies; the page hands
-// over only the records it makes.
+// over only the records it makes. A zip read in pieces keeps the records it was written with (its headers and
+// directory), so that it is indexed again, and its kept entries found at the next write, without reading them
+// back.
 
-import type { FileSink } from './vfs';
+import type { FileSink, FileStamp } from './vfs';
 import type { ZipSink } from './zip_build';
-import { bytesInPieces, HELD_ZIP, heldBytes, type ZipBytes } from './zip_bytes';
+import { bytesInPieces, HELD_ZIP, heldBytes, type HeldRecord, type ZipBytes } from './zip_bytes';
 
 export class WriteBackSink implements ZipSink {
   readonly streams = true;
   readonly keep?: (start: number, end: number) => Promise<void>;
   private chunks: Uint8Array[] | null = [];
+  private readonly records: HeldRecord[] = [];
   private size = 0;
 
   // `readPiece` reads the written file in pieces; without it, the page keeps the new zip whatever its size.
@@ -30,6 +33,10 @@ export class WriteBackSink implements ZipSink {
         await keep.call(file, start, end - start);
       };
     }
+  }
+
+  holds(at: number, bytes: Uint8Array): void {
+    if (this.file && this.readPiece) this.records.push({ at, bytes });
   }
 
   async write(bytes: Uint8Array): Promise<void> {
@@ -55,8 +62,12 @@ export class WriteBackSink implements ZipSink {
     return zip;
   }
 
-  // The new zip as the page reads it from now on: the chunks it kept, else pieces of the file.
-  written(): ZipBytes {
-    return this.chunks ? heldBytes(this.chunks) : bytesInPieces(this.size, this.readPiece!);
+  // The new zip as the page reads it from now on: the chunks it kept, else pieces of the file, with the records
+  // it was written with while the file is the one written (`now`: its size and time after the write).
+  written(now: FileStamp | null): ZipBytes {
+    if (this.chunks) return heldBytes(this.chunks);
+    const mtime = this.file?.mtime;
+    const ours = now !== null && mtime !== undefined && now.size === this.size && now.mtime === mtime;
+    return bytesInPieces(this.size, this.readPiece!, ours ? this.records : []);
   }
 }

@@ -59,9 +59,10 @@ export async function copyMove(ctx: WorkContext, move: boolean, sameFolder = fal
   if (copyOut && (await copyOut(ctx, source, target, move, rename))) return;
   const [from, to] = [source.loc, target.loc];
   const result = await ctx.ops.runOp(move ? 'Moving' : 'Copying', (job) => copyItems(from, names, to, job, { move, rename }), { bg: true });
-  // What failed or was not reached keeps its mark, to be tried again.
-  if (result.errors.length === 0 && !result.cancelled) unmarkTaken(source);
   await ctx.refreshBoth();
+  // What failed or was not reached keeps its mark, to be tried again. Taken off once the panels are listed
+  // again: the page then changes once.
+  if (result.errors.length === 0 && !result.cancelled) unmarkTaken(source);
   ctx.ops.report(verb, result);
 }
 

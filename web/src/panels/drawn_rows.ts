@@ -1,6 +1,7 @@
 // The row elements of one panel's list: only the rows in view (plus overscan) exist. As the window of
 // rows moves, rows that leave it are removed and new ones added at its ends; the rows that stay keep
-// their element and are repainted in place. A new listing starts the elements afresh.
+// their element and are repainted in place. A new listing keeps the element of each row in view that it
+// holds as it was, at the same place: the page changes, and the window paints, only where the listing did.
 
 import type { PanelTab } from './panel_tab';
 import { paintRow, rowElement, type RowEvents } from './row_element';
@@ -19,8 +20,11 @@ export class DrawnRows {
   // Shows rows first to end - 1 of the tab.
   show(tab: PanelTab, first: number, end: number): void {
     const last = this.first + this.els.length;
-    if (this.entries !== tab.entries || end <= this.first || first >= last) {
-      this.entries = tab.entries;
+    if (this.entries !== tab.entries) {
+      this.relisted(tab, first, end);
+      return;
+    }
+    if (end <= this.first || first >= last) {
       this.first = first;
       this.els = [];
       for (let index = first; index < end; index++) this.els.push(rowElement(tab, index, this.events));
@@ -42,4 +46,27 @@ export class DrawnRows {
     this.els = [...before, ...this.els, ...after];
     this.first = first;
   }
+
+  // An element is kept only for the same row at the same place, both of which its events name.
+  private relisted(tab: PanelTab, first: number, end: number): void {
+    const old = this.entries;
+    const drawn = (index: number) => (old && index >= this.first && index < this.first + this.els.length ? this.els[index - this.first] : undefined);
+    const els: HTMLElement[] = [];
+    for (let index = first; index < end; index++) {
+      const el = drawn(index);
+      const same = el !== undefined && sameRow(old![index]!, tab.entries[index]!);
+      if (same) paintRow(el, tab, index);
+      els.push(same ? el : rowElement(tab, index, this.events));
+    }
+    this.entries = tab.entries;
+    this.first = first;
+    const placed = this.els.length === els.length && els.every((el, i) => el === this.els[i]);
+    this.els = els;
+    if (!placed) this.container.replaceChildren(...els);
+  }
+}
+
+function sameRow(a: Row, b: Row): boolean {
+  const keys = Object.keys(a) as (keyof Row)[];
+  return keys.length === Object.keys(b).length && keys.every((key) => a[key] === b[key]);
 }

@@ -195,13 +195,21 @@ export class PanelNavigation {
   // Re-lists the current folder and keeps the cursor on the focus name, else on the row it is on when the
   // listing comes, ".." included (keys may have moved it meanwhile).
   async reload(focus?: string): Promise<void> {
+    (await this.relist(focus))();
+  }
+
+  // Lists the tab's place again and answers what shows that listing, which does nothing once a newer
+  // re-listing of the tab has begun: a caller may list several panels and draw them together.
+  async relist(focus?: string): Promise<() => void> {
     const tab = this.tab;
     const turn = tab.turns.startRelist();
     const listing = await listPlace(tab.frame.vfs, tab.frame.path);
-    if (!tab.turns.isCurrentRelist(turn)) return;
-    tab.listed = listing.folder;
-    showListing(tab, listing.entries, this.owner.showHidden(), rowToKeep(tab, focus), focus !== undefined);
-    this.shown(tab);
+    return () => {
+      if (!tab.turns.isCurrentRelist(turn)) return;
+      tab.listed = listing.folder;
+      showListing(tab, listing.entries, this.owner.showHidden(), rowToKeep(tab, focus), focus !== undefined);
+      this.shown(tab);
+    };
   }
 
   // A tab that is not shown (another tab is current, or the panels swapped their tabs) is drawn when it is.

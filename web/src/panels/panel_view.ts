@@ -30,6 +30,15 @@ const HEAD_KEYS: readonly { key: SortKey; cls: string; label: string }[] = [
 
 export type PanelSide = 'left' | 'right';
 
+// Only what changed is written: the desktop window paints again whatever is written, the same text or style too.
+function setText(el: HTMLElement, text: string): void {
+  if (el.textContent !== text) el.textContent = text;
+}
+
+function setStyle(el: HTMLElement, property: 'height' | 'transform', value: string): void {
+  if (el.style[property] !== value) el.style[property] = value;
+}
+
 export class PanelView {
   active = false;
   rowH = 27;
@@ -160,22 +169,23 @@ export class PanelView {
   // A new listing brings the cursor row into view; a new layout keeps the list where it was.
   private render(cursorInView = false): void {
     const tab = this.tab;
-    this.hdrDrive.textContent = tab.frames[0].vfs.label;
+    setText(this.hdrDrive, tab.frames[0].vfs.label);
     const path = placeText.pathText(tab);
-    this.hdrPathText.textContent = shownText(path);
-    this.hdrPath.title = shownText(path);
+    const shown = shownText(path);
+    setText(this.hdrPathText, shown);
+    if (this.hdrPath.title !== shown) this.hdrPath.title = shown;
     this.el.classList.toggle('in-archive', tab.frames.length > 1);
     this.renderTabs();
     for (const head of this.heads) {
       const sorted = head.key === tab.sortKey || (head.key === 'name' && tab.sortKey === 'ext');
       head.el.classList.toggle('sorted', sorted);
       const arrow = tab.asc ? '▲' : '▼';
-      if (!sorted) head.el.textContent = head.label;
-      else if (tab.sortKey === 'ext' && head.key === 'name') head.el.textContent = `${head.label} (${translateText('ext')}) ${arrow}`;
-      else head.el.textContent = `${head.label} ${arrow}`;
+      if (!sorted) setText(head.el, head.label);
+      else if (tab.sortKey === 'ext' && head.key === 'name') setText(head.el, `${head.label} (${translateText('ext')}) ${arrow}`);
+      else setText(head.el, `${head.label} ${arrow}`);
     }
     this.measure();
-    this.spacer.style.height = `${tab.entries.length * this.rowH}px`;
+    setStyle(this.spacer, 'height', `${tab.entries.length * this.rowH}px`);
     this.scroll.limit(tab.entries.length * this.rowH);
     if (cursorInView) this.scrollToCursor();
     this.renderRows();
@@ -183,8 +193,10 @@ export class PanelView {
   }
 
   private renderTabs(): void {
-    this.tabsEl.replaceChildren();
     const tabs = this.navigation.tabs;
+    // one tab shows no tab row: one hidden and empty already stays as it is
+    if (tabs.length < 2 && this.tabsEl.hidden && this.tabsEl.childElementCount === 0) return;
+    this.tabsEl.replaceChildren();
     this.tabsEl.hidden = tabs.length < 2;
     if (tabs.length < 2) return;
     tabs.forEach((tab, index) => {
@@ -213,7 +225,7 @@ export class PanelView {
     const top = this.scroll.offset;
     const first = Math.max(0, Math.floor(top / this.rowH) - OVERSCAN);
     const end = Math.min(tab.entries.length, Math.ceil((top + (this.scroll.viewHeight() || 600)) / this.rowH) + OVERSCAN);
-    this.rowsEl.style.transform = `translateY(${first * this.rowH}px)`;
+    setStyle(this.rowsEl, 'transform', `translateY(${first * this.rowH}px)`);
     this.drawn.show(tab, first, end);
   }
 
@@ -234,19 +246,19 @@ export class PanelView {
     const marked = tab.sel.size > 0;
     if (marked) {
       const counts = markedCounts(tab);
-      this.statusMain.textContent = translateText('{size} marked in {files}, {dirs}', {
+      setText(this.statusMain, translateText('{size} marked in {files}, {dirs}', {
         size: humanSize(counts.bytes),
         ...fileAndFolderCounts(counts.files, counts.dirs),
-      });
+      }));
     } else {
       const counts = folderCounts(tab);
-      this.statusMain.textContent = translateText('{files} ({size}), {dirs}', {
+      setText(this.statusMain, translateText('{files} ({size}), {dirs}', {
         size: humanSize(counts.bytes),
         ...fileAndFolderCounts(counts.files, counts.dirs),
-      });
+      }));
     }
     this.statusMain.classList.toggle('marked', marked);
-    this.statusQuick.textContent = tab.quick ? translateText('search: {q}', { q: tab.quick }) : '';
+    setText(this.statusQuick, tab.quick ? translateText('search: {q}', { q: tab.quick }) : '');
     this.statusQuick.hidden = !tab.quick;
   }
 }
