@@ -113,6 +113,45 @@ TEST(ZstdBody, AStreamSettledOnTheWayDecodesWhole) {
   }
 }
 
+// Below a pack's encoder lies a writer that passes the job's checkpoint between pieces of what it writes, so a
+// pause may settle the encoder in the middle of writing the encoder's own output. What that settle makes comes
+// after the output being written, not inside it. Level 15 is level 4's.
+TEST(ZstdBody, ASettleInsideAWriteOfItsOutputKeepsTheOrder) {
+  // Passes a checkpoint in the middle of every write, which settles the encoder unless it is settling already,
+  // as a paused job's checkpoint does.
+  class CheckpointInTheMiddle final : public ByteWriter {
+   public:
+    explicit CheckpointInTheMiddle(ByteWriter& out) : out_(out) {}
+    void write(std::span<const std::uint8_t> bytes) override {
+      const std::size_t half = bytes.size() / 2;
+      out_.write(bytes.first(half));
+      if (settle && !settling_) {
+        settling_ = true;
+        settle();
+        settling_ = false;
+        ++settled;
+      }
+      out_.write(bytes.subspan(half));
+    }
+    std::function<void()> settle;
+    unsigned settled = 0;
+
+   private:
+    ByteWriter& out_;
+    bool settling_ = false;
+  };
+  const std::vector<std::uint8_t> data = noise(6 << 20);
+  VectorWriter out;
+  CheckpointInTheMiddle paced(out);
+  ZstdEncoder encoder(paced, 15);
+  encoder.enable_workers(2);
+  paced.settle = [&] { encoder.settle(); };
+  for (std::size_t at = 0; at < data.size(); at += 1 << 20) encoder.write(std::span(data).subspan(at, 1 << 20));
+  encoder.finish();
+  EXPECT_GT(paced.settled, 1u);
+  EXPECT_EQ(decode_body(BodyMethod::zstd_stream, out.bytes()), data);
+}
+
 TEST(Lzma2Block, DecodedByXzRaw) {
   ScratchDir dir;
   struct Case {

@@ -32,7 +32,8 @@ class BodyWriter final : public ByteWriter {
   // them; set before the first write or block.
   void pace(std::function<void()> checkpoint);
   // Lets zstd's workers end the jobs they have and writes out their output, so that none runs until more input
-  // comes (a paused job).
+  // comes (a paused job). Called from within a write of that output (a checkpoint below), it leaves the output
+  // queued behind the write.
   void settle();
   void write(std::span<const std::uint8_t> bytes) override;
   // Block form: ends the open block, writes the new block's header and opens its encoder.

@@ -60,21 +60,36 @@ ZstdFeeder::~ZstdFeeder() {
 
 void ZstdFeeder::wait_until(const std::function<bool()>& done, ByteWriter& out,
                             const std::function<void()>& between) {
+  // Called from within a write of the output (`out` passing the job's checkpoint, which settles a paused job),
+  // it leaves the output to that write's caller: written now, it would land inside the output being written.
+  const bool writes = !writing_;
   for (;;) {
     std::vector<std::uint8_t> output;
     bool finished = false;
     {
       std::unique_lock lock(shared_->mutex);
-      shared_->changed.wait_for(lock, kPoll,
-                                [&] { return done() || !shared_->output.empty() || shared_->failure.has_value(); });
+      shared_->changed.wait_for(lock, kPoll, [&] {
+        return done() || (writes && !shared_->output.empty()) || shared_->failure.has_value();
+      });
       if (shared_->failure) throw IoError(IoErrorKind::Other, *shared_->failure);
-      output.swap(shared_->output);
+      if (writes) output.swap(shared_->output);
       finished = done();
     }
-    if (!output.empty()) out.write(output);
+    if (!output.empty()) write_out(output, out);
     if (finished) return;
     if (between) between();
   }
+}
+
+void ZstdFeeder::write_out(std::span<const std::uint8_t> output, ByteWriter& out) {
+  writing_ = true;
+  try {
+    out.write(output);
+  } catch (...) {
+    writing_ = false;
+    throw;
+  }
+  writing_ = false;
 }
 
 void ZstdFeeder::feed(std::span<const std::uint8_t> bytes, ByteWriter& out, const std::function<void()>& between) {

@@ -36,7 +36,8 @@ class ZstdFeeder {
   // `between` (the job's checkpoint) is passed every few milliseconds. Throws IoError with zstd's error name.
   void feed(std::span<const std::uint8_t> bytes, ByteWriter& out, const std::function<void()>& between);
   // Waits until zstd has compressed everything handed over, and its output is written: ZSTD_e_flush leaves the
-  // workers without a job, ZSTD_e_end ends the frame.
+  // workers without a job, ZSTD_e_end ends the frame. Called from within `out.write` of this feeder's output, it
+  // leaves the output queued, to be written after what that write holds.
   void drain(ZSTD_EndDirective directive, ByteWriter& out, const std::function<void()>& between);
 
  private:
@@ -44,9 +45,11 @@ class ZstdFeeder {
   static void run(ZstdContext context, std::uint32_t workers, const std::shared_ptr<Shared>& shared);
   // Waits until `done` holds (asked under the lock), as feed describes.
   void wait_until(const std::function<bool()>& done, ByteWriter& out, const std::function<void()>& between);
+  void write_out(std::span<const std::uint8_t> output, ByteWriter& out);
 
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
+  bool writing_ = false;  // the job's thread is inside out.write
 };
 
 }  // namespace dorvex
