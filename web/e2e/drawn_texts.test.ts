@@ -130,7 +130,9 @@ describe('figures in Arabic', () => {
     expect(leftToRight(await drawnAt('.cmp tr:first-child td:nth-child(2)', ['318', '204']))).toBe(true);
     expect(leftToRight(await drawnAt('.cmp tr:first-child td:nth-child(3)', [localDate(STAMP), localTime(STAMP)]))).toBe(true);
     await page.keyboard.press('Escape');
-    await page.waitForSelector('.overlay', { state: 'detached' });
+    // The page takes keys again once the copy has ended, which its toast tells.
+    const cancelled = arabic['{verb} cancelled.'].replace('{verb}', '');
+    await page.waitForFunction((tail) => document.querySelector('.toast.show')?.textContent?.endsWith(tail), cancelled);
   });
 
   it('the job window of a copy draws "x / y" of items and of bytes left to right', async () => {
