@@ -87,9 +87,13 @@ bool carries_own_names(const JournalRecord& entry, std::string_view tag) {
   return kept_named && part_placed && dorvex::marked_temporary_path(part_folder + "/" + name, tag) == entry.part;
 }
 
+bool is_users_file(const std::optional<FoundFile>& found) {
+  return found && S_ISREG(found->mode) && found->owner == ::geteuid();
+}
+
 // A regular file of this user that is the file `identity` says.
 bool is_own(const std::optional<FoundFile>& found, const FileIdentity& identity) {
-  return found && S_ISREG(found->mode) && found->owner == ::geteuid() && found->identity == identity;
+  return is_users_file(found) && found->identity == identity;
 }
 
 // Removes the file at `path` when it is the file `identity` says, or, with no identity, an empty file of this
@@ -98,8 +102,7 @@ void remove_proven(dorvex::FileSystem& files, const std::string& path, const std
   const auto place = placed(path);
   if (!place) return;
   const auto found = found_entry(place->folder.get(), place->name.c_str());
-  const bool proven = identity ? is_own(found, *identity)
-                               : found && S_ISREG(found->mode) && found->owner == ::geteuid() && found->size == 0;
+  const bool proven = is_users_file(found) && (identity ? found->identity == *identity : found->size == 0);
   if (proven) files.unlink(place->folder.get(), place->name.c_str());
 }
 
