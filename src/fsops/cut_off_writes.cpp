@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -65,8 +64,6 @@ std::string real_folder(const std::string& folder) {
   return real ? std::string(real.get()) : folder;
 }
 
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
 // Whether the kept copy and the part file of `entry` bear the names a write in place gives them for its file and
 // the entry's tag `tag`, in the folders where it makes them.
 bool carries_own_names(const JournalRecord& entry, std::string_view tag) {
@@ -76,10 +73,10 @@ bool carries_own_names(const JournalRecord& entry, std::string_view tag) {
   const auto state = user_state_folder();
   const std::string kept_name = name_in(entry.kept);
   const auto kept_tag = kept_copy_tag(kept_name);
+  // The kept copy's tag is the entry's followed by more letters and digits: a process mark and tag itself.
   const bool kept_named = (kept_folder == folder || (state && kept_folder == real_folder(*state + "/kept"))) &&
                           kept_tag && kept_tag->size() > tag.size() && kept_tag->starts_with(tag) &&
-                          std::all_of(kept_tag->begin() + static_cast<std::ptrdiff_t>(tag.size()), kept_tag->end(),
-                                      is_ascii_alnum) &&
+                          dorvex::marked_owner(*kept_tag) &&
                           kept_copy_beside(kept_folder + "/" + name, *kept_tag) == entry.kept;
   const std::string part_folder = parent_folder(entry.part);
   const bool part_placed =
@@ -87,9 +84,13 @@ bool carries_own_names(const JournalRecord& entry, std::string_view tag) {
   return kept_named && part_placed && dorvex::marked_temporary_path(part_folder + "/" + name, tag) == entry.part;
 }
 
+bool is_users_file(const std::optional<FoundFile>& found) {
+  return found && S_ISREG(found->mode) && found->owner == ::geteuid();
+}
+
 // A regular file of this user that is the file `identity` says.
 bool is_own(const std::optional<FoundFile>& found, const FileIdentity& identity) {
-  return found && S_ISREG(found->mode) && found->owner == ::geteuid() && found->identity == identity;
+  return is_users_file(found) && found->identity == identity;
 }
 
 // Removes the file at `path` when it is the file `identity` says, or, with no identity, an empty file of this
@@ -98,8 +99,7 @@ void remove_proven(dorvex::FileSystem& files, const std::string& path, const std
   const auto place = placed(path);
   if (!place) return;
   const auto found = found_entry(place->folder.get(), place->name.c_str());
-  const bool proven = identity ? is_own(found, *identity)
-                               : found && S_ISREG(found->mode) && found->owner == ::geteuid() && found->size == 0;
+  const bool proven = is_users_file(found) && (identity ? found->identity == *identity : found->size == 0);
   if (proven) files.unlink(place->folder.get(), place->name.c_str());
 }
 

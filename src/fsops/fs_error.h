@@ -32,12 +32,8 @@ inline bool modes_unsupported(int error) { return error == ENOSYS || error == EO
 class FsError : public std::exception {
  public:
   explicit FsError(FsFault fault) : fault_(fault) {}
-  static FsError base_changed(std::string path) {
-    FsError error(FsFault::base_changed);
-    error.path_ = std::move(path);
-    return error;
-  }
   static FsError system(int os_code) { return FsError(FsFault::system, os_code); }
+  static FsError base_changed(std::string path) { return with_path(FsFault::base_changed, std::move(path)); }
   static FsError old_kept(std::string path) { return with_path(FsFault::old_kept, std::move(path)); }
   static FsError changed_after_cut(std::string kept) {
     return with_path(FsFault::changed_after_cut, std::move(kept));

@@ -13,10 +13,6 @@ std::string kept_copy_beside(std::string_view path, std::string_view tag) {
   return dorvex::hidden_path(path, std::string(kMarker).append(tag));
 }
 
-std::optional<std::string_view> kept_copy_tag(std::string_view name) {
-  const std::size_t marker = name.rfind(kMarker);
-  if (!name.starts_with('.') || marker == std::string_view::npos) return std::nullopt;
-  return name.substr(marker + kMarker.size());
-}
+std::optional<std::string_view> kept_copy_tag(std::string_view name) { return dorvex::hidden_tag(name, kMarker); }
 
 }  // namespace qv

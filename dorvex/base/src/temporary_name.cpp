@@ -120,10 +120,8 @@ std::string marked_temporary_path(std::string_view path, std::string_view marked
 }
 
 std::optional<std::string_view> temporary_marked_tag(std::string_view name) {
-  const std::size_t marker = name.rfind(kMarker);
-  if (!name.starts_with('.') || marker == std::string_view::npos) return std::nullopt;
-  const std::string_view marked = name.substr(marker + kMarker.size());
-  if (!marked_owner(marked)) return std::nullopt;
+  const auto marked = hidden_tag(name, kMarker);
+  if (!marked || !marked_owner(*marked)) return std::nullopt;
   return marked;
 }
 
@@ -139,8 +137,14 @@ std::string hidden_path(std::string_view path, std::string_view suffix) {
   return std::string(path.substr(0, name_start)).append(hidden_name(path.substr(name_start), suffix));
 }
 
+std::optional<std::string_view> hidden_tag(std::string_view name, std::string_view marker) {
+  const std::size_t at = name.rfind(marker);
+  if (!name.starts_with('.') || at == std::string_view::npos) return std::nullopt;
+  return name.substr(at + marker.size());
+}
+
 std::optional<TemporaryOwner> temporary_owner(std::string_view name) {
-  const auto marked = temporary_marked_tag(name);
+  const auto marked = hidden_tag(name, kMarker);
   if (!marked) return std::nullopt;
   return marked_owner(*marked);
 }

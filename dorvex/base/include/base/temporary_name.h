@@ -36,6 +36,9 @@ std::string unpredictable_tag(char kind);
 // `path` with its last component hidden and followed by `suffix`: "." + its name + suffix, cut as temporary names
 // are. A name for files of other kinds that live beside a target as temporary files do.
 std::string hidden_path(std::string_view path, std::string_view suffix);
+// What follows the last `marker` in the hidden name `name`, as hidden_path gives it a suffix of `marker` and a
+// tag; nullopt for a name that is not hidden or has no `marker`.
+std::optional<std::string_view> hidden_tag(std::string_view name, std::string_view marker);
 
 struct TemporaryOwner {
   std::uint32_t host = 0;
