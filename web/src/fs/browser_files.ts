@@ -96,24 +96,17 @@ export async function writeNewFile(
   stillFree: () => Promise<void>,
 ): Promise<void> {
   const writing = root ? await writingFolder(root) : null;
-  if (!writing) {
-    const handle = await parent.getFileHandle(name, { create: true });
-    try {
-      await writeInto(handle, data, options);
-    } catch (error) {
-      await parent.removeEntry(name).catch(() => {});
-      throw error;
-    }
-    return;
-  }
-  const temporary = `w${++temporaries}`;
-  const handle = (await writing.getFileHandle(temporary, { create: true })) as MovableFile;
+  // where the file grows: under a temporary name in this page's folder, else under its own
+  const [folder, growing] = writing ? [writing, `w${++temporaries}`] : [parent, name];
+  const handle = (await folder.getFileHandle(growing, { create: true })) as MovableFile;
   try {
     await writeInto(handle, data, options);
-    await stillFree();
-    await handle.move!(parent, name);
+    if (writing) {
+      await stillFree();
+      await handle.move!(parent, name);
+    }
   } catch (error) {
-    await writing.removeEntry(temporary).catch(() => {});
+    await folder.removeEntry(growing).catch(() => {});
     throw error;
   }
 }

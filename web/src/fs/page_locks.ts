@@ -31,16 +31,21 @@ export function holdPageName(): Promise<boolean> {
   return pageHeld;
 }
 
-// Runs `work` while holding the lock of the page `name`, when no page holds it (that page is gone); answers
-// whether it ran.
-export async function ifPageGone(name: string, work: () => Promise<void>): Promise<boolean> {
+// Runs `work` while holding the lock `name`, when no page holds it; answers whether it ran.
+async function ifFree(name: string, work: () => Promise<void>): Promise<boolean> {
   const manager = locks();
-  if (!manager || name === pageName) return false;
-  return manager.request(PAGE_PREFIX + name, { ifAvailable: true }, async (lock) => {
+  if (!manager) return false;
+  return manager.request(name, { ifAvailable: true }, async (lock) => {
     if (!lock) return false;
     await work();
     return true;
   });
+}
+
+// Runs `work` while holding the lock of the page `name`, when no page holds it (that page is gone); answers
+// whether it ran.
+export async function ifPageGone(name: string, work: () => Promise<void>): Promise<boolean> {
+  return name !== pageName && ifFree(PAGE_PREFIX + name, work);
 }
 
 // Runs `work` as the writing of the file `key`, which no other write of it in any page of the origin overlaps.
@@ -51,11 +56,5 @@ export async function whileWriting<T>(key: string, work: () => Promise<T>): Prom
 
 // Runs `work` when no page is writing the file `key`; answers whether it ran.
 export async function ifNotWritten(key: string, work: () => Promise<void>): Promise<boolean> {
-  const manager = locks();
-  if (!manager) return false;
-  return manager.request(WRITE_PREFIX + key, { ifAvailable: true }, async (lock) => {
-    if (!lock) return false;
-    await work();
-    return true;
-  });
+  return ifFree(WRITE_PREFIX + key, work);
 }

@@ -6,6 +6,7 @@
 // is made (packing onto a desktop drive), where an entry whose compressed data passes a few MiB goes
 // out while it is compressed instead of being held whole.
 
+import { concat } from '../shell/stream_frames';
 import { CancelError } from '../ui/errors';
 import { shownText } from '../ui/shown_text';
 import { yieldToEventLoop } from '../ui/timers';
@@ -195,14 +196,7 @@ class ZipOutput {
   async finish(comment: Uint8Array): Promise<void> {
     const start = this.offset;
     const size = this.centrals.reduce((sum, central) => sum + central.length, 0);
-    const end = endRecords(this.centrals.length, start, size, comment);
-    const directory = new Uint8Array(size + end.length);
-    let at = 0;
-    for (const central of [...this.centrals, end]) {
-      directory.set(central, at);
-      at += central.length;
-    }
-    await this.addRecord(directory);
+    await this.addRecord(concat([...this.centrals, endRecords(this.centrals.length, start, size, comment)]));
   }
 }
 

@@ -23,6 +23,18 @@ export interface HeldRecord {
   bytes: Uint8Array;
 }
 
+// Of `count` pieces in the order of their places, the last that starts at or before `offset`; -1 when none does.
+function lastStartingBy(count: number, startOf: (index: number) => number, offset: number): number {
+  let low = 0;
+  let high = count;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (startOf(middle) <= offset) low = middle + 1;
+    else high = middle;
+  }
+  return low - 1;
+}
+
 // The zip as the chunks it was written in, without joining them.
 export function heldBytes(chunks: readonly Uint8Array[]): ZipBytes {
   const starts: number[] = [];
@@ -31,21 +43,10 @@ export function heldBytes(chunks: readonly Uint8Array[]): ZipBytes {
     starts.push(size);
     size += chunk.length;
   }
-  // the last chunk that starts at or before `offset`
-  const chunkAt = (offset: number) => {
-    let low = 0;
-    let high = chunks.length - 1;
-    while (low < high) {
-      const middle = (low + high + 1) >> 1;
-      if (starts[middle]! <= offset) low = middle;
-      else high = middle - 1;
-    }
-    return low;
-  };
   const read = async (offset: number, length: number): Promise<Uint8Array> => {
     const end = Math.min(size, offset + Math.max(0, length));
     if (offset >= end) return new Uint8Array(0);
-    let index = chunkAt(offset);
+    let index = lastStartingBy(chunks.length, (i) => starts[i]!, offset);
     const first = chunks[index]!;
     const from = offset - starts[index]!;
     if (end <= starts[index]! + first.length) return first.subarray(from, end - starts[index]!);
@@ -65,21 +66,10 @@ export function heldBytes(chunks: readonly Uint8Array[]): ZipBytes {
 // that lies within one of the `records` the page wrote into it (in the order of their places, the last one its
 // directory to its end) is answered from that.
 export function bytesInPieces(size: number, readPiece: (offset: number, length: number) => Promise<Uint8Array>, records: readonly HeldRecord[] = []): ZipBytes {
-  // the last record that starts at or before `offset`, if any
-  const recordAt = (offset: number): HeldRecord | undefined => {
-    let low = 0;
-    let high = records.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (records[middle]!.at <= offset) low = middle + 1;
-      else high = middle;
-    }
-    return records[low - 1];
-  };
   const read = (offset: number, length: number): Promise<Uint8Array> => {
     const end = Math.min(size, offset + Math.max(0, length));
     if (offset >= end) return Promise.resolve(new Uint8Array(0));
-    const record = recordAt(offset);
+    const record: HeldRecord | undefined = records[lastStartingBy(records.length, (i) => records[i]!.at, offset)];
     if (record && end <= record.at + record.bytes.length) return Promise.resolve(record.bytes.subarray(offset - record.at, end - record.at));
     return readPiece(offset, end - offset);
   };

@@ -200,7 +200,7 @@ export function renamedRecords(
 
 // The end of the zip for `count` central records of `size` bytes starting at `start`, with the zip's
 // `comment`; a zip64 end record and its locator come first when a figure does not fit the classic one.
-export function endRecords(count: number, start: number, size: number, comment: Uint8Array = new Uint8Array(0)): Uint8Array {
+export function endRecords(count: number, start: number, size: number, comment: Uint8Array): Uint8Array {
   const zip64 = count > MOST_U16 || start >= MOST_U32 || size >= MOST_U32;
   const out = new RecordWriter(22 + (zip64 ? 56 + 20 : 0) + comment.length);
   if (zip64) {
