@@ -67,32 +67,48 @@ std::vector<std::string> list_folder(int folder_fd, int& error) {
   return names;
 }
 
+// The folder `name` of the folder open as `parent_fd`, opened without going through a link, and its names; `error`
+// is the errno of an open or a listing that failed.
+struct ListedFolder {
+  UniqueFd fd;
+  std::vector<std::string> names;
+  int error = 0;
+};
+
+ListedFolder list_folder_at(int parent_fd, const std::string& name) {
+  ListedFolder folder;
+  folder.fd = UniqueFd(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.fd) {
+    folder.error = errno;
+  } else {
+    folder.names = list_folder(folder.fd.get(), folder.error);
+  }
+  return folder;
+}
+
 // The items at any depth in the folder `item` of the folder open as `parent_fd`, reached as the walk reaches them,
 // one name at a time and never through a link. A folder below that cannot be opened or listed counts as itself.
 std::uint64_t items_below(int parent_fd, const std::string& item) {
   struct Level {
-    UniqueFd folder;
-    std::vector<std::string> names;
+    ListedFolder folder;
     std::size_t next = 0;
   };
   std::vector<Level> levels;
   const auto enter = [&levels](int from, const std::string& name) {
-    UniqueFd folder(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    int error = 0;
-    std::vector<std::string> names = folder ? list_folder(folder.get(), error) : std::vector<std::string>{};
-    if (folder && error == 0) levels.push_back({std::move(folder), std::move(names)});
+    ListedFolder folder = list_folder_at(from, name);
+    if (folder.error == 0) levels.push_back({std::move(folder), 0});
   };
   std::uint64_t count = 0;
   enter(parent_fd, item);
   while (!levels.empty()) {
     Level& level = levels.back();
-    if (level.next == level.names.size()) {
+    if (level.next == level.folder.names.size()) {
       levels.pop_back();
       continue;
     }
     ++count;
-    const int folder = level.folder.get();
-    const std::string name = level.names[level.next++];
+    const int folder = level.folder.fd.get();
+    const std::string name = level.folder.names[level.next++];
     struct stat info {};
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) enter(folder, name);
   }
@@ -146,18 +162,16 @@ struct SourceWalk {
     const bool is_dir = S_ISDIR(info.st_mode);
     if (!is_dir || !name.empty()) state.entries.push_back({path, name, mtime_seconds(info), mode, is_dir, root, below});
     if (!is_dir) return;
-    const UniqueFd folder(::openat(folder_fd, item.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    int error = folder ? 0 : errno;
-    const std::vector<std::string> items = folder ? list_folder(folder.get(), error) : std::vector<std::string>{};
-    if (error != 0) {
+    const ListedFolder folder = list_folder_at(folder_fd, item);
+    if (folder.error != 0) {
       state.warnings.warn(WarningKind::cannot_read, path.string(),
-                          "Cannot read folder " + in_quotes(path) + ": " + os_error_text(error), error);
+                          "Cannot read folder " + in_quotes(path) + ": " + os_error_text(folder.error), folder.error);
       return;
     }
     if (state.after_each_folder) state.after_each_folder();
-    for (const std::string& child : items) {
+    for (const std::string& child : folder.names) {
       const std::string entry = escape_name(child);
-      walk(folder.get(), child, path / child, name.empty() ? entry : name + "/" + entry,
+      walk(folder.fd.get(), child, path / child, name.empty() ? entry : name + "/" + entry,
            below.empty() ? child : below + "/" + child);
     }
   }
