@@ -74,7 +74,9 @@ std::string fold_case_utf8(std::string_view utf8) {
   }
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   icu::UnicodeString folded;
-  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) folded.append(u_foldCase(text.char32At(i), U_FOLD_CASE_DEFAULT));
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    folded.append(static_cast<UChar32>(fold_case(static_cast<char32_t>(text.char32At(i)))));
+  }
   std::string out;
   folded.toUTF8String(out);
   return out;
