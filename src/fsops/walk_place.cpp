@@ -1,9 +1,7 @@
 #include "fsops/walk_place.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <variant>
@@ -98,17 +96,6 @@ ItemPath reach_below(const std::string& root, std::span<const std::string> below
   if (entry) item.path = joined(item.path, below.back());
   item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
   return item;
-}
-
-std::string lasting_path(const std::string& path) {
-  if (!path.starts_with(kDescriptors)) return path;
-  const std::size_t slash = path.find('/', kDescriptors.size());
-  const std::string link = path.substr(0, slash);
-  std::string folder(PATH_MAX, '\0');
-  const ssize_t length = ::readlink(link.c_str(), folder.data(), folder.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= folder.size() || folder.front() != '/') return path;
-  folder.resize(static_cast<std::size_t>(length));
-  return slash == std::string::npos ? folder : joined(folder, path.substr(slash + 1));
 }
 
 }  // namespace qv

@@ -44,8 +44,4 @@ enum class Reach {
 // else the system's error.
 ItemPath reach_below(const std::string& root, std::span<const std::string> below, Reach reach);
 
-// `path` as it stays true after this process: an item's folder reached through its descriptor (ItemPath::path) is
-// named by the folder's own path. Any other path, and one whose folder the system cannot name, is unchanged.
-std::string lasting_path(const std::string& path);
-
 }  // namespace qv
