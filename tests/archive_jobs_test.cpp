@@ -75,13 +75,6 @@ class ArchiveJobs : public testing::ArchiveCommandTest {
     return figures;
   }
 
-  std::vector<std::string> files_in_folder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
  private:
   std::latch reached_{1};
   std::promise<void> release_;
@@ -113,7 +106,7 @@ TEST_F(ArchiveJobs, APacksCancelStopsThePackAloneAndIsNotLostMeanwhile) {
   list_and_read_the_other_archive();
   release_pack();
   EXPECT_EQ(outcome(harness.wait_reply(pack)), R"({"kind":"cancelled"})");
-  EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
+  EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
   EXPECT_FALSE(harness.state->op_registry.contains(kPackOp));
 }
 
@@ -123,7 +116,7 @@ TEST_F(ArchiveJobs, APackWhosePageWentAwayStopsAndLeavesNothing) {
   caller->gone();
   release_pack();
   EXPECT_EQ(outcome(harness.wait_reply(pack)), R"({"kind":"cancelled"})");
-  EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
+  EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
 }
 
 TEST_F(ArchiveJobs, EveryArchiveCallOfAPageThatWentAwayStops) {
@@ -147,7 +140,7 @@ TEST_F(ArchiveJobs, EveryArchiveCallOfAPageThatWentAwayStops) {
     const std::uint64_t call = harness.send(c.name, json_text(args), "application/json", {}, gone);
     EXPECT_EQ(outcome(harness.wait_reply(call)), R"({"kind":"cancelled"})") << c.name;
   }
-  EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
+  EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"big", "other.dvx", "src"}));
 }
 
 TEST_F(ArchiveJobs, APausedPackMovesNoBytesUntilResumed) {

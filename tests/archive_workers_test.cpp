@@ -73,12 +73,6 @@ class PackWorkers : public testing::ArchiveCommandTest {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return call;
   }
-
-  std::vector<std::string> names_in_folder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-    return names;
-  }
 };
 
 // The bound is the answer a user waits for after Esc. The pack stops at its next checkpoint, a few milliseconds
