@@ -3,10 +3,11 @@
 // text (a number with its digit groups, a date with its time and "x / y" stay in their left-to-right
 // order in the file-exists question and in the job window of a copy), and a Spanish key label that fits
 // its key.
-import { mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { translationTables } from '../src/ui/lang/tables';
 import { appStarted, openApp, tempHome, type Server } from './support';
 
 const STAMP = Date.UTC(2026, 10, 18, 4, 12) / 1000;
@@ -92,7 +93,7 @@ function localTime(seconds: number): string {
   return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 }
 
-const arabic: Record<string, string> = JSON.parse(readFileSync(join(__dirname, '..', 'src', 'ui', 'lang', 'tables', 'ar.json'), 'utf8'));
+const arabic = translationTables.ar;
 
 describe('figures in Arabic', () => {
   it('the status line reads right to left: files, then their size, then folders; the size keeps its figure before its unit', async () => {

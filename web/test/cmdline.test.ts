@@ -152,10 +152,15 @@ describe('built-in commands', () => {
     ['ren a.txt b.txt', '"b.txt" already exists.'],
     ['md ok/..', 'Invalid name.'],
     ['touch ..', 'Invalid name.'],
+    // every operand is checked before any is made
+    ['md ok bad/..', 'Invalid name.'],
+    ['touch ok.txt ..', 'Invalid name.'],
     ['copy a.txt no/such', 'The system cannot find the path specified.'],
     ['copy a.txt b.txt dst2', 'The system cannot find the path specified.'],
     ['cd no/such', 'The system cannot find the path specified.'],
     ['frobnicate --all', "'frobnicate' is not recognized as a command. Type help for the list. (Programs can only be run by the desktop app.)"],
+    // a built-in word followed by shell syntax is a line for the shell, which a file system without programs refuses whole
+    ['touch a1.txt; touch b1.txt', "'touch a1.txt; touch b1.txt' is not recognized as a command. Type help for the list. (Programs can only be run by the desktop app.)"],
   ])('%j fails with its text and changes nothing', async (line, message) => {
     const before = await names();
     await submit(line);
@@ -174,23 +179,6 @@ describe('built-in commands', () => {
     expect([(await fs.stat(['src', 'fresh.txt']))?.size, (await fs.stat(['src', 'other.txt']))?.size]).toEqual([0, 0]);
     expect(cursorName()).toBe('fresh.txt');
     expect(errors()).toEqual([]);
-  });
-
-  it.each([
-    ['md ok bad/..', 'Invalid name.'],
-    ['touch ok.txt ..', 'Invalid name.'],
-  ])('%j checks every operand before it makes any', async (line, message) => {
-    const before = await names();
-    await submit(line);
-    expect(errors()).toEqual([message]);
-    expect(await names()).toEqual(before);
-  });
-
-  it('a built-in word followed by shell syntax is a line for the shell, which a file system without programs refuses whole', async () => {
-    const before = await names();
-    await submit('touch a1.txt; touch b1.txt');
-    expect(errors()).toEqual(["'touch a1.txt; touch b1.txt' is not recognized as a command. Type help for the list. (Programs can only be run by the desktop app.)"]);
-    expect(await names()).toEqual(before);
   });
 
   it('del asks once, listing the names, and deletes matching files but not folders', async () => {

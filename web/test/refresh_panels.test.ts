@@ -4,26 +4,10 @@
 import { describe, expect, it } from 'vitest';
 import { MemoryFs } from '../src/fs/memory_fs';
 import type { FsEntry, FsPath } from '../src/fs/vfs';
-import type { PanelHost } from '../src/panels/panel_host';
-import { PanelView } from '../src/panels/panel_view';
+import type { PanelView } from '../src/panels/panel_view';
 import { refreshPanels } from '../src/panels/refresh_panels';
+import { FakeContext } from './support/fake_context';
 import { makeZip } from './support/zip_fixtures';
-
-class Host implements PanelHost<PanelView> {
-  activate(): void {}
-  changed(): void {}
-  showHidden(): boolean {
-    return false;
-  }
-  toast(): void {}
-  async askPassword(): Promise<string | null> {
-    return null;
-  }
-  listingJob<T>(_name: string, work: (job: object) => Promise<T>): Promise<T> {
-    return work({});
-  }
-  openFile(): void {}
-}
 
 // A drive whose listings wait, while `held`, until `release` is called.
 class HeldFs extends MemoryFs {
@@ -44,8 +28,7 @@ class HeldFs extends MemoryFs {
 async function twoPanels() {
   const drive = new HeldFs('drv-C', 'C:');
   await drive.write(['home', 'Book.zip'], new Blob([makeZip({ 'old.txt': 'o' }) as BlobPart]));
-  const host = new Host();
-  const [left, right] = [new PanelView('left', host), new PanelView('right', host)];
+  const { left, right } = new FakeContext();
   await left.navigation.init(drive, ['home']);
   await left.navigation.enter(left.tab.entries.find((e) => e.name === 'Book.zip')!);
   await right.navigation.init(drive, ['home']);

@@ -11,11 +11,17 @@ import { initialMount, mountByLetter, openMount, refreshMounts } from '../fs/mou
 import { NativeFs } from '../fs/native_fs';
 import type { PanelNavigation } from './panel_navigation';
 
+// The desktop drive the panel's tab starts from, if it starts from one.
+function shownDrive(navigation: PanelNavigation): NativeFs | null {
+  if (navigation.tabs.length === 0) return null;
+  const shown = navigation.tab.frames[0].vfs;
+  return shown instanceof NativeFs ? shown : null;
+}
+
 // A call that named folders the panels listed concerns the panels that show one of them.
 function showsDrive(navigation: PanelNavigation, letter: string, named: NamedPlaces): boolean {
-  if (navigation.tabs.length === 0) return false;
-  const shown = navigation.tab.frames[0].vfs;
-  if (!(shown instanceof NativeFs) || shown.drive !== letter || !named.mounts.includes(shown.mount ?? '')) return false;
+  const shown = shownDrive(navigation);
+  if (!shown || shown.drive !== letter || !named.mounts.includes(shown.mount ?? '')) return false;
   return named.folders.length === 0 || named.folders.includes(navigation.tab.listed ?? '');
 }
 
@@ -74,11 +80,8 @@ function watchMounts(panels: readonly PanelNavigation[], changed: (letter: strin
     if (seen !== undefined && version !== seen) {
       await refreshMounts();
       for (const navigation of panels) {
-        if (navigation.tabs.length === 0) continue;
-        const shown = navigation.tab.frames[0].vfs;
-        if (shown instanceof NativeFs && mountByLetter(shown.drive)?.mount !== shown.mount) {
-          changed(shown.drive, { mounts: [shown.mount ?? ''], folders: [] });
-        }
+        const shown = shownDrive(navigation);
+        if (shown && mountByLetter(shown.drive)?.mount !== shown.mount) changed(shown.drive, { mounts: [shown.mount ?? ''], folders: [] });
       }
     }
     seen = version;

@@ -25,7 +25,7 @@ const SPECIAL_KEYS: ReadonlyMap<string, string> = new Map([
 
 // The punctuation that shortcuts name (zoom): where a layout types it, even on the digit row (French "-" in
 // the US 6 place, Czech "+" in the 1 place), the key is that character and not the digit of its place.
-export const SHORTCUT_PUNCTUATION = new Set(['-', '+', '=']);
+const SHORTCUT_PUNCTUATION = new Set(['-', '+', '=']);
 
 // A character as a key name with Ctrl or Alt: in capitals, so that Shift does not change the name, but for
 // a letter without a single capital (German ß, whose capital is "SS").
