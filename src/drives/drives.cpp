@@ -44,7 +44,6 @@ bool is_cdrom(const MountEntry& m) {
 }
 bool on_media(const MountEntry& m) { return lies_under(m.mount_path, "/media") || lies_under(m.mount_path, "/run/media"); }
 bool on_media_or_mnt(const MountEntry& m) { return on_media(m) || lies_under(m.mount_path, "/mnt"); }
-bool is_block_device(const MountEntry& m) { return m.source.starts_with("/dev/"); }
 
 // A mount the user would call a drive, as far as the mount table tells: removable media, network shares and
 // disks, but no system plumbing. A local one is a drive only when its root is a folder (a single file bound

@@ -13,9 +13,9 @@ constexpr unsigned kMountIdUnique = 0x4000U;
 constexpr unsigned kMountIdUnique = STATX_MNT_ID_UNIQUE;
 #endif
 
-bool is_block_device(const MountEntry& m) { return m.source.starts_with("/dev/"); }
-
 }  // namespace
+
+bool is_block_device(const MountEntry& m) { return m.source.starts_with("/dev/"); }
 
 std::string mount_identity(const MountEntry& m, Platform& platform) {
   // The device number alone is not enough: the system gives a freed one to the next mount, and a swapped card
@@ -48,6 +48,7 @@ std::string folder_identity(MountIdentities& mounts, Platform& platform, int fol
                          std::to_string(info.stx_ino);
   const std::string mount = (info.stx_mask & STATX_MNT_ID) != 0 ? mounts.of(platform, info.stx_mnt_id) : "";
   if (!mount.empty()) identity += " " + mount;
+  // asked apart: the one field answers the unique number in place of the table's when both are asked
   struct statx unique {};
   if (::statx(folder_fd, "", AT_EMPTY_PATH, kMountIdUnique, &unique) == 0 && (unique.stx_mask & kMountIdUnique) != 0) {
     identity += " u" + std::to_string(unique.stx_mnt_id);

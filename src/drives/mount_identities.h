@@ -13,6 +13,9 @@
 
 namespace qv {
 
+// Whether the mount comes from a device under /dev (a disk, a partition of one, a loop device, ...).
+bool is_block_device(const MountEntry& mount);
+
 // Another file system, another folder of one, another source or another medium in the same device is another
 // mount. Each field is prefixed with its length, so no two mounts spell the same identity.
 std::string mount_identity(const MountEntry& mount, Platform& platform);

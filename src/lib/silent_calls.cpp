@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,7 +38,6 @@ struct SilentCalls::State {
           entry->quiet_since = now;
         } else if (now - entry->quiet_since >= patience) {
           entry->answered = true;
-          ++parked[entry->place];
           silent.push_back(entry);
         }
       }
@@ -66,8 +64,8 @@ struct SilentCalls::State {
   const Clock::duration patience;
   std::mutex mutex;
   std::condition_variable changed;
+  // the calls waiting, those answered while still waiting (parked) among them
   std::vector<std::shared_ptr<Entry>> watched;
-  std::map<std::string, int> parked;  // places with calls answered while still waiting, and how many
   bool stopping = false;
   std::thread thread;  // started with the first watch
 };
@@ -88,7 +86,8 @@ std::unique_ptr<SilentCalls::Watch> SilentCalls::watch(const std::string& place,
   auto entry = std::make_shared<Entry>(place, responder, silent);
   {
     const std::lock_guard lock(state_->mutex);
-    if (state_->parked.contains(place)) return nullptr;
+    const auto parked = [&place](const std::shared_ptr<Entry>& e) { return e->answered && e->place == place; };
+    if (std::ranges::any_of(state_->watched, parked)) return nullptr;
     state_->watched.push_back(entry);
     if (!state_->thread.joinable()) state_->thread = std::thread([state = state_.get()] { state->run(); });
   }
@@ -102,9 +101,6 @@ SilentCalls::Watch::Watch(std::shared_ptr<State> state, std::shared_ptr<Entry> e
 SilentCalls::Watch::~Watch() {
   const std::lock_guard lock(state_->mutex);
   std::erase(state_->watched, entry_);
-  if (!entry_->answered) return;
-  const auto parked = state_->parked.find(entry_->place);
-  if (--parked->second == 0) state_->parked.erase(parked);
 }
 
 void SilentCalls::Watch::alive() { entry_->signs.fetch_add(1, std::memory_order_relaxed); }
