@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "archive_steering.h"
 #include "bench_support.h"
 #include "dorvex/archive_error.h"
 #include "dorvex/archive_options.h"
@@ -33,7 +34,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kPassword = "correct horse battery";
 constexpr double kHeldSeconds = 1.0;
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using qv::bench::cancel_answer;
+using qv::bench::seconds_since;
 
 // Processor time of this process and of its children that still run (a derivation's own process).
 double cpu_with_children() {
@@ -77,29 +79,6 @@ dorvex::ArchiveOptions extract_options(const fs::path& archive, const fs::path& 
   options.extract_overwrite = dorvex::ExtractOverwrite::overwrite;
   options.keys = keys;
   return options;
-}
-
-// Runs the job with a cancel at `at_seconds`: how soon it ended with "Cancelled.", or -1 when it ended first.
-double cancel_answer(dorvex::ArchiveOptions options, const std::function<void(dorvex::ArchiveOptions&)>& job,
-                     double at_seconds) {
-  std::atomic<bool> ended{false};
-  Clock::time_point cancelled_at{};
-  std::thread steer([&] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(at_seconds));
-    if (ended) return;
-    cancelled_at = Clock::now();
-    options.progress->control().cancel();
-  });
-  double answer = -1;
-  try {
-    job(options);
-  } catch (const dorvex::ArchiveError& error) {
-    if (error.kind() != dorvex::ArchiveErrorKind::cancelled) throw;
-    answer = seconds_since(cancelled_at);
-  }
-  ended = true;
-  steer.join();
-  return answer;
 }
 
 struct Pause {
