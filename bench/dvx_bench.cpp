@@ -24,6 +24,7 @@
 #include "dorvex/archive_progress.h"
 #include "dorvex/create_archive.h"
 #include "dorvex/extract_archive.h"
+#include "archive_steering.h"
 #include "bench_support.h"
 
 namespace {
@@ -35,7 +36,7 @@ std::uint64_t file_size(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using qv::bench::seconds_since;
 
 dorvex::ArchiveOptions pack_options(int level, const std::string& folder, const std::string& archive,
                                     std::uint64_t threads) {
@@ -142,29 +143,6 @@ Pauses pause_four_times(dorvex::ArchiveOptions options, double pack_seconds) {
   return pauses;
 }
 
-// A cancel at the given fraction of the pack's time: how soon create_archive ended with "Cancelled.", or -1 when
-// the pack ended first.
-double cancel_answer(dorvex::ArchiveOptions options, double at_seconds) {
-  std::atomic<bool> ended{false};
-  Clock::time_point cancelled_at{};
-  std::thread steer([&] {
-    std::this_thread::sleep_for(std::chrono::duration<double>(at_seconds));
-    if (ended) return;
-    cancelled_at = Clock::now();
-    options.progress->control().cancel();
-  });
-  double answer = -1;
-  try {
-    dorvex::create_archive(options);
-  } catch (const dorvex::ArchiveError& error) {
-    if (error.kind() != dorvex::ArchiveErrorKind::cancelled) throw;
-    answer = seconds_since(cancelled_at);
-  }
-  ended = true;
-  steer.join();
-  return answer;
-}
-
 // The peer: zstd of the folder's tar at the level's zstd settings (levels 1-4), or xz -9e (level 5).
 std::string peer_line(int level, const dorvex::LevelSettings& settings, std::uint64_t threads,
                       const std::string& folder, const std::string& archive) {
@@ -184,12 +162,14 @@ int checkpoints(const std::string& levels, const std::string& folder, const std:
               "pause s", "cpu held", "cancel s", "peer s", "ratio");
   const int first = levels == "all" ? 0 : std::atoi(levels.c_str());
   const int last = levels == "all" ? 5 : first;
+  const auto pack_job = [](dorvex::ArchiveOptions& options) { dorvex::create_archive(options); };
   for (int level = first; level <= last; ++level) {
     const Gaps gaps = checkpoint_gaps(pack_options(level, folder, archive, threads));
     const Pauses pauses = pause_four_times(pack_options(level, folder, archive, threads), gaps.seconds);
     double cancel = -1;
     for (const double quarter : {0.25, 0.5, 0.75}) {
-      cancel = std::max(cancel, cancel_answer(pack_options(level, folder, archive, threads), quarter * gaps.seconds));
+      cancel = std::max(cancel, qv::bench::cancel_answer(pack_options(level, folder, archive, threads), pack_job,
+                                                         quarter * gaps.seconds));
     }
     const std::string peer = peer_line(level, dorvex::level_settings(static_cast<std::uint8_t>(level)), workers,
                                        folder, archive);

@@ -25,11 +25,26 @@ TEST(ArchiveFailure, EachErrorByItsKindAndFacts) {
   using dorvex::ArchiveSubject;
   dorvex::ArchiveError stopped(ArchiveErrorKind::damaged, "CRC mismatch in 'd/a': the archive is damaged.",
                                ArchiveErrorFacts::at_entry("d/a", ArchiveSubject::content_mismatch));
-  stopped.facts().stop = dorvex::ExtractionStop{7, {"d/a", "d/b", "d/c", "d/e", "d/f"}, true};
+  const auto stop = [](std::uint64_t not_written, std::vector<std::string> names, bool counted) {
+    dorvex::ExtractionStop made;
+    made.not_written = not_written;
+    made.first_names = std::move(names);
+    made.counted = counted;
+    return made;
+  };
+  stopped.facts().stop = stop(7, {"d/a", "d/b", "d/c", "d/e", "d/f"}, true);
   dorvex::ArchiveError unread = stopped;
-  unread.facts().stop = dorvex::ExtractionStop{2, {"d/a", "d/b"}, false};
+  unread.facts().stop = stop(2, {"d/a", "d/b"}, false);
   dorvex::ArchiveError nothing_left = stopped;
-  nothing_left.facts().stop = dorvex::ExtractionStop{0, {}, false};
+  nothing_left.facts().stop = stop(0, {}, false);
+  // files written before damage that may have changed their names: the damage comes with where they lie
+  dorvex::ArchiveError unread_after_files = unread;
+  unread_after_files.facts().stop->written_in_doubt = 6;
+  unread_after_files.facts().stop->names_in_doubt = {"a", "b", "c", "d", "e"};
+  dorvex::ArchiveError at_the_end(ArchiveErrorKind::damaged, "Verifying end of archive: checksum wrong");
+  at_the_end.facts().stop = stop(0, {}, false);
+  at_the_end.facts().stop->written_in_doubt = 1;
+  at_the_end.facts().stop->names_in_doubt = {"x/y"};
   const struct {
     ArchiveError error;
     std::string failure;
@@ -47,6 +62,10 @@ TEST(ArchiveFailure, EachErrorByItsKindAndFacts) {
       {stopped, R"({"kind":"unpackStopped","entry":"d/a","count":7,"names":["d/a","d/b","d/c","d/e","d/f","…"]})"},
       {unread, R"({"kind":"unpackStoppedUnread","entry":"d/a","count":2,"names":["d/a","d/b"]})"},
       {nothing_left, R"({"kind":"entryDamaged","entry":"d/a"})"},
+      {unread_after_files,
+       R"({"kind":"unpackedBeforeDamage","count":6,"names":["a","b","c","d","e","…"],)"
+       R"("reason":{"kind":"unpackStoppedUnread","entry":"d/a","count":2,"names":["d/a","d/b"]}})"},
+      {at_the_end, R"({"kind":"unpackedBeforeDamage","count":1,"names":["x/y"],"reason":{"kind":"archiveDamaged"}})"},
       {ArchiveError(ArchiveErrorKind::damaged, "'x' is not a .dvx archive.",
                     ArchiveErrorFacts::about(ArchiveSubject::not_an_archive)),
        R"({"kind":"notAnArchive"})"},

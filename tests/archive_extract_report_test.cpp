@@ -82,7 +82,8 @@ TEST_F(ArchiveExtractReport, TheCountAndTheNamesAreOfFilesOnly) {
             R"("Documents/b.txt","Documents/sub/c.txt","Documents/sub/deeper/d.txt"]})");
 }
 
-// A compressed body that no longer decodes after the damage cannot be read on to count the rest.
+// A compressed body that no longer decodes after the damage cannot be read on to count the rest, and the
+// files written from it before were never confirmed by its check.
 TEST_F(ArchiveExtractReport, WhereTheRestCannotBeReadTheCountIsOfThoseKnown) {
   std::vector<dorvex::testing::TestEntry> entries;
   for (const char* name : {"a", "b", "c"}) entries.push_back({name, std::string(300000, name[0])});
@@ -91,7 +92,45 @@ TEST_F(ArchiveExtractReport, WhereTheRestCannotBeReadTheCountIsOfThoseKnown) {
   bytes.resize(bytes.size() - 20);
   write_file(at("z.dvx"), bytes);
   const std::string stopped = outcome(extract(at("z.dvx"), at("out"), nullptr));
-  EXPECT_TRUE(stopped.starts_with(R"({"kind":"unpackStoppedUnread","entry":")")) << stopped;
+  const std::vector<std::string> written = files_below(at("out"));
+  ASSERT_FALSE(written.empty()) << stopped;
+  EXPECT_TRUE(stopped.starts_with(R"({"kind":"unpackedBeforeDamage","count":)" + std::to_string(written.size()) +
+                                  R"(,"names":)" + Json(written).dump() +
+                                  R"(,"reason":{"kind":"unpackStoppedUnread","entry":")"))
+      << stopped;
+}
+
+// Bytes zstd cannot compress, so that its literals, the names among them, stay as they are in the frame.
+std::string noise(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+// One zstd frame holds the whole body at levels 1-4 and checks its checksum only at its end: a name damaged
+// inside it is found after its file was written. The files stay, and the report names them where they lie.
+TEST_F(ArchiveExtractReport, DamageFoundAfterTheFilesWereWrittenNamesThem) {
+  write_file(at("T/sub/a.txt"), noise(3000, 1));
+  write_file(at("T/b.txt"), noise(3000, 2));
+  for (const int level : {1, 2, 3, 4}) {
+    SCOPED_TRACE(level);
+    ASSERT_EQ(outcome(create(at("t.dvx"), {at("T")}, level)), "null");
+    std::string bytes = read_file(at("t.dvx"));
+    const std::size_t first_name = bytes.find("b.txt");
+    ASSERT_NE(first_name, std::string::npos);
+    bytes[first_name + 2] ^= 1;  // b.uxt
+    write_file(at("t.dvx"), bytes);
+    const fs::path out = at("out" + std::to_string(level));
+    const std::string report = outcome(extract(at("t.dvx"), out, nullptr));
+    const std::vector<std::string> written = files_below(out);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], "T/b.uxt");
+    EXPECT_EQ(report, R"({"kind":"unpackedBeforeDamage","count":2,"names":[")" + written[0] + R"(",")" + written[1] +
+                          R"("],"reason":{"kind":"archiveDamaged"}})");
+  }
 }
 
 // Names another program stored with "./", doubled slashes or a leading slash are shown by their components, and

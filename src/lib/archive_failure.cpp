@@ -22,8 +22,15 @@ Failure named_with_reason(FailureKind kind, const std::string& name, int os_code
   return Failure(kind, Json::object({{"name", escape_name(name)}, {"reason", io_failure(os_code).json()}}));
 }
 
-// Stored names are the archive's own text already: they travel as they are.
-Failure damage_failure(const ArchiveErrorFacts& facts) {
+// A few names of a longer list, and a mark that more were left out.
+Json first_of(const std::vector<std::string>& names, std::uint64_t count) {
+  Json shown = names;
+  if (count > names.size()) shown.push_back("…");
+  return shown;
+}
+
+// Where the damage was found. Stored names are the archive's own text already: they travel as they are.
+Failure damage_found(const ArchiveErrorFacts& facts) {
   if (facts.subject == ArchiveSubject::not_an_archive) return Failure(FailureKind::not_an_archive);
   if (facts.entry.empty()) return Failure(FailureKind::archive_damaged);
   // where nothing the unpack was to write was left, the damage at the entry is all there is to tell
@@ -31,10 +38,22 @@ Failure damage_failure(const ArchiveErrorFacts& facts) {
     return Failure(FailureKind::entry_damaged, Json::object({{"entry", facts.entry}}));
   }
   const dorvex::ExtractionStop& stop = *facts.stop;
-  Json names = stop.first_names;
-  if (stop.not_written > stop.first_names.size()) names.push_back("…");
   const FailureKind kind = stop.counted ? FailureKind::unpack_stopped : FailureKind::unpack_stopped_unread;
-  return Failure(kind, Json::object({{"entry", facts.entry}, {"count", stop.not_written}, {"names", names}}));
+  return Failure(kind, Json::object({{"entry", facts.entry},
+                                     {"count", stop.not_written},
+                                     {"names", first_of(stop.first_names, stop.not_written)}}));
+}
+
+// The damage, and before it the files an unpack wrote that it may have given wrong names: the user finds them
+// by these paths below the folder unpacked into.
+Failure damage_failure(const ArchiveErrorFacts& facts) {
+  const Failure found = damage_found(facts);
+  if (!facts.stop || facts.stop->written_in_doubt == 0) return found;
+  const dorvex::ExtractionStop& stop = *facts.stop;
+  return Failure(FailureKind::unpacked_before_damage,
+                 Json::object({{"count", stop.written_in_doubt},
+                               {"names", first_of(stop.names_in_doubt, stop.written_in_doubt)},
+                               {"reason", found.json()}}));
 }
 
 Failure general_failure(const dorvex::ArchiveError& error) {

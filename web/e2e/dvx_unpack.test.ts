@@ -82,12 +82,14 @@ const partFiles = (folder: string) => readdirSync(join(home, folder)).filter((na
 
 beforeAll(async () => {
   home = tempHome();
-  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12', 'many', 'out13', 'Documents', 'out14', 'out15', 'out16']) {
+  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12', 'many', 'out13', 'Documents', 'out14', 'out15', 'out16', 'named/sub', 'out17']) {
     mkdirSync(join(home, folder), { recursive: true });
   }
   for (const name of TREE_FILES) writeFileSync(join(home, 'tree', name), `${name}\n`.repeat(100));
   for (let i = 10; i < 40; i++) writeFileSync(join(home, 'many', `f${i}.bin`), randomBytes(20_000));
   for (const name of DOCUMENTS) writeFileSync(join(home, 'Documents', name), `the text of ${name}\n`.repeat(200));
+  // bytes zstd leaves as they are, so the names beside them stay readable in the frame
+  for (const name of ['b.txt', 'sub/a.txt']) writeFileSync(join(home, 'named', name), randomBytes(3000));
   writeNoise(join(home, 'big', 'noise.bin'), 32 * 1024 * 1024);
   writeGzippedText(join(home, 'big', 'words.txt.gz'), 24 * 1024 * 1024);
   execFileSync('zip', ['-q', '-r', join(home, 'archives', 'tree.zip'), 'tree'], { cwd: home });
@@ -101,6 +103,11 @@ beforeAll(async () => {
   await packForTest('damaged.dvx', 'many', 0, PASSWORD);
   truncateSync(join(home, 'archives', 'damaged.dvx'), HEADER_BYTES + 3 * CHUNK_BYTES);
   await packForTest('docs.dvx', 'Documents', 0, null);
+  // level 1: one zstd frame, whose checksum at its end is the only check of the names inside it
+  await packForTest('named.dvx', 'named', 1, null);
+  const named = readFileSync(join(home, 'archives', 'named.dvx'));
+  named[named.indexOf('b.txt') + 2] ^= 1;
+  writeFileSync(join(home, 'archives', 'named.dvx'), named);
   writeStoredArchive(join(home, 'archives', 'odd.dvx'), { './top.txt': 'top', 'dir//inner.txt': 'inner', '/abs/w.txt': 'w' });
 });
 
@@ -251,6 +258,23 @@ describe('unpacking .dvx archives in the page', () => {
     await startUnpack(true);
     expect(await keys.reportBox()).toEqual({ title: 'Unpacked: 1 problem', lines: [`docs.dvx: ${stopped}`] });
     expect(readdirSync(join(home, 'out14', 'Documents'))).toEqual([]);
+  });
+
+  // The damage is found after the files were written: they stay, and the report says where they lie.
+  it('a name damaged inside a zstd frame is reported with the files unpacked before the frame failed its check', async () => {
+    await keys.place('right', home, ['out17']);
+    await keys.place('left', home, ['archives']);
+    await keys.cursorTo('left', 'named.dvx');
+    await startUnpack(true);
+    expect(await keys.reportBox()).toEqual({
+      title: 'Unpacked: 1 problem',
+      lines: [
+        'named.dvx: Unpacked before the damage was found, perhaps under wrong names: 2 (named/b.uxt, named/sub/a.txt). ' +
+          'The archive is damaged: a part of it is missing or has been changed.',
+      ],
+    });
+    expect(file('out17', 'named', 'b.uxt').equals(file('named', 'b.txt'))).toBe(true);
+    expect(file('out17', 'named', 'sub', 'a.txt').equals(file('named', 'sub', 'a.txt'))).toBe(true);
   });
 
   it('F5 writes the entries another program stored as "./a", "a//b" or "/a" by the names the panel shows', async () => {

@@ -38,14 +38,19 @@ enum class ArchiveSubject : std::uint8_t {
 
 // Where an extraction stopped at damage: how many of the files it was to write it did not write, the damaged
 // one first when it was one of them, a few of them by name, and whether the rest of the archive could be read
-// to count them (else the count is of those before the rest became unreadable).
+// to count them (else the count is of those before the rest became unreadable). And the files it had written
+// whose names, times and permission bits the damage may have changed, as they lie below the destination: every
+// file written, unless the damage was found in one entry's content or by an encrypted part's check (the
+// records before both were read sound). Their content passed its CRC-32; they stay where they are.
 struct ExtractionStop {
   std::uint64_t not_written = 0;
-  std::vector<std::string> first_names;  // stored names, at most kNamedNotWritten
+  std::vector<std::string> first_names;  // stored names, at most kNamedInStop
   bool counted = true;
+  std::uint64_t written_in_doubt = 0;
+  std::vector<std::string> names_in_doubt;  // paths below the destination, at most kNamedInStop
 };
 
-inline constexpr std::size_t kNamedNotWritten = 5;
+inline constexpr std::size_t kNamedInStop = 5;
 
 struct ArchiveErrorFacts {
   int os_code = 0;    // the system error behind it; 0 when none

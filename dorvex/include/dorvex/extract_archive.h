@@ -30,7 +30,8 @@ struct ExtractSelection {
 // Throws ArchiveError. Warnings (skipped entries, and wanted names no entry has, but for the folders of other
 // wanted names) are printed on standard error and returned. The files are created, written and put in place
 // through `files`. Damage ends the run where it is found; the error then tells the entry and which files of the
-// selection were not written (ExtractionStop), read from the rest of the archive where it can still be read.
+// selection were not written (ExtractionStop), read from the rest of the archive where it can still be read, and
+// which files written before it the damage may have given wrong names (they stay).
 RunResult extract_archive(const ArchiveOptions& options, const std::optional<ExtractSelection>& selection = std::nullopt,
                           Console& console = system_console(), FileSystem& files = system_file_system());
 

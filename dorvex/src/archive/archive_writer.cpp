@@ -16,6 +16,7 @@
 #include "archive/entry_writer.h"
 #include "archive/source_collection.h"
 #include "archive/temp_archive.h"
+#include "crypto/derivation_process.h"
 #include "crypto/encrypt_writer.h"
 #include "crypto/key_derivation.h"
 #include "crypto/password.h"
@@ -35,6 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// How often the pack looks at its cancel and pause while its key is derived.
+constexpr std::chrono::milliseconds kDerivationLook{20};
 
 ArchiveError general(const std::string& message, ArchiveErrorFacts facts = {}) {
   return ArchiveError(ArchiveErrorKind::general, message, std::move(facts));
@@ -100,16 +104,33 @@ std::vector<std::uint8_t> header_bytes(BodyMethod method, bool encrypted, Encryp
   return bytes;
 }
 
+// The key, derived in a process of its own, as Argon2 cannot be stopped half-way: the pack passes its checkpoints
+// meanwhile, a cancel ends the derivation, and a pause holds it where it is.
+SecretKey derive_key_in_job(const SecretBytes& password, const EncryptionHeader& encryption,
+                            ArchiveProgress& progress) {
+  DerivationProcess derivation(password, encryption.salt, encryption.m_cost, encryption.t_cost, encryption.p_cost);
+  while (!derivation.answered(kDerivationLook)) {
+    if (progress.control().paused()) {
+      derivation.suspend();
+      progress.checkpoint();  // a cancel while held ends the held process too
+      derivation.resume();
+    } else {
+      progress.checkpoint();
+    }
+  }
+  return derivation.wait();
+}
+
 std::unique_ptr<EncryptWriter> encryption_layer(std::unique_ptr<BufferedFileWriter> file,
                                                 const std::optional<SecretBytes>& password,
                                                 const EncryptionHeader& encryption,
                                                 const std::vector<std::uint8_t>& header, bool quiet,
-                                                Console& console) {
+                                                Console& console, ArchiveProgress& progress) {
   if (!password) return std::make_unique<EncryptWriter>(std::move(file));
   if (!quiet) console.write_output("Deriving encryption key (Argon2id, 64 MiB)...\n");
   SecretKey key;
   try {
-    key = derive_key(*password, encryption.salt, encryption.m_cost, encryption.t_cost, encryption.p_cost);
+    key = derive_key_in_job(*password, encryption, progress);
   } catch (const KeyDerivationError& error) {
     throw general(error.what(), ArchiveErrorFacts::about(ArchiveSubject::key_derivation));
   }
@@ -197,7 +218,7 @@ RunResult create_archive(const ArchiveOptions& options, Console& console, FileSy
   auto file = std::make_unique<BufferedFileWriter>(temp.take_fd(), files);
   file->write(header);  // fits the empty buffer: no write reaches the file yet
   const std::unique_ptr<EncryptWriter> encrypt =
-      encryption_layer(std::move(file), password, encryption, header, options.quiet, console);
+      encryption_layer(std::move(file), password, encryption, header, options.quiet, console, progress);
   const std::uint32_t threads = thread_count(options.threads);
   CheckpointWriter paced(*encrypt, progress, kCancelStep);
   const std::unique_ptr<BodyWriter> body = body_layer(paced, options, threads, progress);

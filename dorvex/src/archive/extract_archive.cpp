@@ -43,6 +43,13 @@ fs::path joined(fs::path base, const std::vector<std::string>& components) {
   return base;
 }
 
+// A file's path relative to the destination, as a stored name is written.
+std::string below_destination(const std::vector<std::string>& folders, const std::string& name) {
+  std::string path;
+  for (const std::string& folder : folders) path += folder + '/';
+  return path + name;
+}
+
 bool any_matches(const std::vector<std::string>& patterns, const std::string& name) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const std::string& pattern) { return name_matches_pattern(pattern, name); });
@@ -90,9 +97,13 @@ class Extractor {
   // Each wanted name that no entry had is a problem of the run; the folders of other wanted names are implied by
   // them and need no entry of their own.
   void warn_names_not_found();
-  // The damage that stops the run, with the entries it leaves unwritten: `entry` is the one being handled, and
+  // Runs one step of the pass; damage it meets stops the run (stopped_by), at `entry` when one is handled.
+  template <class Step>
+  auto stopping_at_damage(Step step, const EntryRecord* entry = nullptr);
+  // The damage that stops the run, with the files written that it leaves in doubt and the entries it leaves
+  // unwritten: `entry` is the one being handled (none when a record itself or the archive's end is damaged), and
   // the rest of the archive is read without writing to count them.
-  ArchiveError stopped_by(ArchiveError damage, const EntryRecord& entry);
+  ArchiveError stopped_by(ArchiveError damage, const EntryRecord* entry);
   // Opens the folder below the destination, making what is missing; remembers what it made.
   OutputFolder make_folder(const std::vector<std::string>& components);
   void apply_folder_attributes();
@@ -111,6 +122,7 @@ class Extractor {
   std::uint64_t selected_count_ = 0;
   std::set<std::string> found_names_;  // the wanted names an entry had so far
   std::uint64_t files_written_ = 0;
+  std::vector<std::string> first_written_;  // paths below the destination, at most kNamedInStop
   std::uint64_t bytes_written_ = 0;
   std::vector<FolderAttributes> folders_;
   std::set<std::vector<std::string>> made_folders_;
@@ -129,6 +141,16 @@ void Extractor::open_destination() {
   destination_fd_.reset(fd);
 }
 
+template <class Step>
+auto Extractor::stopping_at_damage(Step step, const EntryRecord* entry) {
+  try {
+    return step();
+  } catch (ArchiveError& error) {
+    if (!error.is_damage()) throw;
+    throw stopped_by(std::move(error), entry);
+  }
+}
+
 RunResult Extractor::run() {
   const Clock::time_point start = Clock::now();
   struct stat info {};
@@ -139,19 +161,14 @@ RunResult Extractor::run() {
   reader_ = open_archive(options_, console_);
   open_destination();
   for (;;) {
-    const ArchiveRecord record = read_next_record(reader_->body());
+    const ArchiveRecord record = stopping_at_damage([&] { return read_next_record(reader_->body()); });
     if (std::holds_alternative<EndMarker>(record)) {
-      verify_end_of_archive(reader_->body());
+      stopping_at_damage([&] { verify_end_of_archive(reader_->body()); });
       break;
     }
     reader_->progress().checkpoint();
     const EntryRecord& entry = std::get<EntryRecord>(record);
-    try {
-      if (handle(entry)) break;
-    } catch (ArchiveError& error) {
-      if (!error.is_damage()) throw;
-      throw stopped_by(std::move(error), entry);
-    }
+    if (stopping_at_damage([&] { return handle(entry); }, &entry)) break;
   }
   apply_folder_attributes();
   if (selection_) warn_names_not_found();
@@ -172,15 +189,27 @@ void Extractor::warn_names_not_found() {
   }
 }
 
-ArchiveError Extractor::stopped_by(ArchiveError damage, const EntryRecord& entry) {
+ArchiveError Extractor::stopped_by(ArchiveError damage, const EntryRecord* stopped_at) {
   ArchiveErrorFacts& facts = damage.facts();
-  facts.entry = entry.name;
   ExtractionStop& stop = facts.stop.emplace();
+  // A compressed body is checked only where its frame or block ends, and a stored one not at all, so damage
+  // found elsewhere than in one entry's content may have changed any record read before it. An encrypted
+  // part is checked before any of its bytes are used.
+  if (damage.kind() == ArchiveErrorKind::damaged && facts.subject != ArchiveSubject::content_mismatch) {
+    stop.written_in_doubt = files_written_;
+    stop.names_in_doubt = first_written_;
+  }
+  if (stopped_at == nullptr) {
+    stop.counted = false;
+    return damage;
+  }
+  const EntryRecord& entry = *stopped_at;
+  facts.entry = entry.name;
   // files only: a folder is made on the way to a file, and an empty one tells nothing lost
   const auto count = [&](const EntryRecord& left) {
     if (left.no_data) return;
     ++stop.not_written;
-    if (stop.first_names.size() < kNamedNotWritten) stop.first_names.push_back(left.name);
+    if (stop.first_names.size() < kNamedInStop) stop.first_names.push_back(left.name);
   };
   if (to_be_written(entry)) count(entry);
   // Only data that were read whole leave the records after them where they are; after an encrypted part that
@@ -345,6 +374,7 @@ bool Extractor::extract_file(const EntryRecord& entry, std::vector<std::string> 
     return false;
   }
   target = parent / name;
+  if (first_written_.size() < kNamedInStop) first_written_.push_back(below_destination(components, name));
   ++files_written_;
   ++reader_->progress().files_done;
   bytes_written_ += entry.size;

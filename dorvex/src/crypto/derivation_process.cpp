@@ -1,6 +1,7 @@
 #include "crypto/derivation_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -86,10 +87,33 @@ SecretKey DerivationProcess::wait() {
   return key;
 }
 
-void DerivationProcess::stop() {
+void DerivationProcess::stop() { signal_child(SIGKILL); }
+
+bool DerivationProcess::answered(std::chrono::milliseconds within) {
+  pollfd answer{answer_.get(), POLLIN, 0};
+  const int ready = ::poll(&answer, 1, static_cast<int>(within.count()));
+  // an interrupted wait is a look that found nothing yet; any other failure shows in wait()
+  return ready > 0 || (ready < 0 && errno != EINTR);
+}
+
+void DerivationProcess::suspend() {
+  const std::lock_guard lock(mutex_);
+  if (child_ <= 0) return;
+  ::kill(child_, SIGSTOP);
+  // A signal is only queued by kill: held means stopped, or ended (and then reaped here).
+  int status = 0;
+  pid_t seen = -1;
+  while ((seen = ::waitpid(child_, &status, WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  if (seen == child_ && !WIFSTOPPED(status)) child_ = -1;
+}
+
+void DerivationProcess::resume() { signal_child(SIGCONT); }
+
+void DerivationProcess::signal_child(int signal) {
   const std::lock_guard lock(mutex_);
   // Only before the child is reaped: its pid may belong to another process afterwards.
-  if (child_ > 0) ::kill(child_, SIGKILL);
+  if (child_ > 0) ::kill(child_, signal);
 }
 
 void DerivationProcess::reap() {

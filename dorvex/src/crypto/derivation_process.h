@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -31,7 +32,16 @@ class DerivationProcess {
   // Ends the child at once. Any thread.
   void stop();
 
+  // Whether the child has answered or ended, waiting at most `within` for it. On the starting thread, before
+  // wait().
+  bool answered(std::chrono::milliseconds within);
+  // Holds the child where it is, taking no processor time, until resume(); returns once it is held (or has
+  // ended). stop() ends a held child all the same.
+  void suspend();
+  void resume();
+
  private:
+  void signal_child(int signal);
   void reap();
 
   std::mutex mutex_;

@@ -76,6 +76,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string>> = {
   unpackStopped: 'The archive is damaged at "{entry}": the unpack stopped there. Not unpacked: {count} ({names})',
   unpackStoppedUnread:
     'The archive is damaged at "{entry}": the unpack stopped there, and the rest of the archive cannot be read. Not unpacked: at least {count} ({names})',
+  unpackedBeforeDamage: 'Unpacked before the damage was found, perhaps under wrong names: {count} ({names}). {reason}',
   keyDerivationFailed: 'The key could not be made from the password (too little memory?).',
   changedWhilePacked: '"{name}" changed while it was being packed; no archive was made.',
   cannotReadItem: 'Cannot read "{name}": {reason}',
