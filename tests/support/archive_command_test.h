@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +26,9 @@ class ArchiveCommandTest : public CommandTest {
   }
   static std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream content;
+    content << in.rdbuf();
+    return std::move(content).str();
   }
   // The names in the test's folder, in order: what a command left there.
   std::vector<std::string> names_in_folder() const {
