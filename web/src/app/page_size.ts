@@ -4,7 +4,7 @@
 // shrink when the page is scaled by the root's zoom property, and container queries measure unzoomed
 // pixels where the web view zooms; the body's own size is the page's in both.
 
-export const narrowSteps: readonly number[] = [1180, 1100, 1000, 860, 820, 760, 560];
+export const narrowSteps: readonly number[] = [1180, 1100, 1000, 860, 820, 760, 560, 400];
 export const shortSteps: readonly number[] = [800, 640, 560, 400];
 
 const STEP_CLASS = /^(narrow|short)-\d+$/;
