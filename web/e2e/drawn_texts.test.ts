@@ -1,5 +1,6 @@
 // Texts in the user's language, read from where the page draws them: Arabic lines with figures and Latin
-// words read right to left in their order (the panel's status line, a menu entry), figures inside Arabic
+// words read right to left in their order (the panel's status line, a menu entry, a file extension in a
+// menu entry keeping its dot in front), figures inside Arabic
 // text (a number with its digit groups, a date with its time and "x / y" stay in their left-to-right
 // order in the file-exists question and in the job window of a copy), and a Spanish key label that fits
 // its key.
@@ -48,7 +49,8 @@ afterAll(async () => {
 function drawnRanges(selector: string, pieces: readonly string[], text?: string): Promise<{ left: number; right: number }[]> {
   return page.evaluate(
     ({ selector, pieces, text }) => {
-      const el = [...document.querySelectorAll(selector)].find((e) => text === undefined || e.textContent === text);
+      // the marks that keep values and file words left to right are not part of the text
+      const el = [...document.querySelectorAll(selector)].find((e) => text === undefined || e.textContent?.replace(/[\u2066-\u2069]/g, '') === text);
       if (!el) throw new Error(`no ${selector} ${text ?? ''}`);
       const node = el.firstChild as Text;
       let from = 0;
@@ -114,6 +116,20 @@ describe('figures in Arabic', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('.menu-overlay', { state: 'detached' });
     expect(word.left).toBeGreaterThan(list.right);
+  });
+
+  it('a file extension in a menu entry keeps its dot before its letters, inside its brackets', async () => {
+    await page.keyboard.press('F9');
+    await page.waitForSelector('.menu-drop');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
+    const title = arabic['Import skin (.json)'];
+    const [open, dot, letters, close] = await drawnRanges('.menu-drop .mi-title', ['(', '.', 'json', ')'], title);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.menu-overlay', { state: 'detached' });
+    // right to left: the closing bracket at the left end, then ".json" left to right, then the opening bracket
+    expect(close.right).toBeLessThanOrEqual(dot.left + 0.5);
+    expect(dot.right).toBeLessThanOrEqual(letters.left + 0.5);
+    expect(letters.right).toBeLessThanOrEqual(open.left + 0.5);
   });
 
   it('the file-exists question draws the size with its digit groups and the date with its time left to right', async () => {

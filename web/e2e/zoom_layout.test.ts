@@ -1,20 +1,31 @@
-// The window's layout at every zoom step, in a window of the program's own size (1360 x 860), driven by the
-// zoom keys in Chromium: the top bar keeps every button inside the window, the function keys show their
-// labels whole, and each F9 menu drops down under its own name, inside the window, its names laid over
-// the top bar's.
+// The page's layout zoomed in Chromium, where the page scales itself, in a window of the program's own size
+// (1360 x 860), driven by the zoom keys: at every zoom step each panel shows rows, the top bar and all ten
+// function keys stay inside the window and uncovered, and each F9 menu drops down under its own name, inside
+// the window, its names laid over the top bar's; at 150, 200 and 300 % in the default skin and in High
+// Visibility each panel shows whole rows whose names keep their first eight characters.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { zoomLabel, zoomSteps } from '../src/ui/zoom';
 import { menuNames } from '../src/menus/menu_names';
-import { openApp, switchLanguage, tempHome, type Server } from './support';
+import { addHarness, appStarted, harnessScript, openApp, switchLanguage, tempHome, type Server } from './support';
 
 let server: Server;
 let browser: Browser;
 let page: Page;
+let harness: string;
 const pageErrors: string[] = [];
 
+// Names that differ only after their second character, and enough entries to fill the rows in sight.
+const ZOOMED_HOME_FOLDERS = ['Desktop', 'Documents', 'Downloads', 'Music', 'Pictures', 'Projects', 'Videos'];
+
 beforeAll(async () => {
-  ({ server, browser, page } = await openApp(tempHome(), pageErrors, {}, { width: 1360, height: 860 }));
+  const home = tempHome();
+  for (const folder of ZOOMED_HOME_FOLDERS) mkdirSync(join(home, folder));
+  writeFileSync(join(home, 'holiday-photos-2026.zip'), 'x'.repeat(3000));
+  [harness, { server, browser, page }] = await Promise.all([harnessScript('zoomed_harness.ts'), openApp(home, pageErrors, {}, { width: 1360, height: 860 })]);
+  await addHarness(page, harness);
 });
 
 afterAll(async () => {
@@ -30,56 +41,19 @@ async function zoomTo(factor: number): Promise<void> {
     await page.waitForFunction((before) => document.querySelector('.zoom-pct')?.textContent !== before, zoomLabel(current));
   }
   expect(await shown()).toBe(zoomLabel(factor));
+  // laid out again at the new size before it is measured
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
-// What of the top bar and the function-key bar a user cannot see or reach: a control outside the window,
-// a label running past its key.
-function outOfReach(): Promise<string[]> {
-  return page.evaluate(() => {
-    const problems: string[] = [];
-    const outside = (r: DOMRect) => r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5;
-    for (const el of document.querySelectorAll<HTMLElement>('.topbar .mb, .topbar button, .fnbar .fn')) {
-      if (!el.checkVisibility()) continue;
-      const what = el.title || el.textContent;
-      if (outside(el.getBoundingClientRect())) problems.push(`${what}: outside the window`);
-    }
-    for (const fn of document.querySelectorAll<HTMLElement>('.fnbar .fn')) {
-      const label = fn.querySelector('span')!;
-      if (!fn.checkVisibility() || label.textContent === '') continue;
-      const range = document.createRange();
-      range.selectNodeContents(label);
-      const text = range.getBoundingClientRect();
-      const key = fn.getBoundingClientRect();
-      if (text.left < key.left || text.right > key.right) problems.push(`${fn.textContent}: the label runs past its key`);
-    }
-    return problems;
-  });
-}
-
-// Opens F9 and steps through the menus with Right: each drop-down must lie under its name (the name's
-// width within the drop-down's, its top just below the names, which may take two lines) and inside the
-// window, each name over the top bar's own.
+// Opens F9 and steps through the menus with Right, each once at its first entry and once at its last (End).
 async function misplacedMenus(): Promise<string[]> {
   await page.keyboard.press('F9');
   await page.waitForSelector('.menu-drop');
   const problems: string[] = [];
   for (let index = 0; index < menuNames.length; index++) {
-    problems.push(
-      ...(await page.evaluate((at) => {
-        const rect = (selector: string) => document.querySelector(selector)!.getBoundingClientRect();
-        const name = rect('.menu-name.on');
-        const own = rect(`.topmenu .mb:nth-child(${at + 1})`);
-        const names = rect('.topmenu');
-        const drop = rect('.menu-drop');
-        const what = document.querySelector('.menu-name.on')!.textContent;
-        const out: string[] = [];
-        if (Math.abs(name.left - own.left) > 1 || Math.abs(name.top - own.top) > 1) out.push(`${what}: the name is not over the top bar's`);
-        if (drop.left > name.left + 1 || drop.right < name.right - 1) out.push(`${what}: the drop-down is not under its name`);
-        if (drop.top < name.bottom - 1 || drop.top > names.bottom + 24) out.push(`${what}: the drop-down does not start below the names`);
-        if (drop.left < 0 || drop.right > innerWidth || drop.bottom > innerHeight) out.push(`${what}: the drop-down leaves the window`);
-        return out;
-      }, index)),
-    );
+    problems.push(...(await page.evaluate((at) => window.qvLayout.menuProblems(at, false), index)));
+    await page.keyboard.press('End');
+    problems.push(...(await page.evaluate((at) => window.qvLayout.menuProblems(at, true), index)));
     await page.keyboard.press('ArrowRight');
   }
   await page.keyboard.press('Escape');
@@ -87,16 +61,45 @@ async function misplacedMenus(): Promise<string[]> {
   return problems;
 }
 
-describe('the layout at every zoom step', () => {
-  it.each(['en', 'fr'])('keeps the top bar, the function keys and the F9 menus readable and in reach (%s)', async (language) => {
-    if (language !== 'en') await switchLanguage(page, language);
-    const problems: string[] = [];
-    for (const factor of zoomSteps) {
-      await zoomTo(factor);
-      const at = zoomLabel(factor);
-      problems.push(...(await outOfReach()).map((p) => `${at} ${p}`));
-      problems.push(...(await misplacedMenus()).map((p) => `${at} ${p}`));
+async function problemsAt(factor: number, leastRows: number): Promise<string[]> {
+  await zoomTo(factor);
+  const at = zoomLabel(factor);
+  const problems = [...(await page.evaluate((least) => window.qvLayout.layoutProblems(least), leastRows)), ...(await misplacedMenus())];
+  return problems.map((problem) => `${at} ${problem}`);
+}
+
+// The page in English and the skin, as a user's earlier choices left them.
+async function reopenIn(skin: string): Promise<void> {
+  await page.evaluate((id) => {
+    localStorage.setItem('tolbrenix.skin', JSON.stringify(id));
+    localStorage.setItem('tolbrenix.lang', JSON.stringify('en'));
+  }, skin);
+  await page.reload();
+  await appStarted(page);
+  await addHarness(page, harness);
+}
+
+describe('the layout zoomed in a browser', () => {
+  it.each(['en', 'fr'])('keeps rows in each panel, the top bar, the function keys and the F9 menus in reach at every zoom step (%s)', async (language) => {
+    if (language !== 'en') {
+      await switchLanguage(page, language);
+      await addHarness(page, harness);
     }
+    const problems: string[] = [];
+    for (const factor of zoomSteps) problems.push(...(await problemsAt(factor, 1)));
+    await page.keyboard.press('Control+0');
+    expect(problems).toEqual([]);
+    expect(pageErrors).toEqual([]);
+  });
+
+  // 300 % of 860 pixels leaves High Visibility's 36-pixel rows the room for two beside its bars.
+  it.each([
+    ['talvern', [4, 4, 4]],
+    ['highvis', [4, 4, 2]],
+  ])('at 150, 200 and 300 %% in the skin %s shows whole rows with readable names', async (skin, leastRows) => {
+    await reopenIn(skin);
+    const problems: string[] = [];
+    for (const [index, factor] of [1.5, 2, 3].entries()) problems.push(...(await problemsAt(factor, leastRows[index])));
     await page.keyboard.press('Control+0');
     expect(problems).toEqual([]);
     expect(pageErrors).toEqual([]);

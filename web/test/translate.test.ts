@@ -68,3 +68,48 @@ describe('translateText in another language', () => {
     expect(t('Cancelled')).toBe('Cancelled');
   });
 });
+
+const LRI = '\u2066';
+const FSI = '\u2068';
+const PDI = '\u2069';
+
+describe('translateText in a right-to-left language', () => {
+  const arabic = {
+    '{n} bytes': '{n} بايت',
+    'Copied: {path}': 'نُسخ: {path}',
+    '{verb}: {n} items': '{verb}: {n} عناصر',
+    'Import skin (.json)': 'استيراد سمة (.json)',
+    'Pattern (e.g. *.jpg; img??.png):': 'النمط (مثل *.jpg; img??.png):',
+    'Waiting for the other .dvx operation to finish...': 'في انتظار انتهاء عملية .dvx الأخرى...',
+    'anything else': 'أي شيء آخر: xdg-open readme.txt، xdg-open .',
+  };
+
+  // Names, paths and figures read left to right; the page's own words (a verb, a count with its noun)
+  // take the direction of their first letter.
+  it.each([
+    ['a figure', '{n} bytes', { n: 5 }, `${LRI}5${PDI} بايت`],
+    ['a path', 'Copied: {path}', { path: '/home/ann/a.txt' }, `نُسخ: ${LRI}/home/ann/a.txt${PDI}`],
+    ['a verb beside a figure', '{verb}: {n} items', { verb: 'نسخ', n: 3 }, `${FSI}نسخ${PDI}: ${LRI}3${PDI} عناصر`],
+    ['an empty value, which needs no isolate', 'Copied: {path}', { path: '' }, 'نُسخ: '],
+  ])('isolates %s', async (_case, key, params, expected) => {
+    const { translateText: t } = await translatorIn('ar', { ar: arabic });
+    expect(t(key, params)).toBe(expected);
+  });
+
+  // A file name or extension written into the text reads left to right: ".json" keeps its dot in front.
+  it.each([
+    ['an extension in brackets', 'Import skin (.json)', `استيراد سمة (${LRI}.json${PDI})`],
+    ['name patterns, each on its own', 'Pattern (e.g. *.jpg; img??.png):', `النمط (مثل ${LRI}*.jpg${PDI}; ${LRI}img??.png${PDI}):`],
+    ['an extension between words, not the dots that end the text', 'Waiting for the other .dvx operation to finish...', `في انتظار انتهاء عملية ${LRI}.dvx${PDI} الأخرى...`],
+    ['a file name, not a dot alone', 'anything else', `أي شيء آخر: xdg-open ${LRI}readme.txt${PDI}، xdg-open .`],
+  ])('isolates %s', async (_case, key, expected) => {
+    const { translateText: t } = await translatorIn('ar', { ar: arabic });
+    expect(t(key)).toBe(expected);
+  });
+
+  it('leaves a left-to-right language without isolates', async () => {
+    const { translateText: t } = await translatorIn('fr', { fr: { 'Import skin (.json)': 'Importer un thème (.json)', 'Copied: {path}': 'Copié : {path}' } });
+    expect(t('Import skin (.json)')).toBe('Importer un thème (.json)');
+    expect(t('Copied: {path}', { path: '/home/ann' })).toBe('Copié : /home/ann');
+  });
+});

@@ -7,6 +7,7 @@ import { languageFlags } from '../ui/flags';
 import { currentLanguage, findLanguage } from '../ui/languages';
 import { translateText } from '../ui/translate';
 import { skinLabel, themeButton, zoomBox } from './look_controls';
+import { followPageSize } from './page_size';
 import { topBarIcons } from '../ui/top_icons';
 import type { Zoom } from '../ui/zoom';
 
@@ -76,4 +77,5 @@ export function buildLayout({ root, panels, toast, cmdline, menuBar, fnBar, exec
   const main = createEl('div', { cls: 'main' }, ...panels);
   const bottom = createEl('div', { cls: 'bottom' }, toast, cmdline, fnBar);
   root.replaceChildren(topbar, main, bottom);
+  followPageSize();
 }

@@ -97,12 +97,21 @@ export function menuOverlay(menus: readonly MenuDef[], start = 0): Promise<MenuI
         height: `${r.height / scale}px`,
         padding: '0',
       });
-      // each name over its own: the current one is bold, and a row laid out anew could wrap elsewhere
+      // each name in the box of its own, its text centred there: the current one is bold, wider than its
+      // box's text, and a row laid out anew could wrap elsewhere
       const under = [...topMenu.children];
       [...bar.children].forEach((name, index) => {
         const own = under[index]?.getBoundingClientRect();
         if (!(name instanceof HTMLElement) || !own) return;
-        Object.assign(name.style, { position: 'absolute', left: `${(own.left - r.left) / scale}px`, top: `${(own.top - r.top) / scale}px` });
+        Object.assign(name.style, {
+          position: 'absolute',
+          left: `${(own.left - r.left) / scale}px`,
+          top: `${(own.top - r.top) / scale}px`,
+          width: `${own.width / scale}px`,
+          paddingLeft: '0',
+          paddingRight: '0',
+          textAlign: 'center',
+        });
       });
       top = r.bottom / scale + DROP_BELOW;
     }

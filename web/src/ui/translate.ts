@@ -37,8 +37,18 @@ function fill(text: string, params: TextParams): string {
   );
 }
 
+// A file name, extension or name pattern written into the text itself (".json", "*.jpg", "readme.txt"):
+// between right-to-left words its leading dot would move to its far end (".json" read "json."), so it is
+// an isolate that reads left to right, as a filled-in name is.
+const FILE_WORD = /(?<![\p{L}\p{N}])[\p{Script=Latin}\p{N}_*?-]*(?:\.[\p{Script=Latin}\p{N}_*?-]+)+/gu;
+
+function isolateFileWords(text: string): string {
+  return text.replace(FILE_WORD, (word) => LEFT_TO_RIGHT_ISOLATE + word + POP_DIRECTIONAL_ISOLATE);
+}
+
 export function translateText(key: string, params?: TextParams): string {
-  const text = lookUp(key);
+  const looked = lookUp(key);
+  const text = findLanguage().rtl ? isolateFileWords(looked) : looked;
   return params ? fill(text, params) : text;
 }
 

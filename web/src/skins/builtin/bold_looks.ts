@@ -55,7 +55,11 @@ export const highvis: Skin = {
     .muted, .skin-label, .status, .cols { color: #D6D6D6; }
     .hdr .drive { background: #FFFFFF; color: #000000; }
     .panel.active .hdr .drive { background: #FFE600; color: #000000; }
-    @media (min-width: 821px) { .cols, .row { grid-template-columns: minmax(0, 1fr) 110px 210px; } }
+    .cols, .row { grid-template-columns: minmax(0, 1fr) 110px 210px; }
+    .narrow-1100 .cols, .narrow-1100 .row { grid-template-columns: minmax(0, 1fr) 110px; }
+    .narrow-1100 .c-date { display: none; }
+    .narrow-560 .cols, .narrow-560 .row { grid-template-columns: minmax(0, 1fr); }
+    .narrow-560 .c-size { display: none; }
   `,
 };
 

@@ -25,7 +25,7 @@ export const rvblack: Skin = {
     .hdr .path { font-family: var(--font-ui); }
     .cols { height: 28px; }
     .cols .c + .c { border-left: 1px solid #3A3A3A; padding-left: 6px; }
-    @media (min-width: 821px) { .cols, .row { grid-template-columns: minmax(0, 1fr) 96px 168px; } }
+    :where(:root:not(.narrow-820)) .cols, :where(:root:not(.narrow-820)) .row { grid-template-columns: minmax(0, 1fr) 96px 168px; }
     .row.alt { background: transparent; }
     .row.dir .nm { font-weight: 400; }
     .row.dir .nm::before { content: '['; }
