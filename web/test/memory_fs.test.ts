@@ -84,3 +84,20 @@ describe.each([
     }
   });
 });
+
+// rmdir's removal: only an empty folder goes; a folder with something in it and a file stay, each with its kind.
+describe.each([
+  ['MemoryFs', async () => new MemoryFs()],
+  ['ZipFs', async () => ZipFs.open('z', 'z.zip', detachedHome(new Blob([makeZip({}) as BlobPart])))],
+])('%s removing only an empty folder', (_, make: () => Promise<Vfs>) => {
+  it('removes the empty folder and refuses the others', async () => {
+    const fs = await make();
+    await fs.write(['full', 'kept.txt'], new Blob(['kept']));
+    await fs.write(['file.txt'], new Blob(['file']));
+    await fs.mkdir(['empty']);
+    const refusal = (path: string[]) => fs.remove(path, { emptyFolder: true }).then(() => null, (error: unknown) => (error as { kind?: string }).kind);
+    expect([await refusal(['full']), await refusal(['file.txt']), await refusal(['none']), await refusal(['empty'])]).toEqual(['notEmpty', 'notFound', 'notFound', null]);
+    expect((await fs.list([])).map((entry) => entry.name).sort()).toEqual(['file.txt', 'full']);
+    expect(await (await fs.read(['full', 'kept.txt'])).text()).toBe('kept');
+  });
+});
