@@ -28,7 +28,7 @@ function checkFor(kind: DeleteKind): ItemCheck {
     if (operand.unnamed) return problemOf(operand, translateText('Invalid name.'));
     const entry = await entryOf(operand);
     if (!entry) return 'missing';
-    const name = operand.shown;
+    const name = operand.text;
     if (kind === 'file') return isFolder(entry) ? translateText('"{name}" is a folder', { name }) : null;
     if (kind === 'any') return null;
     if (!isFolder(entry)) return translateText('"{name}" is a file, not a folder', { name });
@@ -39,15 +39,15 @@ function checkFor(kind: DeleteKind): ItemCheck {
 
 export async function deleteNamed(ctx: CmdlineContext, panel: PanelView, word: string, words: readonly ShellWord[]): Promise<void> {
   const usage = `${word} <name or pattern>`;
-  const { options, operands } = splitOptions(words);
+  const { options, operands } = splitOptions(await expandWords(panel, words));
   checkOptions(word, options, usage);
   if (operands.length === 0) throw usageError(usage);
   const kind = word === 'rm' && givesOption(options, 'rR', 'recursive') ? 'any' : DELETE_KINDS[word];
-  const found = await sortOut(await expandWords(panel, operands), checkFor(kind));
+  const found = await sortOut(operands, checkFor(kind));
   throwWithoutItems(found);
   const title = translateText('Delete');
   const question = pluralText('Delete {n} item from {loc}?', 'Delete {n} items from {loc}?', found.items.length, { loc: panel.describeLoc() });
-  if (!(await confirmBox(title, [question, ...listedNames(found.items.map((item) => item.shown))], title, true))) return;
+  if (!(await confirmBox(title, [question, ...listedNames(found.items.map((item) => item.text))], title, true))) return;
   const emptyFolder = kind === 'emptyFolder';
   const result = await ctx.ops.runOp('Deleting', (job) => eachFolder(panel, found, (loc, names) => deleteItems(loc, names, job, { emptyFolder })), { bg: true });
   await ctx.refreshBoth();

@@ -19,12 +19,11 @@ import { checkName, pathNotFound, usageError } from './usage';
 
 // The operands, every one checked before anything is made.
 async function newItems(panel: PanelView, word: string, words: readonly ShellWord[], usage: string): Promise<Operand[]> {
-  const { options, operands } = splitOptions(words);
+  const { options, operands } = splitOptions(await expandWords(panel, words));
   checkOptions(word, options, usage);
   if (operands.length === 0) throw usageError(usage);
-  const items = await expandWords(panel, operands);
-  for (const item of items) checkName(item.unnamed ? translateText('Invalid name.') : validName(nameOf(item), item.vfs));
-  return items;
+  for (const item of operands) checkName(item.unnamed ? translateText('Invalid name.') : validName(nameOf(item), item.vfs));
+  return operands;
 }
 
 // The folder a new item goes into must be there.

@@ -20,7 +20,7 @@ export interface FoundItems {
 export type ItemCheck = (operand: Operand) => Promise<string | null | 'missing'>;
 
 export function problemOf(operand: Operand, text: string): string {
-  return `${operand.shown}: ${text}`;
+  return `${operand.text}: ${text}`;
 }
 
 // Each item once, in the order named.

@@ -14,7 +14,7 @@ import type { ShellWord } from './shell_words';
 
 export interface Operand {
   // the word as the command gets it, a pattern's match written out
-  shown: string;
+  text: string;
   vfs: Vfs;
   // from the root of `vfs`
   path: string[];
@@ -80,15 +80,24 @@ async function walkWord(panel: PanelView, word: ShellWord, literal: boolean): Pr
   return walks;
 }
 
+async function thereOnly(walks: Walk[]): Promise<Walk[]> {
+  const there = await Promise.all(walks.map(async ({ frames }) => {
+    const { vfs, path } = frames[frames.length - 1];
+    return (await vfs.stat(path).catch(unlessSilent(null))) !== null;
+  }));
+  return walks.filter((_, i) => there[i]);
+}
+
+// A pattern's paths are those that are there, every component of them.
 async function expandWord(panel: PanelView, word: ShellWord): Promise<Operand[]> {
-  let walks = await walkWord(panel, word, false);
+  let walks = isGlob(word.pattern) ? await thereOnly(await walkWord(panel, word, false)) : [];
   if (walks.length === 0) walks = await walkWord(panel, word, true);
   const texts = word.text.split('/');
   const last = texts[texts.length - 1];
   return walks.map(({ frames, parts }) => {
     const { vfs, path } = frames[frames.length - 1];
     return {
-      shown: parts.join('/'),
+      text: parts.join('/'),
       vfs,
       path,
       unnamed: word.text === '' || path.length === 0 || last === '.' || last === '..',

@@ -38,14 +38,14 @@ export function isRooted(text: string, place: NamePlace): boolean {
   return text.startsWith('/') || (place.noBackslash === true && text.startsWith('\\'));
 }
 
-export interface OptionSplit {
+export interface OptionSplit<T> {
   options: string[];
-  operands: ShellWord[];
+  operands: T[];
 }
 
 // The options come first, as /bin/sh's programs take them: every word that starts with "-", up to a "--",
 // which ends them.
-export function splitOptions(words: readonly ShellWord[]): OptionSplit {
+export function splitOptions<T extends { text: string }>(words: readonly T[]): OptionSplit<T> {
   let at = 0;
   while (at < words.length && words[at].text.startsWith('-') && words[at].text !== '--') at++;
   const operands = words.slice(words[at]?.text === '--' ? at + 1 : at);

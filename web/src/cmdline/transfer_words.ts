@@ -31,8 +31,8 @@ interface Destination {
 // new name in a folder that is there.
 async function destinationOf(ctx: CmdlineContext, panel: PanelView, target: Operand, sources: number): Promise<Destination> {
   if ((await entryOf(target))?.isDir) return { to: { vfs: target.vfs, path: target.path } };
-  if (splitDrive(target.shown).letter !== undefined) {
-    const frames = await resolveDir(ctx, target.shown, panel).catch(() => null);
+  if (splitDrive(target.text).letter !== undefined) {
+    const frames = await resolveDir(ctx, target.text, panel).catch(() => null);
     if (frames) {
       const last = frames[frames.length - 1];
       return { to: { vfs: last.vfs, path: [...last.path] } };
@@ -52,7 +52,7 @@ async function copyOrMove(ctx: CmdlineContext, panel: PanelView, move: boolean, 
   ctx.ops.report(move ? 'Move' : 'Copy', result);
 }
 
-async function renameOne(ctx: CmdlineContext, panel: PanelView, found: FoundItems, target: ShellWord): Promise<void> {
+async function renameOne(ctx: CmdlineContext, panel: PanelView, found: FoundItems, target: Operand): Promise<void> {
   if (found.problems.length > 0) throw new Error(found.problems.join('\n'));
   const [source] = found.items;
   const name = target.text;
@@ -68,17 +68,12 @@ async function renameOne(ctx: CmdlineContext, panel: PanelView, found: FoundItem
 
 export async function copyMoveRename(ctx: CmdlineContext, panel: PanelView, word: string, words: readonly ShellWord[]): Promise<void> {
   const usage = `${word} <source> <destination>`;
-  const { options, operands } = splitOptions(words);
+  const { options, operands } = splitOptions(await expandWords(panel, words));
   checkOptions(word, options, usage);
   if (operands.length < 2) throw usageError(usage);
-  if (word === 'ren' || word === 'rename') {
-    const sources = await sortOut(await expandWords(panel, operands.slice(0, -1)), present);
-    throwWithoutItems(sources);
-    return renameOne(ctx, panel, sources, operands[operands.length - 1]);
-  }
-  const expanded = await expandWords(panel, operands);
-  const target = expanded[expanded.length - 1];
-  const sources = await sortOut(expanded.slice(0, -1), present);
+  const target = operands[operands.length - 1];
+  const sources = await sortOut(operands.slice(0, -1), present);
   throwWithoutItems(sources);
+  if (word === 'ren' || word === 'rename') return renameOne(ctx, panel, sources, target);
   return copyOrMove(ctx, panel, word === 'move' || word === 'mv', sources, target);
 }
