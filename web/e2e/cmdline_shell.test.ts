@@ -242,9 +242,20 @@ async function typeLine(line: string, last: boolean, bashFailed: boolean, shown:
     } else if (state.box === null && (last ? !bashFailed && JSON.stringify(treeOf(home)) === JSON.stringify(expected) : (await panelPath()) !== folder)) {
       return;
     }
-    if (Date.now() > until) throw new Error(`"${line}" did not end`);
+    // the comparison after it tells what differs
+    if (Date.now() > until) return;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+// The panel shows the work folder as planted, as a user would see it before typing (Ctrl+R lists it again).
+async function panelShowsWork(): Promise<void> {
+  const planted = ownEntries(join(home, 'w')).sort();
+  await page.keyboard.press('Control+r');
+  await page.waitForFunction(
+    (want) => JSON.stringify([...document.querySelectorAll('.panel.left .row .nm')].map((e) => e.textContent ?? '').filter((n) => n !== '..' && !n.startsWith('.')).sort()) === want,
+    JSON.stringify(planted),
+  );
 }
 
 async function inWorkFolder(): Promise<void> {
@@ -262,6 +273,7 @@ describe.each([
   it.each(rows.map((r) => [r.lines.join(' ⏎ '), r] as const))('%s', async (_, { lines, extra }) => {
     plant(home, { ...FIXTURE, ...extra });
     plant(twinHome, { ...FIXTURE, ...extra });
+    await panelShowsWork();
     const status = bash(lines);
     const shown: Shown = { problems: [] };
     for (const [i, line] of lines.entries()) await typeLine(line, i === lines.length - 1, status !== 0, shown);
