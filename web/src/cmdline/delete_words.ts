@@ -9,7 +9,7 @@ import { confirmBox } from '../ui/boxes';
 import { pluralText, translateText } from '../ui/translate';
 import type { CmdlineContext } from './cmdline_context';
 import { eachFolder, problemOf, sortOut, throwWithoutItems, type ItemCheck } from './found_items';
-import { entryOf, expandWords, type Operand } from './operands';
+import { entryOf, expandWords, nameHere, type Operand } from './operands';
 import { unlessSilent } from './places';
 import type { ShellWord } from './shell_words';
 import { checkOptions, givesOption } from './options';
@@ -47,7 +47,7 @@ export async function deleteNamed(ctx: CmdlineContext, panel: PanelView, word: s
   throwWithoutItems(found);
   const title = translateText('Delete');
   const question = pluralText('Delete {n} item from {loc}?', 'Delete {n} items from {loc}?', found.items.length, { loc: panel.describeLoc() });
-  if (!(await confirmBox(title, [question, ...listedNames(found.items.map((item) => item.text))], title, true))) return;
+  if (!(await confirmBox(title, [question, ...listedNames(found.items.map((item) => nameHere(panel, item)))], title, true))) return;
   const emptyFolder = kind === 'emptyFolder';
   const result = await ctx.ops.runOp('Deleting', (job) => eachFolder(panel, found, (loc, names) => deleteItems(loc, names, job, { emptyFolder })), { bg: true });
   await ctx.refreshBoth();

@@ -129,6 +129,12 @@ export async function entryOf(operand: Operand): Promise<FsEntry | null> {
   return entry && (!operand.folderOnly || entry.isDir) ? entry : null;
 }
 
+// The item's name where it lies in the panel's folder, else its path as written.
+export function nameHere(panel: PanelView, operand: Operand): string {
+  const { vfs, path } = panel.loc;
+  return operand.vfs === vfs && samePath(operand.path.slice(0, -1), path) ? nameOf(operand) : operand.text;
+}
+
 // The name the panel shows for the item, when it lies in the panel's folder.
 export function nameInPanel(panel: PanelView, operand: Operand): string | null {
   const { vfs, path } = panel.loc;
