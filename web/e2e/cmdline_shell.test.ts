@@ -162,25 +162,18 @@ function plant(root: string, tree: Tree): void {
 
 function treeOf(root: string): Tree {
   const tree: Tree = {};
-  const walk = (rel: string) => {
-    for (const name of readdirSync(join(root, rel))) {
+  const walk = (rel: string, names: string[]) => {
+    for (const name of names) {
       const path = rel ? `${rel}/${name}` : name;
       if (statSync(join(root, path)).isDirectory()) {
         tree[path] = null;
-        walk(path);
+        walk(path, readdirSync(join(root, path)));
       } else {
         tree[path] = readFileSync(join(root, path), 'utf8');
       }
     }
   };
-  for (const name of ownEntries(root)) {
-    if (statSync(join(root, name)).isDirectory()) {
-      tree[name] = null;
-      walk(name);
-    } else {
-      tree[name] = readFileSync(join(root, name), 'utf8');
-    }
-  }
+  walk('', ownEntries(root));
   return Object.fromEntries(Object.entries(tree).sort(([a], [b]) => (a < b ? -1 : 1)));
 }
 

@@ -61,12 +61,14 @@ describe('MemoryFs', () => {
   });
 });
 
-// The page's own file systems keep a taken name when asked: a write rejects with the entry there and
-// changes nothing; a rename answers false.
-describe.each([
+const PAGE_FILE_SYSTEMS: [string, () => Promise<Vfs>][] = [
   ['MemoryFs', async () => new MemoryFs()],
   ['ZipFs', async () => ZipFs.open('z', 'z.zip', detachedHome(new Blob([makeZip({}) as BlobPart])))],
-])('%s keeping taken names', (_, make: () => Promise<Vfs>) => {
+];
+
+// The page's own file systems keep a taken name when asked: a write rejects with the entry there and
+// changes nothing; a rename answers false.
+describe.each(PAGE_FILE_SYSTEMS)('%s keeping taken names', (_, make: () => Promise<Vfs>) => {
   it('a write with noReplace never replaces a file or a folder and names what is there', async () => {
     const fs = await make();
     await fs.write(['a', 'old.txt'], new File(['old'], 'old.txt', { lastModified: 5000 }));
@@ -86,10 +88,7 @@ describe.each([
 });
 
 // rmdir's removal: only an empty folder goes; a folder with something in it and a file stay, each with its kind.
-describe.each([
-  ['MemoryFs', async () => new MemoryFs()],
-  ['ZipFs', async () => ZipFs.open('z', 'z.zip', detachedHome(new Blob([makeZip({}) as BlobPart])))],
-])('%s removing only an empty folder', (_, make: () => Promise<Vfs>) => {
+describe.each(PAGE_FILE_SYSTEMS)('%s removing only an empty folder', (_, make: () => Promise<Vfs>) => {
   it('removes the empty folder and refuses the others', async () => {
     const fs = await make();
     await fs.write(['full', 'kept.txt'], new Blob(['kept']));
