@@ -228,6 +228,22 @@ describe('built-in commands', () => {
     expect(errors()).toEqual([]);
   });
 
+  it('a path leaves an archive at its top, and a pattern in a folder part stands for what is there', async () => {
+    const inner = new MemoryFs('zip', 'zip');
+    await inner.write(['in.txt'], new Blob(['in']));
+    await ctx.left.navigation.goFrames([
+      { vfs: fs, path: ['src'], title: '' },
+      { vfs: inner, path: [], title: 'z.zip' },
+    ]);
+    await submit('cp in.txt ../keep.tmp');
+    expect(await names(['src', 'keep.tmp'])).toEqual(['in.txt', 'inner.txt']);
+    const lines = await submitAnswering('rm ../*/in*.txt ../*.tmp/none', confirm);
+    expect(lines).toEqual(['Delete 2 items from C:/src/z.zip?', '  ../keep.tmp/in.txt', '  ../keep.tmp/inner.txt']);
+    expect(reportLines()).toEqual(['Deleted: 1 problem', '../*.tmp/none: The system cannot find the file specified.']);
+    expect(await names(['src', 'keep.tmp'])).toEqual([]);
+    expect(errors()).toEqual([]);
+  });
+
   it('cd goes up without a blank, into quoted names and rooted paths; alone it tells where the panel is', async () => {
     await fs.mkdir(['src', 'with blank', 'Inner']);
     await submit('CD..');

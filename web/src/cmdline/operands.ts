@@ -27,6 +27,8 @@ export interface Operand {
 interface Walk {
   frames: PanelFrame[];
   parts: string[];
+  // the last name came from a listing, so it is there
+  listed: boolean;
 }
 
 function up(frames: PanelFrame[]): void {
@@ -53,17 +55,17 @@ async function walkWord(panel: PanelView, word: ShellWord, literal: boolean): Pr
   const texts = word.text.split('/');
   const patterns = word.pattern.split('/');
   const { frames, skip } = await startFrames(panel, word);
-  let walks: Walk[] = [{ frames, parts: [...texts] }];
+  let walks: Walk[] = [{ frames, parts: [...texts], listed: false }];
   for (let at = skip; at < texts.length; at++) {
     const text = texts[at];
     if (text === '' || text === '.') continue;
-    if (text === '..') {
-      for (const walk of walks) up(walk.frames);
-      continue;
-    }
     const pattern = patterns[at];
-    if (literal || !isGlob(pattern)) {
-      for (const walk of walks) walk.frames[walk.frames.length - 1].path.push(text);
+    if (text === '..' || literal || !isGlob(pattern)) {
+      for (const walk of walks) {
+        if (text === '..') up(walk.frames);
+        else walk.frames[walk.frames.length - 1].path.push(text);
+        walk.listed = false;
+      }
       continue;
     }
     const folders = at < texts.length - 1;
@@ -72,7 +74,7 @@ async function walkWord(panel: PanelView, word: ShellWord, literal: boolean): Pr
       for (const entry of await matching(walk.frames[walk.frames.length - 1], pattern, folders)) {
         const frames = cloneFrames(walk.frames);
         frames[frames.length - 1].path.push(entry.name);
-        next.push({ frames, parts: walk.parts.map((part, i) => (i === at ? entry.name : part)) });
+        next.push({ frames, parts: walk.parts.map((part, i) => (i === at ? entry.name : part)), listed: true });
       }
     }
     walks = next;
@@ -81,10 +83,12 @@ async function walkWord(panel: PanelView, word: ShellWord, literal: boolean): Pr
 }
 
 async function thereOnly(walks: Walk[]): Promise<Walk[]> {
-  const there = await Promise.all(walks.map(async ({ frames }) => {
-    const { vfs, path } = frames[frames.length - 1];
-    return (await vfs.stat(path).catch(unlessSilent(null))) !== null;
-  }));
+  const there = await Promise.all(
+    walks.map(async ({ frames, listed }) => {
+      const { vfs, path } = frames[frames.length - 1];
+      return listed || (await vfs.stat(path).catch(unlessSilent(null))) !== null;
+    }),
+  );
   return walks.filter((_, i) => there[i]);
 }
 
