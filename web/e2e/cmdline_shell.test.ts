@@ -89,6 +89,8 @@ const MORE: Row[] = [
   row('rmdir -- empty'),
   row('rmdir a.txt'),
   row('rm a.txt nosuch'),
+  row('rm -f nosuch a.txt'),
+  row('rm -f nosuch'),
   row('rm keep/data.bin'),
   row('rm */data.bin'),
   row('rm k*/*.bin'),

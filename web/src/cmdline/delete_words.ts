@@ -1,6 +1,7 @@
 // del, erase and rm delete the files their words name (rm -r folders too); rd and rmdir remove folders that
 // are empty. A folder given to the first, a file or a folder with something in it given to the second, and a
-// name that is not there are problems named in the report; the rest goes after one question, for good.
+// name that is not there (unless -f says so is fine) are problems named in the report; the rest goes after
+// one question, for good.
 
 import { deleteItems } from '../ops/delete_items';
 import { listedNames } from '../ops/remove_items';
@@ -43,7 +44,9 @@ export async function deleteNamed(ctx: CmdlineContext, panel: PanelView, word: s
   checkOptions(word, options, usage);
   if (operands.length === 0) throw usageError(usage);
   const kind = word === 'rm' && givesOption(options, 'rR', 'recursive') ? 'any' : DELETE_KINDS[word];
-  const found = await sortOut(operands, checkFor(kind));
+  const force = givesOption(options, 'f', 'force');
+  const found = await sortOut(operands, checkFor(kind), force);
+  if (force && found.items.length === 0 && found.problems.length === 0) return;
   throwWithoutItems(found);
   const title = translateText('Delete');
   const question = pluralText('Delete {n} item from {loc}?', 'Delete {n} items from {loc}?', found.items.length, { loc: panel.describeLoc() });

@@ -23,12 +23,13 @@ export function problemOf(operand: Operand, text: string): string {
   return `${operand.text}: ${text}`;
 }
 
-// Each item once, in the order named.
-export async function sortOut(operands: readonly Operand[], check: ItemCheck): Promise<FoundItems> {
+// Each item once, in the order named; with `missingIsFine` an item that is not there is no problem (rm -f).
+export async function sortOut(operands: readonly Operand[], check: ItemCheck, missingIsFine = false): Promise<FoundItems> {
   const found: FoundItems = { items: [], problems: [], missing: 0 };
   const seen = new Set<string>();
   for (const operand of operands) {
     const problem = await check(operand);
+    if (problem === 'missing' && missingIsFine) continue;
     if (problem === 'missing') {
       found.missing++;
       found.problems.push(problemOf(operand, fileNotFound().message));
