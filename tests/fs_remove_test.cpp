@@ -82,6 +82,26 @@ TEST_F(FsRemove, PermanentDeleteOfFilesAndItsErrors) {
   EXPECT_EQ(outcome(remove(dir.path() / "file" / "x", false)), R"({"kind":"notFound"})");
 }
 
+// rmdir's removal: an empty folder goes; a folder with something in it, a file and a link to a folder stay.
+TEST_F(FsRemove, AnEmptyFolderOnlyRemovesNothingElse) {
+  fs::create_directories(dir.path() / "empty");
+  fs::create_directories(dir.path() / "full" / "inner");
+  std::ofstream(dir.path() / "full" / "inner" / "kept.txt") << "kept";
+  std::ofstream(dir.path() / "file.txt") << "file";
+  fs::create_directory_symlink(dir.path() / "empty", dir.path() / "link");
+  const auto remove_empty = [&](const char* name) {
+    return outcome(call_at("fs_remove", dir.path() / name, {{"trash", false}, {"emptyFolder", true}}));
+  };
+  EXPECT_EQ(remove_empty("full"), R"({"kind":"notEmpty"})");
+  EXPECT_EQ(remove_empty("file.txt"), R"({"kind":"notFound"})");
+  EXPECT_EQ(remove_empty("link"), R"({"kind":"notFound"})");
+  EXPECT_EQ(remove_empty("empty"), "null");
+  EXPECT_FALSE(fs::exists(dir.path() / "empty"));
+  EXPECT_TRUE(fs::exists(dir.path() / "full" / "inner" / "kept.txt"));
+  EXPECT_TRUE(fs::exists(dir.path() / "file.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
+}
+
 TEST_F(FsRemove, TrashGetsTheItemUnderItsCanonicalParentAndReportsFailures) {
   fs::create_directory(dir.path() / "real");
   fs::create_directory_symlink(dir.path() / "real", dir.path() / "via");

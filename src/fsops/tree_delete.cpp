@@ -72,4 +72,9 @@ void delete_permanently(const std::string& parent, const std::string& name) {
   }
 }
 
+void remove_empty_folder(const std::string& parent, const std::string& name) {
+  const OpenFolder folder = take(OpenFolder::open(parent));
+  if (::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR) != 0) fail(errno);
+}
+
 }  // namespace qv

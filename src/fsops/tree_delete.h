@@ -11,4 +11,9 @@ namespace qv {
 // deleted before stays deleted.
 void delete_permanently(const std::string& parent, const std::string& name);
 
+// Removes the folder `name` inside `parent` only while it is empty, in one step of the system, so nothing that
+// arrives in it meanwhile goes with it. Throws FsError: not_empty for a folder with something in it, not_found
+// for anything that is no folder (a link to one included).
+void remove_empty_folder(const std::string& parent, const std::string& name);
+
 }  // namespace qv

@@ -85,10 +85,12 @@ void send_to_trash(Platform& platform, const ItemPath& item) {
   }
 }
 
-Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash) {
+Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash, bool empty_folder) {
   if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
   const ItemPath item = locate.item(location, Reach::entry);
-  if (trash) {
+  if (empty_folder) {
+    remove_empty_folder(parent_of(item.path), name_of(item.path));
+  } else if (trash) {
     send_to_trash(locate.platform(), item);
   } else {
     delete_permanently(parent_of(item.path), name_of(item.path));
@@ -128,8 +130,10 @@ HashProgress hash_progress(const std::optional<ChannelSender>& channel) {
 BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
   const bool trash = args.flag("trash");
-  return [locate = Locator(core), location = std::move(location), trash] {
-    return fs_remove_blocking(locate, location, trash);
+  // only an empty folder, for good: rmdir's removal
+  const bool empty_folder = args.optional_flag("emptyFolder").value_or(false);
+  return [locate = Locator(core), location = std::move(location), trash, empty_folder] {
+    return fs_remove_blocking(locate, location, trash, empty_folder);
   };
 }
 

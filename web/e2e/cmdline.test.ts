@@ -145,7 +145,10 @@ describe('the command line', () => {
     await run('copy s.txt b');
     await reported('Copy: 1 item.');
     expect(existsSync(work('a', 'b', 's.txt'))).toBe(true);
+    // names keep their case: B/c would be a new name in a folder B that is not there
     await run('move s.txt B/c');
+    await reported('The system cannot find the path specified.');
+    await run('move s.txt b/c');
     await reported('Move: 1 item.');
     expect([existsSync(work('a', 'b', 'c', 's.txt')), existsSync(work('a', 's.txt'))]).toEqual([true, false]);
     expect(pageErrors).toEqual([]);
@@ -173,6 +176,39 @@ describe('the command line', () => {
     await poll(() => existsSync(work('copied.txt')) && readFileSync(work('copied.txt'), 'utf8') === 'hostile content\n');
     expect(existsSync(work('pwned'))).toBe(false);
     expect(existsSync(join(home, 'pwned'))).toBe(false);
+  });
+});
+
+describe('pasting', () => {
+  // The text comes from the editor's own copy, as it would from any other program.
+  it('Ctrl+V with text on the line pastes the first line of the copied text and no file; on an empty line it pastes the files', async () => {
+    mkdirSync(work('paste', 'to'), { recursive: true });
+    writeFileSync(work('paste', 'note.txt'), 'pasted words\nsecond line\n');
+    await run(`cd ${work('paste')}`);
+    await inFolder(work('paste'));
+    await cursorTo('note.txt');
+    await page.keyboard.press('F4');
+    await page.waitForSelector('.ed-line');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Control+c');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.ed-line', { state: 'detached' });
+    await clearToast();
+    await page.keyboard.press('Control+c');
+    await reported('1 item copied to clipboard.');
+
+    await run('cd to');
+    await inFolder(work('paste', 'to'));
+    await page.keyboard.type('echo ');
+    await page.keyboard.press('Control+v');
+    expect(await page.textContent('.cmdline .cmd-text')).toBe('echo pasted words');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('.cmdline .cmd-text')?.textContent === '');
+    await clearToast();
+    await page.keyboard.press('Control+v');
+    await reported('Copied: 1 item.');
+    expect(readdirSync(work('paste', 'to'))).toEqual(['note.txt']);
+    expect(pageErrors).toEqual([]);
   });
 });
 

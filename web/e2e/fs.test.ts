@@ -137,6 +137,19 @@ describe('BrowserFs on the origin-private file system', () => {
     expect(result.root).toEqual({ name: '', isDir: true, size: 0, mtime: 0 });
   });
 
+  it('removes only an empty folder when asked: a folder with something in it and a file stay', async () => {
+    const result = await page.evaluate(async () => {
+      const fs = new window.qvFs.BrowserFs('sandbox', 'C: Sandbox', await navigator.storage.getDirectory());
+      await fs.write(['rd', 'full', 'kept.txt'], new Blob(['kept']));
+      await fs.write(['rd', 'file.txt'], new Blob(['file']));
+      await fs.mkdir(['rd', 'empty']);
+      const refusal = (name: string) => fs.remove(['rd', name], { emptyFolder: true }).then(() => null, (error: { kind?: string }) => error.kind);
+      const refusals = [await refusal('full'), await refusal('file.txt'), await refusal('empty')];
+      return { refusals, left: (await fs.list(['rd'])).map((e) => e.name).sort(), kept: await (await fs.read(['rd', 'full', 'kept.txt'])).text() };
+    });
+    expect(result).toEqual({ refusals: ['notEmpty', 'notFound', null], left: ['file.txt', 'full'], kept: 'kept' });
+  });
+
   it('writes bytes of more than one piece byte-exact from a view into their buffer', async () => {
     const same = await page.evaluate(async (size) => {
       const fs = new window.qvFs.BrowserFs('sandbox', 'C: Sandbox', await navigator.storage.getDirectory());

@@ -1,7 +1,8 @@
 // Keys in the desktop window (WebKitGTK under its own Xvfb) with a keyboard layout other than US, pressed by
 // the X key codes of their places: with only a Russian layout, Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V select, copy,
-// cut and paste in the editor and in a dialog's text field, text copied in another program included; on a
-// French layout the key labelled "-" zooms out and the à key, in the US 0 place, resets the zoom.
+// cut and paste in the editor and in a dialog's text field, text copied in another program included; on the
+// command line Ctrl+V and Shift+Insert paste such text, with the US layout too; on a French layout the key
+// labelled "-" zooms out and the à key, in the US 0 place, resets the zoom.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -52,7 +53,7 @@ async function statesInTheWindow(patienceMs: number, file: string, states: Await
 const keys = (...names: string[]) => runTool(display, 'xtest_keys', ['Quorvastile', ...names]);
 
 // X key codes of the places of the US letters and digits used here, the same on every layout.
-const PLACE = { A: 'code:38', C: 'code:54', S: 'code:39', V: 'code:55', X: 'code:53', 6: 'code:15', 0: 'code:19' } as const;
+const PLACE = { A: 'code:38', C: 'code:54', S: 'code:39', V: 'code:55', X: 'code:53', 1: 'code:10', 6: 'code:15', 0: 'code:19' } as const;
 const ctrl = (place: keyof typeof PLACE) => `ctrl+${PLACE[place]}`;
 
 // Runs the window on `home` with the cursor on `file`; `keysFor` gives the keys to press after each report.
@@ -69,6 +70,20 @@ async function keysInTheWindow(home: string, file: string, states: Awaited[], ke
 
 const EDITOR_OPEN: Awaited = { name: 'opened', selector: '.editor .ed-line' };
 const SAVED: Awaited = { name: 'saved', selector: '.v-info', text: 'saved' };
+
+// With "1" typed on the command line, Ctrl+V and then Shift+Insert each paste the text another program holds.
+async function pastesIntoTheCommandLine(): Promise<void> {
+  const home = tempHome();
+  writeFileSync(join(home, 'notes.txt'), 'the notes\n');
+  const holder = await clipboardHolding(display, 'from elsewhere');
+  try {
+    const pasted = { name: 'pasted', selector: '.cmdline .cmd-text', text: '1from elsewherefrom elsewhere' };
+    const reports = await keysInTheWindow(home, 'notes.txt', [pasted], (report) => (report === 'ready' ? [PLACE[1], ctrl('V'), 'shift+Insert'] : []));
+    expect(reports).toEqual([{ ready: true }, { pasted: true }]);
+  } finally {
+    holder.stop();
+  }
+}
 
 describe('with only a Russian layout', () => {
   beforeAll(() => setLayout(display, 'ru'));
@@ -102,6 +117,8 @@ describe('with only a Russian layout', () => {
     expect(readFileSync(join(home, 'notes.txt'), 'utf8')).toBe('the notes\nfrom elsewhere');
   });
 
+  it('the command line: Ctrl+V and Shift+Insert paste text copied in another program', pastesIntoTheCommandLine);
+
   it('the name field of Shift+F6: Ctrl+A, Ctrl+X, Ctrl+V, Ctrl+V doubles the name', async () => {
     const home = tempHome();
     writeFileSync(join(home, 'notes.txt'), 'the notes\n');
@@ -117,6 +134,12 @@ describe('with only a Russian layout', () => {
     expect(reports).toEqual([{ ready: true }, { asked: true }, { renamed: true }]);
     expect(readFileSync(join(home, 'notes.txtnotes.txt'), 'utf8')).toBe('the notes\n');
   });
+});
+
+describe('with the US layout', () => {
+  beforeAll(() => setLayout(display, 'us'));
+
+  it('the command line: Ctrl+V and Shift+Insert paste text copied in another program', pastesIntoTheCommandLine);
 });
 
 describe('with a French layout', () => {

@@ -26,6 +26,12 @@ async function names(path: string[] = ['src']): Promise<string[]> {
 
 const errors = () => ctx.toasts.filter(([, kind]) => kind === 'error').map(([text]) => text);
 const cursorName = () => ctx.left.rowAtCursor()?.name;
+// The lines of the report box that is open, its title first; the box is closed.
+function reportLines(): string[] {
+  const lines = [document.querySelector('.overlay:last-child .dlg-title')?.textContent ?? '', ...Array.from(document.querySelectorAll('.overlay:last-child .msg p'), (p) => p.textContent ?? '')];
+  document.querySelector<HTMLButtonElement>('.overlay:last-child .btn.primary')?.click();
+  return lines;
+}
 const confirm = () => document.querySelector<HTMLButtonElement>('.overlay:last-child .btn.primary')!.click();
 
 // Types the line and runs it as Enter does.
@@ -181,25 +187,60 @@ describe('built-in commands', () => {
     expect(errors()).toEqual([]);
   });
 
-  it('del asks once, listing the names, and deletes matching files but not folders', async () => {
+  it('del asks once, listing the files it deletes, and names in its report the folder it leaves', async () => {
     const lines = await submitAnswering('del *.tmp "my file.txt"', confirm);
     expect(lines).toEqual(['Delete 3 items from C:/src?', '  x.tmp', '  y.tmp', '  my file.txt']);
-    expect(await names()).toEqual(['a.txt', 'b.txt', 'keep.tmp']);
-    await submitAnswering('rd *.tmp', () => document.querySelector<HTMLButtonElement>('.overlay:last-child .btn:not(.primary)')!.click());
+    expect(reportLines()).toEqual(['Deleted: 1 problem', '"keep.tmp" is a folder']);
     expect(await names()).toEqual(['a.txt', 'b.txt', 'keep.tmp']);
     expect(errors()).toEqual([]);
   });
 
-  it('ren renames one item; copy and move go into a folder named in any case, or under a new name beside it', async () => {
+  it('rd removes only empty folders: a file or a folder with something in it is named and stays', async () => {
+    await fs.mkdir(['src', 'empty']);
+    await submit('rd keep.tmp a.txt');
+    expect(errors()).toEqual(['keep.tmp: The folder is not empty\n"a.txt" is a file, not a folder']);
+    const lines = await submitAnswering('rmdir * sub/..', confirm);
+    expect(lines).toEqual(['Delete 1 item from C:/src?', '  empty']);
+    expect(reportLines()).toEqual([
+      'Deleted: 7 problems',
+      '"a.txt" is a file, not a folder',
+      '"b.txt" is a file, not a folder',
+      'keep.tmp: The folder is not empty',
+      '"my file.txt" is a file, not a folder',
+      '"x.tmp" is a file, not a folder',
+      '"y.tmp" is a file, not a folder',
+      'sub/..: Invalid name.',
+    ]);
+    expect(await names()).toEqual(['a.txt', 'b.txt', 'keep.tmp', 'my file.txt', 'x.tmp', 'y.tmp']);
+    expect(await names(['src', 'keep.tmp'])).toEqual(['inner.txt']);
+  });
+
+  it('ren renames one item; copy and move go into a folder, or under a new name beside it', async () => {
     await submit('ren a.txt c.txt');
     expect(cursorName()).toBe('c.txt');
-    await submit('copy c.txt ../DST');
+    await submit('copy c.txt ../dst');
     await submit('copy b.txt b2.txt');
     await submit('move *.tmp ../dst');
     await submit("mv 'my file.txt' moved.txt");
     expect(await names()).toEqual(['b.txt', 'b2.txt', 'c.txt', 'moved.txt']);
     expect(await names(['dst'])).toEqual(['c.txt', 'keep.tmp', 'x.tmp', 'y.tmp']);
     expect(await (await fs.read(['src', 'b2.txt'])).text()).toBe('bb');
+    expect(errors()).toEqual([]);
+  });
+
+  it('a path leaves an archive at its top, and a pattern in a folder part stands for what is there', async () => {
+    const inner = new MemoryFs('zip', 'zip');
+    await inner.write(['in.txt'], new Blob(['in']));
+    await ctx.left.navigation.goFrames([
+      { vfs: fs, path: ['src'], title: '' },
+      { vfs: inner, path: [], title: 'z.zip' },
+    ]);
+    await submit('cp in.txt ../keep.tmp');
+    expect(await names(['src', 'keep.tmp'])).toEqual(['in.txt', 'inner.txt']);
+    const lines = await submitAnswering('rm ../*/in*.txt ../*.tmp/none', confirm);
+    expect(lines).toEqual(['Delete 2 items from C:/src/z.zip?', '  ../keep.tmp/in.txt', '  ../keep.tmp/inner.txt']);
+    expect(reportLines()).toEqual(['Deleted: 1 problem', '../*.tmp/none: The system cannot find the file specified.']);
+    expect(await names(['src', 'keep.tmp'])).toEqual([]);
     expect(errors()).toEqual([]);
   });
 

@@ -1,39 +1,30 @@
-// Reading command lines (arguments, drive letters, paths, the command word), the help lines, and the
-// quoting of names for /bin/sh, checked by running the quoted names through the real shell.
+// Reading command lines (the command word, options, drive letters, paths), the help lines, and the quoting
+// of names for /bin/sh, checked by running the quoted names through the real shell.
 import { execFileSync } from 'node:child_process';
 import { describe, expect, it } from 'vitest';
 import { helpLines } from '../src/cmdline/help_box';
-import { isRooted, knownOptions, parseCommand, quoteForShell, splitArgs, splitDrive, splitLeadingOptions, splitOptions, splitPath } from '../src/cmdline/tokens';
-
-describe('splitArgs', () => {
-  it.each([
-    ['a b  c', ['a', 'b', 'c']],
-    ['"my file.txt" dst', ['my file.txt', 'dst']],
-    ['"" x', ['', 'x']],
-    ['a"b c"d', ['a"b', 'c"d']],
-    ['"open end', ['"open', 'end']],
-    ["'my file.txt' dst", ['my file.txt', 'dst']],
-    ["'it'\\''s' x", ["it's", 'x']],
-    ["'$(touch x)'", ['$(touch x)']],
-    ["it's", ["it's"]],
-    ['', []],
-  ])('%j', (line, args) => {
-    expect(splitArgs(line)).toEqual(args);
-  });
-});
+import { isGlob } from '../src/cmdline/shell_globs';
+import { readLine } from '../src/cmdline/shell_words';
+import { isRooted, knownOptions, parseCommand, quoteForShell, splitDrive, splitOptions, splitPath } from '../src/cmdline/tokens';
 
 describe('parseCommand', () => {
+  const texts = (line: string) => {
+    const { cmd, words, shellOnly } = parseCommand(line);
+    return { cmd, words: words.map((word) => word.text), shellOnly };
+  };
   it.each([
-    ['cd..', { cmd: 'cd', arg: '..', args: ['..'] }],
-    ['CD\\', { cmd: 'cd', arg: '\\', args: ['\\'] }],
-    ['chdir/tmp', { cmd: 'cd', arg: '/tmp', args: ['/tmp'] }],
-    ['cd /d E:/x', { cmd: 'cd', arg: '/d E:/x', args: ['/d', 'E:/x'] }],
-    ['  COPY  *.txt   "new dir"  ', { cmd: 'copy', arg: '*.txt   "new dir"', args: ['*.txt', 'new dir'] }],
-    ['cdrom', { cmd: 'cdrom', arg: '', args: [] }],
-    ['D:', { cmd: 'd:', arg: '', args: [] }],
-    ['printf hi > out.txt', { cmd: 'printf', arg: 'hi > out.txt', args: ['hi', '>', 'out.txt'] }],
+    ['cd..', { cmd: 'cd', words: ['..'], shellOnly: false }],
+    ['CD\\', { cmd: 'cd', words: ['\\'], shellOnly: false }],
+    ['chdir/tmp', { cmd: 'cd', words: ['/tmp'], shellOnly: false }],
+    ['cd /d E:/x', { cmd: 'cd', words: ['/d', 'E:/x'], shellOnly: false }],
+    ['  COPY  *.txt   "new dir"  ', { cmd: 'copy', words: ['*.txt', 'new dir'], shellOnly: false }],
+    ['"rm" x', { cmd: 'rm', words: ['x'], shellOnly: false }],
+    ['cdrom', { cmd: 'cdrom', words: [], shellOnly: false }],
+    ['D:', { cmd: 'd:', words: [], shellOnly: false }],
+    ['# only a comment', { cmd: '', words: [], shellOnly: false }],
+    ['printf hi > out.txt', { cmd: 'printf', words: ['hi', '>', 'out.txt'], shellOnly: true }],
   ])('%j', (line, parsed) => {
-    expect(parseCommand(line)).toEqual(parsed);
+    expect(texts(line)).toEqual(parsed);
   });
 });
 
@@ -76,21 +67,14 @@ describe('drives and paths', () => {
 
 describe('options of the built-in commands', () => {
   it.each([
-    [['-rf', 'sub'], { options: ['-rf'], operands: ['sub'] }],
-    [['./-rf', 'sub'], { options: [], operands: ['./-rf', 'sub'] }],
-    [['-r', '--', '-rf'], { options: ['-r'], operands: ['-rf'] }],
-    [['a', '-b'], { options: [], operands: ['a', '-b'] }],
-  ])('splitOptions %j', (args, split) => {
-    expect(splitOptions(args)).toEqual(split);
-  });
-
-  it.each([
-    ['-p p1/p2', { options: ['-p'], rest: 'p1/p2' }],
-    ['-p -- -x y', { options: ['-p'], rest: '-x y' }],
-    ['my folder', { options: [], rest: 'my folder' }],
-    ['-p', { options: ['-p'], rest: '' }],
-  ])('splitLeadingOptions %j', (text, split) => {
-    expect(splitLeadingOptions(text)).toEqual(split);
+    ['-rf sub', { options: ['-rf'], operands: ['sub'] }],
+    ['./-rf sub', { options: [], operands: ['./-rf', 'sub'] }],
+    ['-r -- -rf', { options: ['-r'], operands: ['-rf'] }],
+    ["'-r' x", { options: ['-r'], operands: ['x'] }],
+    ['a -b', { options: [], operands: ['a', '-b'] }],
+  ])('splitOptions %j', (line, split) => {
+    const { options, operands } = splitOptions(readLine(line).words);
+    expect({ options, operands: operands.map((word) => word.text) }).toEqual(split);
   });
 
   it.each([
@@ -149,9 +133,10 @@ describe('names quoted for /bin/sh', () => {
     expect(quoteForShell('a b')).not.toContain('"');
   });
 
-  it('reads a quoted name back as the same one argument', () => {
-    for (const name of hostile.filter((n) => !/\s/.test(n) || n === 'a b')) {
-      expect(splitArgs(`del ${quoteForShell(name)}`)).toEqual(['del', name]);
+  it('reads a quoted name back as the same one word, which matches only itself', () => {
+    for (const name of hostile) {
+      const { words, shellOnly } = readLine(`del ${quoteForShell(name)}`);
+      expect({ words: words.map((word) => word.text), glob: isGlob(words[1].pattern), shellOnly }).toEqual({ words: ['del', name], glob: false, shellOnly: false });
     }
   });
 });

@@ -61,12 +61,14 @@ describe('MemoryFs', () => {
   });
 });
 
-// The page's own file systems keep a taken name when asked: a write rejects with the entry there and
-// changes nothing; a rename answers false.
-describe.each([
+const PAGE_FILE_SYSTEMS: [string, () => Promise<Vfs>][] = [
   ['MemoryFs', async () => new MemoryFs()],
   ['ZipFs', async () => ZipFs.open('z', 'z.zip', detachedHome(new Blob([makeZip({}) as BlobPart])))],
-])('%s keeping taken names', (_, make: () => Promise<Vfs>) => {
+];
+
+// The page's own file systems keep a taken name when asked: a write rejects with the entry there and
+// changes nothing; a rename answers false.
+describe.each(PAGE_FILE_SYSTEMS)('%s keeping taken names', (_, make: () => Promise<Vfs>) => {
   it('a write with noReplace never replaces a file or a folder and names what is there', async () => {
     const fs = await make();
     await fs.write(['a', 'old.txt'], new File(['old'], 'old.txt', { lastModified: 5000 }));
@@ -82,5 +84,19 @@ describe.each([
       expect(await fs.rename(['a', 'free.txt'], ['a', 'old.txt'], { noReplace: true })).toBe(false);
       expect(await fs.rename(['a', 'free.txt'], ['a', 'moved.txt'], { noReplace: true })).toBe(true);
     }
+  });
+});
+
+// rmdir's removal: only an empty folder goes; a folder with something in it and a file stay, each with its kind.
+describe.each(PAGE_FILE_SYSTEMS)('%s removing only an empty folder', (_, make: () => Promise<Vfs>) => {
+  it('removes the empty folder and refuses the others', async () => {
+    const fs = await make();
+    await fs.write(['full', 'kept.txt'], new Blob(['kept']));
+    await fs.write(['file.txt'], new Blob(['file']));
+    await fs.mkdir(['empty']);
+    const refusal = (path: string[]) => fs.remove(path, { emptyFolder: true }).then(() => null, (error: unknown) => (error as { kind?: string }).kind);
+    expect([await refusal(['full']), await refusal(['file.txt']), await refusal(['none']), await refusal(['empty'])]).toEqual(['notEmpty', 'notFound', 'notFound', null]);
+    expect((await fs.list([])).map((entry) => entry.name).sort()).toEqual(['file.txt', 'full']);
+    expect(await (await fs.read(['full', 'kept.txt'])).text()).toBe('kept');
   });
 });

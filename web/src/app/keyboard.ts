@@ -69,6 +69,11 @@ export function handleKey(target: KeyTarget, event: KeyboardEvent): Promise<void
     event.preventDefault();
     return;
   }
+  // With text on the line the paste key pastes text there, as in any text field, never the page's files.
+  if (combo === 'Ctrl+V' && target.lineHoldsText()) {
+    engineEditKey(event);
+    return;
+  }
   const id = target.commandFor(combo);
   if (id !== undefined) {
     event.preventDefault();

@@ -1,5 +1,6 @@
 // Pasting into the command line: the first line of the pasted text is appended, from the document's
-// paste event or, with Shift+Insert, from the system clipboard.
+// paste event (the engine's paste key while the line holds text) or, with Shift+Insert, from the system
+// clipboard.
 
 import { menuOpen } from '../menus/menu_overlay';
 import { modalOpen } from '../ui/modal';
@@ -17,7 +18,11 @@ export function onPaste(ctx: CmdlineContext, event: ClipboardEvent): void {
   event.preventDefault();
 }
 
+// The engine's own paste where the page may ask for it (the window), which reaches `onPaste` through the
+// line's field; else the clipboard's text where the browser lets the page read it.
 export async function pasteClipboard(ctx: CmdlineContext): Promise<void> {
+  ctx.cmdline.input.focus({ preventScroll: true });
+  if (document.execCommand('paste')) return;
   let text: string;
   try {
     text = await navigator.clipboard.readText();

@@ -1,23 +1,17 @@
-// Typed paths and patterns turned into the panels' terms: a drive letter into its file system, a path
-// into the frame list of an existing folder, a pattern into names of the panel's rows.
+// Typed paths turned into the panels' terms: a drive letter into its file system, a path into the frame list
+// of an existing folder.
 
 import type { WorkContext } from '../ops/work_context';
 import { isDesktop } from '../fs/core_calls';
 import { startAtHome } from '../fs/home_folder';
 import { allMounts, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import type { Vfs } from '../fs/vfs';
-import { wildcardListRegex } from '../fs/names';
 import { cloneFrames, type PanelFrame } from '../panels/panel_tab';
 import type { PanelView } from '../panels/panel_view';
 import { CoreFailure } from '../shell/core_failure';
 import { translateText } from '../ui/translate';
-import { isRooted, localName, splitDrive, splitPath } from './tokens';
-
-export type NameKind = 'any' | 'file' | 'dir';
-
-function pathNotFound(): Error {
-  return new Error(translateText('The system cannot find the path specified.'));
-}
+import { isRooted, splitDrive, splitPath } from './tokens';
+import { pathNotFound } from './usage';
 
 export async function driveVfs(letter: string): Promise<Vfs> {
   let mount = mountByLetter(letter);
@@ -53,15 +47,15 @@ async function startFrames(ctx: WorkContext, letter: string | undefined, rest: s
   return cloneFrames(current);
 }
 
-// A drive that does not answer says so; any other failure to look is no folder there.
-function unlessSilent<T>(fallback: T): (error: unknown) => T {
+// A drive that does not answer says so; any other failure to look is nothing there.
+export function unlessSilent<T>(fallback: T): (error: unknown) => T {
   return (error) => {
     if (error instanceof CoreFailure && error.kind === 'notResponding') throw error;
     return fallback;
   };
 }
 
-async function isFolder(vfs: Vfs, path: readonly string[]): Promise<boolean> {
+export async function isFolder(vfs: Vfs, path: readonly string[]): Promise<boolean> {
   const entry = await vfs.stat([...path]).catch(unlessSilent(null));
   return entry?.isDir === true;
 }
@@ -83,9 +77,9 @@ async function namesFolderHere(text: string, panel: PanelView): Promise<boolean>
   return first !== undefined && (await isFolder(frame.vfs, [...frame.path, first]));
 }
 
-// The frames a typed path starts from, and the rest of it to walk.
-async function pathStart(ctx: WorkContext, text: string, panel: PanelView): Promise<{ frames: PanelFrame[]; rest: string }> {
-  const atHome = await startAtHome(text);
+// The frames a typed path starts from, and the rest of it to walk; `home`: the text starts at the home folder.
+async function pathStart(ctx: WorkContext, text: string, panel: PanelView, home: boolean): Promise<{ frames: PanelFrame[]; rest: string }> {
+  const atHome = home ? await startAtHome(text) : null;
   if (atHome) return { frames: [{ ...atHome.home, title: '' }], rest: atHome.rest };
   const { letter, rest } = splitDrive(text);
   if (letter !== undefined && rest !== '' && !isRooted(rest, panel.tab.frame.vfs) && (await namesFolderHere(text, panel))) {
@@ -94,8 +88,8 @@ async function pathStart(ctx: WorkContext, text: string, panel: PanelView): Prom
   return { frames: await startFrames(ctx, letter, rest, panel), rest };
 }
 
-export async function resolveDir(ctx: WorkContext, text: string, panel: PanelView): Promise<PanelFrame[]> {
-  const { frames, rest } = await pathStart(ctx, text.trim(), panel);
+export async function resolveDir(ctx: WorkContext, text: string, panel: PanelView, home = false): Promise<PanelFrame[]> {
+  const { frames, rest } = await pathStart(ctx, text, panel, home);
   for (const name of splitPath(rest, frames[frames.length - 1].vfs)) {
     const frame = frames[frames.length - 1];
     if (name === '.') continue;
@@ -116,18 +110,4 @@ export async function goFramesRemembering(ctx: WorkContext, panel: PanelView, fr
   const first = panel.tab.frames[0];
   if (frames[0].vfs !== first.vfs) ctx.drivePicker.remember(first.vfs.id, first.path);
   await panel.navigation.goFrames(frames);
-}
-
-// A row whose name is the whole pattern is that row alone (names may hold ";", "," and blanks);
-// otherwise the pattern is a list of wildcard patterns separated by ";" or ",". Blanks separate
-// arguments already, so one inside an argument was quoted on purpose and stays part of the pattern.
-// "./" before a name or pattern is the panel's folder.
-export function matchNames(panel: PanelView, pattern: string, kind: NameKind = 'any'): string[] {
-  const fits = (isDir: boolean) => kind === 'any' || (kind === 'dir') === isDir;
-  const rows = panel.tab.entries.filter((row) => !row.up && fits(row.isDir));
-  const here = (text: string) => localName(text) || text;
-  const whole = here(pattern);
-  if (rows.some((row) => row.name === whole)) return [whole];
-  const regex = wildcardListRegex(pattern.split(/[;,]+/).map(here));
-  return rows.filter((row) => regex.test(row.name)).map((row) => row.name);
 }

@@ -7,62 +7,77 @@ import { focusName } from '../panels/tab_cursor';
 import { errorText, isCancel } from '../ui/errors';
 import { translateText } from '../ui/translate';
 import type { CmdlineContext } from './cmdline_context';
-import { copyMoveRename, deleteMatching, editFile, makeFolders, touchFiles } from './file_words';
+import { deleteNamed } from './delete_words';
+import { editFile, makeFolders, touchFiles } from './file_words';
 import { showCommandHelp } from './help_box';
-import { goFramesRemembering, matchNames, resolveDir } from './places';
-import { holdsShellSyntax, parseCommand, splitLeadingOptions, unquotePair, type ParsedCommand } from './tokens';
+import { entryOf, expandWords, nameInPanel } from './operands';
+import { goFramesRemembering, resolveDir } from './places';
+import { isGlob } from './shell_globs';
+import { parseCommand, splitOptions, type ParsedCommand } from './tokens';
+import { copyMoveRename } from './transfer_words';
 import { fileNotFound, usageError } from './usage';
 
 type Builtin = (ctx: CmdlineContext, panel: PanelView, command: ParsedCommand, line: string) => Promise<void>;
 
-async function changeDir(ctx: CmdlineContext, panel: PanelView, { arg }: ParsedCommand): Promise<void> {
-  const target = arg.replace(/^\/d\s+/i, '');
-  if (target === '') {
+// "cd /d E:/x" is cmd's way of changing the drive too; "cd" alone tells where the panel is.
+async function changeDir(ctx: CmdlineContext, panel: PanelView, { words }: ParsedCommand): Promise<void> {
+  const operands = words[0]?.text.toLowerCase() === '/d' ? words.slice(1) : words;
+  if (operands.length === 0) {
     ctx.toast(panel.promptPath());
     return;
   }
-  if (target.startsWith('-')) throw usageError('cd <path>');
-  await goFramesRemembering(ctx, panel, await resolveDir(ctx, unquotePair(target), panel));
+  const [target] = operands;
+  if (operands.length > 1 || target.text.startsWith('-')) throw usageError('cd <path>');
+  await goFramesRemembering(ctx, panel, await resolveDir(ctx, target.text, panel, target.home));
 }
-
-// Anything /bin/sh would read differently from a plain path: a redirection, a pipe, a list, an
-// expansion, a pattern.
-const SHELL_SYNTAX = /[|&;<>()$`*?[\]{}]/;
 
 // A bare "ls" or "dir" reloads both panels; with one path it moves the panel without remembering the
-// folder left on the old drive. With options, more words or the shell's syntax they are the system's
-// programs.
-async function listDir(ctx: CmdlineContext, panel: PanelView, { cmd, arg, args }: ParsedCommand, line: string): Promise<void> {
-  if (arg === '') return ctx.refreshBoth();
-  const onePath = args.length === 1 && !args[0].startsWith('-') && !SHELL_SYNTAX.test(arg);
+// folder left on the old drive. With options, more words or a pattern they are the system's programs.
+async function listDir(ctx: CmdlineContext, panel: PanelView, { cmd, words }: ParsedCommand, line: string): Promise<void> {
+  if (words.length === 0) return ctx.refreshBoth();
+  const [target] = words;
+  const onePath = words.length === 1 && !target.text.startsWith('-') && !isGlob(target.pattern);
   if (cmd !== 'refresh' && !onePath) return runProgram(ctx, panel, line, cmd);
-  await panel.navigation.goFrames(await resolveDir(ctx, unquotePair(arg), panel));
+  await panel.navigation.goFrames(await resolveDir(ctx, target.text, panel, target.home));
 }
 
-// Viewing takes no option: "-x" is one, and "./-x" names the file -x.
-async function viewFile(ctx: CmdlineContext, panel: PanelView, { cmd, arg }: ParsedCommand): Promise<void> {
-  const { options, rest } = splitLeadingOptions(arg);
-  if (options.length > 0) throw usageError(`${cmd} <file>`);
-  const [name] = matchNames(panel, unquotePair(rest), 'file');
+// The first file the word names in the panel's folder gets the cursor and is viewed; without a word, the
+// panel's first file. Viewing takes no option: "-x" is one, and "./-x" names the file -x.
+async function viewFile(ctx: CmdlineContext, panel: PanelView, { cmd, words }: ParsedCommand): Promise<void> {
+  const { options, operands } = splitOptions(words);
+  if (options.length > 0 || operands.length > 1) throw usageError(`${cmd} <file>`);
+  let name: string | undefined;
+  if (operands.length === 0) {
+    name = panel.tab.entries.find((row) => !row.up && !row.isDir)?.name;
+  } else {
+    for (const operand of await expandWords(panel, operands)) {
+      const shown = nameInPanel(panel, operand);
+      if (shown !== null && operand.path.length === panel.loc.path.length + 1 && (await entryOf(operand))?.isDir === false) {
+        name = shown;
+        break;
+      }
+    }
+  }
   if (name === undefined) throw fileNotFound();
-  panel.change((tab) => focusName(tab, name));
+  const found = name;
+  panel.change((tab) => focusName(tab, found));
   await ctx.exec('view');
 }
 
 // "notepad" and "code" are the desktop's own programs; the other words open the page's editor.
-async function edit(ctx: CmdlineContext, panel: PanelView, command: ParsedCommand, line: string): Promise<void> {
-  if (isDesktop() && (command.cmd === 'notepad' || command.cmd === 'code')) return runProgram(ctx, panel, line);
-  await editFile(ctx, panel, command.arg);
+async function edit(ctx: CmdlineContext, panel: PanelView, { cmd, words }: ParsedCommand, line: string): Promise<void> {
+  if (isDesktop() && (cmd === 'notepad' || cmd === 'code')) return runProgram(ctx, panel, line);
+  await editFile(ctx, panel, cmd, words);
 }
 
 const BUILTIN_WORDS: readonly (readonly [readonly string[], Builtin])[] = [
   [['cd', 'chdir'], changeDir],
   [['dir', 'ls', 'refresh'], listDir],
   [['cls', 'clear'], (ctx) => ctx.refreshBoth()],
-  [['md', 'mkdir'], (ctx, panel, { cmd, args }) => makeFolders(ctx, panel, cmd, args)],
-  [['touch'], (ctx, panel, { args }) => touchFiles(ctx, panel, args)],
-  [['rd', 'rmdir', 'del', 'erase', 'rm'], (ctx, panel, { cmd, args }) => deleteMatching(ctx, panel, cmd, args)],
-  [['ren', 'rename', 'copy', 'cp', 'move', 'mv'], (ctx, panel, { cmd, args }) => copyMoveRename(ctx, panel, cmd, args)],
+  [['md', 'mkdir'], (ctx, panel, { cmd, words }) => makeFolders(ctx, panel, cmd, words)],
+  [['touch'], (ctx, panel, { words }) => touchFiles(ctx, panel, words)],
+  [['rd', 'rmdir', 'del', 'erase', 'rm'], (ctx, panel, { cmd, words }) => deleteNamed(ctx, panel, cmd, words)],
+  [['ren', 'rename', 'copy', 'cp', 'move', 'mv'], (ctx, panel, { cmd, words }) => copyMoveRename(ctx, panel, cmd, words)],
   [['type', 'view', 'more'], viewFile],
   [['edit', 'notepad', 'nano', 'vi', 'vim', 'code'], edit],
   [['help', '?'], () => showCommandHelp()],
@@ -93,14 +108,14 @@ export async function runProgram(ctx: CmdlineContext, panel: PanelView, line: st
 export async function runCommandLine(ctx: CmdlineContext, line: string): Promise<void> {
   const panel = ctx.active;
   const command = parseCommand(line);
-  if (/^[a-z]:$/.test(command.cmd) && command.arg === '') {
+  if (/^[a-z]:$/.test(command.cmd) && command.words.length === 0 && !command.shellOnly) {
     await goFramesRemembering(ctx, panel, await resolveDir(ctx, command.cmd, panel));
     return;
   }
   const run = BUILTINS.get(command.cmd);
   // A line the shell reads as more than one command with its words ("touch a; touch b", "touch x && ls >
   // y") is the shell's whole, whatever word it starts with.
-  if (run && !holdsShellSyntax(line)) await run(ctx, panel, command, line.trim());
+  if (run && !command.shellOnly) await run(ctx, panel, command, line.trim());
   else await runProgram(ctx, panel, line.trim(), run ? '' : command.cmd);
 }
 

@@ -11,6 +11,10 @@ export function fileNotFound(): Error {
   return new Error(translateText('The system cannot find the file specified.'));
 }
 
+export function pathNotFound(): Error {
+  return new Error(translateText('The system cannot find the path specified.'));
+}
+
 // Throws a name's problem as the error of the command.
 export function checkName(problem: string | null): void {
   if (problem) throw new Error(problem);

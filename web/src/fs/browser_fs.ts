@@ -6,7 +6,7 @@ import { coreFailure } from '../shell/core_failure';
 import { dropSwapFile, fileIn, fileOfSwap, isSwapName, removeLeftWrites, swapFilesAmong, writeFailure, writeInto, writeNewFile, WRITING_FOLDER, type IterableDirectory, type MovableFile } from './browser_files';
 import { bodySize, type FileBody } from './file_body';
 import { whileWriting } from './page_locks';
-import { rootEntry, TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
+import { rootEntry, TargetExistsError, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
 const METADATA_BATCH = 64;
 
@@ -123,9 +123,16 @@ export class BrowserFs implements Vfs {
     await this.dir(path, true);
   }
 
-  async remove(path: FsPath): Promise<void> {
+  async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {
     const parent = await this.dir(path.slice(0, -1));
-    await parent.removeEntry(path[path.length - 1], { recursive: true });
+    const name = path[path.length - 1];
+    if (!options.emptyFolder) return parent.removeEntry(name, { recursive: true });
+    await parent.getDirectoryHandle(name).catch(() => {
+      throw coreFailure('notFound');
+    });
+    await parent.removeEntry(name).catch((error: unknown) => {
+      throw error instanceof DOMException && error.name === 'InvalidModificationError' ? coreFailure('notEmpty') : error;
+    });
   }
 
   // Files only; anything this cannot do answers false and the caller copies and deletes.

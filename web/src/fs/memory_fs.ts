@@ -3,7 +3,7 @@
 
 import { coreFailure } from '../shell/core_failure';
 import { bodyBlob, bodyTime, type FileBody } from './file_body';
-import { TargetExistsError, type FsEntry, type FsPath, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
+import { TargetExistsError, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
 interface FolderNode {
   isDir: true;
@@ -97,8 +97,13 @@ export class MemoryFs implements Vfs {
     this.makeFolders(path);
   }
 
-  async remove(path: FsPath): Promise<void> {
+  async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {
     if (path.length === 0) return;
+    if (options.emptyFolder) {
+      const node = this.find(path);
+      if (!node?.isDir) throw coreFailure('notFound');
+      if (node.children.size > 0) throw coreFailure('notEmpty');
+    }
     this.folderAt(path.slice(0, -1))?.children.delete(path[path.length - 1]);
   }
 

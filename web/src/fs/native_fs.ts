@@ -214,7 +214,7 @@ export class NativeFs implements Vfs {
   }
 
   async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {
-    await callFs('fs_remove', { ...this.at(path), trash: options.trash === true });
+    await callFs('fs_remove', { ...this.at(path), trash: options.trash === true, ...(options.emptyFolder ? { emptyFolder: true } : {}) });
   }
 
   // Below a walk's root, the root names both folders already.

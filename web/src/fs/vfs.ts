@@ -72,6 +72,9 @@ export interface RenameOptions {
 
 export interface RemoveOptions {
   trash?: boolean;
+  // Only a folder with nothing in it goes, for good, in one step where the storage allows: one with something
+  // in it fails with "notEmpty", anything that is no folder with "notFound".
+  emptyFolder?: boolean;
 }
 
 export interface SearchOptions {

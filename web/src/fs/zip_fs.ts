@@ -14,7 +14,7 @@ import { translateText } from '../ui/translate';
 import { bodyTime, ownBytes, type FileBody, type FileSource } from './file_body';
 import { checkHeld } from './page_limits';
 import { validName } from './valid_name';
-import { rootEntry, lastName, TargetExistsError, type FileSink, type FileStamp, type FsEntry, type FsPath, type Vfs, type WriteOptions } from './vfs';
+import { rootEntry, lastName, TargetExistsError, type FileSink, type FileStamp, type FsEntry, type FsPath, type RemoveOptions, type Vfs, type WriteOptions } from './vfs';
 import { keptUnder, writeZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
 import { bytesInPieces, HELD_ZIP, heldBytes, zipPieces, type ZipBytes } from './zip_bytes';
 import { readZipDirectory, type ZipDirEntry, type ZipDirectory } from './zip_directory';
@@ -395,9 +395,13 @@ export class ZipFs implements Vfs {
     return true;
   }
 
-  async remove(path: FsPath): Promise<void> {
+  async remove(path: FsPath, options: RemoveOptions = {}): Promise<void> {
     await this.settled();
     const key = path.join('/');
+    if (options.emptyFolder) {
+      if (!this.nodes.get(key)?.dir) throw coreFailure('notFound');
+      if ((this.kids.get(key)?.size ?? 0) > 0) throw coreFailure('notEmpty');
+    }
     if (!this.nodes.has(key)) return;
     const below = key + '/';
     for (const map of [this.nodes, this.kids]) {
