@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "fsops/crash_notices.h"
 #include "fsops/cut_off_writes.h"
 #include "fsops/file_copy.h"
 #include "fsops/file_write.h"
@@ -19,6 +18,7 @@
 #include "support/command_test.h"
 #include "support/file_command_test.h"
 #include "support/other_user.h"
+#include "support/private_folders.h"
 
 namespace qv {
 namespace {
@@ -178,7 +178,7 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
 }
 
 // There the kept copy goes to the user's state folder and the part file to the temporary folder: a write that a
-// crash cuts off is put back from them too, and they go.
+// crash cuts off is put back from them too, by the next write into the file's folder, and they go.
 TEST_F(ReplacedFiles, ACutOffWriteIntoAFolderTheUserCannotWriteIsPutBackToo) {
   if (!testing::can_switch_users()) GTEST_SKIP() << "needs root to act as an ordinary user";
   const std::string old_content = "the old notes, longer than the new content that comes";
@@ -208,11 +208,14 @@ TEST_F(ReplacedFiles, ACutOffWriteIntoAFolderTheUserCannotWriteIsPutBackToo) {
     }
     int status = 0;
     if (::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status)) return "not cut off";
-    restore_cut_off_writes(dorvex::system_file_system());
+    // A write into another folder leaves it alone; the next write into the file's folder puts it back.
+    const std::string elsewhere = dir.path().string();
+    restore_cut_off_writes(dorvex::system_file_system(), &elsewhere);
+    if (!testing::told_crash_notices().empty() || read_text(target) == old_content) return "restored from elsewhere";
+    const std::string near = folder.string();
+    restore_cut_off_writes(dorvex::system_file_system(), &near);
     std::string told;
-    for (const CrashNotice& notice : take_crash_notices()) {
-      told += notice.target + (notice.failure ? ": " + json_text(fs_failure(*notice.failure).json()) : ": put back");
-    }
+    for (const std::string& line : testing::told_crash_notices()) told += line;
     return told;
   });
   EXPECT_EQ(outcome, target.string() + ": put back");

@@ -72,12 +72,6 @@ void append_field(std::string& text, std::string_view field) { text.append(field
 
 }  // namespace
 
-std::optional<std::string> user_state_folder() {
-  const auto base = user_base_folder("XDG_STATE_HOME", ".local/state");
-  if (!base) return std::nullopt;
-  return (*base / kAppIdentifier).string();
-}
-
 std::optional<std::string> journal_folder() {
   const auto state = user_state_folder();
   if (!state) return std::nullopt;
@@ -114,7 +108,7 @@ std::string real_place(const std::string& path) {
 JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, const std::string& target,
                            const FileIdentity& target_identity, const std::string& kept, const std::string& part,
                            const FileIdentity& part_identity)
-    : files_(files) {
+    : files_(files), name_(name), target_(target), kept_(kept) {
   const auto folder = journal_folder();
   if (!folder) {
     tell_unprotected(target, ENOENT);
@@ -165,7 +159,18 @@ void JournalEntry::kept_made(const FileIdentity& kept) {
 
 void JournalEntry::overwriting() {
   static constexpr std::uint8_t kOverwritingMark = static_cast<std::uint8_t>(JournalState::overwriting);
-  if (path_.empty()) return;
+  if (path_.empty()) {
+    // Nothing will put the old content back after a crash: the next start says where it is.
+    const auto named = [](const std::string& path) {
+      try {
+        return real_place(path);
+      } catch (const FsError&) {
+        return path;
+      }
+    };
+    pending_.emplace(name_, CrashNotice{named(target_), FsError::cut_unjournaled(named(kept_))});
+    return;
+  }
   if (::lseek(fd_.get(), 0, SEEK_SET) != 0) fail(errno);
   write_all(files_, fd_.get(), &kOverwritingMark, 1);
   flush();

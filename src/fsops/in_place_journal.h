@@ -13,12 +13,10 @@
 
 #include "base/file_system.h"
 #include "base/unique_fd.h"
+#include "fsops/crash_notices.h"
 #include "fsops/file_identity.h"
 
 namespace qv {
-
-// $XDG_STATE_HOME (else ~/.local/state) / the program's folder; nothing when no home folder is known.
-std::optional<std::string> user_state_folder();
 
 // $XDG_STATE_HOME (else ~/.local/state) / the program's folder / "in-place"; nothing without a home folder.
 std::optional<std::string> journal_folder();
@@ -71,16 +69,21 @@ class JournalEntry {
   // The kept copy was made, empty, as the file `kept`: from now on a restore knows it for this write's own.
   // Flushed before the copy is filled. Throws FsError, before the file is touched.
   void kept_made(const FileIdentity& kept);
-  // The kept copy is complete and flushed: from now on a write cut off is undone by putting it back. Throws
-  // FsError, before the file is touched.
+  // The kept copy is complete and flushed: from now on a write cut off is undone by putting it back. Without an
+  // entry, a crash from now on is told at the next start instead (crash_notices.h): which file, and where its old
+  // content is. Throws FsError, before the file is touched.
   void overwriting();
 
  private:
   void flush();
 
   dorvex::FileSystem& files_;
+  std::string name_;
+  std::string target_;
+  std::string kept_;
   std::string path_;  // empty: no entry
   dorvex::UniqueFd fd_;
+  std::optional<PendingNotice> pending_;  // without an entry, while the file is overwritten
 };
 
 }  // namespace qv
