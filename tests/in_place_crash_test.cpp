@@ -26,6 +26,7 @@
 #include "support/faulty_file_system.h"
 #include "support/other_user.h"
 #include "support/private_folders.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -239,7 +240,7 @@ class InPlaceCrash : public ::testing::Test {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(read_file(target()), new_content + old_content.substr(new_content.size()));
+    ASSERT_TRUE(testing::same_bytes(read_file(target()), new_content + old_content.substr(new_content.size())));
   }
 
   // The one kept copy beside the file.
@@ -287,7 +288,7 @@ TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
     prepare(old_content);
     files.fail({});
     copy(files);
-    ASSERT_EQ(read_file(target()), new_content);
+    ASSERT_TRUE(testing::same_bytes(read_file(target()), new_content));
     std::map<Call, unsigned> made;
     for (const Call step : kSteps) made[step] = files.calls(step);
     ASSERT_GE(made[Call::copy_range], 10u) << "the copies are cut into pieces";
@@ -390,11 +391,11 @@ TEST_F(InPlaceCrash, AFileChangedAfterTheCrashKeepsTheChangeAndItsOldContentStay
     const fs::path kept = kept_copy();
     const std::string changed = c.change();
     restore_cut_off_writes(dorvex::system_file_system());
-    EXPECT_EQ(read_file(target()), changed);
-    EXPECT_EQ(read_file(kept), kOld);
+    EXPECT_TRUE(testing::same_bytes(read_file(target()), changed));
+    EXPECT_TRUE(testing::same_bytes(read_file(kept), kOld));
     std::string failure = R"({"kind":"changedAfterCrash","name":")" + kept.string() + R"("})";
     if (!c.left_names.empty()) {
-      EXPECT_EQ(read_file(out() / "second link"), half_written);
+      EXPECT_TRUE(testing::same_bytes(read_file(out() / "second link"), half_written));
       failure = R"({"kind":"notPutBack","name":")" + kept.string() + R"(","names":[")" + c.left_names.front() + R"("]})";
     }
     EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{target().string() + ": " + failure});
@@ -402,7 +403,7 @@ TEST_F(InPlaceCrash, AFileChangedAfterTheCrashKeepsTheChangeAndItsOldContentStay
     // Told once: the next start finds nothing, and the copy stays where the page said.
     restore_cut_off_writes(dorvex::system_file_system());
     EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{});
-    EXPECT_EQ(read_file(kept), kOld);
+    EXPECT_TRUE(testing::same_bytes(read_file(kept), kOld));
   }
 }
 
@@ -415,7 +416,7 @@ TEST_F(InPlaceCrash, ARestoreKilledAtAnyStepIsFinishedByTheNextOne) {
   cut_off_half_way(kOld, kNew);
   files.fail({});
   restore_cut_off_writes(files);
-  ASSERT_EQ(read_file(target()), kOld);
+  ASSERT_TRUE(testing::same_bytes(read_file(target()), kOld));
   testing::told_crash_notices();
   std::vector<std::pair<Call, unsigned>> kills;
   for (const Call step : kSteps) {
@@ -440,7 +441,7 @@ TEST_F(InPlaceCrash, ARestoreKilledAtAnyStepIsFinishedByTheNextOne) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << label;
     restore_cut_off_writes(dorvex::system_file_system());
-    EXPECT_EQ(read_file(target()), kOld) << label;
+    EXPECT_TRUE(testing::same_bytes(read_file(target()), kOld)) << label;
     EXPECT_EQ(inode_of(target()), inode) << label;
     EXPECT_EQ(fs::hard_link_count(target()), 2u) << label;
     EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{target().string() + ": put back"}) << label;
@@ -552,7 +553,7 @@ TEST_F(InPlaceCrash, AnEntryThatNeverNamedItsCopyRemovesOnlyAnEmptyFileInItsPlac
     restore_cut_off_writes(dorvex::system_file_system());
     EXPECT_EQ(fs::exists(entry->kept), !found.empty());
     if (!found.empty()) {
-      EXPECT_EQ(read_file(entry->kept), found);
+      EXPECT_TRUE(testing::same_bytes(read_file(entry->kept), found));
     }
     EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
     EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{});

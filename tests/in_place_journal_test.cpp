@@ -21,6 +21,7 @@
 #include "support/file_command_test.h"
 #include "support/other_user.h"
 #include "support/private_folders.h"
+#include "support/same_bytes.h"
 
 namespace qv {
 namespace {
@@ -66,7 +67,7 @@ class InPlaceJournal : public testing::FileCommandTest {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     harness.files.fail({});
-    ASSERT_EQ(read_text(target()), kNew + kOld.substr(kNew.size()));
+    ASSERT_TRUE(testing::same_bytes(read_text(target()), kNew + kOld.substr(kNew.size())));
   }
 
   std::vector<std::string> named(std::string_view marker) const {
@@ -122,7 +123,7 @@ TEST_F(InPlaceJournal, TheNextWriteIntoTheFolderPutsTheOldContentBackIntoTheSame
 
   // Only a write into that folder looks; the dead write's part file and copy go after the file is whole.
   ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
-  EXPECT_EQ(read_text(target()), kOld);
+  EXPECT_TRUE(testing::same_bytes(read_text(target()), kOld));
   EXPECT_EQ(status_of(target()).st_ino, inode);
   EXPECT_EQ(status_of(target()).st_nlink, 2u);
   EXPECT_EQ(named(".tbrx-"), std::vector<std::string>{});
@@ -161,7 +162,7 @@ TEST_F(InPlaceJournal, AFileThatTookTheNameOrIsGoneKeepsWhatItIsAndTheOldContent
     const std::string now = fs::exists(target()) ? read_text(target()) : "";
     restore_cut_off_writes(dorvex::system_file_system());
     EXPECT_EQ(fs::exists(target()) ? read_text(target()) : "", now);
-    EXPECT_EQ(read_text(kept), kOld);
+    EXPECT_TRUE(testing::same_bytes(read_text(kept), kOld));
     EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
     const std::string kind = c.failure.starts_with(R"(",)") ? "notPutBack" : "changedAfterCrash";
     EXPECT_EQ(restored(), R"([{"path":")" + target().string() + R"(","failure":{"kind":")" + kind + R"(","name":")" +
@@ -170,7 +171,7 @@ TEST_F(InPlaceJournal, AFileThatTookTheNameOrIsGoneKeepsWhatItIsAndTheOldContent
     restore_cut_off_writes(dorvex::system_file_system());
     ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
     EXPECT_EQ(restored(), "[]");
-    EXPECT_EQ(read_text(kept), kOld);
+    EXPECT_TRUE(testing::same_bytes(read_text(kept), kOld));
   }
 }
 
@@ -190,8 +191,8 @@ TEST_F(InPlaceJournal, TheEntryAndCopyOfAWriterThatRunsAreLeftAlone) {
     ASSERT_EQ(testing::journal_entries(), std::vector<std::string>{name});
     restore_cut_off_writes(dorvex::system_file_system());
     ASSERT_EQ(testing::outcome(fs_write_piece(dir.path() / "other.txt", "other", "t1", false, true)), "null");
-    EXPECT_EQ(read_text(target()), kNew);
-    EXPECT_EQ(read_text(kept), kOld);
+    EXPECT_TRUE(testing::same_bytes(read_text(target()), kNew));
+    EXPECT_TRUE(testing::same_bytes(read_text(kept), kOld));
     EXPECT_EQ(testing::journal_entries().size(), 1u);
     EXPECT_EQ(restored(), "[]");
   }
@@ -227,7 +228,7 @@ TEST_F(InPlaceJournal, ANoticeWaitsUntilThePageHasShownIt) {
               return std::string("started");
             }),
             "started");
-  EXPECT_EQ(read_text(target()), kOld);
+  EXPECT_TRUE(testing::same_bytes(read_text(target()), kOld));
   const auto heard = [] {
     std::string paths;
     for (const WaitingNotice& waiting : take_crash_notices()) paths += waiting.notice.target + ";";
@@ -265,8 +266,8 @@ TEST_F(InPlaceJournal, AWriteWithoutItsJournalThatACrashCutOffIsToldAtTheNextSta
   restore_cut_off_writes(dorvex::system_file_system());
   EXPECT_EQ(restored(), "[" + unprotected + R"(,{"path":")" + target().string() +
                             R"(","failure":{"kind":"mayBeCutOff","name":")" + kept.string() + R"("}}])");
-  EXPECT_EQ(read_text(target()), kNew + kOld.substr(kNew.size()));
-  EXPECT_EQ(read_text(kept), kOld);
+  EXPECT_TRUE(testing::same_bytes(read_text(target()), kNew + kOld.substr(kNew.size())));
+  EXPECT_TRUE(testing::same_bytes(read_text(kept), kOld));
   EXPECT_EQ(named(".tbrx-part-").size(), 1u);
   restore_cut_off_writes(dorvex::system_file_system());
   EXPECT_EQ(restored(), "[]");
@@ -314,8 +315,8 @@ TEST_F(InPlaceJournal, AFileThatCannotBeWrittenBackIsToldWithItsNames) {
   ASSERT_EQ(kept.size(), 1u) << told;
   EXPECT_EQ(told, file.string() + R"(: {"kind":"notPutBack","name":")" + kept.front().string() +
                       R"(","names":["notes.txt","second link"]})");
-  EXPECT_EQ(read_text(file), kNew + kOld.substr(kNew.size()));
-  EXPECT_EQ(read_text(kept.front()), kOld);
+  EXPECT_TRUE(testing::same_bytes(read_text(file), kNew + kOld.substr(kNew.size())));
+  EXPECT_TRUE(testing::same_bytes(read_text(kept.front()), kOld));
 }
 
 // A copy below a walk's root writes through its folder's descriptor; the journal names the file as a later start
