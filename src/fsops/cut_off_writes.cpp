@@ -1,13 +1,11 @@
 #include "fsops/cut_off_writes.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,8 +31,11 @@ std::string name_in(const std::string& path) { return path.substr(path.rfind('/'
 
 // The real path of `folder`; as it is where it cannot be resolved.
 std::string real_folder(const std::string& folder) {
-  const std::unique_ptr<char, decltype(&::free)> real(::realpath(folder.c_str(), nullptr), &::free);
-  return real ? std::string(real.get()) : folder;
+  try {
+    return resolved_folder(folder);
+  } catch (const FsError&) {
+    return folder;
+  }
 }
 
 // Whether the kept copy and the part file of `entry` bear the names a write in place gives them for its file and
@@ -88,7 +89,7 @@ dorvex::UniqueFd open_proven(dorvex::FileSystem& files, const std::string& path,
 // The kept content back into the file; its times too, which the kept copy carries. Throws FsError.
 void put_back(dorvex::FileSystem& files, int kept_fd, int target_fd) {
   struct stat kept {};
-  if (::fstat(kept_fd, &kept) != 0) throw FsError::system(errno);
+  if (::fstat(kept_fd, &kept) != 0) fail(errno);
   replace_content(files, kept_fd, target_fd, static_cast<std::uint64_t>(kept.st_size));
   const struct timespec times[2] = {kept.st_atim, kept.st_mtim};
   ::futimens(target_fd, times);

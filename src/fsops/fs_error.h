@@ -72,4 +72,7 @@ class FsError : public std::exception {
   std::vector<std::string> names_;
 };
 
+// Throws the system error `os_code` as an FsError.
+[[noreturn]] inline void fail(int os_code) { throw FsError::system(os_code); }
+
 }  // namespace qv

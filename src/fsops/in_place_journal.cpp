@@ -1,12 +1,10 @@
 #include "fsops/in_place_journal.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "common/user_folders.h"
 #include "fsops/byte_copy.h"
@@ -20,8 +18,6 @@ namespace {
 // Far beyond an entry of three paths of 4096 bytes and its numbers; anything longer is not one of ours.
 constexpr std::size_t kLongestEntry = 16 << 10;
 constexpr std::size_t kFields = 6;
-
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
 
 std::optional<JournalRecord> parse_entry(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -96,13 +92,6 @@ std::string journal_entry_text(const JournalRecord& record) {
   append_field(text, identity_text(record.part_identity));
   if (record.kept_identity) append_field(text, identity_text(*record.kept_identity));
   return text;
-}
-
-std::string real_place(const std::string& path) {
-  const std::unique_ptr<char, decltype(&::free)> folder(::realpath(parent_folder(path).c_str(), nullptr), &::free);
-  if (!folder) fail(errno);
-  const std::string real(folder.get());
-  return (real == "/" ? "" : real) + "/" + path.substr(path.rfind('/') + 1);
 }
 
 JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, const std::string& target,

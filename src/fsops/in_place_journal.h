@@ -4,7 +4,7 @@
 // ("<host>-<pid>-<start time>-<tag>"), which the names of the part file and the kept copy carry too, and held
 // locked (flock) while its process runs. It names each file by its real path (no link on the way) and by what it
 // is (fsops/file_identity.h), so that a restore acts only on the files this write made. Entries are written
-// through a FileSystem. Thread-safe.
+// through a FileSystem. The functions are thread-safe; a JournalEntry has one owner.
 #pragma once
 
 #include <optional>
@@ -47,11 +47,7 @@ std::optional<JournalRecord> read_journal_entry(int fd);
 // The text of an entry that says `record`, as read_journal_entry reads it.
 std::string journal_entry_text(const JournalRecord& record);
 
-// The real path of `path`: its folder with every link and descriptor on the way resolved, its own name kept.
-// Throws FsError.
-std::string real_place(const std::string& path);
-
-// One write in place, named in the journal from construction to destruction. Not thread-safe; one owner.
+// One write in place, named in the journal from construction to destruction.
 class JournalEntry {
  public:
   // Names the write in place of `target`, the file `target_identity` is, by the entry `name` (the part file's
