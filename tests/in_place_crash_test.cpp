@@ -24,6 +24,7 @@
 #include "fsops/in_place_journal.h"
 #include "fsops/kept_copy_name.h"
 #include "support/faulty_file_system.h"
+#include "support/killed_child.h"
 #include "support/other_user.h"
 #include "support/private_folders.h"
 #include "support/same_bytes.h"
@@ -227,19 +228,7 @@ class InPlaceCrash : public ::testing::Test {
     copy_file(dorvex::system_file_system(), (dir.path() / "looked at").string(),
               ItemPath::plain((out() / "looked at").string()), cancel, [](std::uint64_t) {});
     write_file(dir.path() / "source", new_content);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      testing::FaultyFileSystem files;
-      files.fail({});
-      // the first cut is the kept copy's, the second the file's
-      files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
-      copy(files);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(testing::copy_killed_half_way(dir.path() / "source", target()));
     ASSERT_TRUE(testing::same_bytes(read_file(target()), new_content + old_content.substr(new_content.size())));
   }
 
@@ -304,20 +293,7 @@ TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
                                 std::to_string(nth) + " of kind " + std::to_string(static_cast<int>(step));
       prepare(old_content);
       const ino_t inode = inode_of(target());
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        files.fail({});
-        files.before(step, nth, [] { ::raise(SIGKILL); });
-        try {
-          copy(files);
-        } catch (...) {
-          ::_exit(2);
-        }
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const int status = testing::run_killed_before(files, step, nth, [&] { copy(files); });
       const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
       ASSERT_EQ(killed, nth != 0) << label;
       if (nth == 0) {
@@ -429,16 +405,7 @@ TEST_F(InPlaceCrash, ARestoreKilledAtAnyStepIsFinishedByTheNextOne) {
                               std::to_string(static_cast<int>(step));
     cut_off_half_way(kOld, kNew);
     const ino_t inode = inode_of(target());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      files.fail({});
-      files.before(step, nth, [] { ::raise(SIGKILL); });
-      restore_cut_off_writes(files);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = testing::run_killed_before(files, step, nth, [&] { restore_cut_off_writes(files); });
     ASSERT_TRUE(WIFSIGNALED(status)) << label;
     restore_cut_off_writes(dorvex::system_file_system());
     EXPECT_TRUE(testing::same_bytes(read_file(target()), kOld)) << label;

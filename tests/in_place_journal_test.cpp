@@ -4,11 +4,9 @@
 // written into a file that took the name since or is gone; its old content then stays where fs_restored said,
 // once. A write in place that goes on without its journal entry is told once too.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base/job_control.h"
 #include "base/temporary_name.h"
 #include "fsops/crash_notices.h"
 #include "fsops/cut_off_writes.h"
@@ -19,6 +17,7 @@
 #include "fsops/walk_place.h"
 #include "support/command_test.h"
 #include "support/file_command_test.h"
+#include "support/killed_child.h"
 #include "support/other_user.h"
 #include "support/private_folders.h"
 #include "support/same_bytes.h"
@@ -27,7 +26,6 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using Call = testing::FaultyFileSystem::Call;
 
 const std::string kOld(300'000, 'o');
 const std::string kNew(200'000, 'n');
@@ -53,20 +51,7 @@ class InPlaceJournal : public testing::FileCommandTest {
     write_text(target(), kOld);
     fs::create_hard_link(target(), dir.path() / "second link");
     write_text(dir.path() / "new.txt", kNew);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      harness.files.fail({});
-      // the first cut is the kept copy's, the second the target's
-      harness.files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
-      const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
-      copy_file(harness.files, (dir.path() / "new.txt").string(), ItemPath::plain(target().string()), cancel, [](std::uint64_t) {});
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    harness.files.fail({});
+    ASSERT_TRUE(testing::copy_killed_half_way(dir.path() / "new.txt", target()));
     ASSERT_TRUE(testing::same_bytes(read_text(target()), kNew + kOld.substr(kNew.size())));
   }
 
@@ -290,18 +275,7 @@ TEST_F(InPlaceJournal, AFileThatCannotBeWrittenBackIsToldWithItsNames) {
     write_text(file, kOld);
     fs::create_hard_link(file, mine / "second link");
     write_text(mine / "new.txt", kNew);
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-      testing::FaultyFileSystem files;
-      files.fail({});
-      // the first cut is the kept copy's, the second the file's
-      files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
-      const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
-      copy_file(files, (mine / "new.txt").string(), ItemPath::plain(file.string()), cancel, [](std::uint64_t) {});
-      ::_exit(0);
-    }
-    int status = 0;
-    if (::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status)) return std::string("not cut off");
+    if (!testing::copy_killed_half_way(mine / "new.txt", file)) return std::string("not cut off");
     fs::permissions(file, fs::perms(0444));
     restore_cut_off_writes(dorvex::system_file_system());
     std::string lines;
