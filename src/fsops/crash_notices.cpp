@@ -67,7 +67,7 @@ bool store(std::string_view id, const CrashNotice& notice) {
     const std::string text = crash_notice_text(notice);
     write_all(files, fd.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
-    if (::fdatasync(fd.get()) != 0 && errno != EINVAL) throw FsError::system(errno);
+    if (::fdatasync(fd.get()) != 0 && errno != EINVAL) fail(errno);
   } catch (const FsError&) {
     ::unlink(part.c_str());
     return false;
