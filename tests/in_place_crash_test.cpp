@@ -2,7 +2,8 @@
 // each call it makes through the fault-injecting file system; then a restore runs, as the next start does. What
 // a crash may leave on the disk is more than what the dead process wrote: a power cut keeps of each file only
 // what it flushed last. So the restore runs on every mix of the two, file by file, and each time the file holds
-// the old content or the new one whole, keeps its inode and both links, and nothing of the journal stays.
+// exactly what it must (its old content until the write's last step, the new one from then on), keeps its inode
+// and both links, and nothing of the journal stays. A restore killed at any step is finished by the next.
 // A file changed between the crash and the restore keeps the change, and its old content stays in its copy; an
 // entry that names anything but the files its write made acts on nothing.
 #include <fcntl.h>
@@ -17,16 +18,16 @@
 #include <map>
 
 #include "base/job_control.h"
-#include "fsops/crash_notices.h"
 #include "fsops/cut_off_writes.h"
 #include "fsops/file_copy.h"
 #include "fsops/file_identity.h"
 #include "fsops/in_place_journal.h"
-#include "fsops/io_failure.h"
-#include "lib/reply.h"
+#include "fsops/kept_copy_name.h"
 #include "support/faulty_file_system.h"
+#include "support/killed_child.h"
 #include "support/other_user.h"
 #include "support/private_folders.h"
+#include "support/same_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -189,13 +190,23 @@ class InPlaceCrash : public ::testing::Test {
       for (std::size_t i = 0; i < differing.size(); ++i) {
         if ((mix >> i & 1) != 0) put(differing[i]->first, differing[i]->second.second);
       }
-      take_crash_notices();
+      const std::string before = read_file(target());
       restore_cut_off_writes(dorvex::system_file_system());
-      // A plain crash is never taken for a change: the file is put back, or was written whole.
-      for (const std::string& line : told()) EXPECT_EQ(line, target().string() + ": put back") << case_label;
+      const std::vector<std::string> lines = testing::told_crash_notices();
+      // The write's last step gives the file the whole new content: until then the restore undoes the write, from
+      // then on the write stands. A plain crash is never taken for a change.
+      const bool written = before == new_content;
       const std::string now = read_file(target());
-      EXPECT_TRUE(now == old_content || now == new_content)
-          << case_label << ": " << now.size() << " bytes, neither the old content nor the new";
+      EXPECT_TRUE(now == (written ? new_content : old_content))
+          << case_label << ": " << now.size() << " bytes, not the " << (written ? "new" : "old") << " content";
+      const std::vector<std::string> put_back{target().string() + ": put back"};
+      if (written) {
+        EXPECT_EQ(lines, std::vector<std::string>{}) << case_label;
+      } else if (before != old_content) {
+        EXPECT_EQ(lines, put_back) << case_label;
+      } else if (!lines.empty()) {
+        EXPECT_EQ(lines, put_back) << case_label << ": the file was untouched";
+      }
       struct stat info {};
       ASSERT_EQ(::stat(target().c_str(), &info), 0) << case_label;
       EXPECT_EQ(info.st_ino, inode) << case_label;
@@ -217,20 +228,8 @@ class InPlaceCrash : public ::testing::Test {
     copy_file(dorvex::system_file_system(), (dir.path() / "looked at").string(),
               ItemPath::plain((out() / "looked at").string()), cancel, [](std::uint64_t) {});
     write_file(dir.path() / "source", new_content);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      testing::FaultyFileSystem files;
-      files.fail({});
-      // the first cut is the kept copy's, the second the file's
-      files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
-      copy(files);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(read_file(target()), new_content + old_content.substr(new_content.size()));
+    ASSERT_TRUE(testing::copy_killed_half_way(dir.path() / "source", target()));
+    ASSERT_TRUE(testing::same_bytes(read_file(target()), new_content + old_content.substr(new_content.size())));
   }
 
   // The one kept copy beside the file.
@@ -262,16 +261,6 @@ class InPlaceCrash : public ::testing::Test {
     return found;
   }
 
-  // What the page hears, one line per file: its path, then the failure it is told or "put back".
-  static std::vector<std::string> told() {
-    std::vector<std::string> lines;
-    for (const CrashNotice& notice : take_crash_notices()) {
-      const std::string what = notice.failure ? json_text(fs_failure(*notice.failure).json()) : "put back";
-      lines.push_back(notice.target + ": " + what);
-    }
-    return lines;
-  }
-
   testing::TempDir dir;
 };
 
@@ -288,7 +277,7 @@ TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
     prepare(old_content);
     files.fail({});
     copy(files);
-    ASSERT_EQ(read_file(target()), new_content);
+    ASSERT_TRUE(testing::same_bytes(read_file(target()), new_content));
     std::map<Call, unsigned> made;
     for (const Call step : kSteps) made[step] = files.calls(step);
     ASSERT_GE(made[Call::copy_range], 10u) << "the copies are cut into pieces";
@@ -304,20 +293,7 @@ TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
                                 std::to_string(nth) + " of kind " + std::to_string(static_cast<int>(step));
       prepare(old_content);
       const ino_t inode = inode_of(target());
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        files.fail({});
-        files.before(step, nth, [] { ::raise(SIGKILL); });
-        try {
-          copy(files);
-        } catch (...) {
-          ::_exit(2);
-        }
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const int status = testing::run_killed_before(files, step, nth, [&] { copy(files); });
       const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
       ASSERT_EQ(killed, nth != 0) << label;
       if (nth == 0) {
@@ -329,23 +305,28 @@ TEST_F(InPlaceCrash, AWriteKilledAtAnyStepIsUndoneWholeByTheNextRestore) {
 }
 
 // After the crash, and before the next start restores, the file was changed: the change stays, the old content
-// stays in its copy, and the page is told once where that is.
+// stays in its copy, and the page is told once where that is. Where the file the write was writing is still there
+// under another name in its folder, as the crash left it, the page hears that it could not be written back, and
+// under which names.
 TEST_F(InPlaceCrash, AFileChangedAfterTheCrashKeepsTheChangeAndItsOldContentStaysInItsCopy) {
   const std::string half_written = kNew + kOld.substr(kNew.size());
   const struct {
     const char* label;
     std::function<std::string()> change;  // answers what the file holds then
+    std::vector<std::string> left_names;  // where the file is left as the crash left it
   } changes[] = {
       {"appended after the crash",
        [this, half_written] {
          std::ofstream(target(), std::ios::binary | std::ios::app) << "a line added by hand\n";
          return half_written + "a line added by hand\n";
-       }},
+       },
+       {}},
       {"rewritten in place after the crash",
        [this] {
          write_file(target(), "rewritten by another editor\n");
          return std::string("rewritten by another editor\n");
-       }},
+       },
+       {}},
       // Where the file system gives the new file the inode number of the old one (ext4 does).
       {"a new file at the same name",
        [this] {
@@ -353,7 +334,8 @@ TEST_F(InPlaceCrash, AFileChangedAfterTheCrashKeepsTheChangeAndItsOldContentStay
          fs::remove(target());
          write_file(target(), "a new file\n");
          return std::string("a new file\n");
-       }},
+       },
+       {}},
       {"saved by a second running copy",
        [this] {
          write_file(dir.path() / "saved", "saved by a second running copy\n");
@@ -361,24 +343,79 @@ TEST_F(InPlaceCrash, AFileChangedAfterTheCrashKeepsTheChangeAndItsOldContentStay
          copy_file(dorvex::system_file_system(), (dir.path() / "saved").string(),
                    ItemPath::plain(target().string()), cancel, [](std::uint64_t) {});
          return std::string("saved by a second running copy\n");
-       }},
+       },
+       {}},
+      {"a new file at its name, the file still under its other one",
+       [this] {
+         fs::remove(target());
+         write_file(target(), "a new file\n");
+         return std::string("a new file\n");
+       },
+       {"second link"}},
+      // Alike in content, not in what it is: the copy is not the file the write was writing.
+      {"a copy of the file as the crash left it at its name",
+       [this, half_written] {
+         fs::remove(target());
+         fs::copy_file(out() / "second link", target());
+         return half_written;
+       },
+       {"second link"}},
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(c.label);
     cut_off_half_way(kOld, kNew);
     const fs::path kept = kept_copy();
     const std::string changed = c.change();
-    take_crash_notices();
     restore_cut_off_writes(dorvex::system_file_system());
-    EXPECT_EQ(read_file(target()), changed);
-    EXPECT_EQ(read_file(kept), kOld);
-    EXPECT_EQ(told(), std::vector<std::string>{target().string() + R"(: {"kind":"changedAfterCrash","name":")" +
-                                               kept.string() + R"("})"});
+    EXPECT_TRUE(testing::same_bytes(read_file(target()), changed));
+    EXPECT_TRUE(testing::same_bytes(read_file(kept), kOld));
+    std::string failure = R"({"kind":"changedAfterCrash","name":")" + kept.string() + R"("})";
+    if (!c.left_names.empty()) {
+      EXPECT_TRUE(testing::same_bytes(read_file(out() / "second link"), half_written));
+      failure = R"({"kind":"notPutBack","name":")" + kept.string() + R"(","names":[")" + c.left_names.front() + R"("]})";
+    }
+    EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{target().string() + ": " + failure});
     EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
     // Told once: the next start finds nothing, and the copy stays where the page said.
     restore_cut_off_writes(dorvex::system_file_system());
-    EXPECT_EQ(told(), std::vector<std::string>{});
-    EXPECT_EQ(read_file(kept), kOld);
+    EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{});
+    EXPECT_TRUE(testing::same_bytes(read_file(kept), kOld));
+  }
+}
+
+// A restore killed (SIGKILL) before any call it makes through the file system leaves what the next one finishes:
+// the file holds its old content whole, in the same inode, and the page hears it once, from whichever of the two
+// told it. The kept copy goes only once the file holds it again.
+TEST_F(InPlaceCrash, ARestoreKilledAtAnyStepIsFinishedByTheNextOne) {
+  // How many calls of each kind a whole restore makes.
+  testing::FaultyFileSystem files;
+  cut_off_half_way(kOld, kNew);
+  files.fail({});
+  restore_cut_off_writes(files);
+  ASSERT_TRUE(testing::same_bytes(read_file(target()), kOld));
+  testing::told_crash_notices();
+  std::vector<std::pair<Call, unsigned>> kills;
+  for (const Call step : kSteps) {
+    for (unsigned nth = 1; nth <= files.calls(step); ++nth) kills.emplace_back(step, nth);
+  }
+  ASSERT_GE(kills.size(), 8u);
+
+  for (const auto& [step, nth] : kills) {
+    const std::string label = "killed before call " + std::to_string(nth) + " of kind " +
+                              std::to_string(static_cast<int>(step));
+    cut_off_half_way(kOld, kNew);
+    const ino_t inode = inode_of(target());
+    const int status = testing::run_killed_before(files, step, nth, [&] { restore_cut_off_writes(files); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << label;
+    restore_cut_off_writes(dorvex::system_file_system());
+    EXPECT_TRUE(testing::same_bytes(read_file(target()), kOld)) << label;
+    EXPECT_EQ(inode_of(target()), inode) << label;
+    EXPECT_EQ(fs::hard_link_count(target()), 2u) << label;
+    EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{target().string() + ": put back"}) << label;
+    EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{}) << label;
+    for (const auto& entry : fs::directory_iterator(out())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tbrx-"), std::string::npos) << label << ": " << entry.path();
+    }
   }
 }
 
@@ -421,6 +458,12 @@ TEST_F(InPlaceCrash, AnEntryThatNamesAnythingButItsOwnFilesActsOnNothing) {
            *path = (dir.path() / "via" / fs::path(*path).filename()).string();
          }
        }},
+      {"a kept copy named with the entry's tag alone, not the copy's own after it",
+       [this](JournalRecord& entry) {
+         const std::string alone = kept_copy_beside(entry.target, journal_entry().filename().string());
+         fs::rename(entry.kept, alone);
+         entry.kept = alone;
+       }},
       {"another file put under the kept copy's name",
        [this](JournalRecord& entry) {
          fs::remove(entry.kept);
@@ -452,10 +495,35 @@ TEST_F(InPlaceCrash, AnEntryThatNamesAnythingButItsOwnFilesActsOnNothing) {
     planting.plant(*entry);
     write_file(entry_path, journal_entry_text(*entry));
     const auto before = every_file();
-    take_crash_notices();
     restore_cut_off_writes(dorvex::system_file_system());
     EXPECT_EQ(every_file(), before);
-    EXPECT_EQ(told(), std::vector<std::string>{});
+    EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{});
+  }
+}
+
+
+// A write killed after it made its kept copy and before the journal named it leaves an entry that cannot tell
+// that copy from any other file: a restore removes only an empty file of this user at the copy's name, which is
+// all such a copy can be.
+TEST_F(InPlaceCrash, AnEntryThatNeverNamedItsCopyRemovesOnlyAnEmptyFileInItsPlace) {
+  for (const std::string& found : {std::string(), std::string("the user's own words\n")}) {
+    SCOPED_TRACE(found.empty() ? "an empty file" : "a file with content");
+    cut_off_half_way(kOld, kNew);
+    const fs::path entry_path = journal_entry();
+    const dorvex::UniqueFd fd(::open(entry_path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::optional<JournalRecord> entry = read_journal_entry(fd.get());
+    ASSERT_TRUE(entry);
+    entry->state = JournalState::keeping;
+    entry->kept_identity.reset();
+    write_file(entry_path, journal_entry_text(*entry));
+    write_file(entry->kept, found);
+    restore_cut_off_writes(dorvex::system_file_system());
+    EXPECT_EQ(fs::exists(entry->kept), !found.empty());
+    if (!found.empty()) {
+      EXPECT_TRUE(testing::same_bytes(read_file(entry->kept), found));
+    }
+    EXPECT_EQ(testing::journal_entries(), std::vector<std::string>{});
+    EXPECT_EQ(testing::told_crash_notices(), std::vector<std::string>{});
   }
 }
 

@@ -1,9 +1,7 @@
 // A file written or copied over an existing one stays that file: its owner and group, extended attributes and
 // hard links are kept, by giving them to the new file or, where that cannot be, by writing the content into the
 // old file in place. A file a user may write, in a folder the user may not, is written in place as well.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,14 +9,15 @@
 #include <cstdlib>
 #include <optional>
 
-#include "fsops/crash_notices.h"
 #include "fsops/cut_off_writes.h"
 #include "fsops/file_copy.h"
 #include "fsops/file_write.h"
 #include "fsops/io_failure.h"
 #include "support/command_test.h"
 #include "support/file_command_test.h"
+#include "support/killed_child.h"
 #include "support/other_user.h"
+#include "support/private_folders.h"
 
 namespace qv {
 namespace {
@@ -178,7 +177,7 @@ TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) 
 }
 
 // There the kept copy goes to the user's state folder and the part file to the temporary folder: a write that a
-// crash cuts off is put back from them too, and they go.
+// crash cuts off is put back from them too, by the next write into the file's folder, and they go.
 TEST_F(ReplacedFiles, ACutOffWriteIntoAFolderTheUserCannotWriteIsPutBackToo) {
   if (!testing::can_switch_users()) GTEST_SKIP() << "needs root to act as an ordinary user";
   const std::string old_content = "the old notes, longer than the new content that comes";
@@ -196,23 +195,15 @@ TEST_F(ReplacedFiles, ACutOffWriteIntoAFolderTheUserCannotWriteIsPutBackToo) {
   const std::string outcome = testing::as_user(testing::kNobody, [&]() -> std::string {
     ::setenv("TMPDIR", "/tmp", 1);
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-      testing::FaultyFileSystem files;
-      files.fail({});
-      // the first cut is the kept copy's, the second the file's
-      files.before(Call::ftruncate, 2, [] { ::raise(SIGKILL); });
-      const CancelFlag cancel = std::make_shared<dorvex::JobControl>();
-      copy_file(files, (dir.path() / "source.txt").string(), ItemPath::plain(target), cancel, [](std::uint64_t) {});
-      ::_exit(0);
-    }
-    int status = 0;
-    if (::waitpid(writer, &status, 0) != writer || !WIFSIGNALED(status)) return "not cut off";
-    restore_cut_off_writes(dorvex::system_file_system());
+    if (!testing::copy_killed_half_way(dir.path() / "source.txt", target)) return "not cut off";
+    // A write into another folder leaves it alone; the next write into the file's folder puts it back.
+    const std::string elsewhere = dir.path().string();
+    restore_cut_off_writes(dorvex::system_file_system(), &elsewhere);
+    if (!testing::told_crash_notices().empty() || read_text(target) == old_content) return "restored from elsewhere";
+    const std::string near = folder.string();
+    restore_cut_off_writes(dorvex::system_file_system(), &near);
     std::string told;
-    for (const CrashNotice& notice : take_crash_notices()) {
-      told += notice.target + (notice.failure ? ": " + json_text(fs_failure(*notice.failure).json()) : ": put back");
-    }
+    for (const std::string& line : testing::told_crash_notices()) told += line;
     return told;
   });
   EXPECT_EQ(outcome, target.string() + ": put back");

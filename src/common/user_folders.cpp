@@ -19,4 +19,10 @@ std::optional<std::filesystem::path> user_base_folder(const char* variable, std:
   return std::filesystem::path(home) / below_home;
 }
 
+std::optional<std::string> user_state_folder() {
+  const auto base = user_base_folder("XDG_STATE_HOME", ".local/state");
+  if (!base) return std::nullopt;
+  return (*base / kAppIdentifier).string();
+}
+
 }  // namespace qv

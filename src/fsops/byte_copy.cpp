@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 8u << 20;
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 bool copy_range_unsupported(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }

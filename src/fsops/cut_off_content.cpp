@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::size_t kPiece = 1 << 20;
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 std::uint64_t size_of(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) fail(errno);

@@ -1,24 +1,22 @@
 #include "fsops/cut_off_writes.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "base/dead_temporaries.h"
-#include "base/folder_beneath.h"
 #include "base/temporary_name.h"
 #include "base/unique_dir.h"
 #include "base/unique_fd.h"
+#include "common/user_folders.h"
 #include "fsops/crash_notices.h"
 #include "fsops/cut_off_content.h"
+#include "fsops/cut_off_file.h"
 #include "fsops/file_identity.h"
 #include "fsops/folders.h"
 #include "fsops/in_place_journal.h"
@@ -29,39 +27,15 @@
 namespace qv {
 namespace {
 
-// A file named by a real path: its folder, reached from "/" without a link on the way, and its name.
-struct Placed {
-  dorvex::UniqueFd folder;
-  std::string name;
-};
-
-// Nothing for a path that is not a real one (relative, or with empty, "." or ".." components) or whose folder
-// cannot be reached without a link.
-std::optional<Placed> placed(const std::string& path) {
-  if (!path.starts_with('/')) return std::nullopt;
-  std::vector<std::string> components;
-  for (std::size_t start = 1;;) {
-    const std::size_t end = path.find('/', start);
-    std::string component = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (component.empty() || component == "." || component == "..") return std::nullopt;
-    components.push_back(std::move(component));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  const dorvex::UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!root) return std::nullopt;
-  auto folder = dorvex::open_folder_beneath(root.get(), std::span(components).first(components.size() - 1), O_PATH);
-  auto* opened = std::get_if<dorvex::UniqueFd>(&folder);
-  if (opened == nullptr) return std::nullopt;
-  return Placed{std::move(*opened), std::move(components.back())};
-}
-
 std::string name_in(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // The real path of `folder`; as it is where it cannot be resolved.
 std::string real_folder(const std::string& folder) {
-  const std::unique_ptr<char, decltype(&::free)> real(::realpath(folder.c_str(), nullptr), &::free);
-  return real ? std::string(real.get()) : folder;
+  try {
+    return resolved_folder(folder);
+  } catch (const FsError&) {
+    return folder;
+  }
 }
 
 // Whether the kept copy and the part file of `entry` bear the names a write in place gives them for its file and
@@ -103,12 +77,6 @@ void remove_proven(dorvex::FileSystem& files, const std::string& path, const std
   if (proven) files.unlink(place->folder.get(), place->name.c_str());
 }
 
-// The file `place` names, opened with `flags` (never through a link, never waiting on a pipe).
-dorvex::UniqueFd open_placed(dorvex::FileSystem& files, const Placed& place, int flags) {
-  return dorvex::UniqueFd(
-      files.open(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
-}
-
 // The file at `path`, open to read, when it is the file `identity` says; else none.
 dorvex::UniqueFd open_proven(dorvex::FileSystem& files, const std::string& path, const FileIdentity& identity) {
   const auto place = placed(path);
@@ -118,81 +86,63 @@ dorvex::UniqueFd open_proven(dorvex::FileSystem& files, const std::string& path,
   return fd;
 }
 
-// Errors of opening the file that say it is gone, or no longer a file this user may write.
-bool gone_or_replaced(int error) {
-  return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EISDIR || error == ENXIO ||
-         error == EACCES || error == EPERM;
-}
-
-// The file of `entry` open to read and write, when it is still the file the write began on; else none, with
-// `changed` saying whether it was replaced or is gone (else it could not be opened).
-dorvex::UniqueFd open_target(dorvex::FileSystem& files, const JournalRecord& entry, bool& changed) {
-  changed = true;
-  const auto place = placed(entry.target);
-  if (!place) return {};
-  dorvex::UniqueFd fd = open_placed(files, *place, O_RDWR);
-  if (!fd) {
-    changed = gone_or_replaced(errno);
-    return {};
-  }
-  const auto found = found_file(fd.get());
-  if (!found || !S_ISREG(found->mode) || found->identity != entry.target_identity) return {};
-  // No status flag but O_NONBLOCK was asked for, so clearing them all clears just that one.
-  if (::fcntl(fd.get(), F_SETFL, 0) != 0) {
-    changed = false;
-    return {};
-  }
-  return fd;
-}
-
 // The kept content back into the file; its times too, which the kept copy carries. Throws FsError.
 void put_back(dorvex::FileSystem& files, int kept_fd, int target_fd) {
   struct stat kept {};
-  if (::fstat(kept_fd, &kept) != 0) throw FsError::system(errno);
+  if (::fstat(kept_fd, &kept) != 0) fail(errno);
   replace_content(files, kept_fd, target_fd, static_cast<std::uint64_t>(kept.st_size));
   const struct timespec times[2] = {kept.st_atim, kept.st_mtim};
   ::futimens(target_fd, times);
 }
 
-// An entry whose kept copy was complete: the file may be half written. `forget` removes the entry.
-void restore_overwritten(dorvex::FileSystem& files, const JournalRecord& entry, const std::function<void()>& forget) {
+// An entry whose kept copy was complete: the file may be half written. `forget` removes the entry, `id` names
+// what it tells.
+void restore_overwritten(dorvex::FileSystem& files, const JournalRecord& entry, std::string_view id,
+                         const std::function<void()>& forget) {
   if (!entry.kept_identity) return;  // which copy is its own cannot be told: left alone
   const auto kept_place = placed(entry.kept);
   if (!kept_place) return;
   const dorvex::UniqueFd kept = open_placed(files, *kept_place, O_RDONLY);
-  const auto end = [&](std::optional<CrashNotice> notice) {
+  // Ends the entry. What the page is to hear is told first, before the copy goes: a restore cut off after that is
+  // done again, and tells under the same id.
+  const auto end = [&](std::optional<CrashNotice> notice, bool kept_goes) {
+    if (notice) tell(id, *notice);
+    if (kept_goes) remove_proven(files, entry.kept, entry.kept_identity);
     remove_proven(files, entry.part, entry.part_identity);
     forget();
-    if (notice) tell(std::move(*notice));
   };
+  const auto put_back_told = [&] { end(CrashNotice{entry.target, std::nullopt}, true); };
   // Not put back: the file stays as it is, the old content in its copy, and the page is told where, once.
-  const auto kept_aside = [&](bool changed) {
-    end(CrashNotice{entry.target, changed ? FsError::changed_after_cut(entry.kept) : FsError::old_kept(entry.kept)});
-  };
-  if (!kept && errno == ENOENT) return end(std::nullopt);  // the copy goes only once the new content is in place
+  const auto kept_aside = [&](FsError why) { end(CrashNotice{entry.target, std::move(why)}, false); };
+  // the copy goes only once the new content is in place
+  if (!kept && errno == ENOENT) return end(std::nullopt, false);
   if (!kept || !is_own(found_file(kept.get()), *entry.kept_identity)) return;  // not this write's copy: left alone
 
-  bool changed = true;
-  const dorvex::UniqueFd target = open_target(files, entry, changed);
-  if (!target) return kept_aside(changed);
+  const CutOffFile file = find_cut_off_file(files, entry.target, entry.target_identity);
+  const auto not_put_back = [&](std::vector<std::string> names) {
+    if (names.empty()) return kept_aside(FsError::changed_after_cut(entry.kept));  // gone, or another file there
+    kept_aside(FsError::not_put_back(entry.kept, std::move(names)));
+  };
+  if (!file.fd) return not_put_back(file.names);
   const dorvex::UniqueFd fresh = open_proven(files, entry.part, entry.part_identity);
   try {
-    switch (cut_off_content(target.get(), kept.get(), fresh ? fresh.get() : -1)) {
+    switch (cut_off_content(file.fd.get(), kept.get(), fresh ? fresh.get() : -1)) {
       case CutOffContent::new_content:
         // The write was done: the file holds what the user asked for.
-        remove_proven(files, entry.kept, entry.kept_identity);
-        return end(std::nullopt);
+        return end(std::nullopt, true);
       case CutOffContent::changed:
         // Without the new content a file as the write left it cannot be told from a changed one.
-        return kept_aside(static_cast<bool>(fresh));
+        return kept_aside(fresh ? FsError::changed_after_cut(entry.kept) : FsError::old_kept(entry.kept));
       case CutOffContent::old_content:
+        if (!file.writable) return put_back_told();  // as it was already
+        [[fallthrough]];
       case CutOffContent::between:
-        put_back(files, kept.get(), target.get());
-        remove_proven(files, entry.kept, entry.kept_identity);
-        return end(CrashNotice{entry.target, std::nullopt});
+        if (!file.writable) return not_put_back(file.names);
+        put_back(files, kept.get(), file.fd.get());
+        return put_back_told();
     }
   } catch (const FsError&) {
-    return kept_aside(false);
+    return not_put_back(names_in_folder(files, entry.target, entry.target_identity));
   }
 }
 
@@ -213,7 +163,7 @@ void restore_entry(dorvex::FileSystem& files, int journal_fd, const char* name, 
   }
   if (folder != nullptr && parent_folder(entry->target) != *folder && parent_folder(entry->part) != *folder) return;
   if (!carries_own_names(*entry, name)) return;  // not what a write of this program made: left alone
-  if (entry->state == JournalState::overwriting) return restore_overwritten(files, *entry, forget);
+  if (entry->state == JournalState::overwriting) return restore_overwritten(files, *entry, name, forget);
   // The file was never touched; what the write had made of the copy is of no use.
   remove_proven(files, entry->kept, entry->kept_identity);
   remove_proven(files, entry->part, entry->part_identity);

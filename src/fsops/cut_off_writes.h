@@ -6,9 +6,11 @@
 // the journal names (fsops/file_identity.h); any other entry is left as it is and deletes or writes nothing. Once
 // the kept copy was complete, its content is put back only into a file still as the cut-off write left it
 // (fsops/cut_off_content.h), in place (the file stays what it is: links, owner, attributes), flushed, and only then
-// are the copy, the part file and the entry removed. A file changed since stays as it is, with its copy. What was
-// put back, or could not be, is told once (fsops/crash_notices.h), and its entry goes. Files are written and
-// removed through a FileSystem. Thread-safe.
+// are the copy, the part file and the entry removed. A file changed since stays as it is, with its copy; so does
+// one that cannot be written back, or that another file took the name of while it keeps other names in its folder
+// (fsops/cut_off_file.h). What was put back, or could not be, is told (fsops/crash_notices.h) before the copy
+// goes, under the entry's name, and the entry goes. Files are written and removed through a FileSystem; the times
+// put back with the old content are set on the file directly. Thread-safe.
 #pragma once
 
 #include <string>

@@ -22,8 +22,6 @@ namespace {
 // The kernel caps one copy call far below this.
 constexpr std::size_t kRestOfFile = std::numeric_limits<ssize_t>::max();
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void check_cancel(const CancelFlag& cancel) {

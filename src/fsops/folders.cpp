@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <stdlib.h>
+
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "base/unique_fd.h"
@@ -24,7 +27,7 @@ Made make_folder(const std::string& path) {
   const int error = errno;
   if (error == ENOENT) return Made::parent_missing;
   if (error == EEXIST && is_folder(path)) return Made::yes;
-  throw FsError::system(error);
+  fail(error);
 }
 
 }  // namespace
@@ -37,6 +40,17 @@ std::string parent_folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string resolved_folder(const std::string& folder) {
+  const std::unique_ptr<char, decltype(&::free)> real(::realpath(folder.c_str(), nullptr), &::free);
+  if (!real) fail(errno);
+  return real.get();
+}
+
+std::string real_place(const std::string& path) {
+  const std::string folder = resolved_folder(parent_folder(path));
+  return (folder == "/" ? "" : folder) + "/" + path.substr(path.rfind('/') + 1);
+}
+
 void create_folders(const std::string& path) {
   // Most calls find the folder there: a look is cheaper than a refused mkdir, which locks the parent.
   if (is_folder(path)) return;
@@ -45,12 +59,12 @@ void create_folders(const std::string& path) {
   std::string level = path;
   while (make_folder(level) == Made::parent_missing) {
     const std::string parent = parent_folder(level);
-    if (parent == level) throw FsError::system(ENOENT);
+    if (parent == level) fail(ENOENT);
     missing.push_back(std::move(level));
     level = parent;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (make_folder(*it) == Made::parent_missing) throw FsError::system(ENOENT);
+    if (make_folder(*it) == Made::parent_missing) fail(ENOENT);
   }
 }
 

@@ -27,4 +27,10 @@ void create_parent_folders(const std::string& path);
 // The folder that holds `path` ("/" for "/a"); "/" for "/" itself.
 std::string parent_folder(const std::string& path);
 
+// `folder` with every link and descriptor on the way resolved. Throws FsError.
+std::string resolved_folder(const std::string& folder);
+// The real path of `path`: its folder resolved, its own name kept, so that a link there is never followed.
+// Throws FsError.
+std::string real_place(const std::string& path);
+
 }  // namespace qv

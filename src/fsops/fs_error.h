@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -22,7 +23,11 @@ enum class FsFault {
   old_kept,           // a file written in place failed and could not be put back; path() keeps its old content
   folder_replaced,    // a folder on the way to an item below a walk's root is a link or a file now
   changed_after_cut,  // a file a crash cut the write of was changed since; path() keeps its old content
+  not_put_back,       // a file a crash cut the write of could not be written back; path() keeps its old content,
+                      // names() are the names the file has in its folder, each still as the crash left it
   unprotected,        // a write in place went on without its journal entry; os_code() says why
+  cut_unjournaled,    // a write in place without its journal entry was cut off: its file may be half written, and
+                      // path() keeps its old content
 };
 
 // A file system that cannot change modes at all (some FUSE ones answer a chmod so): a file or folder there keeps
@@ -38,11 +43,18 @@ class FsError : public std::exception {
   static FsError changed_after_cut(std::string kept) {
     return with_path(FsFault::changed_after_cut, std::move(kept));
   }
+  static FsError not_put_back(std::string kept, std::vector<std::string> names) {
+    FsError error = with_path(FsFault::not_put_back, std::move(kept));
+    error.names_ = std::move(names);
+    return error;
+  }
   static FsError unprotected(int os_code) { return FsError(FsFault::unprotected, os_code); }
+  static FsError cut_unjournaled(std::string kept) { return with_path(FsFault::cut_unjournaled, std::move(kept)); }
 
   FsFault fault() const { return fault_; }
   int os_code() const { return os_code_; }
   const std::string& path() const { return path_; }
+  const std::vector<std::string>& names() const { return names_; }
   // For logs only; the page receives fs_failure.
   const char* what() const noexcept override { return "file operation failed"; }
 
@@ -57,6 +69,10 @@ class FsError : public std::exception {
   FsFault fault_;
   int os_code_ = 0;
   std::string path_;
+  std::vector<std::string> names_;
 };
+
+// Throws the system error `os_code` as an FsError.
+[[noreturn]] inline void fail(int os_code) { throw FsError::system(os_code); }
 
 }  // namespace qv

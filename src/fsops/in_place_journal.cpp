@@ -1,12 +1,10 @@
 #include "fsops/in_place_journal.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 #include "common/user_folders.h"
 #include "fsops/byte_copy.h"
@@ -20,8 +18,6 @@ namespace {
 // Far beyond an entry of three paths of 4096 bytes and its numbers; anything longer is not one of ours.
 constexpr std::size_t kLongestEntry = 16 << 10;
 constexpr std::size_t kFields = 6;
-
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
 
 std::optional<JournalRecord> parse_entry(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -72,12 +68,6 @@ void append_field(std::string& text, std::string_view field) { text.append(field
 
 }  // namespace
 
-std::optional<std::string> user_state_folder() {
-  const auto base = user_base_folder("XDG_STATE_HOME", ".local/state");
-  if (!base) return std::nullopt;
-  return (*base / kAppIdentifier).string();
-}
-
 std::optional<std::string> journal_folder() {
   const auto state = user_state_folder();
   if (!state) return std::nullopt;
@@ -104,17 +94,10 @@ std::string journal_entry_text(const JournalRecord& record) {
   return text;
 }
 
-std::string real_place(const std::string& path) {
-  const std::unique_ptr<char, decltype(&::free)> folder(::realpath(parent_folder(path).c_str(), nullptr), &::free);
-  if (!folder) fail(errno);
-  const std::string real(folder.get());
-  return (real == "/" ? "" : real) + "/" + path.substr(path.rfind('/') + 1);
-}
-
 JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, const std::string& target,
                            const FileIdentity& target_identity, const std::string& kept, const std::string& part,
                            const FileIdentity& part_identity)
-    : files_(files) {
+    : files_(files), name_(name), target_(target), kept_(kept) {
   const auto folder = journal_folder();
   if (!folder) {
     tell_unprotected(target, ENOENT);
@@ -165,7 +148,18 @@ void JournalEntry::kept_made(const FileIdentity& kept) {
 
 void JournalEntry::overwriting() {
   static constexpr std::uint8_t kOverwritingMark = static_cast<std::uint8_t>(JournalState::overwriting);
-  if (path_.empty()) return;
+  if (path_.empty()) {
+    // Nothing will put the old content back after a crash: the next start says where it is.
+    const auto named = [](const std::string& path) {
+      try {
+        return real_place(path);
+      } catch (const FsError&) {
+        return path;
+      }
+    };
+    pending_.emplace(name_, CrashNotice{named(target_), FsError::cut_unjournaled(named(kept_))});
+    return;
+  }
   if (::lseek(fd_.get(), 0, SEEK_SET) != 0) fail(errno);
   write_all(files_, fd_.get(), &kOverwritingMark, 1);
   flush();

@@ -4,7 +4,7 @@
 // ("<host>-<pid>-<start time>-<tag>"), which the names of the part file and the kept copy carry too, and held
 // locked (flock) while its process runs. It names each file by its real path (no link on the way) and by what it
 // is (fsops/file_identity.h), so that a restore acts only on the files this write made. Entries are written
-// through a FileSystem. Thread-safe.
+// through a FileSystem. The functions are thread-safe; a JournalEntry has one owner.
 #pragma once
 
 #include <optional>
@@ -13,12 +13,10 @@
 
 #include "base/file_system.h"
 #include "base/unique_fd.h"
+#include "fsops/crash_notices.h"
 #include "fsops/file_identity.h"
 
 namespace qv {
-
-// $XDG_STATE_HOME (else ~/.local/state) / the program's folder; nothing when no home folder is known.
-std::optional<std::string> user_state_folder();
 
 // $XDG_STATE_HOME (else ~/.local/state) / the program's folder / "in-place"; nothing without a home folder.
 std::optional<std::string> journal_folder();
@@ -49,11 +47,7 @@ std::optional<JournalRecord> read_journal_entry(int fd);
 // The text of an entry that says `record`, as read_journal_entry reads it.
 std::string journal_entry_text(const JournalRecord& record);
 
-// The real path of `path`: its folder with every link and descriptor on the way resolved, its own name kept.
-// Throws FsError.
-std::string real_place(const std::string& path);
-
-// One write in place, named in the journal from construction to destruction. Not thread-safe; one owner.
+// One write in place, named in the journal from construction to destruction.
 class JournalEntry {
  public:
   // Names the write in place of `target`, the file `target_identity` is, by the entry `name` (the part file's
@@ -71,16 +65,21 @@ class JournalEntry {
   // The kept copy was made, empty, as the file `kept`: from now on a restore knows it for this write's own.
   // Flushed before the copy is filled. Throws FsError, before the file is touched.
   void kept_made(const FileIdentity& kept);
-  // The kept copy is complete and flushed: from now on a write cut off is undone by putting it back. Throws
-  // FsError, before the file is touched.
+  // The kept copy is complete and flushed: from now on a write cut off is undone by putting it back. Without an
+  // entry, a crash from now on is told at the next start instead (crash_notices.h): which file, and where its old
+  // content is. Throws FsError, before the file is touched.
   void overwriting();
 
  private:
   void flush();
 
   dorvex::FileSystem& files_;
+  std::string name_;
+  std::string target_;
+  std::string kept_;
   std::string path_;  // empty: no entry
   dorvex::UniqueFd fd_;
+  std::optional<PendingNotice> pending_;  // without an entry, while the file is overwritten
 };
 
 }  // namespace qv

@@ -18,8 +18,6 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 // Errors of opening the target that mean it cannot be written in place; the caller may still replace it.
 bool cannot_write(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
 

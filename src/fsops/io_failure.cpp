@@ -68,6 +68,16 @@ Failure fs_failure(const FsError& error) {
     return Failure(error.fault() == FsFault::old_kept ? FailureKind::old_kept : FailureKind::changed_after_crash,
                    std::move(kept));
   }
+  if (error.fault() == FsFault::not_put_back) {
+    Json names = Json::array();
+    for (const std::string& name : error.names()) names.push_back(escape_name(name));
+    return Failure(FailureKind::not_put_back, Json::object({{"name", escape_name(error.path())}, {"names", names}}));
+  }
+  if (error.fault() == FsFault::cut_unjournaled) {
+    Json kept = Json::object();
+    kept["name"] = escape_name(error.path());
+    return Failure(FailureKind::may_be_cut_off, std::move(kept));
+  }
   if (error.fault() == FsFault::unprotected) {
     return Failure(FailureKind::written_unprotected, Json::object({{"reason", io_failure(error.os_code()).json()}}));
   }

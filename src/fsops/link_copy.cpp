@@ -12,8 +12,6 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 std::string link_text(const std::string& path, const struct stat& own) {
   // st_size is the text's length, but a link may be changed meanwhile: one byte more shows a longer text.
   std::string text(static_cast<std::size_t>(own.st_size) + 1, '\0');

@@ -20,8 +20,6 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 // What an entry is, once described; an entry removed while the folder was listed stays undescribed (the

@@ -26,8 +26,6 @@ bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 
 bool all_alnum(std::string_view tag) { return std::all_of(tag.begin(), tag.end(), is_ascii_alnum); }
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 // Freeing the blocks of a file this large can take most of a second (longer where the file system discards
 // them); a command that replaces one need not wait for it.
 constexpr off_t kSlowToFree = 64 << 20;

@@ -10,8 +10,6 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 bool renames_unsupported(int error) { return error == EINVAL || error == ENOSYS; }
 
 bool links_unsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }

@@ -11,8 +11,6 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) { throw FsError::system(error); }
-
 template <typename T>
 T take(std::variant<T, int> result) {
   if (const int* error = std::get_if<int>(&result)) fail(*error);

@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-[[noreturn]] void fail(int error) {
+[[noreturn]] void fail_on_the_way(int error) {
   if (dorvex::is_not_a_folder_error(error)) throw FsError(FsFault::folder_replaced);
   throw FsError::system(error);
 }
@@ -31,7 +31,7 @@ dorvex::UniqueFd open_root(const std::string& root) {
 }
 
 dorvex::UniqueFd opened(std::variant<dorvex::UniqueFd, int> result) {
-  if (const int* error = std::get_if<int>(&result)) fail(*error);
+  if (const int* error = std::get_if<int>(&result)) fail_on_the_way(*error);
   return std::move(std::get<dorvex::UniqueFd>(result));
 }
 
@@ -44,16 +44,16 @@ dorvex::UniqueFd open_step(int folder_fd, const std::string& name) {
 dorvex::UniqueFd make_folders(int root_fd, std::span<const std::string> names) {
   auto found = dorvex::open_folder_beneath(root_fd, names, O_PATH);
   if (auto* folder = std::get_if<dorvex::UniqueFd>(&found)) return std::move(*folder);
-  if (std::get<int>(found) != ENOENT) fail(std::get<int>(found));
+  if (std::get<int>(found) != ENOENT) fail_on_the_way(std::get<int>(found));
   dorvex::UniqueFd folder = opened(dorvex::open_folder_beneath(root_fd, {}, O_PATH));
   for (const std::string& name : names) {
     dorvex::UniqueFd next = open_step(folder.get(), name);
     if (!next && errno == ENOENT) {
       // made by someone else meanwhile is as good
-      if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) fail(errno);
+      if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) fail_on_the_way(errno);
       next = open_step(folder.get(), name);
     }
-    if (!next) fail(errno);
+    if (!next) fail_on_the_way(errno);
     folder = std::move(next);
   }
   return folder;

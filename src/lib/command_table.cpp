@@ -33,6 +33,7 @@ constexpr std::array kCommands = {
     task("fs_copy", fs_copy),
     task("fs_rename", fs_rename),
     task("fs_restored", fs_restored),
+    task("fs_restored_shown", fs_restored_shown),
     task("fs_remove", fs_remove),
     task("fs_du", fs_du),
     task("fs_hash", fs_hash),

@@ -245,13 +245,23 @@ BlockingJob fs_restored(const CoreContext& core, const CommandArgs&) {
   return [started = core.state->restored_at_start] {
     if (started.valid()) started.wait();
     Json answer = Json::array();
-    for (const CrashNotice& notice : take_crash_notices()) {
+    for (const WaitingNotice& waiting : take_crash_notices()) {
       Json told = Json::object();
-      told["path"] = escape_name(notice.target);
-      told["failure"] = notice.failure ? fs_failure(*notice.failure).json() : Json(nullptr);
+      told["id"] = waiting.id;
+      told["path"] = escape_name(waiting.notice.target);
+      told["failure"] = waiting.notice.failure ? fs_failure(*waiting.notice.failure).json() : Json(nullptr);
       answer.push_back(std::move(told));
     }
     return Reply::value(std::move(answer));
+  };
+}
+
+BlockingJob fs_restored_shown(const CoreContext&, const CommandArgs& args) {
+  std::optional<std::vector<std::string>> ids = args.optional_texts("ids");
+  if (!ids) args.fail("ids", "a sequence");
+  return [ids = std::move(*ids)] {
+    for (const std::string& id : ids) crash_notice_shown(id);
+    return Reply::value(nullptr);
   };
 }
 

@@ -17,9 +17,12 @@ BlockingJob fs_abort_write(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_mkdir(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_copy(const CoreContext& core, const CommandArgs& args);
 BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args);
-// The writes in place that a crash cut off and that were since put back, or could not be: those the start
-// found (it waits for them), then those the writes into their folders found, each told once.
-// [{"path": the file, "failure": null, or the failure that says where the old content stays}].
+// The writes in place that a crash cut off and that were since put back, or could not be, and those that went
+// without crash protection: those the start found (it waits for them), then those found since, each handed out
+// once by this run and kept until fs_restored_shown (fsops/crash_notices.h).
+// [{"id": its id, "path": the file, "failure": null, or the failure that says where the old content stays}].
 BlockingJob fs_restored(const CoreContext& core, const CommandArgs& args);
+// The page has shown the notices `ids` (strings) of fs_restored: they go. Answers null.
+BlockingJob fs_restored_shown(const CoreContext& core, const CommandArgs& args);
 
 }  // namespace qv

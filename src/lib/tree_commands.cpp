@@ -1,15 +1,14 @@
 #include "lib/tree_commands.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
 
 #include "fsops/checksums.h"
 #include "fsops/folder_size.h"
+#include "fsops/folders.h"
 #include "fsops/io_failure.h"
 #include "fsops/search.h"
 #include "fsops/tree_delete.h"
@@ -65,11 +64,14 @@ bool still_holds(int folder_fd, const std::string& name, const struct stat& item
 // before and after the trash has it, and the item must have left that folder, or a folder swapped for a link
 // meanwhile sent something else to the trash.
 void send_to_trash(Platform& platform, const ItemPath& item) {
-  const std::unique_ptr<char, decltype(&::free)> parent(::realpath(parent_of(item.path).c_str(), nullptr), &::free);
-  if (!parent) throw CommandError(trash_failure(io_failure(errno)));
-  const std::string canonical_parent(parent.get());
+  std::string full;
+  try {
+    full = real_place(item.path);
+  } catch (const FsError& error) {
+    throw CommandError(trash_failure(fs_failure(error)));
+  }
+  const std::string canonical_parent = parent_folder(full);
   const std::string name = name_of(item.path);
-  const std::string full = (canonical_parent == "/" ? "" : canonical_parent) + "/" + name;
   struct stat opened {};
   struct stat held {};
   const int folder_fd = item.folder ? item.folder->get() : -1;

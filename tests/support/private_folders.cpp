@@ -7,6 +7,10 @@
 
 #include <stdexcept>
 
+#include "fsops/crash_notices.h"
+#include "fsops/io_failure.h"
+#include "lib/reply.h"
+
 namespace qv::testing {
 namespace {
 
@@ -34,6 +38,24 @@ class PrivateFolders : public ::testing::Environment {
 // GoogleTest takes ownership of the environment.
 [[maybe_unused]] ::testing::Environment* const kPrivateFolders = ::testing::AddGlobalTestEnvironment(new PrivateFolders);
 
+// What one test left in the state folder (a journal entry, a kept copy, a notice never taken) would otherwise meet
+// the tests after it in the same process.
+class FreshStateFolder : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::error_code ignored;
+    std::filesystem::remove_all(private_state_home(), ignored);
+    told_crash_notices();
+    journal_works();
+  }
+};
+
+// GoogleTest takes ownership of the listener.
+[[maybe_unused]] const bool kFreshStateFolder = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateFolder);
+  return true;
+}();
+
 }  // namespace
 
 std::filesystem::path private_trash_folder() { return folders_root() / "Trash"; }
@@ -46,6 +68,16 @@ std::vector<std::string> journal_entries() {
   if (!std::filesystem::exists(journal)) return found;
   for (const auto& entry : std::filesystem::directory_iterator(journal)) found.push_back(entry.path().filename());
   return found;
+}
+
+std::vector<std::string> told_crash_notices() {
+  std::vector<std::string> lines;
+  for (const WaitingNotice& waiting : take_crash_notices()) {
+    const CrashNotice& notice = waiting.notice;
+    lines.push_back(notice.target + ": " + (notice.failure ? json_text(fs_failure(*notice.failure).json()) : "put back"));
+    crash_notice_shown(waiting.id);
+  }
+  return lines;
 }
 
 }  // namespace qv::testing

@@ -45,6 +45,28 @@ describe('start-up', () => {
     expect([app.left.loc.path, app.right.loc.path]).toEqual([['home', 'ann'], []]);
   });
 
+  it('tells the writes a crash cut off, and only once they are shown has the core forget them', async () => {
+    const notices = [
+      { id: 'n1', path: '/home/ann/a.txt', failure: null },
+      { id: 'n2', path: '/home/ann/b.txt', failure: { kind: 'notPutBack', name: '/home/ann/.b.txt.tbrx-old-k1', names: ['b.txt', 'b2.txt'] } },
+    ];
+    const bridge = core({ fs_restored: () => notices, fs_restored_shown: () => null });
+    setBridge(bridge);
+    await new App(root).start();
+    await vi.waitFor(() => expect(bridge.calls.map((c) => c.command)).toContain('fs_restored_shown'));
+    expect(root.querySelector('.toast')?.textContent).toBe(
+      'Put back as it was before a crash: /home/ann/a.txt  ·  /home/ann/b.txt: The file could not be written back after a crash cut off its write: ' +
+        'it stays as the crash left it, named b.txt, b2.txt; its old content is kept in /home/ann/.b.txt.tbrx-old-k1',
+    );
+    expect(bridge.calls.find((c) => c.command === 'fs_restored_shown')?.args).toEqual({ ids: ['n1', 'n2'] });
+
+    const quiet = core({ fs_restored: () => [], fs_restored_shown: () => null });
+    setBridge(quiet);
+    await new App(resetPage()).start();
+    await vi.waitFor(() => expect(quiet.calls.map((c) => c.command)).toContain('fs_restored'));
+    expect(quiet.calls.map((c) => c.command)).not.toContain('fs_restored_shown');
+  });
+
   it('shows the failure text, as text, when the core cannot list the drives', async () => {
     setBridge(core({ fs_info: () => Promise.reject(coreFailure('cannotReadItem', { name: '<b>', reason: { kind: 'accessDenied' } })) }));
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});

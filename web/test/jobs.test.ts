@@ -2,12 +2,14 @@
 // tray, its figures, and the application's busy state around jobs and modal runs.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { handleKey, type KeyTarget } from '../src/app/keyboard';
-import type { JobContext, JobProgress } from '../src/ops/job_context';
+import { newResult, type JobContext, type JobProgress } from '../src/ops/job_context';
 import { formatDuration, infoLine, percentText, progressFraction } from '../src/ops/job_figures';
 import { foregroundJobs, runJob } from '../src/ops/jobs';
 import { OpRunner } from '../src/ops/op_runner';
+import { setBridge } from '../src/shell/bridge';
 import { confirmBox } from '../src/ui/boxes';
 import { modalOpen } from '../src/ui/modal';
+import { FakeBridge } from './support/fake_bridge';
 import { press, resetPage } from './support/keys';
 
 const never = async () => 'cancel' as const;
@@ -316,5 +318,23 @@ describe('the busy page', () => {
     await vi.advanceTimersByTimeAsync(300);
     expect(await run).toBe(true);
     expect([ops.busy, document.querySelector('.dialog')]).toEqual([false, null]);
+  });
+});
+
+// A write the core undid while the job ran, or left with its old content kept, is a problem of the job: its
+// report lists it, and the core forgets it then.
+describe("a job's report", () => {
+  afterEach(() => setBridge(undefined));
+
+  it('lists the writes a crash cut off, each once', async () => {
+    const bridge = new FakeBridge({
+      fs_restored: () => [{ id: 'n1', path: '/data/a.txt', failure: { kind: 'changedAfterCrash', name: '/data/.a.txt.tbrx-old-k1' } }],
+      fs_restored_shown: () => null,
+    });
+    setBridge(bridge);
+    const result = await new OpRunner(() => {}).runOp('Copying', async () => newResult());
+    expect(result.errors).toEqual(['/data/a.txt: The file was changed after a crash cut off its write; its old content is kept in /data/.a.txt.tbrx-old-k1']);
+    expect(bridge.calls.map((c) => c.command)).toEqual(['fs_restored', 'fs_restored_shown']);
+    expect(bridge.calls[1]?.args).toEqual({ ids: ['n1'] });
   });
 });

@@ -57,6 +57,22 @@ function pythonTest(zip: Uint8Array): string {
   return execFileSync('/usr/bin/python3', ['-m', 'zipfile', '-t', file], { encoding: 'utf8' }).trim();
 }
 
+// The zip's comment as Python's zipfile reads it, in hex.
+function pythonComment(zip: Uint8Array): string {
+  const file = join(scratch, 'c.zip');
+  writeFileSync(file, zip);
+  return execFileSync('/usr/bin/python3', ['-c', 'import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).comment.hex())', file], { encoding: 'utf8' });
+}
+
+// The zip, which has none, with `comment` after its classic end record.
+function withComment(zip: Uint8Array, comment: Uint8Array): Uint8Array {
+  const out = new Uint8Array(zip.length + comment.length);
+  out.set(zip);
+  out.set(comment, zip.length);
+  new DataView(out.buffer).setUint16(zip.length - 2, comment.length, true);
+  return out;
+}
+
 async function writeOneFile(zip: Uint8Array): Promise<Uint8Array> {
   const written: Uint8Array[] = [];
   const fs = await ZipFs.open('t', 't.zip', detachedHome(new Blob([zip as BlobPart]), async (zip) => void written.push(zip)));
@@ -77,6 +93,20 @@ describe('a write into a zip', { timeout: 60_000 }, () => {
     expect(zipinfo(after)).toEqual([...before, '-rw-r--r--  2.0 unx        3 bx stor 20220606.070810 new.txt']);
     expect(pythonTest(after)).toBe('Done testing');
     expect(spawnSync('unzip', ['-tqq', join(scratch, 't.zip')]).status).toBe(0);
+  });
+
+  it.each([
+    ['an ordinary zip', () => pythonZip(CRAFTED)],
+    ['a zip64 archive', () => markZip64(pythonZip(CRAFTED))],
+  ])('keeps the comment of %s byte for byte', async (_, craft) => {
+    // lines as zip -z ends them, and a byte that is not ASCII
+    const comment = Uint8Array.from(Buffer.from('made by zip -z\r\nsecond line: caf\xe9', 'latin1'));
+    const zip = withComment(craft(), comment);
+    const hex = Buffer.from(comment).toString('hex');
+    expect(pythonComment(zip)).toBe(hex);
+    const after = await writeOneFile(zip);
+    expect(pythonComment(after)).toBe(hex);
+    expect(spawnSync('unzip', ['-tqq', join(scratch, 'c.zip')]).status).toBe(0);
   });
 
   it('keeps the records of a zip made by Info-ZIP zip byte for byte, extra fields and attributes included', async () => {

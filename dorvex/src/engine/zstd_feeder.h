@@ -32,12 +32,15 @@ class ZstdFeeder {
   ZstdFeeder(const ZstdFeeder&) = delete;
   ZstdFeeder& operator=(const ZstdFeeder&) = delete;
 
-  // Hands the bytes over. Meanwhile, and in every wait below, the output that has come is written to `out` and
-  // `between` (the job's checkpoint) is passed every few milliseconds. Throws IoError with zstd's error name.
+  // Hands the bytes over. Meanwhile, and in every wait below, `between` (the job's checkpoint) is passed every few
+  // milliseconds and the output that has come is written to `out`, but for a wait called from within `out.write`
+  // of this feeder's output (drain says why). Throws IoError with zstd's error name, or what `out` throws; output
+  // that comes after a write that threw is written by the next call.
   void feed(std::span<const std::uint8_t> bytes, ByteWriter& out, const std::function<void()>& between);
   // Waits until zstd has compressed everything handed over, and its output is written: ZSTD_e_flush leaves the
   // workers without a job, ZSTD_e_end ends the frame. Called from within `out.write` of this feeder's output, it
-  // leaves the output queued, to be written after what that write holds.
+  // leaves the output queued, to be written after what that write holds. Called from `between` of a drain that
+  // waits, it waits for that one's end instead of asking for its own.
   void drain(ZSTD_EndDirective directive, ByteWriter& out, const std::function<void()>& between);
 
  private:

@@ -15,7 +15,7 @@ import { openFile } from '../commands/viewing';
 import { isDesktop } from '../fs/core_calls';
 import type { ListingJob } from '../fs/dvx_fs';
 import { initMounts, initialMount, homeLocation, openMount, storageWarning } from '../fs/mounts';
-import { restoredWriteLines } from '../fs/restored_writes';
+import { restoredWrites } from '../fs/restored_writes';
 import { FileClip } from '../ops/file_clip';
 import { OpRunner } from '../ops/op_runner';
 import { relistChangedDrives } from '../panels/changed_drives';
@@ -186,8 +186,10 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
     // Writes a crash cut off were undone, or left as they are with their old content kept: the user's last save
     // of those files did not happen.
-    void restoredWriteLines().then((lines) => {
-      if (lines.length > 0) this.toast(lines.join('  ·  '), 'error');
+    void restoredWrites().then(({ lines, shown }) => {
+      if (lines.length === 0) return;
+      this.toast(lines.join('  ·  '), 'error');
+      shown();
     });
     registerServiceWorker();
   }

@@ -16,6 +16,7 @@ import { checkHeld } from './page_limits';
 import { compressorFor } from './zip_compressors';
 import { centralHeader, checkZipLength, dataDescriptor, described, describedLocalHeader, endRecords, localHeader, movedCentral, renamedRecords, type NewRecord } from './zip_records';
 import { DeflateWorker, workersAvailable } from './zip_worker_client';
+import { DEFLATED } from './zip_format';
 
 // One new entry: `name` with "/" separators; `read` gives a file's bytes (absent: empty), a link's text
 // when `link` is set, or `pieces` gives them one piece after another, each the writer's alone (it may
@@ -76,7 +77,6 @@ export interface ZipSink {
 }
 
 const PIECE = 1024 * 1024;
-const DEFLATED = 8;
 // Compressed data held for one entry before it goes out while it is compressed, where the sink takes that.
 const HELD_ENTRY = 8 * 1024 * 1024;
 const LONGEST_NAME = 0xffff;

@@ -8,6 +8,7 @@ import { coreFailure } from '../shell/core_failure';
 import { isAscii, isUtf8, nameOfBytes } from './name_bytes';
 import type { ZipBytes } from './zip_bytes';
 import { crc32 } from './zip_crc';
+import { CENTRAL_SIGNATURE, END_SIGNATURE, EXTENDED_TIME_ID, HAS_MODIFICATION_TIME, LOCAL_HEADER, LOCAL_SIGNATURE, UTF8_NAME_FLAG, ZIP64_END_SIGNATURE, ZIP64_EXTRA_ID, ZIP64_LOCATOR_SIGNATURE, ZIP64_MARK_U16, ZIP64_MARK_U32 } from './zip_format';
 
 // `name` is the page's name for the stored one; `record` is where the entry's central record lies in
 // the zip, and `offsetField` where in that record its local header offset is kept (four bytes, or
@@ -28,20 +29,12 @@ export interface ZipDirEntry {
   headLength: number | null;
 }
 
-const END_SIGNATURE = 0x06054b50;
-const ZIP64_END_SIGNATURE = 0x06064b50;
-const ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
-const CENTRAL_SIGNATURE = 0x02014b50;
 const END_RECORD = 22;
 const ZIP64_END_RECORD = 56;
 const ZIP64_LOCATOR = 20;
 const LONGEST_COMMENT = 65_535;
 const CENTRAL_HEADER = 46;
-const UTF8_NAME_FLAG = 0x0800;
-const ZIP64_EXTRA_ID = 0x0001;
 const UNICODE_PATH_ID = 0x7075;
-const EXTENDED_TIME_ID = 0x5455;
-const HAS_MODIFICATION_TIME = 0x01;
 const SIGNED_TIME_ENDS = 0x8000_0000;
 // The first DOS year past a signed 32-bit Unix time.
 const UNSIGNED_TIMES_FROM = 2038;
@@ -49,8 +42,6 @@ const MADE_ON_UNIX = 3;
 // MS-DOS, OS/2, Windows NTFS and VFAT: their names are code page 437 unless flagged
 const CP437_HOSTS = new Set([0, 6, 11, 14]);
 const CP437_HIGH = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
-const NOT_IN_FIELD = 0xffffffff;
-const NOT_IN_COUNT = 0xffff;
 
 function notAZip(): Error {
   return new Error('Not a valid zip archive');
@@ -118,11 +109,11 @@ function directoryPlace(bytes: Uint8Array, base: number): DirectoryPlace | { fro
   const end = findEndRecord(bytes);
   const count = u16(bytes, end + 10);
   const start = u32(bytes, end + 16);
-  const zip64 = count === NOT_IN_COUNT || start === NOT_IN_FIELD;
+  const zip64 = count === ZIP64_MARK_U16 || start === ZIP64_MARK_U32;
   const locator = end - ZIP64_LOCATOR;
   const hasLocator = locator >= 0 && u32(bytes, locator) === ZIP64_LOCATOR_SIGNATURE;
   const disks = [u16(bytes, end + 4), u16(bytes, end + 6)];
-  if (hasLocator ? u32(bytes, locator + 16) > 1 : disks.some((disk) => disk !== 0 && disk !== NOT_IN_COUNT)) throw splitZip();
+  if (hasLocator ? u32(bytes, locator + 16) > 1 : disks.some((disk) => disk !== 0 && disk !== ZIP64_MARK_U16)) throw splitZip();
   const comment = commentOf(bytes, end);
   if (!zip64 || !hasLocator) return { start, end: base + end, count, comment };
   const record = u64(bytes, locator + 8);
@@ -145,12 +136,12 @@ function* extraBlocks(bytes: Uint8Array, start: number, end: number): Generator<
 // The zip64 extra field holds, in this order, each of the three figures whose own field is saturated;
 // `at` gives where each figure was found, so that a copy of the record can change the offset.
 function withZip64Figures(bytes: Uint8Array, extraStart: number, extraEnd: number, fields: readonly FigureAt[]): FigureAt[] {
-  if (!fields.some((field) => field.value === NOT_IN_FIELD)) return [...fields];
+  if (!fields.some((field) => field.value === ZIP64_MARK_U32)) return [...fields];
   for (const block of extraBlocks(bytes, extraStart, extraEnd)) {
     if (block.id !== ZIP64_EXTRA_ID) continue;
     let at = block.start;
     return fields.map((field) => {
-      if (field.value !== NOT_IN_FIELD) return field;
+      if (field.value !== ZIP64_MARK_U32) return field;
       if (at + 8 > block.end) throw notAZip();
       const figure = { value: u64(bytes, at), at, wide: true };
       at += 8;
@@ -223,8 +214,6 @@ function unixMode(bytes: Uint8Array, at: number): number | undefined {
   return u32(bytes, at + 38) >>> 16 || undefined;
 }
 
-const LOCAL_SIGNATURE = 0x04034b50;
-const LOCAL_HEADER = 30;
 
 // The local header's length of each entry, from the fixed part of its header (all read at once, so that the
 // reads of a zip read in pieces share requests).

@@ -5,10 +5,9 @@
 import { Inflate, inflateSync } from 'fflate';
 import { crc32 } from './zip_crc';
 import type { ZipDirEntry } from './zip_directory';
+import { DEFLATED, STORED } from './zip_format';
 
 const ENCRYPTED_FLAG = 0x0001;
-const STORED = 0;
-const DEFLATED = 8;
 // Compressed bytes fed per step: a stream that inflates beyond its stated size is stopped within
 // one step's output (at most about 1032 times the step).
 const INFLATE_STEP = 64 * 1024;

@@ -6,12 +6,8 @@
 import type { ZipBytes } from './zip_bytes';
 import { u16, u32, type ZipDirEntry } from './zip_directory';
 import { checkReadable, entryProblem, entryProblems, HeadInflater, unpackEntry } from './zip_extract';
+import { DESCRIPTOR_FLAG, DESCRIPTOR_SIGNATURE, LOCAL_HEADER, STORED, ZIP64_EXTRA_ID } from './zip_format';
 
-const DESCRIPTOR_SIGNATURE = 0x08074b50;
-const LOCAL_HEADER = 30;
-const DESCRIPTOR_FLAG = 0x0008;
-const ZIP64_EXTRA_ID = 0x0001;
-const STORED = 0;
 // Packed bytes read at a time for an entry's head.
 const HEAD_READ = 256 * 1024;
 

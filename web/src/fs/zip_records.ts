@@ -6,14 +6,8 @@
 // every reader knows, and in the extended-timestamp field as Unix seconds, which holds it to the second in
 // any time zone.
 
-const LOCAL_SIGNATURE = 0x04034b50;
-const CENTRAL_SIGNATURE = 0x02014b50;
-const END_SIGNATURE = 0x06054b50;
-const ZIP64_END_SIGNATURE = 0x06064b50;
-const ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
-const DESCRIPTOR_SIGNATURE = 0x08074b50;
-const UTF8_NAME_FLAG = 0x0800;
-const DESCRIPTOR_FLAG = 0x0008;
+import { CENTRAL_SIGNATURE, DESCRIPTOR_FLAG, DESCRIPTOR_SIGNATURE, END_SIGNATURE, EXTENDED_TIME_ID, HAS_MODIFICATION_TIME, LOCAL_SIGNATURE, UTF8_NAME_FLAG, ZIP64_END_SIGNATURE, ZIP64_LOCATOR_SIGNATURE, ZIP64_MARK_U16, ZIP64_MARK_U32 } from './zip_format';
+
 // made on Unix, by a writer of version 2.0 of the format
 const MADE_BY = (3 << 8) | 20;
 const NEEDED = 20;
@@ -21,12 +15,8 @@ const ZIP64_NEEDED = 45;
 const DOS_FOLDER = 0x10;
 const DOS_READ_ONLY = 0x01;
 const OWNER_WRITE = 0o200;
-const EXTENDED_TIME_ID = 0x5455;
-const HAS_MODIFICATION_TIME = 0x01;
 // the field's id, length, flags and modification time
 const EXTENDED_TIME_FIELD = 9;
-const MOST_U16 = 0xffff;
-const MOST_U32 = 0xffffffff;
 
 // One new entry: `name` are the stored bytes (a folder's end in "/").
 export interface NewRecord {
@@ -87,7 +77,7 @@ function tooLarge(): Error {
 }
 
 function checked32(value: number): number {
-  if (value >= MOST_U32) throw tooLarge();
+  if (value >= ZIP64_MARK_U32) throw tooLarge();
   return value;
 }
 
@@ -201,7 +191,7 @@ export function renamedRecords(
 // The end of the zip for `count` central records of `size` bytes starting at `start`, with the zip's
 // `comment`; a zip64 end record and its locator come first when a figure does not fit the classic one.
 export function endRecords(count: number, start: number, size: number, comment: Uint8Array): Uint8Array {
-  const zip64 = count > MOST_U16 || start >= MOST_U32 || size >= MOST_U32;
+  const zip64 = count > ZIP64_MARK_U16 || start >= ZIP64_MARK_U32 || size >= ZIP64_MARK_U32;
   const out = new RecordWriter(22 + (zip64 ? 56 + 20 : 0) + comment.length);
   if (zip64) {
     const record = start + size;
@@ -210,7 +200,7 @@ export function endRecords(count: number, start: number, size: number, comment: 
     out.u32(ZIP64_LOCATOR_SIGNATURE).u32(0).u64(record).u32(1);
   }
   out.u32(END_SIGNATURE).u16(0).u16(0);
-  out.u16(Math.min(count, MOST_U16)).u16(Math.min(count, MOST_U16));
-  out.u32(Math.min(size, MOST_U32)).u32(Math.min(start, MOST_U32)).u16(comment.length).put(comment);
+  out.u16(Math.min(count, ZIP64_MARK_U16)).u16(Math.min(count, ZIP64_MARK_U16));
+  out.u32(Math.min(size, ZIP64_MARK_U32)).u32(Math.min(start, ZIP64_MARK_U32)).u16(comment.length).put(comment);
   return out.bytes;
 }

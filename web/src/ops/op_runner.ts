@@ -2,7 +2,7 @@
 // after 250 ms, or as a job window that may go to the background; how it tells the outcome; and its
 // busy state, during which the keyboard only cancels or sends a job to the background.
 
-import { restoredWriteLines } from '../fs/restored_writes';
+import { restoredWrites } from '../fs/restored_writes';
 import type { ToastKind } from '../panels/panel_host';
 import { messageBox } from '../ui/boxes';
 import { fileExistsDialog } from '../ui/file_exists';
@@ -36,7 +36,12 @@ function isOpResult(value: unknown): value is OpResult {
 function withRestoredWrites<T>(body: (ctx: JobContext) => Promise<T>): (ctx: JobContext) => Promise<T> {
   return async (ctx) => {
     const result = await body(ctx);
-    if (isOpResult(result)) result.errors.push(...(await restoredWriteLines()));
+    if (isOpResult(result)) {
+      const restored = await restoredWrites();
+      result.errors.push(...restored.lines);
+      // the job's report, which lists them, follows at once
+      restored.shown();
+    }
     return result;
   };
 }
