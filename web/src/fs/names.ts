@@ -68,6 +68,10 @@ export function wildcardListRegex(patterns: readonly string[]): NamePattern {
   return { test: (name) => regex.test(name.toLowerCase()) };
 }
 
+export function pathKey(path: readonly string[]): string {
+  return '/' + path.join('/');
+}
+
 export function samePath(a: readonly string[], b: readonly string[]): boolean {
   return a.length === b.length && a.every((name, i) => name === b[i]);
 }
