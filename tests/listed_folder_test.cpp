@@ -2,7 +2,6 @@
 // once another folder stands at that path (another disk mounted on the way, or the folder replaced), every command
 // on its items is refused as a changed drive and the other folder keeps everything. The swap of a real mount is
 // the page's end-to-end test (web/e2e/drives.test.ts); here another folder takes the listed one's place.
-#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -107,14 +106,6 @@ bool held_open(const fs::path& folder) {
   return false;
 }
 
-// The names in `folder`, in order.
-std::vector<std::string> entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Another folder takes the listed one's place while the core checks it (while it reads the mount table for the
 // folder's identity): the command acts in the folder it checked, the one the panel showed, or is refused; the
 // other folder keeps everything.
@@ -159,9 +150,9 @@ TEST_F(ListedFolder, AFolderPutInThePlaceOfTheListedOneWhileItIsCheckedTakesNoth
     EXPECT_EQ(error_of(c.run(id)), c.answer) << c.what;
     harness.platform.when_mounts_read = nullptr;
     ASSERT_TRUE(swapped) << c.what;
-    EXPECT_EQ(entries(shown), std::vector<std::string>{"victim.txt"}) << c.what;
+    EXPECT_EQ(testing::names_in(shown), std::vector<std::string>{"victim.txt"}) << c.what;
     EXPECT_EQ(read_text(shown / "victim.txt"), "other") << c.what;
-    EXPECT_EQ(entries(checked), c.left) << c.what;
+    EXPECT_EQ(testing::names_in(checked), c.left) << c.what;
   }
 }
 

@@ -194,20 +194,19 @@ describe('browser storage: a file is whole or absent', () => {
     await expect.poll(kept).toEqual([`${left}/sub/photo.jpg`, 'keep/sub/deep.txt']);
     const keys = panelKeys(app);
     const refused = '".tbrx-writing" cannot be used here: the program writes its new files in a folder of that name';
-    await keys.cursorTo('left', 'keep');
-    await keys.clearToast();
-    await app.keyboard.press('F7');
-    await keys.dialogTitled('New folder');
-    await app.keyboard.type('.tbrx-writing');
-    await app.keyboard.press('Enter');
+    // `key` on the folder keep, its question answered with the reserved name
+    const answer = async (key: string, question: string) => {
+      await keys.cursorTo('left', 'keep');
+      await keys.clearToast();
+      await app.keyboard.press(key);
+      await keys.dialogTitled(question);
+      await app.keyboard.press('Control+A');
+      await app.keyboard.type('.tbrx-writing');
+      await app.keyboard.press('Enter');
+    };
+    await answer('F7', 'New folder');
     await keys.toastIs(refused);
-    await keys.cursorTo('left', 'keep');
-    await keys.clearToast();
-    await app.keyboard.press('Shift+F6');
-    await keys.dialogTitled('Rename');
-    await app.keyboard.press('Control+A');
-    await app.keyboard.type('.tbrx-writing');
-    await app.keyboard.press('Enter');
+    await answer('Shift+F6', 'Rename');
     // each item of the folder is refused, and the folder stays where it was
     const report = await keys.reportBox();
     expect(report.lines).toEqual(['keep', 'keep/sub', 'keep/sub/deep.txt'].map((item) => `${item}: ${refused}`));

@@ -85,21 +85,20 @@ export class FakeDirectoryHandle {
   }
 
   async getDirectoryHandle(name: string, options: { create?: boolean } = {}): Promise<FakeDirectoryHandle> {
-    const found = this.entries.get(name);
-    if (found instanceof FakeDirectoryHandle) return found;
-    if (found) throw new DOMException(`${name} is a file`, 'TypeMismatchError');
-    if (!options.create) throw notFound(name);
-    const made = new FakeDirectoryHandle(name);
-    this.entries.set(name, made);
-    return made;
+    return this.entry(name, 'directory', options.create, () => new FakeDirectoryHandle(name));
   }
 
   async getFileHandle(name: string, options: { create?: boolean } = {}): Promise<FakeFileHandle> {
+    return this.entry(name, 'file', options.create, () => new FakeFileHandle(name, this));
+  }
+
+  // The entry `name` of that kind, made when missing and `create` is set.
+  private entry<T extends FakeFileHandle | FakeDirectoryHandle>(name: string, kind: T['kind'], create: boolean | undefined, make: () => T): T {
     const found = this.entries.get(name);
-    if (found instanceof FakeFileHandle) return found;
-    if (found) throw new DOMException(`${name} is a folder`, 'TypeMismatchError');
-    if (!options.create) throw notFound(name);
-    const made = new FakeFileHandle(name, this);
+    if (found?.kind === kind) return found as T;
+    if (found) throw new DOMException(`${name} is no ${kind}`, 'TypeMismatchError');
+    if (!create) throw notFound(name);
+    const made = make();
     this.entries.set(name, made);
     return made;
   }
