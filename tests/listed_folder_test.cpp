@@ -2,6 +2,9 @@
 // once another folder stands at that path (another disk mounted on the way, or the folder replaced), every command
 // on its items is refused as a changed drive and the other folder keeps everything. The swap of a real mount is
 // the page's end-to-end test (web/e2e/drives.test.ts); here another folder takes the listed one's place.
+#include <atomic>
+#include <functional>
+
 #include "support/file_command_test.h"
 
 namespace qv {
@@ -66,14 +69,20 @@ TEST_F(ListedFolder, EveryCommandOnTheItemsOfAFolderThatIsNoLongerTheListedOneIs
       {"move onto", merged(in_shown("moved.txt", listed, "t"), source), "fs_rename"},
       {"new folder", in_shown("made", listed), "fs_mkdir"},
       {"list", in_shown("made", listed), "fs_list"},
+      {"view", merged(in_shown("victim.txt", listed), {{"limit", 10}}), "fs_read"},
+      {"open", in_shown("victim.txt", listed), "sys_open"},
+      {"pack from", {{"drive", "C"}, {"path", below("out.dvx")}, {"sources", {in_shown("victim.txt", listed)}}, {"level", 0}}, "dvx_create"},
+      {"pack into", merged(in_shown("out.dvx", listed), {{"sources", {{{"drive", "C"}, {"path", below("source.txt")}}}}, {"level", 0}}),
+       "dvx_create"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(call(c.command, c.args)), kChanged) << c.what;
+  EXPECT_EQ(harness.platform.opened, std::vector<std::string>{});
   EXPECT_EQ(error_of(write_into_shown("new.txt", listed)), kChanged);
 
   EXPECT_EQ(read_text(dir.path() / "shown" / "victim.txt"), "other");
   EXPECT_EQ(read_text(dir.path() / "source.txt"), "source");
   EXPECT_EQ(read_text(dir.path() / "was-shown" / "victim.txt"), "listed");
-  for (const char* absent : {"shown/made", "shown/moved.txt", "shown/new.txt", "out.txt"}) {
+  for (const char* absent : {"shown/made", "shown/moved.txt", "shown/new.txt", "out.txt", "out.dvx", "shown/out.dvx"}) {
     EXPECT_FALSE(fs::exists(dir.path() / absent)) << absent;
   }
 }
@@ -86,6 +95,65 @@ TEST_F(ListedFolder, TheFolderListedAgainIsTheOneCommandsReach) {
   EXPECT_EQ(error_of(write_into_shown("new.txt", again)), "<ok: null>");
   EXPECT_FALSE(fs::exists(dir.path() / "shown" / "victim.txt"));
   EXPECT_EQ(read_text(dir.path() / "shown" / "new.txt"), "new");
+}
+
+// Whether this process holds `folder` open.
+bool held_open(const fs::path& folder) {
+  std::error_code ignored;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ignored)) {
+    if (fs::read_symlink(fd.path(), ignored) == folder) return true;
+  }
+  return false;
+}
+
+// Another folder takes the listed one's place while the core checks it (while it reads the mount table for the
+// folder's identity): the command acts in the folder it checked, the one the panel showed, or is refused; the
+// other folder keeps everything.
+TEST_F(ListedFolder, AFolderPutInThePlaceOfTheListedOneWhileItIsCheckedTakesNothing) {
+  const fs::path shown = dir.path() / "shown";
+  const fs::path checked = dir.path() / "checked";
+  harness.platform.trash_with = [](const std::string& path) {
+    fs::remove(path);
+    return std::optional<Failure>();
+  };
+  const struct {
+    const char* what;
+    std::function<Reply(const std::string&)> run;
+    const char* answer;
+    std::vector<std::string> left;  // the entries of the folder checked afterwards
+  } cases[] = {
+      {"delete", [&](const std::string& id) { return call("fs_remove", merged(in_shown("victim.txt", id), {{"trash", false}})); },
+       "<ok: null>", {}},
+      {"trash", [&](const std::string& id) { return call("fs_remove", merged(in_shown("victim.txt", id), {{"trash", true}})); },
+       "<ok: null>", {}},
+      {"write", [&](const std::string& id) { return write_into_shown("new.txt", id); }, "<ok: null>", {"new.txt", "victim.txt"}},
+      // the target is checked after the swap, and is no longer the folder listed
+      {"rename", [&](const std::string& id) { return call("fs_rename", merged(in_shown("victim.txt", id, "f"), in_shown("moved.txt", id, "t"))); },
+       kChanged, {"victim.txt"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(shown);
+    fs::remove_all(checked);
+    fs::create_directories(shown);
+    write_text(shown / "victim.txt", "listed");
+    const std::string id = identity_of("shown");
+    // the check reads the mount table again, and the other folder comes while the core holds the listed one open
+    ++harness.platform.remounts;
+    std::atomic<bool> swapped = false;
+    harness.platform.when_mounts_read = [&] {
+      if (swapped || !held_open(shown)) return;
+      fs::rename(shown, checked);
+      fs::create_directories(shown);
+      write_text(shown / "victim.txt", "other");
+      swapped = true;
+    };
+    EXPECT_EQ(error_of(c.run(id)), c.answer) << c.what;
+    harness.platform.when_mounts_read = nullptr;
+    ASSERT_TRUE(swapped) << c.what;
+    EXPECT_EQ(testing::names_in(shown), std::vector<std::string>{"victim.txt"}) << c.what;
+    EXPECT_EQ(read_text(shown / "victim.txt"), "other") << c.what;
+    EXPECT_EQ(testing::names_in(checked), c.left) << c.what;
+  }
 }
 
 TEST_F(ListedFolder, AListedFolderNamesTheRootOfAWalk) {

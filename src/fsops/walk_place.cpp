@@ -59,6 +59,32 @@ dorvex::UniqueFd make_folders(int root_fd, std::span<const std::string> names) {
   return folder;
 }
 
+// An item of a walk, named as the user reads it; where the system calls reach it is for the caller to say.
+ItemPath shown_below(const std::string& root, std::span<const std::string> below) {
+  ItemPath item;
+  item.below_root = true;
+  item.shown = root;
+  for (const std::string& name : below) item.shown = joined(item.shown, name);
+  return item;
+}
+
+// The root's own entries, and the root itself as a folder, need no folder opened below the root.
+bool named_through_root(std::span<const std::string> below, Reach reach) {
+  return below.empty() || (reach != Reach::folder && below.size() == 1);
+}
+
+// The folders of `below` opened from the root, one name at a time, and the item named through the last of them.
+ItemPath reach_from(int root_fd, ItemPath item, std::span<const std::string> below, Reach reach) {
+  const bool entry = reach != Reach::folder;
+  const std::span<const std::string> folders = entry ? below.first(below.size() - 1) : below;
+  dorvex::UniqueFd folder = reach == Reach::new_entry ? make_folders(root_fd, folders)
+                                                      : opened(dorvex::open_folder_beneath(root_fd, folders, O_PATH));
+  item.path = descriptor_path(folder.get());
+  if (entry) item.path = joined(item.path, below.back());
+  item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
+  return item;
+}
+
 }  // namespace
 
 ItemPath ItemPath::plain(std::string path) {
@@ -77,24 +103,28 @@ FsError ItemPath::shown_error(const FsError& error) const {
 }
 
 ItemPath reach_below(const std::string& root, std::span<const std::string> below, Reach reach) {
-  ItemPath item;
-  item.below_root = true;
-  item.shown = root;
-  for (const std::string& name : below) item.shown = joined(item.shown, name);
-  const bool entry = reach != Reach::folder;
+  ItemPath item = shown_below(root, below);
   // The root's own entries are named through the root, which is followed as navigated anyway.
-  if (below.empty() || (entry && below.size() == 1)) {
+  if (named_through_root(below, reach)) {
     item.path = item.shown;
     return item;
   }
   const dorvex::UniqueFd root_fd = open_root(root);
-  const std::span<const std::string> folders = entry ? below.first(below.size() - 1) : below;
-  dorvex::UniqueFd folder = reach == Reach::new_entry
-                                ? make_folders(root_fd.get(), folders)
-                                : opened(dorvex::open_folder_beneath(root_fd.get(), folders, O_PATH));
-  item.path = descriptor_path(folder.get());
-  if (entry) item.path = joined(item.path, below.back());
-  item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
+  return reach_from(root_fd.get(), std::move(item), below, reach);
+}
+
+ItemPath reach_below(std::shared_ptr<const dorvex::UniqueFd> root_fd, const std::string& root,
+                     std::span<const std::string> below, Reach reach) {
+  ItemPath item = shown_below(root, below);
+  if (!named_through_root(below, reach)) return reach_from(root_fd->get(), std::move(item), below, reach);
+  // the root itself as an entry is no entry of the folder open
+  if (below.empty() && reach != Reach::folder) {
+    item.path = item.shown;
+    return item;
+  }
+  item.path = descriptor_path(root_fd->get());
+  if (!below.empty()) item.path = joined(item.path, below.back());
+  item.folder = std::move(root_fd);
   return item;
 }
 

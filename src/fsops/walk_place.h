@@ -43,5 +43,10 @@ enum class Reach {
 // components: the root itself. Throws FsError: folder_replaced where a folder on the way is a link or no folder,
 // else the system's error.
 ItemPath reach_below(const std::string& root, std::span<const std::string> below, Reach reach);
+// The same below the root open as `root_fd` (the folder at `root`): the item is reached through that very folder,
+// an entry of the root too, so that nothing mounted or put at `root` since takes its place. The root itself as an
+// entry (no components) is named by `root`.
+ItemPath reach_below(std::shared_ptr<const dorvex::UniqueFd> root_fd, const std::string& root,
+                     std::span<const std::string> below, Reach reach);
 
 }  // namespace qv

@@ -48,7 +48,9 @@ dorvex::ArchiveOptions reading_options(const AppState& state, const std::string&
   return options;
 }
 
-// One source of dvx_create: {"drive", "path"} with an optional "mount" (other members ignored) or [drive, path].
+// One source of dvx_create: {"drive", "path"} with the optional "mount", "root" and "listed" of a location (other
+// members ignored), or [drive, path]. The page names the folder its sources lie in as it listed it, so that no
+// other disk's files are packed once another disk is mounted on the way.
 Location source_arg(const CommandArgs& args, const Json& item) {
   const auto text_of = [&](const Json& value) {
     if (!value.is_string()) args.mismatch("sources", value, "a string");
@@ -64,9 +66,15 @@ Location source_arg(const CommandArgs& args, const Json& item) {
     for (const char* key : {"drive", "path"}) {
       if (!item.contains(key)) args.fail("sources", std::string("missing field `") + key + "`");
     }
-    std::optional<std::string> mount;
-    if (item.contains("mount") && !item.at("mount").is_null()) mount = unescape_name(text_of(item.at("mount")));
-    return {text_of(item.at("drive")), components_of(item.at("path")), std::move(mount), std::nullopt, std::nullopt};
+    const auto given = [&](const char* key) { return item.contains(key) && !item.at(key).is_null(); };
+    std::optional<std::uint64_t> root;
+    if (given("root")) {
+      if (!item.at("root").is_number_unsigned()) args.mismatch("sources", item.at("root"), "u64");
+      root = item.at("root").get<std::uint64_t>();
+    }
+    return Location::of(text_of(item.at("drive")), components_of(item.at("path")),
+                        given("mount") ? std::optional(text_of(item.at("mount"))) : std::nullopt, root,
+                        given("listed") ? std::optional(text_of(item.at("listed"))) : std::nullopt);
   }
   if (item.is_array()) {
     if (item.size() != 2) {

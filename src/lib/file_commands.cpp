@@ -235,9 +235,9 @@ BlockingJob fs_rename(const CoreContext& core, const CommandArgs& args) {
   const WhenTaken taken = when_taken(args);
   return [locate = Locator(core), from = std::move(from), to = std::move(to), taken] {
     if (from.path.empty() || to.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    const std::string source = locate(from);
-    const std::string target = locate(to);
-    return Reply::value(rename_item(source, target, taken));
+    const ItemPath source = locate.item(from, Reach::entry);
+    const ItemPath target = locate.item(to, Reach::new_entry);
+    return Reply::value(rename_item(source.path, target.path, taken));
   };
 }
 

@@ -22,10 +22,15 @@ Location Location::read(const CommandArgs& args, std::string_view drive_key, std
   std::string drive = args.text(drive_key);
   std::vector<std::string> path = args.components(path_key);
   std::optional<std::string> mount = args.optional_text(mount_key);
-  if (mount) *mount = unescape_name(*mount);
   const std::optional<std::uint64_t> root = args.optional_count(root_key);
-  if (root && *root > path.size()) throw CommandError(Failure(FailureKind::invalid_path));
   std::optional<std::string> listed = args.optional_text(listed_key);
+  return of(std::move(drive), std::move(path), std::move(mount), root, std::move(listed));
+}
+
+Location Location::of(std::string drive, std::vector<std::string> path, std::optional<std::string> mount,
+                      std::optional<std::uint64_t> root, std::optional<std::string> listed) {
+  if (mount) *mount = unescape_name(*mount);
+  if (root && *root > path.size()) throw CommandError(Failure(FailureKind::invalid_path));
   if (listed) *listed = unescape_name(*listed);
   if (listed && !root) throw CommandError(Failure(FailureKind::invalid_path));
   return {std::move(drive), std::move(path), std::move(mount), root, std::move(listed)};
@@ -47,9 +52,16 @@ std::string Locator::without_listing(const Location& location) const {
 ItemPath Locator::item(const Location& location, Reach reach) const {
   if (!location.root) return ItemPath::plain((*this)(location));
   const std::string root = root_path(location);
-  check_listed(location, root);
+  if (!location.listed) {
+    check_components(below_root(location));
+    return reach_below(root, below_root(location), reach);
+  }
+  // Acts in the very folder whose identity was checked: a disk mounted at its path after the check, or a folder
+  // put there, takes nothing of what the panel showed.
+  auto folder = std::make_shared<const dorvex::UniqueFd>(
+      open_listed_folder(state_->drive_table, *platform_, location.drive, root, *location.listed));
   check_components(below_root(location));
-  return reach_below(root, below_root(location), reach);
+  return reach_below(std::move(folder), root, below_root(location), reach);
 }
 
 std::string Locator::root_path(const Location& location) const {

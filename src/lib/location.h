@@ -35,6 +35,11 @@ struct Location {
                        std::string_view path_key = "path", std::string_view mount_key = "mount",
                        std::string_view root_key = "root", std::string_view listed_key = "listed");
 
+  // The same made of parts read elsewhere (a record in a list of locations): `path` as the bytes it names,
+  // `mount` and `listed` as the page sent them; refused as read() refuses them.
+  static Location of(std::string drive, std::vector<std::string> path, std::optional<std::string> mount,
+                     std::optional<std::uint64_t> root, std::optional<std::string> listed);
+
   // The item's own name: its last component, or "" for a drive root.
   std::string item_name() const;
 };
@@ -52,7 +57,8 @@ class Locator {
   // The same without listing the drives, for the main thread.
   std::string without_listing(const Location& location) const;
   // The item for the file operations: an item of a walk reached below its root as `reach` says, else the
-  // absolute path. Throws DriveError as operator() does, then FsError (reach_below).
+  // absolute path; below a root the page listed, reached through the root that was checked and held open with
+  // the item. Throws DriveError as operator() does, then FsError (reach_below).
   ItemPath item(const Location& location, Reach reach) const;
   AppState& state() const { return *state_; }
   Platform& platform() const { return *platform_; }

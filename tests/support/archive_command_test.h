@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,12 +30,7 @@ class ArchiveCommandTest : public CommandTest {
     return std::move(content).str();
   }
   // The names in the test's folder, in order: what a command left there.
-  std::vector<std::string> names_in_folder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> names_in_folder() const { return names_in(dir.path()); }
   static std::string text_of(const Reply& reply) {
     return reply.ok() && reply.is_bytes() ? std::string(reply.data().begin(), reply.data().end()) : outcome(reply);
   }

@@ -49,8 +49,12 @@ class FakePlatform : public Platform {
     probes_->left.wait(lock, [this] { return probes_->inside == 0; });
   }
 
+  // When set, called at every read of the mount table, on the thread that reads it.
+  std::function<void()> when_mounts_read;
+
   std::vector<MountEntry> mounts() override {
     ++mount_reads;
+    if (when_mounts_read) when_mounts_read();
     return parse_mountinfo(mountinfo_text);
   }
   // The system tells every change, also one after which the table reads as before (a card swapped in its reader).

@@ -1,11 +1,14 @@
-// A fresh folder under the system's temporary folder, removed with everything in it when dropped.
+// A fresh folder under the system's temporary folder, removed with everything in it when dropped; the names a
+// folder holds.
 #pragma once
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qv::testing {
 
@@ -27,5 +30,13 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in `folder`, in order.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace qv::testing

@@ -101,11 +101,15 @@ function storedFiles(on: Page): Promise<Record<string, number>> {
   });
 }
 
-// Puts a file of `bytes` into the sandbox's root, as a crash or another program would have left it.
+// Puts a file of `bytes` into the sandbox (at a path from its root, its folders made), as a crash or another
+// program would have left it.
 function storeFile(on: Page, name: string, bytes: number): Promise<void> {
   return on.evaluate(
-    async ([file, size]) => {
-      const handle = await (await navigator.storage.getDirectory()).getFileHandle(file, { create: true });
+    async ([path, size]) => {
+      const names = path.split('/');
+      let folder = await navigator.storage.getDirectory();
+      for (const step of names.slice(0, -1)) folder = await folder.getDirectoryHandle(step, { create: true });
+      const handle = await folder.getFileHandle(names.at(-1)!, { create: true });
       const stream = await handle.createWritable();
       const piece = new Uint8Array(8 << 20).fill(7);
       for (let at = 0; at < size; at += piece.length) await stream.write(piece.subarray(0, Math.min(piece.length, size - at)));
@@ -173,6 +177,44 @@ describe('browser storage: a file is whole or absent', () => {
     await appStarted(again);
     expect(await names('right', again)).not.toContain('big.bin');
     await expect.poll(() => storedFiles(watcher)).toEqual(before);
+  });
+
+  // The folder in which pages write their new files takes no file or folder of the user's; and what lies in it
+  // that is no page's temporary stays there at the next start.
+  it('refuses ".tbrx-writing" for a new folder and a rename, and the next start removes only what a page left', async () => {
+    const app = await context.newPage();
+    app.on('pageerror', (e) => pageErrors.push(e.message));
+    await app.goto(`${origin}/app/`);
+    await appStarted(app);
+    const left = '.tbrx-writing/aaaaaaaaaaaaaaaa';
+    for (const file of ['keep/sub/deep.txt', `${left}/w1`, `${left}/sub/photo.jpg`]) await storeFile(app, file, 3);
+    const kept = async () => Object.keys(await storedFiles(app)).filter((file) => file.startsWith('keep/') || file.startsWith(left)).sort();
+    await app.reload();
+    await appStarted(app);
+    await expect.poll(kept).toEqual([`${left}/sub/photo.jpg`, 'keep/sub/deep.txt']);
+    const keys = panelKeys(app);
+    const refused = '".tbrx-writing" cannot be used here: the program writes its new files in a folder of that name';
+    // `key` on the folder keep, its question answered with the reserved name
+    const answer = async (key: string, question: string) => {
+      await keys.cursorTo('left', 'keep');
+      await keys.clearToast();
+      await app.keyboard.press(key);
+      await keys.dialogTitled(question);
+      await app.keyboard.press('Control+A');
+      await app.keyboard.type('.tbrx-writing');
+      await app.keyboard.press('Enter');
+    };
+    await answer('F7', 'New folder');
+    await keys.toastIs(refused);
+    await answer('Shift+F6', 'Rename');
+    // each item of the folder is refused, and the folder stays where it was
+    const report = await keys.reportBox();
+    expect(report.lines).toEqual(['keep', 'keep/sub', 'keep/sub/deep.txt'].map((item) => `${item}: ${refused}`));
+    await app.reload();
+    await appStarted(app);
+    await keys.cursorTo('left', 'keep');
+    expect(await kept()).toEqual([`${left}/sub/photo.jpg`, 'keep/sub/deep.txt']);
+    expect(pageErrors).toEqual([]);
   });
 
   it('hides the browser\'s swap file of a file a crash cut off, and removes it', async () => {

@@ -6,7 +6,7 @@
 // daemon reads none of its requests) costs only itself: each look into it says so after a few seconds, or at once
 // while an earlier one still waits, and the page goes on answering on every other drive.
 import { execFileSync, spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -29,11 +29,14 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
   // Runs a shell line in the server's mount namespace.
   const inNamespace = (line: string) => execFileSync('nsenter', ['-t', String(server.process.pid), '-m', 'sh', '-c', line], { encoding: 'utf8' });
 
+  let serverOut = '';
+
   beforeAll(async () => {
     const setup = `mount --make-rprivate / && mount -t tmpfs qv /mnt && ${insert('a', 'b', 'c')}`;
     ({ server, browser, page } = await openApp(home, pageErrors, {
       within: ['unshare', '--mount', 'sh', '-c', `${setup} && exec "$@"`, 'sh'],
     }));
+    server.process.stdout!.on('data', (chunk: Buffer) => (serverOut += chunk.toString()));
   });
 
   afterAll(async () => {
@@ -175,6 +178,60 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     await page.keyboard.press('Enter');
     await keys.toastIs('Deleted: 1 item.');
     expect(inNamespace('ls /mnt/stick')).toBe('fourth\n');
+  });
+
+  // Each action on the left panel's victim.txt in C:/mnt/pen, with another pen mounted there before the key (F3
+  // and Enter ask nothing) or while the action's question is open: none of it reaches the pen now there, the
+  // refusal is told, and the panel lists that pen.
+  it('refuses F3, Enter, F7, Alt+F5 to a .dvx, F8 and Shift+F6 in a folder under C: once another disk is mounted there', async () => {
+    const keys = panelKeys(page);
+    const pen = (name: string) => `mount -t tmpfs ${name} /mnt/pen && printf ${name} > /mnt/pen/victim.txt && touch /mnt/pen/${name}`;
+    const refused = 'The drive C: changed; the panel was reloaded';
+    // What the viewer shows, once it shows something.
+    const viewed = async () => {
+      const shown = await page.waitForFunction(() => {
+        const text = document.querySelector('.v-content')?.textContent;
+        return text && text !== 'Loading...' ? text : null;
+      });
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.overlay', { state: 'detached' });
+      return shown.jsonValue() as Promise<string>;
+    };
+    const steps: { key: string; asked?: string; answer?: string }[] = [
+      { key: 'F3' },
+      { key: 'Enter' },
+      { key: 'F7', asked: 'New folder', answer: 'made' },
+      { key: 'Alt+F5', asked: 'Pack (Alt+F5)' },
+      { key: 'F8', asked: 'Delete' },
+      { key: 'Shift+F6', asked: 'Rename', answer: 'renamed' },
+    ];
+    inNamespace(`mkdir -p /mnt/pen && ${pen('pen0')}`);
+    await keys.upTo('left', '/');
+    await keys.enter('left', 'mnt');
+    await keys.enter('left', 'pen');
+    await keys.upTo('right', home);
+    for (const [index, { key, asked, answer }] of steps.entries()) {
+      const now = `pen${index + 1}`;
+      const swap = () => inNamespace(`umount /mnt/pen && ${pen(now)}`);
+      await keys.cursorTo('left', 'victim.txt');
+      await keys.clearToast();
+      if (!asked) swap();
+      await page.keyboard.press(key);
+      if (asked) {
+        await keys.dialogTitled(asked);
+        if (answer) await page.keyboard.type(answer);
+        swap();
+        await page.keyboard.press('Enter');
+        await page.waitForFunction((title) => document.querySelector('.overlay:last-child .dlg-title')?.textContent !== title, asked);
+      }
+      // told in the viewer, else as a toast or among the problems of the job's report
+      const told = key === 'F3' ? await viewed() : JSON.stringify(await keys.reportBox());
+      expect(told, key).toContain(refused);
+      expect(inNamespace('ls /mnt/pen; cat /mnt/pen/victim.txt'), key).toBe(`${now}\nvictim.txt\n${now}`);
+      expect(readdirSync(home).filter((name) => name.startsWith('victim')), key).toEqual([]);
+      await keys.cursorTo('left', now);
+    }
+    expect(serverOut).not.toContain('"sys_open"');
   });
 });
 

@@ -110,7 +110,9 @@ describe('the viewer', () => {
     const expected = (FILES[0][1] as string).slice(0, VIEW_LIMIT) + '\n\n... file truncated for viewing ...';
     expect(shown).toEqual({ length: expected.length, end: expected.slice(-60) });
     expect([await title(), await page.textContent('.v-info')]).toEqual(['big.txt   (1/8)', '5\u00a0242\u00a0880 bytes']);
-    expect(reads).toEqual([{ drive: 'C', mount: expect.any(String), path: [...home.split('/').slice(1), 'big.txt'], limit: VIEW_LIMIT + 1 }]);
+    // in the folder the panel listed, by the identity it listed it with
+    const folder = home.split('/').slice(1);
+    expect(reads).toEqual([{ drive: 'C', mount: expect.any(String), path: [...folder, 'big.txt'], root: folder.length, listed: expect.any(String), limit: VIEW_LIMIT + 1 }]);
   });
 
   it('steps with n and p through pictures, sound and documents shown at their local-file address with the sandbox headers', async () => {
@@ -228,7 +230,8 @@ describe('a file of 2 GiB', () => {
     await page.waitForSelector('.v-content pre.v-text');
     expect(await page.textContent('.v-info')).toBe('2\u00a0147\u00a0483\u00a0648 bytes');
     expect(await page.$eval('.v-content pre', (e) => e.lastElementChild!.textContent!.split('\n').at(-1))).toBe('... 3\u00a0932\u00a0161 more bytes not shown');
-    expect(reads).toEqual([{ drive: 'C', mount: expect.any(String), path: [...home.split('/').slice(1), 'huge', 'huge.bin'], limit: VIEW_LIMIT + 1 }]);
+    const folder = [...home.split('/').slice(1), 'huge'];
+    expect(reads).toEqual([{ drive: 'C', mount: expect.any(String), path: [...folder, 'huge.bin'], root: folder.length, listed: expect.any(String), limit: VIEW_LIMIT + 1 }]);
     await page.keyboard.press('n');
     await page.waitForFunction(() => document.querySelector('.v-content')?.textContent?.startsWith('Cannot open: '));
     await page.keyboard.press('Escape');

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DvxFs } from '../src/fs/dvx_fs';
 import type { ArchiveIndexEntry } from '../src/fs/dvx_tree';
 import { MemoryFs } from '../src/fs/memory_fs';
+import type { FsPath } from '../src/fs/vfs';
 import type { JobProgress } from '../src/ops/job_context';
 import { setBridge } from '../src/shell/bridge';
 import { coreFailure } from '../src/shell/core_failure';
@@ -23,8 +24,11 @@ let ctx: FakeContext;
 let drive: MemoryFs;
 let bridge: FakeBridge;
 
+// Each folder listed names its identity, as the core's listing does.
 function desktopDrive(): MemoryFs {
-  return Object.assign(new MemoryFs('drv-C', 'C:'), { native: true as const, drive: 'C' });
+  const fs = new MemoryFs('drv-C', 'C:');
+  const listFolder = async (path: FsPath) => ({ entries: await fs.list(path), folder: `${path.join('/')} listed` });
+  return Object.assign(fs, { native: true as const, drive: 'C', listFolder });
 }
 
 async function put(path: string, text = 'x'): Promise<void> {
@@ -139,7 +143,10 @@ describe('pack', () => {
     await typeIntoPrompt('Password', 'long enough', 'Type the password again:');
     await running;
     expect(argsOf('dvx_create')).toEqual([
-      { drive: 'C', path: ['dst', 'report.dvx'], sources: [{ drive: 'C', path: ['src', 'report.txt'] }], level: 3, password: 'long enough', progress: expect.anything(), op: expect.any(Number) },
+      {
+        drive: 'C', path: ['dst', 'report.dvx'], root: 1, listed: 'dst listed', sources: [{ drive: 'C', path: ['src', 'report.txt'], root: 1, listed: 'src listed' }],
+        level: 3, password: 'long enough', progress: expect.anything(), op: expect.any(Number),
+      },
     ]);
     expect([ctx.settings.get('dvxLevel', null), passwordField.value, ctx.right.rowAtCursor()?.name]).toEqual(['3', '', 'report.dvx']);
     const report = await dialogTitled('Packed: 1 problem');

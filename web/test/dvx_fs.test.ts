@@ -448,7 +448,7 @@ describe('creating', () => {
     const seen: number[] = [];
     const job = steering();
     const sources = [{ drive: 'C', path: ['home', 'f'] }];
-    const running = dvxCreate(drive, ['out', 'n.dvx'], sources, 5, 'secret pw', (p) => seen.push(p.filesDone), job);
+    const running = dvxCreate({ drive: 'C', path: ['out', 'n.dvx'] }, sources, 5, 'secret pw', (p) => seen.push(p.filesDone), job);
     await vi.waitFor(() => expect(commands(bridge)).toEqual(['dvx_create']));
     expect(bridge.calls[0].args).toMatchObject({ drive: 'C', path: ['out', 'n.dvx'], sources, level: 5, password: 'secret pw', op: expect.any(Number) });
     for (const n of [1, 2, 3]) channel.onmessage(progress(n * 25, n));

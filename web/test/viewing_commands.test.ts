@@ -28,15 +28,22 @@ afterEach(() => {
 });
 
 describe('the application', () => {
+  // Every file is reached in the folder the panel listed, by the identity it listed it with (b.txt is a link,
+  // read through).
   it('F3 opens the viewer, which keeps the keys from the panels; F4 in it edits; Enter opens a file with its program', async () => {
-    const entry = (name: string, isDir = false) => ({ name, isDir, size: isDir ? 0 : 4, mtime: 0 });
+    const entry = (name: string, isDir = false) => ({ name, isDir, size: isDir ? 0 : 4, mtime: 0, ...(name === 'b.txt' && { link: true }) });
     const named = (args: unknown) => (args as { path: string[] }).path.at(-1)!;
     const opened: unknown[] = [];
+    const viewed: unknown[] = [];
     setBridge(new FakeBridge({
       fs_info: () => ({ platform: 'linux', user: 'ann', sep: '/', version: '2.1.0', drives: [{ id: 'C', root: '/', label: '', kind: 'fixed' }], home: { drive: 'C', path: ['ann'] } }),
-      fs_list: (args) => listingReply(named(args) === 'ann' ? [entry('docs', true), entry('a.txt'), entry('b.txt')] : [entry('ann', true)]),
+      fs_list: (args) =>
+        named(args) === 'ann' ? { ...listingReply([entry('docs', true), entry('a.txt'), entry('b.txt')]), folder: 'ann listed' } : listingReply([entry('ann', true)]),
       fs_stat: (args) => entry(named(args)),
-      fs_read: (args) => new TextEncoder().encode(named(args).slice(0, 4)),
+      fs_read: (args) => {
+        viewed.push(args);
+        return new TextEncoder().encode(named(args).slice(0, 4));
+      },
       sys_open: (args) => void opened.push(args),
     }));
     const app = new App(root);
@@ -55,7 +62,12 @@ describe('the application', () => {
     press('ArrowUp');
     press('Enter');
     await vi.waitFor(() => expect(root.querySelector('.toast')?.textContent).toBe('Opened a.txt'));
-    expect([document.querySelector('.overlay'), viewerOpen(), opened]).toEqual([null, false, [{ drive: 'C', path: ['ann', 'a.txt'] }]]);
+    const listed = { drive: 'C', root: 1, listed: 'ann listed' };
+    expect([document.querySelector('.overlay'), viewerOpen(), opened]).toEqual([null, false, [{ ...listed, path: ['ann', 'a.txt'] }]]);
+    expect(viewed.slice(0, 2)).toEqual([
+      { ...listed, path: ['ann', 'a.txt'], limit: 4194304 },
+      { ...listed, path: ['ann', 'b.txt'], link: true, limit: 4194304 },
+    ]);
   });
 });
 

@@ -6,15 +6,8 @@ import { callFs } from '../fs/core_calls';
 import { withCoreOp, type OpSteering } from '../fs/core_op';
 import type { FsPath } from '../fs/vfs';
 import { Channel } from '../shell/bridge';
-import { destinationOn, driveLocation, extractInCore, warningsOf, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
+import { destinationOn, driveLocation, extractInCore, warningsOf, type CoreLocation, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
 import { withPassword, type OverwriteAnswer, type PasswordSource } from '../fs/dvx_fs';
-
-// One source of a new archive: a file or folder of a desktop drive.
-export interface Src {
-  drive: string;
-  path: string[];
-  mount?: string;
-}
 
 export async function dvxExtractAll(
   host: DesktopDrive,
@@ -31,17 +24,17 @@ export async function dvxExtractAll(
   return (await withPassword(location, password.ask, extract, password.known)).answer;
 }
 
-// The core sends the job's figures while it writes the archive, and its last ones before it answers.
+// The core sends the job's figures while it writes the archive, and its last ones before it answers. The sources
+// are files or folders of a desktop drive.
 export async function dvxCreate(
-  target: DesktopDrive,
-  arcPath: FsPath,
-  sources: readonly Src[],
+  archive: CoreLocation,
+  sources: readonly CoreLocation[],
   level: number,
   password: string | null,
   onProgress: (progress: DvxProgress) => void,
   steering: OpSteering,
 ): Promise<string[]> {
   const progress = new Channel<DvxProgress>(onProgress);
-  const args = { ...driveLocation(target, arcPath), sources, level, password, progress };
+  const args = { ...archive, sources, level, password, progress };
   return warningsOf(await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_create', { ...args, op }, { secret: true })));
 }

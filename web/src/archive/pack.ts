@@ -14,8 +14,8 @@ import { unmarkNames } from '../panels/tab_marks';
 import { buttonBox } from '../ui/boxes';
 import { formDialog, promptBox, type FormControl, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
-import { driveLocation, type DvxProgress } from '../fs/dvx_calls';
-import { dvxCreate, type Src } from './dvx_jobs';
+import { inListedFolder, type DvxProgress } from '../fs/dvx_calls';
+import { dvxCreate } from './dvx_jobs';
 import { runQueuedInto } from './dvx_queue';
 import { driveFolder, type DriveFolder } from './panel_drive';
 
@@ -145,13 +145,14 @@ function progressLine(archiveName: string, phase: number): string {
 
 async function packDvx(job: JobContext, from: DriveFolder, items: readonly string[], to: DriveFolder, name: string, level: number, password: string): Promise<OpResult> {
   const result = newResult();
-  const sources: Src[] = items.map((item) => driveLocation(from.drive, [...from.path, item]));
+  // each source, and the archive, only in the folder its panel listed when the command began
+  const sources = items.map((item) => inListedFolder(from.drive, from.path, item, from.listed));
   let filesDone = 0;
   const onProgress = (p: DvxProgress) => {
     filesDone = p.filesDone;
     job.progress({ file: progressLine(name, p.phase), done: p.filesDone, total: p.filesTotal, bytesDone: p.done, bytesTotal: p.total });
   };
-  const create = () => dvxCreate(to.drive, [...to.path, name], sources, level, password || null, onProgress, job);
+  const create = () => dvxCreate(inListedFolder(to.drive, to.path, name, to.listed), sources, level, password || null, onProgress, job);
   if (await runQueuedInto(result, job, create)) result.done = filesDone || items.length;
   return result;
 }

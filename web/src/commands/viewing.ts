@@ -3,6 +3,8 @@
 
 import type { AppContext } from './context';
 import { calcSizes } from '../ops/folder_sizes';
+import { fixedLoc } from '../ops/place';
+import { walkRoot } from '../ops/walk';
 import type { PanelView } from '../panels/panel_view';
 import { focusName } from '../panels/tab_cursor';
 import type { Row } from '../panels/rows';
@@ -12,7 +14,8 @@ import { openEditor } from '../viewer/editor';
 import { openViewer } from '../viewer/viewer';
 import type { CommandRow } from './command';
 
-// On a folder F3 computes its size.
+// On a folder F3 computes its size. The files are read only while the folder the panel listed stands at its
+// path (walkRoot): once another disk is mounted there, F3 shows none of its files and the panel lists it anew.
 export const view: CommandRow = {
   id: 'view', title: 'View file / folder size', menu: 'Files', keys: ['F3'],
   run: async (ctx) => {
@@ -20,9 +23,11 @@ export const view: CommandRow = {
     const row = panel.current();
     if (!row) return;
     if (row.isDir) return calcSizes(panel, [row.name], (text, kind) => ctx.toast(text, kind));
-    const names = panel.tab.entries.filter((entry) => !entry.isDir).map((entry) => entry.name);
-    const { vfs, path } = panel.loc;
-    await openViewer({ vfs, dir: [...path], names, index: names.indexOf(row.name) }, (name) => {
+    const files = panel.tab.entries.filter((entry) => !entry.isDir);
+    const names = files.map((entry) => entry.name);
+    const links = new Set(files.filter((entry) => entry.link).map((entry) => entry.name));
+    const { vfs, path } = walkRoot(fixedLoc(panel));
+    await openViewer({ vfs, dir: path, names, index: names.indexOf(row.name), links }, (name) => {
       panel.change((tab) => focusName(tab, name));
       void ctx.exec('edit');
     });
@@ -39,9 +44,10 @@ export const edit: CommandRow = {
   },
 };
 
-// Only a file on a real drive, outside archives, has a program of its own.
+// Only a file on a real drive, outside archives, has a program of its own; it gets the file only while the folder
+// the panel listed stands at its path.
 export async function openFile(ctx: AppContext, panel: PanelView, row: Row): Promise<void> {
-  const { vfs, path } = panel.loc;
+  const { vfs, path } = walkRoot(fixedLoc(panel));
   if (!vfs.open || panel.tab.frames.length > 1) return ctx.exec('view');
   try {
     await vfs.open([...path, row.name]);

@@ -1,19 +1,23 @@
 // Files written through File System Access handles, whole or not at all: a new file in the private storage grows
 // under a temporary name in a folder of this page's own and takes its name only once complete; elsewhere a new
-// file that could not be written whole is removed again. What a closed page left there goes at the next start.
+// file that could not be written whole is removed again. What a closed page left there goes at the next start:
+// its temporaries, and nothing else, which the program did not make.
 // The browser's own swap files ("<name>.crswap", in which it writes a file before it swaps it in) are no files of
 // the user's: they are kept out of listings, and removed where their file is no longer being written.
 
 import { CancelError } from '../ui/errors';
 import { coreFailure } from '../shell/core_failure';
 import { bodyPiece, bodySize, type FileBody } from './file_body';
-import { holdPageName, ifNotWritten, ifPageGone, pageName } from './page_locks';
+import { holdPageName, ifNotWritten, ifPageGone, isPageName, pageName } from './page_locks';
 import type { WriteOptions } from './vfs';
 
 const WRITE_PIECE_BYTES = 8 * 1024 * 1024;
 const SWAP_SUFFIX = '.crswap';
-// The folder of the private storage's root where each page writes its new files, in a folder named after it.
+// The folder of the private storage's root where each page writes its new files, in a folder named after it: a
+// name no file or folder of the user's may take there.
 export const WRITING_FOLDER = '.tbrx-writing';
+// A new file grows in it under the name "w" and a number.
+const TEMPORARY_NAME = /^w[0-9]+$/;
 
 // The parts of the handles this module uses that the DOM typings lack.
 export interface IterableDirectory extends FileSystemDirectoryHandle {
@@ -57,6 +61,9 @@ export async function fileIn(folder: FileSystemDirectoryHandle, name: string): P
 
 // Writes `data` into the file through the browser's writable stream (the browser writes a swap file and swaps it
 // in when the stream closes); any failure, cancel included, aborts the stream, which leaves the file as it was.
+// Each piece's room is taken before the piece is written: a piece that finds none while the browser takes it in
+// fails as a Blob it could not read or a pipe it could not fill as often as for lack of room, while taking the
+// room fails for lack of room alone.
 export async function writeInto(handle: FileSystemFileHandle, data: FileBody, options: WriteOptions): Promise<void> {
   const stream = await handle.createWritable();
   try {
@@ -64,6 +71,7 @@ export async function writeInto(handle: FileSystemFileHandle, data: FileBody, op
     for (let position = 0; position < size; position += WRITE_PIECE_BYTES) {
       if (options.cancelled?.()) throw new CancelError();
       const end = Math.min(size, position + WRITE_PIECE_BYTES);
+      await stream.truncate(end);
       await stream.write(bodyPiece(data, position, end));
       options.onProgress?.(end - position);
     }
@@ -111,7 +119,18 @@ export async function writeNewFile(
   }
 }
 
-// Removes what pages that are gone left in the writing folder of the private storage `root`.
+// The temporaries a page left in its folder `folder` of the writing folder, then the folder once that leaves it
+// empty; anything else there stays, and with it the folder.
+async function removeTemporaries(all: FileSystemDirectoryHandle, page: string): Promise<void> {
+  const folder = (await all.getDirectoryHandle(page)) as IterableDirectory;
+  const temporaries: string[] = [];
+  for await (const entry of folder.values()) if (entry.kind === 'file' && TEMPORARY_NAME.test(entry.name)) temporaries.push(entry.name);
+  for (const name of temporaries) await folder.removeEntry(name);
+  await all.removeEntry(page).catch(() => {});
+}
+
+// Removes what pages that are gone left in the writing folder of the private storage `root`: only folders named
+// as pages are, and in them only temporaries.
 export async function removeLeftWrites(root: FileSystemDirectoryHandle): Promise<void> {
   if (!(await holdPageName())) return;
   let all: IterableDirectory;
@@ -121,18 +140,11 @@ export async function removeLeftWrites(root: FileSystemDirectoryHandle): Promise
     return;
   }
   const pages: string[] = [];
-  for await (const entry of all.values()) if (entry.kind === 'directory') pages.push(entry.name);
-  for (const page of pages) await ifPageGone(page, () => all.removeEntry(page, { recursive: true })).catch(() => false);
+  for await (const entry of all.values()) if (entry.kind === 'directory' && isPageName(entry.name)) pages.push(entry.name);
+  for (const page of pages) await ifPageGone(page, () => removeTemporaries(all, page)).catch(() => false);
 }
 
-// A failed write as the user is to read it: the browser's refusal for lack of room, or a write that could not
-// go on while the storage has no room left for it (which the browser may report as a file it cannot read), is
-// the storage being full.
-export async function writeFailure(error: unknown, bytes: number): Promise<unknown> {
-  if (!(error instanceof DOMException)) return error;
-  if (error.name === 'QuotaExceededError') return coreFailure('storageFull');
-  if (error.name !== 'NotReadableError') return error;
-  const estimate = await navigator.storage?.estimate?.().catch(() => null);
-  const room = estimate?.quota !== undefined && estimate.usage !== undefined ? estimate.quota - estimate.usage : Infinity;
-  return room < bytes ? coreFailure('storageFull') : error;
+// A failed write as the user is to read it: the browser's refusal for lack of room is the storage being full.
+export function writeFailure(error: unknown): unknown {
+  return error instanceof DOMException && error.name === 'QuotaExceededError' ? coreFailure('storageFull') : error;
 }

@@ -4,7 +4,7 @@
 
 import { coreFailure } from '../shell/core_failure';
 import { dropSwapFile, fileIn, fileOfSwap, isSwapName, removeLeftWrites, swapFilesAmong, writeFailure, writeInto, writeNewFile, WRITING_FOLDER, type IterableDirectory, type MovableFile } from './browser_files';
-import { bodySize, type FileBody } from './file_body';
+import type { FileBody } from './file_body';
 import { whileWriting } from './page_locks';
 import { rootEntry, TargetExistsError, type FsEntry, type FsPath, type RemoveOptions, type RenameOptions, type Vfs, type WriteOptions } from './vfs';
 
@@ -28,6 +28,17 @@ export class BrowserFs implements Vfs {
     return handle;
   }
 
+  // Whether `path` is the private storage's writing folder or lies in it: hidden, and never made or written by
+  // the user's files (browser_files.ts).
+  private inWritingFolder(path: FsPath): boolean {
+    return this.privateStorage && path[0] === WRITING_FOLDER;
+  }
+
+  // Refuses to make or write what would land in the writing folder.
+  private refuseWritingFolder(path: FsPath): void {
+    if (this.inWritingFolder(path)) throw coreFailure('reservedFolder', { name: WRITING_FOLDER });
+  }
+
   // The name by which writes of the file at `path` are known to every page of the origin.
   private fileKey(path: FsPath): string {
     return `${this.id}:${path.join('/')}`;
@@ -44,7 +55,7 @@ export class BrowserFs implements Vfs {
     let files: FileSystemFileHandle[] = [];
     for await (const handle of folder.values()) {
       if (handle.kind === 'directory') {
-        if (!(this.privateStorage && path.length === 0 && handle.name === WRITING_FOLDER)) folders.push({ name: handle.name, isDir: true, size: 0, mtime: 0 });
+        if (!this.inWritingFolder([...path, handle.name])) folders.push({ name: handle.name, isDir: true, size: 0, mtime: 0 });
       } else files.push(handle as FileSystemFileHandle);
     }
     if (this.privateStorage) {
@@ -72,6 +83,7 @@ export class BrowserFs implements Vfs {
 
   async stat(path: FsPath): Promise<FsEntry | null> {
     if (path.length === 0) return rootEntry();
+    if (this.inWritingFolder(path)) return null;
     const name = path[path.length - 1];
     let parent: FileSystemDirectoryHandle;
     try {
@@ -104,6 +116,7 @@ export class BrowserFs implements Vfs {
     const name = path[path.length - 1];
     // the private storage's swap files are the browser's: a file of such a name would pass for one
     if (this.privateStorage && isSwapName(name)) throw coreFailure('reservedName', { name });
+    this.refuseWritingFolder(path);
     const taken = async () => {
       const existing = options.noReplace ? await this.stat(path) : null;
       if (existing) throw new TargetExistsError(existing);
@@ -115,11 +128,12 @@ export class BrowserFs implements Vfs {
       if (present) await whileWriting(this.fileKey(path), () => writeInto(present, data, options));
       else await writeNewFile(parent, name, data, options, this.privateStorage ? this.rootHandle : null, taken);
     } catch (error) {
-      throw await writeFailure(error, bodySize(data));
+      throw writeFailure(error);
     }
   }
 
   async mkdir(path: FsPath): Promise<void> {
+    this.refuseWritingFolder(path);
     await this.dir(path, true);
   }
 
@@ -138,7 +152,7 @@ export class BrowserFs implements Vfs {
   // Files only; anything this cannot do answers false and the caller copies and deletes.
   async rename(from: FsPath, to: FsPath, options: RenameOptions = {}): Promise<boolean> {
     try {
-      if (this.privateStorage && isSwapName(to[to.length - 1])) return false;
+      if ((this.privateStorage && isSwapName(to[to.length - 1])) || this.inWritingFolder(to)) return false;
       if (options.noReplace && (await this.stat(to))) return false;
       const source = await this.dir(from.slice(0, -1));
       const target = await this.dir(to.slice(0, -1), true);

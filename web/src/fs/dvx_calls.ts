@@ -21,6 +21,23 @@ export function driveLocation(drive: DesktopDrive, path: readonly string[]): { d
   return { drive: drive.drive, path: [...path], mount: drive.mount };
 }
 
+// A place on a desktop drive as the core's commands take it, with, for a place in a folder a panel listed, the
+// length of that folder's path (`root`) and the identity the panel listed it with (`listed`): the core refuses
+// the place once another folder, another disk's, stands at that path.
+export interface CoreLocation {
+  drive: string;
+  path: string[];
+  mount?: string;
+  root?: number;
+  listed?: string;
+}
+
+// `name` in the folder `folder` of a drive, as a panel listed the folder (its identity, where the panel has one).
+export function inListedFolder(drive: DesktopDrive, folder: readonly string[], name: string, listed: string | undefined): CoreLocation {
+  const location = driveLocation(drive, [...folder, name]);
+  return listed === undefined ? location : { ...location, root: folder.length, listed };
+}
+
 // The same for a destination (`dd`, `dp`, `dm`).
 export function destinationOn(drive: DesktopDrive, path: readonly string[]): { dd: string; dp: string[]; dm?: string } {
   return { dd: drive.drive, dp: [...path], dm: drive.mount };

@@ -6,8 +6,13 @@
 const PAGE_PREFIX = 'tolbrenix-page:';
 const WRITE_PREFIX = 'tolbrenix-write:';
 
-// This page's own name: a new one at every load.
-export const pageName = Math.random().toString(36).slice(2, 10) + Date.now().toString(36);
+// This page's own name: a new one at every load, of digits and small letters only.
+export const pageName = Math.random().toString(36).slice(2, 10).padEnd(8, '0') + Date.now().toString(36);
+
+// Whether `name` is one that a page takes (pageName's form).
+export function isPageName(name: string): boolean {
+  return /^[0-9a-z]{16}$/.test(name);
+}
 
 let pageHeld: Promise<boolean> | null = null;
 

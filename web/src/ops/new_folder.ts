@@ -1,4 +1,5 @@
-// New folder (F7): one input, split at "/" into a chain of folders made in one call.
+// New folder (F7): one input, split at "/" into a chain of folders made in one call, in the folder the panel
+// listed when the key came, and only while it stands at its path (walkRoot).
 
 import { focusName } from '../panels/tab_cursor';
 import { promptBox } from '../ui/form';
@@ -6,6 +7,7 @@ import { translateText } from '../ui/translate';
 import type { WorkContext } from './work_context';
 import { validName } from '../fs/valid_name';
 import { fixedLoc } from './place';
+import { walkRoot } from './walk';
 
 export async function makeFolder(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
@@ -24,7 +26,8 @@ export async function makeFolder(ctx: WorkContext): Promise<void> {
       return;
     }
   }
-  await loc.vfs.mkdir([...loc.path, ...parts]);
+  const root = walkRoot(loc);
+  await root.vfs.mkdir([...root.path, ...parts]);
   await loc.vfs.flush?.();
   await ctx.refreshBoth();
   panel.change((shown) => focusName(shown, parts[0]), tab);

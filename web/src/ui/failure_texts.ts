@@ -24,6 +24,7 @@ export const FAILURE_TEXTS: Readonly<Record<FailureKind, string>> = {
   invalidName: 'Invalid name: {name}',
   dotName: '"." is not a name of a file or folder',
   reservedName: '"{name}" cannot be used here: names ending in .crswap are the browser\'s own',
+  reservedFolder: '"{name}" cannot be used here: the program writes its new files in a folder of that name',
   invalidPath: 'Invalid path',
   isFolder: 'Is a folder',
   folderInTheWay: 'A folder with this name exists',

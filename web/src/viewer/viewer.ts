@@ -20,6 +20,8 @@ export interface ViewerContext {
   // the folder's files in the panel's order
   names: readonly string[];
   index: number;
+  // those of them the listing showed as links, which are read through
+  links?: ReadonlySet<string>;
 }
 
 type Action = 'close' | 'next' | 'prev' | 'hex' | 'wrap' | 'edit' | 'top' | 'bottom' | 'page';
@@ -105,7 +107,7 @@ class ViewerWindow {
     this.content.classList.remove('v-media');
     this.say(translateText('Loading...'));
     try {
-      const file = await loadViewed(this.context.vfs, [...this.context.dir, this.name]);
+      const file = await loadViewed(this.context.vfs, [...this.context.dir, this.name], { link: this.context.links?.has(this.name) === true });
       if (step !== this.step) {
         if (file.kind === 'media' && file.owned) URL.revokeObjectURL(file.url);
         return;

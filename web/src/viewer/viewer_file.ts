@@ -2,7 +2,7 @@
 // none of them) and everything else by a head read, so a file of any size costs at most 4 MiB + 1
 // bytes; elsewhere the file is read and media get an object address of their own type.
 
-import { lastName, type FsPath, type Vfs } from '../fs/vfs';
+import { lastName, type FsPath, type ReadOptions, type Vfs } from '../fs/vfs';
 import { mediaOf, type Media } from './media_kinds';
 import { viewLimit } from './text_bytes';
 
@@ -24,7 +24,7 @@ export interface MediaFile {
 
 export type ViewedFile = TextFile | MediaFile;
 
-export async function loadViewed(vfs: Vfs, path: FsPath): Promise<ViewedFile> {
+export async function loadViewed(vfs: Vfs, path: FsPath, options: ReadOptions = {}): Promise<ViewedFile> {
   const media = mediaOf(lastName(path));
   if (media && vfs.fileUrl) {
     const use = media.kind === 'audio' || media.kind === 'video' ? 'play' : 'show';
@@ -33,7 +33,7 @@ export async function loadViewed(vfs: Vfs, path: FsPath): Promise<ViewedFile> {
   }
   if (!media && vfs.readHead) {
     const size = (await vfs.stat(path))?.size ?? 0;
-    const bytes = await vfs.readHead(path, size > viewLimit ? viewLimit + 1 : viewLimit);
+    const bytes = await vfs.readHead(path, size > viewLimit ? viewLimit + 1 : viewLimit, options);
     return { kind: 'text', size, bytes };
   }
   const file = await vfs.read(path);
