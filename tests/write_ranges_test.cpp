@@ -8,7 +8,6 @@
 
 #include <functional>
 
-#include "fsops/fs_entry.h"
 #include "support/file_command_test.h"
 #include "support/same_bytes.h"
 #include "support/write_header.h"
@@ -28,18 +27,12 @@ class WriteRanges : public testing::FileCommandTest {
     write_text(target, old);
   }
 
-  Json header(bool append, bool last, Json ranges = Json::array()) const {
+  Json header(bool append, bool last, Json ranges = Json::array()) {
     Json piece = {{"drive", "C"}, {"path", below("old.zip")}, {"tag", "r1"}, {"append", append}, {"last", last},
                   {"mtime", 0}};
-    if (!append) piece["base"] = stamp();
+    if (!append) piece["base"] = base_of(target);
     if (!ranges.empty()) piece["ranges"] = std::move(ranges);
     return piece;
-  }
-  // The file as fs_stat describes it to the page.
-  Json stamp() const {
-    struct stat info {};
-    ::stat(target.c_str(), &info);
-    return {{"size", static_cast<std::uint64_t>(info.st_size)}, {"mtime", mtime_millis(info.st_mtim)}};
   }
   std::vector<std::string> parts() const { return part_files(dir.path()); }
   Reply write(const Json& hdr, const std::string& body) {
@@ -113,7 +106,7 @@ TEST_F(WriteRanges, AFileChangedSinceThePageReadItIsLeftAsItIs) {
 
 TEST_F(WriteRanges, RangesThatDoNotFitAreRefused) {
   Json appended_base = header(true, true);
-  appended_base["base"] = stamp();
+  appended_base["base"] = base_of(target);
   Json no_base = header(false, true, {{0, 0, 1}});
   no_base.erase("base");
   const struct {

@@ -115,9 +115,17 @@ JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, con
                            const FileIdentity& target_identity, const std::string& kept, const std::string& part,
                            const FileIdentity& part_identity)
     : files_(files) {
+  // the user reads where the file lies, not the descriptor it was reached through
+  const auto tell = [&target](int error) {
+    try {
+      tell_unprotected(real_place(target), error);
+    } catch (const FsError&) {
+      tell_unprotected(target, error);
+    }
+  };
   const auto folder = journal_folder();
   if (!folder) {
-    tell_unprotected(target, ENOENT);
+    tell(ENOENT);
     return;
   }
   const std::string path = *folder + "/" + std::string(name);
@@ -138,7 +146,7 @@ JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, con
       files_.unlink(AT_FDCWD, path.c_str());
       fd_.reset();
     }
-    tell_unprotected(target, error.fault() == FsFault::system ? error.os_code() : EIO);
+    tell(error.fault() == FsFault::system ? error.os_code() : EIO);
     return;
   }
   path_ = path;

@@ -68,6 +68,15 @@ ItemPath ItemPath::plain(std::string path) {
   return item;
 }
 
+ItemPath ItemPath::in_folder(dorvex::UniqueFd folder, const std::string& name, std::string shown, bool below_root) {
+  ItemPath item;
+  item.path = joined(descriptor_path(folder.get()), name);
+  item.shown = std::move(shown);
+  item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
+  item.below_root = below_root;
+  return item;
+}
+
 FsError ItemPath::shown_error(const FsError& error) const {
   const std::size_t own = path.rfind('/') + 1;
   if (error.fault() != FsFault::old_kept || folder == nullptr || error.path().compare(0, own, path, 0, own) != 0) {
@@ -92,8 +101,8 @@ ItemPath reach_below(const std::string& root, std::span<const std::string> below
   dorvex::UniqueFd folder = reach == Reach::new_entry
                                 ? make_folders(root_fd.get(), folders)
                                 : opened(dorvex::open_folder_beneath(root_fd.get(), folders, O_PATH));
+  if (entry) return ItemPath::in_folder(std::move(folder), below.back(), std::move(item.shown), true);
   item.path = descriptor_path(folder.get());
-  if (entry) item.path = joined(item.path, below.back());
   item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
   return item;
 }

@@ -28,6 +28,8 @@ struct ItemPath {
   bool below_root = false;
 
   static ItemPath plain(std::string path);
+  // The entry `name` of the folder open as `folder`, reached through the folder's descriptor from now on.
+  static ItemPath in_folder(dorvex::UniqueFd folder, const std::string& name, std::string shown, bool below_root);
   // `error` as the user is to read it: a kept copy of old content made beside this item (FsFault::old_kept) is
   // named with `shown`'s folder in place of the descriptor.
   FsError shown_error(const FsError& error) const;

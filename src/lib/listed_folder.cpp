@@ -19,8 +19,12 @@ std::string listed_identity(DriveTable& table, Platform& platform, int folder_fd
 void check_listed_folder(DriveTable& table, Platform& platform, std::string_view drive, const std::string& path,
                          const std::string& listed) {
   const dorvex::UniqueFd folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return;
-  if (folder_identity(table.mount_identities(), platform, folder.get()) == listed) return;
+  if (folder) check_listed_folder_at(table, platform, drive, folder.get(), listed);
+}
+
+void check_listed_folder_at(DriveTable& table, Platform& platform, std::string_view drive, int folder_fd,
+                            const std::string& listed) {
+  if (folder_identity(table.mount_identities(), platform, folder_fd) == listed) return;
   const std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front()))));
   throw DriveError(drive_changed(letter));
 }

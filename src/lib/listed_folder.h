@@ -17,5 +17,8 @@ std::string listed_identity(DriveTable& table, Platform& platform, int folder_fd
 // cannot be opened is left to the command, which meets the same error.
 void check_listed_folder(DriveTable& table, Platform& platform, std::string_view drive, const std::string& path,
                          const std::string& listed);
+// The same for the folder open as `folder_fd`.
+void check_listed_folder_at(DriveTable& table, Platform& platform, std::string_view drive, int folder_fd,
+                            const std::string& listed);
 
 }  // namespace qv
