@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "support/file_command_test.h"
 #include "support/other_user.h"
@@ -63,8 +62,11 @@ class WriteIntoSwappedFolder : public testing::FileCommandTest {
   std::function<std::string()> swap_once_written() const {
     return testing::as_user_in_child(testing::kNobody, [this] {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      struct stat theirs_now {};
       while (!holds_part_file(theirs())) {
-        if (std::chrono::steady_clock::now() > until) return std::string("missed");
+        // too late: the write is done
+        const bool written = ::stat((theirs() / "z.bin").c_str(), &theirs_now) == 0 && theirs_now.st_size > 6;
+        if (written || std::chrono::steady_clock::now() > until) return std::string("missed");
       }
       fs::rename(theirs(), dir.path() / "A-was");
       fs::create_directory_symlink(docs(), theirs());
