@@ -81,7 +81,7 @@ export async function touchFiles(ctx: WorkContext, panel: PanelView, args: reado
   for (const name of names) checkName(validName(name, loc.vfs));
   for (const name of names) {
     const path = [...loc.path, name];
-    if ((await loc.vfs.stat(path)) === null) await loc.vfs.write(path, new File([], name, { lastModified: Date.now() }));
+    if ((await loc.vfs.stat(path)) === null) await loc.vfs.write(path, new File([], name, { lastModified: Date.now() }), { listed: loc.listed });
   }
   await settle(ctx, panel, new Set([loc.vfs]), names[0]);
 }
@@ -155,7 +155,7 @@ export async function editFile(ctx: WorkContext, panel: PanelView, arg: string):
   const loc = fixedLoc(panel);
   checkName(validName(name, loc.vfs));
   const existing = await loc.vfs.stat([...loc.path, name]);
-  await openEditor(loc.vfs, loc.path, name, existing === null);
+  await openEditor(loc.vfs, loc.path, name, existing === null, loc.listed);
   await ctx.refreshBoth();
   panel.change((tab) => focusName(tab, name));
 }
