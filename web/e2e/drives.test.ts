@@ -193,7 +193,8 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     inNamespace(`umount /mnt/stick && ${stick('eighth', 'other')}`);
     await page.keyboard.press('Control+s');
     // what lies there now is not the file read; written over anyway, it is refused as another disk's
-    await keys.dialogTitled('Changed on disk');
+    const asked = await page.waitForFunction(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent ?? (document.querySelector('.v-info')?.textContent === 'saved' && 'saved'));
+    expect(await asked.jsonValue()).toBe('Changed on disk');
     await page.keyboard.press('o');
     await page.waitForFunction(() => document.querySelector('.v-info')?.textContent?.startsWith('save failed: '));
     expect(await page.textContent('.v-info')).toBe('save failed: The drive C: changed; the panel was reloaded');
