@@ -16,9 +16,10 @@ namespace qv {
 
 // A file or folder as the file operations take it.
 struct ItemPath {
-  // What the system calls take: an absolute path. For an item deeper than the entries of its walk's root, the
-  // descriptor of the folder that holds it, under /proc/self/fd, and its name: nothing above the item is looked
-  // up by name again, and the path stays short.
+  // What the system calls take: an absolute path. For an item deeper than the entries of its walk's root, and for
+  // the file of a write once its folder is opened (fsops/write_target.h), the descriptor of the folder that holds
+  // it, under /proc/self/fd, and its name: nothing above the item is looked up by name again, and the path stays
+  // short.
   std::string path;
   // The whole path it has, for keys and texts; never opened.
   std::string shown;
