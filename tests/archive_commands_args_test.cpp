@@ -48,7 +48,9 @@ TEST_F(ArchiveArguments, WrongArgumentsFailBeforeAnythingIsWritten) {
       {"dvx_create", with(create, {{"sources", Json::array({Json::array({"C", Json::array(), 1})})}}), "invalid args `sources` for command `dvx_create`: invalid length 3, expected struct Src with 2 elements"},
       {"dvx_create", with(create, {{"sources", {{{"drive", "C"}}}}}), "invalid args `sources` for command `dvx_create`: missing field `path`"},
       {"dvx_create", with(create, {{"sources", Json::array({Json::array({"C", Json::array({"tmp", 1})})})}}), "invalid args `sources` for command `dvx_create`: invalid type: integer `1`, expected a string"},
-      {"dvx_create", with(create, {{"sources", {with(source, {{"listed", "x"}})}}}), R"({"kind":"invalidPath"})"},
+      // without a root the listed folder is the one holding the item, and a drive's root has none
+      {"dvx_create", with(create, {{"sources", {with(source, {{"path", Json::array()}, {"listed", "x"}})}}}), R"({"kind":"invalidPath"})"},
+      {"dvx_create", with(create, {{"sources", {with(source, {{"listed", nullptr}})}}}), "invalid args `sources` for command `dvx_create`: invalid type: null, expected a string"},
       {"dvx_create", with(create, {{"sources", {with(source, {{"root", 99}})}}}), R"({"kind":"invalidPath"})"},
       {"dvx_create", with(create, {{"sources", {with(source, {{"root", "1"}})}}}), "invalid args `sources` for command `dvx_create`: invalid type: string \"1\", expected u64"},
       {"dvx_create", with(create, {{"level", 256}}), "invalid args `level` for command `dvx_create`: invalid value: integer `256`, expected u8"},

@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "base/temporary_name.h"
-#include "fsops/fs_entry.h"
 #include "support/archive_command_test.h"
 #include "support/private_folders.h"
 #include "support/same_bytes.h"
@@ -110,9 +109,7 @@ class FileFaults : public testing::ArchiveCommandTest {
         return "null";
       }
       case Operation::write_ranges: {
-        struct stat old {};
-        EXPECT_EQ(::stat(target.c_str(), &old), 0);
-        const Json base = {{"size", old.st_size}, {"mtime", mtime_millis(old.st_mtim)}};
+        const Json base = testing::base_named(harness, target);
         harness.files.fail(std::move(faults));
         const Json first_fields = {{"base", base}, {"ranges", {{4, 0, 8}}}};
         const Reply first = write_piece(target, "new ", false, false, std::nullopt, first_fields);

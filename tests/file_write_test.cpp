@@ -90,9 +90,8 @@ TEST_F(FileWrite, RefusalsLeaveNothingBehind) {
 
 TEST_F(FileWrite, AnAppendedPieceWithoutItsPartFileIsNotFound) {
   EXPECT_EQ(error_of(write(header("new/deeper/f", "t", true, true), "tail")), R"({"kind":"notFound"})");
-  EXPECT_TRUE(fs::is_directory(dir.path() / "new/deeper"));  // made before the failure, and kept
-  EXPECT_FALSE(fs::exists(dir.path() / "new/deeper/f"));
-  EXPECT_TRUE(part_files(dir.path() / "new/deeper").empty());
+  // a later piece goes into the folder its first piece opened: without one, nothing is made
+  EXPECT_FALSE(fs::exists(dir.path() / "new"));
 }
 
 TEST_F(FileWrite, AFailedWriteDeletesThePartFile) {

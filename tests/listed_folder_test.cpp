@@ -156,9 +156,51 @@ TEST_F(ListedFolder, AFolderPutInThePlaceOfTheListedOneWhileItIsCheckedTakesNoth
   }
 }
 
-TEST_F(ListedFolder, AListedFolderNamesTheRootOfAWalk) {
-  Json args = {{"drive", "C"}, {"path", below("shown/victim.txt")}, {"listed", listed}, {"trash", false}};
-  EXPECT_EQ(error_of(call("fs_remove", args)), R"({"kind":"invalidPath"})");
+// Without a walk's root the listed folder is the one that holds the item: a file the page writes, or works on, in
+// the folder a panel shows.
+TEST_F(ListedFolder, WithoutARootTheListedFolderHoldsTheItem) {
+  Json remove = {{"drive", "C"}, {"path", below("shown/victim.txt")}, {"listed", listed}, {"trash", false}};
+  EXPECT_EQ(error_of(call("fs_remove", remove)), kChanged);
+  Json header = {{"drive", "C"}, {"path", below("shown/new.txt")}, {"listed", listed}, {"tag", "t"},
+                 {"append", false}, {"last", true}, {"mtime", 0}};
+  EXPECT_EQ(error_of(harness.wait_reply(harness.send("fs_write", "new", "application/octet-stream",
+                                                     {{"x-tbrx", testing::uri_component(json_text(header))}}))),
+            kChanged);
+  EXPECT_EQ(read_text(dir.path() / "shown" / "victim.txt"), "other");
+  EXPECT_FALSE(fs::exists(dir.path() / "shown" / "new.txt"));
+  // a drive's root is held by no folder
+  EXPECT_EQ(error_of(call("fs_list", {{"drive", "C"}, {"path", Json::array()}, {"listed", listed}})),
+            R"({"kind":"invalidPath"})");
+
+  remove["listed"] = identity_of("shown");
+  EXPECT_EQ(error_of(call("fs_remove", remove)), "<ok: null>");
+  EXPECT_FALSE(fs::exists(dir.path() / "shown" / "victim.txt"));
+}
+
+// A listed folder named as null is no folder left unnamed: the command is refused before it does anything.
+TEST_F(ListedFolder, ANullListedFolderIsOfTheWrongType) {
+  const Json copy = {{"fd", "C"}, {"fp", below("source.txt")}, {"td", "C"}, {"tp", below("shown/victim.txt")},
+                     {"op", 3}, {"progress", {{"__channel__", 3}}}};
+  const struct {
+    const char* command;
+    const char* key;
+    Json args;
+  } cases[] = {
+      {"fs_remove", "listed", {{"drive", "C"}, {"path", below("shown/victim.txt")}, {"trash", false}}},
+      {"fs_list", "listed", {{"drive", "C"}, {"path", below("shown")}}},
+      {"fs_copy", "fl", copy},
+      {"fs_copy", "tl", copy},
+      {"fs_rename", "tl", copy},
+      {"dvx_extract", "dl", {{"drive", "C"}, {"path", below("a.dvx")}, {"password", nullptr}, {"dd", "C"},
+                             {"dp", below("shown")}, {"strip", ""}, {"overwrite", "skip"}}},
+  };
+  for (const auto& c : cases) {
+    Json args = c.args;
+    args[c.key] = nullptr;
+    EXPECT_EQ(error_of(call(c.command, args)), std::string("invalid args `") + c.key + "` for command `" + c.command +
+                                                   "`: invalid type: null, expected a string")
+        << c.command << " " << c.key;
+  }
   EXPECT_EQ(read_text(dir.path() / "shown" / "victim.txt"), "other");
 }
 

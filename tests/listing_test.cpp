@@ -113,7 +113,14 @@ TEST_F(Listing, StatDescribesOneItemLikeTheListing) {
   for (const auto& [name, text] : kExpectedEntries) {
     Json path = below();
     path.push_back(escape_name(name));
-    EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", path}}).body_text(), text) << name;
+    // a file's version besides: which file it is, and its change time, which no call can set
+    Json expected = Json::parse(text);
+    struct stat info {};
+    if (::stat((dir.path() / name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      expected["version"] = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+                            std::to_string(info.st_ctim.tv_sec) + ":" + std::to_string(info.st_ctim.tv_nsec);
+    }
+    EXPECT_EQ(call("fs_stat", {{"drive", "C"}, {"path", path}}).body_text(), json_text(expected)) << name;
   }
   Json with_dot = below("empty");
   with_dot.push_back(".");

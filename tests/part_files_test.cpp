@@ -89,8 +89,10 @@ class PartFiles : public testing::FileCommandTest {
       const std::string name = fs::path(path).filename().string();
       if ((flags & O_CREAT) == 0 || name.find(".tbrx-part-") == std::string::npos) return;
       if (static_cast<int>(squatted_.size()) >= times) return;
-      squat(path, kind);
-      squatted_.push_back(path);
+      // a write names its part file through its folder's descriptor, which is this process's own
+      const fs::path real = fs::canonical(fs::path(path).parent_path()) / name;
+      squat(real, kind);
+      squatted_.push_back(real);
     });
     return squatted_;
   }

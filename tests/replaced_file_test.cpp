@@ -118,6 +118,43 @@ TEST_F(ReplacedFiles, KeepTheirOwnerAttributesAndLinks) {
   }
 }
 
+// Another program appends to the file while its old content is copied aside: the write stops before it
+// overwrites anything, and the file keeps that program's change (which the copy would not hold).
+TEST_F(ReplacedFiles, AChangeMadeWhileTheOldContentIsKeptAsideStays) {
+  const fs::path target = dir.path() / "kept.txt";
+  const auto write_over_the_file_read = [&] {
+    Json header = {{"drive", "C"}, {"path", components_of(target)}, {"tag", "t1"}, {"append", false},
+                   {"last", true}, {"mtime", 0}, {"base", base_of(target)}};
+    return testing::outcome(harness.wait_reply(harness.send(
+        "fs_write", kNewContent, "application/octet-stream", {{"x-tbrx", testing::uri_component(json_text(header))}})));
+  };
+  const struct {
+    const char* label;
+    std::function<std::string()> replace;
+  } cases[] = {
+      {"written", [&] { return replace(false); }},
+      {"copied", [&] { return replace(true); }},
+      {"written over the file the page read", write_over_the_file_read},
+  };
+  for (const auto& c : cases) {
+    write_text(target, "the old content");
+    fs::remove(dir.path() / "linked2.txt");
+    fs::create_hard_link(target, dir.path() / "linked2.txt");  // kept only by writing in place
+    const ino_t inode = status_of(target).st_ino;
+    harness.files.fail({});
+    // the first cut is the kept copy's, once its bytes are in
+    harness.files.before(Call::ftruncate, 1, [&] { std::ofstream(target, std::ios::app) << " and more"; });
+    EXPECT_EQ(c.replace(), R"({"kind":"changedOnDisk","name":"kept.txt"})") << c.label;
+    EXPECT_EQ(read_text(target), "the old content and more") << c.label;
+    EXPECT_EQ(status_of(target).st_ino, inode) << c.label;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().find(".tbrx-") != std::string::npos) left.push_back(entry.path());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{}) << c.label;
+  }
+}
+
 // As an ordinary user: a folder of root's (0755) holds a file of root's that everyone may write (0666).
 TEST_F(ReplacedFiles, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace) {
   if (!testing::can_switch_users()) GTEST_SKIP() << "needs root to act as an ordinary user";

@@ -21,22 +21,25 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 
 }  // namespace
 
+bool unchanged_since(int fd, const struct stat& then) {
+  struct stat now {};
+  return ::fstat(fd, &now) == 0 && now.st_size == then.st_size && same_time(now.st_mtim, then.st_mtim) &&
+         same_time(now.st_ctim, then.st_ctim);
+}
+
 BaseFile::BaseFile(const std::string& path, const BaseStamp& stamp)
     : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
   if (!fd_ || ::fstat(fd_.get(), &opened_) != 0 || !S_ISREG(opened_.st_mode) ||
-      static_cast<std::uint64_t>(opened_.st_size) != stamp.size || mtime_millis(opened_.st_mtim) != stamp.mtime) {
+      static_cast<std::uint64_t>(opened_.st_size) != stamp.size || mtime_millis(opened_.st_mtim) != stamp.mtime ||
+      version_of(opened_) != stamp.version) {
     throw FsError::base_changed(path);
   }
 }
 
 void BaseFile::check_unchanged(const std::string& path) const {
-  struct stat now {};
   struct stat named {};
-  // the status time catches a change written back with its old time and size
-  const bool unchanged = ::fstat(fd_.get(), &now) == 0 && now.st_size == opened_.st_size &&
-                         same_time(now.st_mtim, opened_.st_mtim) && same_time(now.st_ctim, opened_.st_ctim) &&
-                         ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened_.st_dev &&
-                         named.st_ino == opened_.st_ino;
+  const bool unchanged = unchanged_since(fd_.get(), opened_) && ::lstat(path.c_str(), &named) == 0 &&
+                         named.st_dev == opened_.st_dev && named.st_ino == opened_.st_ino;
   if (!unchanged) throw FsError::base_changed(path);
 }
 

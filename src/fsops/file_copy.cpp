@@ -12,9 +12,9 @@
 #include "fsops/folders.h"
 #include "fsops/fs_error.h"
 #include "fsops/link_copy.h"
-#include "fsops/link_target.h"
 #include "fsops/part_file.h"
 #include "fsops/regular_file.h"
+#include "fsops/write_target.h"
 
 namespace qv {
 namespace {
@@ -98,22 +98,20 @@ bool copy_file(dorvex::FileSystem& files, const std::string& source, const ItemP
   if (when_taken == WhenTaken::keep) return copy_to_free_name(files, source, source_info, item.path, cancel, progress);
   // A link that holds the name is taken like any other entry; only a replacing copy outside a walk goes through
   // it, as cp does.
-  const std::string target = item.below_root ? item.path : replaced_file_path(item.path);
+  const ItemPath target = open_write_target(item, !item.below_root);
   struct stat target_info {};
-  const bool replaces_existing = ::lstat(target.c_str(), &target_info) == 0;
+  const bool replaces_existing = ::lstat(target.path.c_str(), &target_info) == 0;
   // Never onto itself, also not through a hard link or a link to it: the page means two files.
   if (replaces_existing && same_file(source_info, target_info)) throw FsError(FsFault::same_file);
-  // A target that stands already has its folder.
-  if (!replaces_existing) create_parent_folders(target);
 
   const OpenedFile from = open_regular_file_at(AT_FDCWD, source);
-  PartFile part(files, target, PartFile::Kind::copy);
+  PartFile part(files, target.path, PartFile::Kind::copy);
   move_bytes(files, from, part, cancel, progress);
   const bool replaces_file = replaces_existing && S_ISREG(target_info.st_mode);
   try {
-    part.commit(target, replaces_file ? &target_info : nullptr, from.info.st_mode);
+    part.commit(target.path, replaces_file ? &target_info : nullptr, from.info.st_mode);
   } catch (const FsError& error) {
-    throw item.shown_error(error);
+    throw target.shown_error(error);
   }
   return true;
 }

@@ -19,6 +19,7 @@
 #include "fsops/part_writes.h"
 #include "fsops/place_if_free.h"
 #include "fsops/walk_place.h"
+#include "fsops/write_target.h"
 
 namespace qv {
 
@@ -36,6 +37,8 @@ struct WritePiece {
 };
 
 // Stores one piece for `target` (a file) under `tag`; later pieces find its part file by `target.shown`.
+// The first piece opens the folder the file goes into (fsops/write_target.h), with its missing folders made, and
+// `check_folder` looks at it; every later step of the write, in all its pieces, goes through that folder.
 // Faults: bad_write_tag, folder_in_the_way, dangling_link, ENOENT for an appended piece whose part file is gone
 // (or was never made by this process), else the system's error. A file written over an existing one keeps its
 // permission bits, owner, group, extended attributes and hard links and is flushed to the disk before it is
@@ -49,12 +52,12 @@ struct WritePiece {
 // With WhenTaken::keep an entry that holds the name (a link included) is never replaced: a first piece finds
 // it before anything is written, the last one when it is put in place; the answer is then false and no part
 // file is left. Otherwise the answer is true.
-// A piece's ranges copy bytes of the file being replaced (the one a first piece's `base` names, which the write
-// holds open) into the part file: the file must still be the one the page read at every piece that copies and
-// when the last piece puts the new one in place, else base_changed; ranges without a base, or past its end, are
-// EINVAL.
+// A first piece's `base` names the file the write replaces as the page read it: it must be that very file,
+// unchanged, at the first piece, at every piece that copies ranges of it and right before the new one takes its
+// place, else base_changed and the file stays as it is. A piece's ranges copy bytes of that file into the part
+// file; ranges without a base, or past its end, are EINVAL.
 bool write_piece(dorvex::FileSystem& files, PartWrites& writes, const ItemPath& target, std::string_view tag,
-                 const WritePiece& piece, std::span<const std::uint8_t> data);
+                 const WritePiece& piece, std::span<const std::uint8_t> data, const FolderCheck& check_folder = {});
 
 // Deletes the part file of a write the page gave up (its target's whole path, ItemPath::shown); a write this
 // process does not hold is ignored. Never fails.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/name_escape.h"
+#include "fsops/file_version.h"
 
 namespace qv {
 
@@ -24,6 +25,7 @@ Json write_fs_entry(std::string_view name, const struct stat& info, bool link) {
   entry["hidden"] = name.starts_with('.');
   entry["link"] = link;
   entry["mode"] = permission_bits(info);
+  if (S_ISREG(info.st_mode)) entry["version"] = version_text(version_of(info));
   return entry;
 }
 

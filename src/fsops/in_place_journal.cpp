@@ -66,6 +66,16 @@ std::string read_text(int fd) {
 
 void append_field(std::string& text, std::string_view field) { text.append(field).push_back('\0'); }
 
+// Where the user reads a file: its real path, not the descriptor it was reached through; the path as given
+// where the real one cannot be had.
+std::string as_the_user_finds_it(const std::string& path) {
+  try {
+    return real_place(path);
+  } catch (const FsError&) {
+    return path;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> journal_folder() {
@@ -98,9 +108,10 @@ JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, con
                            const FileIdentity& target_identity, const std::string& kept, const std::string& part,
                            const FileIdentity& part_identity)
     : files_(files), name_(name), target_(target), kept_(kept) {
+  const auto tell = [&target](int error) { tell_unprotected(as_the_user_finds_it(target), error); };
   const auto folder = journal_folder();
   if (!folder) {
-    tell_unprotected(target, ENOENT);
+    tell(ENOENT);
     return;
   }
   const std::string path = *folder + "/" + std::string(name);
@@ -121,7 +132,7 @@ JournalEntry::JournalEntry(dorvex::FileSystem& files, std::string_view name, con
       files_.unlink(AT_FDCWD, path.c_str());
       fd_.reset();
     }
-    tell_unprotected(target, error.fault() == FsFault::system ? error.os_code() : EIO);
+    tell(error.fault() == FsFault::system ? error.os_code() : EIO);
     return;
   }
   path_ = path;
@@ -150,14 +161,8 @@ void JournalEntry::overwriting() {
   static constexpr std::uint8_t kOverwritingMark = static_cast<std::uint8_t>(JournalState::overwriting);
   if (path_.empty()) {
     // Nothing will put the old content back after a crash: the next start says where it is.
-    const auto named = [](const std::string& path) {
-      try {
-        return real_place(path);
-      } catch (const FsError&) {
-        return path;
-      }
-    };
-    pending_.emplace(name_, CrashNotice{named(target_), FsError::cut_unjournaled(named(kept_))});
+    pending_.emplace(name_,
+                     CrashNotice{as_the_user_finds_it(target_), FsError::cut_unjournaled(as_the_user_finds_it(kept_))});
     return;
   }
   if (::lseek(fd_.get(), 0, SEEK_SET) != 0) fail(errno);

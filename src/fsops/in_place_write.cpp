@@ -44,6 +44,13 @@ void keep_old_content(dorvex::FileSystem& files, int target_fd, const struct sta
   if (const int error = dorvex::flush_folder(files, parent_folder(kept.path).c_str())) fail(error);
 }
 
+// The file open as `fd` is the one the write looked at (and the base, unchanged), and unchanged since `old`.
+void check_still_checked(int fd, const InPlaceTarget& target, const struct stat& old) {
+  const bool checked = old.st_dev == target.checked.st_dev && old.st_ino == target.checked.st_ino;
+  if (!checked || !unchanged_since(fd, old)) throw FsError::base_changed(target.path);
+  if (target.base) target.base->check_unchanged(target.path);
+}
+
 }  // namespace
 
 void replace_content(dorvex::FileSystem& files, int from, int to, std::uint64_t size) {
@@ -54,8 +61,9 @@ void replace_content(dorvex::FileSystem& files, int from, int to, std::uint64_t 
   if (files.fdatasync(to) != 0 && errno != EINVAL) fail(errno);
 }
 
-bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, const std::string& target, mode_t mode,
-                    const std::optional<FileTimes>& times) {
+bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, const InPlaceTarget& target_file,
+                    mode_t mode, const std::optional<FileTimes>& times) {
+  const std::string& target = target_file.path;
   const dorvex::UniqueFd target_fd(files.open(AT_FDCWD, target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!target_fd) {
     if (cannot_write(errno)) return false;
@@ -64,6 +72,8 @@ bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, cons
   struct stat old {};
   if (::fstat(target_fd.get(), &old) != 0) fail(errno);
   if (!S_ISREG(old.st_mode)) fail(EACCES);
+  // Another file put at the name since the write looked at it is not the one it decided to write in place.
+  check_still_checked(target_fd.get(), target_file, old);
   // No status flag but O_NONBLOCK was asked for, so clearing them all clears just that one.
   if (::fcntl(target_fd.get(), F_SETFL, 0) != 0) fail(errno);
   struct stat finished {};
@@ -84,6 +94,8 @@ bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, cons
   try {
     journal.kept_made(identity_of(kept.fd.get()));
     keep_old_content(files, target_fd.get(), old, kept);
+    // A change made while the copy was made is not in it: written over, it would be lost with the copy.
+    check_still_checked(target_fd.get(), target_file, old);
     journal.overwriting();
   } catch (const FsError&) {
     files.unlink(AT_FDCWD, kept.path.c_str());  // the target is untouched; the copy is of no use

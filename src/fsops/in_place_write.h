@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/file_system.h"
+#include "fsops/base_file.h"
 
 namespace qv {
 
@@ -29,13 +30,22 @@ struct InPlaceSource {
   bool beside_target = true;  // false: the target's folder takes no new file
 };
 
-// Writes the content of `source` over the regular file `target`, cuts it to that length and flushes it, then
-// gives it `times` when set and `mode` where the process may change it. False, with nothing changed, when
-// `target` cannot be opened for reading and writing. Throws FsError: the system's error once the old content is
-// back, old_kept when it could not be put back. The copy of the old content goes beside `target` under a
-// kept-copy name (util/temporary_name.h), or into the user's state folder when that folder takes no new file.
-// Every step goes through `files`.
-bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, const std::string& target, mode_t mode,
+// The file written over: where it is, what it was when the write looked at it, and for a write over the file the
+// page read, that file (fsops/base_file.h).
+struct InPlaceTarget {
+  const std::string& path;
+  const struct stat& checked;
+  const BaseFile* base = nullptr;
+};
+
+// Writes the content of `source` over the regular file at `target.path`, cuts it to that length and flushes it,
+// then gives it `times` when set and `mode` where the process may change it. False, with nothing changed, when
+// the file cannot be opened for reading and writing. Throws FsError: base_changed, with nothing changed, when the
+// file opened is not the one `target.checked` describes (nor the base, unchanged), or it changed while its old
+// content was copied aside; the system's error once the old content is back, old_kept when it could not be put
+// back. The copy of the old content goes beside the file under a kept-copy name (util/temporary_name.h), or into
+// the user's state folder when that folder takes no new file. Every step goes through `files`.
+bool write_in_place(dorvex::FileSystem& files, const InPlaceSource& source, const InPlaceTarget& target, mode_t mode,
                     const std::optional<FileTimes>& times);
 
 }  // namespace qv

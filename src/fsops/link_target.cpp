@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "base/unique_fd.h"
+#include "fsops/folders.h"
 #include "fsops/fs_error.h"
 
 namespace qv {
@@ -27,10 +27,12 @@ std::string path_of(int fd) {
 
 }  // namespace
 
-std::string replaced_file_path(const std::string& path) {
+std::optional<LinkedFile> file_behind_link(int folder_fd, const std::string& name) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  const dorvex::UniqueFd behind(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
+    return std::nullopt;
+  }
+  const dorvex::UniqueFd behind(::openat(folder_fd, name.c_str(), O_PATH | O_CLOEXEC));
   if (!behind) {
     if (errno == ENOENT) throw FsError(FsFault::dangling_link);
     fail(errno);
@@ -38,7 +40,17 @@ std::string replaced_file_path(const std::string& path) {
   if (::fstat(behind.get(), &info) != 0) fail(errno);
   if (S_ISDIR(info.st_mode)) throw FsError(FsFault::folder_in_the_way);
   if (!S_ISREG(info.st_mode)) fail(EACCES);
-  return path_of(behind.get());
+  LinkedFile file;
+  file.path = path_of(behind.get());
+  file.name = file.path.substr(file.path.rfind('/') + 1);
+  // The path is looked up again: it must still name the file the links led to.
+  file.folder.reset(::open(parent_folder(file.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat named {};
+  if (!file.folder || ::fstatat(file.folder.get(), file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+    throw FsError::base_changed(file.path);
+  }
+  return file;
 }
 
 }  // namespace qv

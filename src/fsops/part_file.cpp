@@ -151,9 +151,11 @@ bool PartFile::take_identity(const std::string& target, const struct stat& repla
   return take_extended_attributes(target, fd_.get());
 }
 
-void PartFile::rename_over(const std::string& target, bool flush) {
+void PartFile::rename_over(const std::string& target, bool flush, const BaseFile* base) {
   // EINVAL: this file system cannot flush files at all, which leaves nothing to wait for.
   if (flush && files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);  // the destructor deletes it
+  // the flush may take long: what it replaces is looked at last
+  if (base) base->check_unchanged(target);
   fd_.reset();
   dorvex::UniqueFd replaced = flush ? hold_if_slow_to_free(target) : dorvex::UniqueFd();
   if (files_.rename(AT_FDCWD, record_.path.c_str(), AT_FDCWD, target.c_str()) != 0) fail(errno);
@@ -163,23 +165,22 @@ void PartFile::rename_over(const std::string& target, bool flush) {
   if (flush) dorvex::flush_folder(files_, parent_folder(target).c_str());
 }
 
-void PartFile::commit(const std::string& target, const struct stat* replaced, mode_t mode) {
+void PartFile::commit(const std::string& target, const struct stat* replaced, mode_t mode, const BaseFile* base) {
   if (replaced == nullptr || (record_.beside_target && replaced->st_nlink == 1 && take_identity(target, *replaced))) {
     // A new file in a folder that refused the part file would be refused as well.
     if (!record_.beside_target) fail(EACCES);
     set_mode(mode);
-    rename_over(target, replaced != nullptr);
+    rename_over(target, replaced != nullptr, base);
     return;
   }
   // EINVAL: as above. The new content is complete on the disk before the old one is touched.
   if (files_.fdatasync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
-  if (write_in_place(files_, {fd_.get(), record_.path, record_.beside_target}, target, mode, times_)) {
-    return;  // the part file goes when dropped
-  }
+  const InPlaceSource source{fd_.get(), record_.path, record_.beside_target};
+  if (write_in_place(files_, source, {target, *replaced, base}, mode, times_)) return;  // the part file goes when dropped
   if (!record_.beside_target) fail(EACCES);
   // Neither kept nor writable, but its folder takes a new file: replaced as a new file, as mv would.
   set_mode(mode);
-  rename_over(target, true);
+  rename_over(target, true, base);
 }
 
 bool PartFile::commit_if_free(const std::string& target, mode_t mode) {

@@ -21,6 +21,7 @@
 #include "base/unique_fd.h"
 #include "fsops/base_file.h"
 #include "fsops/in_place_write.h"
+#include "fsops/walk_place.h"
 
 namespace qv {
 
@@ -30,10 +31,10 @@ struct PartFileRecord {
   dev_t device = 0;
   ino_t inode = 0;
   bool beside_target = true;  // false: in the temporary folder, to be written into its target in place
-  // For an item of a walk, the folder whose descriptor `path` goes through (fsops/walk_place.h), kept open
-  // while the record lives.
-  std::shared_ptr<const dorvex::UniqueFd> folder;
-  // The file the write replaces, whose ranges its pieces copy, held open until the write ends.
+  // Where the write puts its file, reached through the folder it opened at its first piece (fsops/write_target.h),
+  // whose descriptor `path` goes through too and is held while the record lives.
+  ItemPath target;
+  // The file the write replaces, as the page read it, held open until the write ends.
   std::shared_ptr<const BaseFile> base;
 };
 
@@ -83,9 +84,12 @@ class PartFile {
   // into the old file in place, which keeps them all (and `mode` only where the process may change it); a
   // file that can be neither is replaced by the rename alone. Without `replaced` the part file is renamed
   // unflushed: a new name has nothing to lose (as with GLib's file replacement, cp and mv). The part file's
-  // mode must take, or nothing is put in place. Throws FsError; the part file is then deleted when dropped. A
+  // mode must take, or nothing is put in place. With `base` (the file the page read, which `replaced` is), the
+  // file at `target` must still be that one, unchanged, right before it is replaced or written in place, else
+  // base_changed. A file written in place must be the one `replaced` describes, and unchanged while its old
+  // content is kept aside, else base_changed. Throws FsError; the part file is then deleted when dropped. A
   // large replaced file is freed on a thread of its own, after this returns.
-  void commit(const std::string& target, const struct stat* replaced, mode_t mode);
+  void commit(const std::string& target, const struct stat* replaced, mode_t mode, const BaseFile* base = nullptr);
   // Closes it and puts it under `target` with `mode` only while no entry of that name exists (place_if_free);
   // false when the name is taken, and the part file is then deleted when dropped. Not flushed: it replaces
   // nothing.
@@ -95,7 +99,7 @@ class PartFile {
   void set_mode(mode_t mode);
   // Gives the part file the owner, group and extended attributes of the file it replaces; false where it cannot.
   bool take_identity(const std::string& target, const struct stat& replaced);
-  void rename_over(const std::string& target, bool flush);
+  void rename_over(const std::string& target, bool flush, const BaseFile* base);
 
   dorvex::FileSystem& files_;
   PartFileRecord record_;

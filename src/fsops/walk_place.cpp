@@ -79,8 +79,8 @@ ItemPath reach_from(int root_fd, ItemPath item, std::span<const std::string> bel
   const std::span<const std::string> folders = entry ? below.first(below.size() - 1) : below;
   dorvex::UniqueFd folder = reach == Reach::new_entry ? make_folders(root_fd, folders)
                                                       : opened(dorvex::open_folder_beneath(root_fd, folders, O_PATH));
+  if (entry) return ItemPath::in_folder(std::move(folder), below.back(), std::move(item.shown), true);
   item.path = descriptor_path(folder.get());
-  if (entry) item.path = joined(item.path, below.back());
   item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
   return item;
 }
@@ -91,6 +91,15 @@ ItemPath ItemPath::plain(std::string path) {
   ItemPath item;
   item.shown = path;
   item.path = std::move(path);
+  return item;
+}
+
+ItemPath ItemPath::in_folder(dorvex::UniqueFd folder, const std::string& name, std::string shown, bool below_root) {
+  ItemPath item;
+  item.path = joined(descriptor_path(folder.get()), name);
+  item.shown = std::move(shown);
+  item.folder = std::make_shared<const dorvex::UniqueFd>(std::move(folder));
+  item.below_root = below_root;
   return item;
 }
 

@@ -16,9 +16,10 @@ namespace qv {
 
 // A file or folder as the file operations take it.
 struct ItemPath {
-  // What the system calls take: an absolute path. For an item deeper than the entries of its walk's root, the
-  // descriptor of the folder that holds it, under /proc/self/fd, and its name: nothing above the item is looked
-  // up by name again, and the path stays short.
+  // What the system calls take: an absolute path. For an item deeper than the entries of its walk's root, and for
+  // the file of a write once its folder is opened (fsops/write_target.h), the descriptor of the folder that holds
+  // it, under /proc/self/fd, and its name: nothing above the item is looked up by name again, and the path stays
+  // short.
   std::string path;
   // The whole path it has, for keys and texts; never opened.
   std::string shown;
@@ -28,6 +29,8 @@ struct ItemPath {
   bool below_root = false;
 
   static ItemPath plain(std::string path);
+  // The entry `name` of the folder open as `folder`, reached through the folder's descriptor from now on.
+  static ItemPath in_folder(dorvex::UniqueFd folder, const std::string& name, std::string shown, bool below_root);
   // `error` as the user is to read it: a kept copy of old content made beside this item (FsFault::old_kept) is
   // named with `shown`'s folder in place of the descriptor.
   FsError shown_error(const FsError& error) const;

@@ -74,7 +74,7 @@ Location source_arg(const CommandArgs& args, const Json& item) {
     }
     return Location::of(text_of(item.at("drive")), components_of(item.at("path")),
                         given("mount") ? std::optional(text_of(item.at("mount"))) : std::nullopt, root,
-                        given("listed") ? std::optional(text_of(item.at("listed"))) : std::nullopt);
+                        item.contains("listed") ? std::optional(text_of(item.at("listed"))) : std::nullopt);
   }
   if (item.is_array()) {
     if (item.size() != 2) {

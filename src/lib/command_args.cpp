@@ -70,6 +70,11 @@ std::optional<std::string> CommandArgs::optional_text(std::string_view key) cons
   return value->get<std::string>();
 }
 
+std::optional<std::string> CommandArgs::text_if_given(std::string_view key) const {
+  if (find(key) == nullptr) return std::nullopt;
+  return text(key);
+}
+
 std::optional<dorvex::SecretBytes> CommandArgs::secret(std::string_view key) const {
   const Json* value = find(key);
   if (value == nullptr || value->is_null()) return std::nullopt;

@@ -19,6 +19,8 @@ class CommandArgs {
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
+  // A text that may be left out; given, it is a string (null is a wrong type, never taken for absent).
+  std::optional<std::string> text_if_given(std::string_view key) const;
   // An optional text that is a secret (a password): moved into wiped memory and wiped where it stood in the
   // call's arguments and in the vector registers of this thread, so that the call keeps no copy. Absent, null or
   // empty: nullopt.

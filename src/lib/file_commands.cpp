@@ -74,6 +74,18 @@ Reply watched(const Locator& locate, const Location& where, const Responder& res
   return work([&watch] { watch->alive(); });
 }
 
+// A write's first piece opens the folder its file goes into, the one the page listed where it names one; the
+// later pieces go into that folder, known by the path the page names. Answers null, or how a name that was to be
+// kept was found taken.
+Json write_at(const Locator& locate, dorvex::FileSystem& files, const Location& where, std::string_view tag,
+              const WritePiece& piece, std::span<const std::uint8_t> data) {
+  if (where.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
+  PartWrites& writes = locate.state().part_writes;
+  const ItemPath target = piece.append ? ItemPath::plain(locate.named_path(where)) : locate.item(where, Reach::new_entry);
+  if (write_piece(files, writes, target, tag, piece, data, locate.listed_check(where))) return nullptr;
+  return taken_target(target.path, where);
+}
+
 }  // namespace
 
 // Arguments are read into locals in their order before the job is made: the first one that cannot be
@@ -153,12 +165,7 @@ BlockingJob fs_write(const CoreContext& core, const CommandArgs& args) {
   WriteHeader header = read_write_header(args.call());
   // The call, and with it the body, outlives the job: the piece goes to disk without a copy.
   return [locate = Locator(core), &files = core.files, header = std::move(header), data = write_body(args.call())] {
-    if (header.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-    const ItemPath target = locate.item(header.target, Reach::new_entry);
-    if (!write_piece(files, locate.state().part_writes, target, header.tag, header.piece, data)) {
-      return Reply::value(taken_target(target.path, header.target));
-    }
-    return Reply::value(nullptr);
+    return Reply::value(write_at(locate, files, header.target, header.tag, header.piece, data));
   };
 }
 
@@ -174,10 +181,7 @@ BlockingJob fs_write_files(const CoreContext& core, const CommandArgs& args) {
       const auto bytes = data.subspan(at, file.size);
       at += file.size;
       try {
-        if (file.target.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
-        const ItemPath target = locate.item(file.target, Reach::new_entry);
-        const bool written = write_piece(files_system, locate.state().part_writes, target, kWholeFileTag, file.piece, bytes);
-        answers.push_back(written ? Json(nullptr) : taken_target(target.path, file.target));
+        answers.push_back(write_at(locate, files_system, file.target, kWholeFileTag, file.piece, bytes));
       } catch (const std::exception& error) {
         // one file's failure is its own answer; the files after it are still written
         const auto failure = command_failure(error);

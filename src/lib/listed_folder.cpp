@@ -18,28 +18,24 @@ std::string listed_identity(DriveTable& table, Platform& platform, int folder_fd
   return escape_name(folder_identity(table.mount_identities(), platform, folder_fd));
 }
 
-namespace {
-
-// The folder at `path`, open; not open when it cannot be opened (errno tells why).
-dorvex::UniqueFd checked_folder(DriveTable& table, Platform& platform, std::string_view drive, const std::string& path,
-                                const std::string& listed) {
-  dorvex::UniqueFd folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder || folder_identity(table.mount_identities(), platform, folder.get()) == listed) return folder;
+void check_listed_folder_at(DriveTable& table, Platform& platform, std::string_view drive, int folder_fd,
+                            const std::string& listed) {
+  if (folder_identity(table.mount_identities(), platform, folder_fd) == listed) return;
   const std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front()))));
   throw DriveError(drive_changed(letter));
 }
 
-}  // namespace
-
 void check_listed_folder(DriveTable& table, Platform& platform, std::string_view drive, const std::string& path,
                          const std::string& listed) {
-  checked_folder(table, platform, drive, path, listed);
+  const dorvex::UniqueFd folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder) check_listed_folder_at(table, platform, drive, folder.get(), listed);
 }
 
 dorvex::UniqueFd open_listed_folder(DriveTable& table, Platform& platform, std::string_view drive,
                                    const std::string& path, const std::string& listed) {
-  dorvex::UniqueFd folder = checked_folder(table, platform, drive, path, listed);
+  dorvex::UniqueFd folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder) throw FsError::system(errno);
+  check_listed_folder_at(table, platform, drive, folder.get(), listed);
   return folder;
 }
 

@@ -18,6 +18,9 @@ std::string listed_identity(DriveTable& table, Platform& platform, int folder_fd
 // cannot be opened is left to the command, which meets the same error.
 void check_listed_folder(DriveTable& table, Platform& platform, std::string_view drive, const std::string& path,
                          const std::string& listed);
+// The same for the folder open as `folder_fd`.
+void check_listed_folder_at(DriveTable& table, Platform& platform, std::string_view drive, int folder_fd,
+                            const std::string& listed);
 
 // The same check of the folder at `path`, which stays open for the command to act in: a disk mounted on its way
 // after the check takes nothing of it. Throws FsError when the folder cannot be opened.

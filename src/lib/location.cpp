@@ -23,7 +23,7 @@ Location Location::read(const CommandArgs& args, std::string_view drive_key, std
   std::vector<std::string> path = args.components(path_key);
   std::optional<std::string> mount = args.optional_text(mount_key);
   const std::optional<std::uint64_t> root = args.optional_count(root_key);
-  std::optional<std::string> listed = args.optional_text(listed_key);
+  std::optional<std::string> listed = args.text_if_given(listed_key);
   return of(std::move(drive), std::move(path), std::move(mount), root, std::move(listed));
 }
 
@@ -32,16 +32,27 @@ Location Location::of(std::string drive, std::vector<std::string> path, std::opt
   if (mount) *mount = unescape_name(*mount);
   if (root && *root > path.size()) throw CommandError(Failure(FailureKind::invalid_path));
   if (listed) *listed = unescape_name(*listed);
-  if (listed && !root) throw CommandError(Failure(FailureKind::invalid_path));
+  if (listed && !root && path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
   return {std::move(drive), std::move(path), std::move(mount), root, std::move(listed)};
 }
 
 std::string Location::item_name() const { return path.empty() ? "" : path.back(); }
 
 std::string Locator::operator()(const Location& location) const {
-  std::string path = resolve_drive_path(state_->drive_table, *platform_, location.drive, location.path, location.mount);
-  if (location.listed) check_listed(location, root_path(location));
+  std::string path = named_path(location);
+  if (location.listed) check_listed(location, listed_path(location));
   return path;
+}
+
+std::string Locator::named_path(const Location& location) const {
+  return resolve_drive_path(state_->drive_table, *platform_, location.drive, location.path, location.mount);
+}
+
+FolderCheck Locator::listed_check(const Location& location) const {
+  if (!location.listed || location.root) return {};
+  return [state = state_, platform = platform_, drive = location.drive, listed = *location.listed](int folder_fd) {
+    check_listed_folder_at(state->drive_table, *platform, drive, folder_fd, listed);
+  };
 }
 
 std::string Locator::without_listing(const Location& location) const {
@@ -67,6 +78,12 @@ ItemPath Locator::item(const Location& location, Reach reach) const {
 std::string Locator::root_path(const Location& location) const {
   const std::span<const std::string> to_root = std::span(location.path).first(*location.root);
   return resolve_drive_path(state_->drive_table, *platform_, location.drive, to_root, location.mount);
+}
+
+std::string Locator::listed_path(const Location& location) const {
+  if (location.root) return root_path(location);
+  const std::span<const std::string> holder = std::span(location.path).first(location.path.size() - 1);
+  return resolve_drive_path(state_->drive_table, *platform_, location.drive, holder, location.mount);
 }
 
 void Locator::check_listed(const Location& location, const std::string& root) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fsops/walk_place.h"
+#include "fsops/write_target.h"
 #include "lib/command_args.h"
 #include "lib/core_context.h"
 
@@ -24,13 +25,15 @@ struct Location {
   // chose, which is reached as the user navigated to it; the components after them are opened one by one
   // below it. Absent for a location named by its path alone.
   std::optional<std::size_t> root;
-  // The identity of the walk's root as the page listed it (drives/mount_identities.h): a command is refused
-  // as a changed drive once another folder, another disk's, stands at that path. Only with `root`.
+  // The identity of a folder as the page listed it (drives/mount_identities.h): the walk's root where the
+  // location names one, else the folder that holds the item (a file the page writes in the folder a panel
+  // shows). A command is refused as a changed drive once another folder, another disk's, stands at that path.
   std::optional<std::string> listed;
 
   // Reads the drive argument, then the path argument, then the optional mount, root and listed arguments;
-  // throws CommandError for the first that cannot be read, a root longer than the path and a listed identity
-  // without a root as invalidPath.
+  // throws CommandError for the first that cannot be read (a null `listed` is of the wrong type: a location the
+  // page listed is never taken for one it did not), a root longer than the path and a listed identity of a drive's
+  // root without a root as invalidPath. The one reader of these arguments for every command.
   static Location read(const CommandArgs& args, std::string_view drive_key = "drive",
                        std::string_view path_key = "path", std::string_view mount_key = "mount",
                        std::string_view root_key = "root", std::string_view listed_key = "listed");
@@ -60,12 +63,20 @@ class Locator {
   // absolute path; below a root the page listed, reached through the root that was checked and held open with
   // the item. Throws DriveError as operator() does, then FsError (reach_below).
   ItemPath item(const Location& location, Reach reach) const;
+  // The path the page names, as operator() gives it but without looking at the folder listed: what a write's
+  // later pieces are known by.
+  std::string named_path(const Location& location) const;
+  // For a location whose listed folder holds the item (no walk's root): the look at that folder once a write has
+  // opened it, which throws DriveError driveChanged when it is not the folder listed. Else nothing.
+  FolderCheck listed_check(const Location& location) const;
   AppState& state() const { return *state_; }
   Platform& platform() const { return *platform_; }
 
  private:
   // The walk's root of a location that names one.
   std::string root_path(const Location& location) const;
+  // The folder the page listed: the walk's root, else the folder that holds the item.
+  std::string listed_path(const Location& location) const;
   void check_listed(const Location& location, const std::string& root) const;
 
   std::shared_ptr<AppState> state_;

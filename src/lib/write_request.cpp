@@ -89,11 +89,10 @@ std::optional<std::size_t> root_member(const Json& header, std::size_t component
   return root;
 }
 
-// The identity of the walk's root as the page listed it (Location::listed), when the header names one; only
-// with a root.
-std::optional<std::string> listed_member(const Json& header, const std::optional<std::size_t>& root) {
+// The identity of the folder the page listed (Location::listed), when the header names one: the walk's root, else
+// the folder that holds the file.
+std::optional<std::string> listed_member(const Json& header) {
   if (!header.contains("listed")) return std::nullopt;
-  if (!root) throw CommandError(Failure(FailureKind::invalid_path));
   return unescape_name(member(header, "listed", &Json::is_string, "a string").get<std::string>());
 }
 
@@ -119,7 +118,18 @@ std::string header_text(const CommandCall& call) {
   return text;
 }
 
-// The members a piece shares with a whole small file: mtime and the optional replace, mode and link.
+// The file a write replaces as the page read it: its size, time and version as fs_stat gave them.
+std::optional<BaseStamp> base_member(const Json& header) {
+  if (!header.contains("base")) return std::nullopt;
+  const Json& base = member(header, "base", &Json::is_object, "a struct");
+  const auto size = member(base, "size", &Json::is_number_unsigned, "an unsigned number").get<std::uint64_t>();
+  const auto mtime = member(base, "mtime", &Json::is_number, "a number").get<double>();
+  const auto version = parse_version(member(base, "version", &Json::is_string, "a string").get<std::string>());
+  if (!version) throw CommandError("invalid value for field `version`: expected a file's version as fs_stat gives it");
+  return BaseStamp{size, mtime, *version};
+}
+
+// The members a piece shares with a whole small file: mtime and the optional replace, mode, link and base.
 WritePiece file_members(const Json& file) {
   WritePiece piece;
   piece.mtime = member(file, "mtime", &Json::is_number, "a number").get<double>();
@@ -131,14 +141,8 @@ WritePiece file_members(const Json& file) {
     piece.mode = static_cast<mode_t>(mode.get<std::uint64_t>() & 07777);
   }
   if (file.contains("link")) piece.link = member(file, "link", &Json::is_boolean, "a boolean").get<bool>();
+  piece.base = base_member(file);
   return piece;
-}
-
-std::optional<BaseStamp> base_member(const Json& header) {
-  if (!header.contains("base")) return std::nullopt;
-  const Json& base = member(header, "base", &Json::is_object, "a struct");
-  return BaseStamp{member(base, "size", &Json::is_number_unsigned, "an unsigned number").get<std::uint64_t>(),
-                   member(base, "mtime", &Json::is_number, "a number").get<double>()};
 }
 
 // Each range is [at, offset, length]; their places in the body go forward and stay within it.
@@ -178,12 +182,11 @@ WriteHeader read_write_header(const CommandCall& call) {
   if (out.piece.link && (out.piece.append || !out.piece.last)) {
     throw CommandError("a link is written in one piece: `append` false and `last` true");
   }
-  out.piece.base = base_member(header);
   if (out.piece.base && append) throw CommandError("`base` is named by the first piece, `append` false");
   out.piece.ranges = ranges_member(header, std::get<Bytes>(call.body).size());
   out.target.mount = mount_member(header);
   out.target.root = root_member(header, out.target.path.size());
-  out.target.listed = listed_member(header, out.target.root);
+  out.target.listed = listed_member(header);
   return out;
 }
 
@@ -198,7 +201,7 @@ std::vector<SmallFile> read_small_files(const CommandCall& call) {
     if (!file.is_object()) throw CommandError("invalid type for field `files`: expected a sequence of structs");
     std::vector<std::string> path = path_member(file);
     const std::optional<std::size_t> root = root_member(file, path.size());
-    SmallFile small{{drive, std::move(path), mount, root, listed_member(file, root)}, 0, file_members(file)};
+    SmallFile small{{drive, std::move(path), mount, root, listed_member(file)}, 0, file_members(file)};
     small.size = member(file, "size", &Json::is_number_unsigned, "an unsigned number").get<std::size_t>();
     small.piece.last = true;
     total += small.size;

@@ -25,10 +25,11 @@ struct WriteHeader {
 // member `replace` (a boolean, true when absent) set to false keeps an entry that holds the target's name;
 // `mode` (an unsigned number) gives the finished file's permission bits; `link` (a boolean) makes the piece a
 // link's text, and is refused on any piece but a first that is also the last; the optional member `mount` is the
-// identity of the drive the page listed (Location::mount), and `root` (an unsigned number) how many components of
-// the path name a walk's root (Location::root). A first piece may name the file it replaces as the page read it,
-// `base` {"size", "mtime"} (fsops/base_file.h); any piece may then carry `ranges`, [[at, offset, length], ...]:
-// bytes of that file that go before byte `at` of the body, in the order of their places.
+// identity of the drive the page listed (Location::mount), `root` (an unsigned number) how many components of
+// the path name a walk's root (Location::root), and `listed` (a string) the identity of the folder the page
+// listed (Location::listed). A first piece may name the file it replaces as the page read it, `base` {"size",
+// "mtime", "version"} as fs_stat gave them (fsops/base_file.h); any piece may then carry `ranges`, [[at, offset,
+// length], ...]: bytes of that file that go before byte `at` of the body, in the order of their places.
 WriteHeader read_write_header(const CommandCall& call);
 
 // The piece's bytes; valid while `call` lives. Only after read_write_header accepted the call.
@@ -44,7 +45,7 @@ struct SmallFile {
 
 // The raw request of fs_write_files: the files' bytes one after another as the body, and in "x-tbrx" the
 // percent-encoded JSON {"drive", optionally "mount", "files": [{"path", "size", "mtime", and optionally "mode",
-// "link", "replace", "root" as for fs_write}]}. Throws CommandError as read_write_header does, and when the sizes
+// "link", "replace", "root", "listed", "base" as for fs_write}]}. Throws CommandError as read_write_header does, and when the sizes
 // do not add up to the body's length.
 std::vector<SmallFile> read_small_files(const CommandCall& call);
 

@@ -49,6 +49,15 @@ std::size_t header_count(SoupServerMessage* message, const char* name) {
   return count;
 }
 
+// A load of the page as the document of a tab, by the tab itself or typed in by the user, as the browser's fetch
+// metadata says: not an image, a frame or a link of another page, which another port of 127.0.0.1 may put up
+// (its requests carry the session cookie, since that port is the same site). Without the metadata it is none.
+bool loads_page_as_document(SoupServerMessage* message) {
+  const std::string_view site = header(message, "Sec-Fetch-Site");
+  return header(message, "Sec-Fetch-Dest") == "document" && header(message, "Sec-Fetch-Mode") == "navigate" &&
+         (site == "same-origin" || site == "none");
+}
+
 std::string request_path(SoupServerMessage* message) { return g_uri_get_path(soup_server_message_get_uri(message)); }
 
 void answer_text(SoupServerMessage* message, unsigned status, std::string_view text) {
@@ -302,7 +311,8 @@ void LoopbackServer::serve_page(SoupServerMessage* message, const std::string& p
   if (!asset) return answer_text(message, SOUP_STATUS_NOT_FOUND, "Not found.");
   std::string body(asset->body.begin(), asset->body.end());
   if (asset->key == "/index.html") {
-    core_.page_left();  // only the tab that holds the invoke key calls, so this is its page loaded again
+    // only the tab that holds the invoke key calls, so this is its page loaded again
+    if (loads_page_as_document(message)) core_.page_left();
     const std::size_t head = body.find("<head>");
     body.insert(head == std::string::npos ? 0 : head + 6, bootstrap_script());
   }

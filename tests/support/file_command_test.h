@@ -92,6 +92,7 @@ class FileCommandTest : public ::testing::Test {
     return harness.wait_reply(
         harness.send("fs_write", data, "application/octet-stream", {{"x-tbrx", uri_component(json_text(header))}}));
   }
+  Json base_of(const std::filesystem::path& path) { return base_named(harness, path); }
   // fs_copy of the file at `from` to `to`.
   Reply fs_copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     return call("fs_copy", {{"fd", "C"}, {"fp", components_of(from)}, {"td", "C"}, {"tp", components_of(to)},

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "support/bridge_harness.h"
+#include "support/locations.h"
 
 namespace qv::testing {
 
@@ -20,6 +24,12 @@ inline std::string uri_component(std::string_view text) {
     }
   }
   return out;
+}
+
+// The base of a write over the file at `path`, as the page names it from what fs_stat says of the file.
+inline Json base_named(BridgeHarness& harness, const std::filesystem::path& path) {
+  const Json entry = harness.call("fs_stat", location_of(path)).json();
+  return {{"size", entry.at("size")}, {"mtime", entry.at("mtime")}, {"version", entry.at("version")}};
 }
 
 }  // namespace qv::testing

@@ -1,7 +1,8 @@
 // Drives that come and go, in a private mount namespace of the server's own (where the machine allows one: as
 // root): memory cards under /mnt, one taken out and another put in while a panel shows the first, on a letter of
 // its own or in the first one's slot, or in a folder the panel reached through C:. A command the page meant for
-// the first card never reaches another one; the panel says so and lists the letter anew. A card taken out for
+// the first card never reaches another one, nor does the editor's save of a file read from it; the panel says so
+// and lists the letter anew. A card taken out for
 // good sends its panel to the start drive's root at once. A drive that never answers (a FUSE file system whose
 // daemon reads none of its requests) costs only itself: each look into it says so after a few seconds, or at once
 // while an earlier one still waits, and the page goes on answering on every other drive.
@@ -232,6 +233,34 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
       await keys.cursorTo('left', now);
     }
     expect(serverOut).not.toContain('"sys_open"');
+  });
+
+  it('refuses the F4 save of a file in a folder under C: once another disk, whose file has its size and time, is mounted there', async () => {
+    const keys = panelKeys(page);
+    // both sticks hold a victim.txt of five bytes with one time
+    const stick = (name: string, text: string) => `mount -t tmpfs ${name} /mnt/stick && printf ${text} > /mnt/stick/victim.txt && touch -d @1700000000 /mnt/stick/victim.txt`;
+    inNamespace(`(umount /mnt/stick || true) && mkdir -p /mnt/stick && ${stick('seventh', 'first')}`);
+    await keys.upTo('left', '/');
+    await keys.enter('left', 'mnt');
+    await keys.enter('left', 'stick');
+    await keys.cursorTo('left', 'victim.txt');
+    await page.keyboard.press('F4');
+    await page.waitForSelector('.ed-line');
+    await page.keyboard.type('mine ');
+    inNamespace(`umount /mnt/stick && ${stick('eighth', 'other')}`);
+    await page.keyboard.press('Control+s');
+    // what lies there now is not the file read; written over anyway, it is refused as another disk's
+    const asked = await page.waitForFunction(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent ?? (document.querySelector('.v-info')?.textContent === 'saved' && 'saved'));
+    expect(await asked.jsonValue()).toBe('Changed on disk');
+    await page.keyboard.press('o');
+    await page.waitForFunction(() => document.querySelector('.v-info')?.textContent?.startsWith('save failed: '));
+    expect(await page.textContent('.v-info')).toBe('save failed: The drive C: changed; the panel was reloaded');
+    expect(inNamespace('cat /mnt/stick/victim.txt')).toBe('other');
+    await page.keyboard.press('Escape');
+    await keys.dialogTitled('Unsaved changes');
+    await page.keyboard.press('d');
+    await page.waitForSelector('.editor', { state: 'detached' });
+    expect(inNamespace('cat /mnt/stick/victim.txt')).toBe('other');
   });
 });
 

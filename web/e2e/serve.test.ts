@@ -1,6 +1,6 @@
 import { createServer, request, type IncomingHttpHeaders } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { closeSync, ftruncateSync, mkdirSync, openSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { closeSync, ftruncateSync, mkdirSync, openSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -265,6 +265,43 @@ describe('the page against quorvastile-serve', () => {
     await page.reload();
     expect(await invokeKey()).toBe(key);
     await appStarted(page);
+  });
+
+  it('goes on writing while another page of 127.0.0.1 shows its address as an image or in a frame', async () => {
+    const key = await invokeKey();
+    const cookie = await sessionCookie();
+    const piece = (name: string, append: boolean, last: boolean, body: string) =>
+      rawRequest('/__qv/ipc/fs_write', {
+        method: 'POST',
+        headers: {
+          Cookie: cookie,
+          'x-qv-key': key,
+          'Content-Type': 'application/octet-stream',
+          'x-tbrx': encodeURIComponent(JSON.stringify({ drive: 'C', path: join(home, name).split('/').slice(1), tag: 'k1', append, last, mtime: 0 })),
+        },
+        body,
+      });
+    expect((await piece('kept.bin', false, false, 'first, ')).body).toBe('Jnull');
+    const other = createServer((_request, res) => res.end(`<!doctype html><img src="${server.origin}/"><iframe src="${server.origin}/"></iframe>`));
+    await new Promise<void>((resolve) => other.listen(0, '127.0.0.1', resolve));
+    const visitor = await context.newPage();
+    const loaded = [visitor.waitForRequest(`${server.origin}/`), visitor.waitForRequest((request) => request.url() === `${server.origin}/` && request.frame() !== visitor.mainFrame())];
+    await visitor.goto(`http://127.0.0.1:${(other.address() as AddressInfo).port}/`, { waitUntil: 'load' });
+    await Promise.all(loaded);
+    await visitor.close();
+    await new Promise((resolve) => {
+      other.close(resolve);
+      other.closeAllConnections();
+    });
+    expect((await piece('kept.bin', true, true, 'last')).body).toBe('Jnull');
+    expect(readFileSync(join(home, 'kept.bin'), 'utf8')).toBe('first, last');
+
+    // The tab loaded again is the page left: a write it began is dropped.
+    expect((await piece('dropped.bin', false, false, 'first, ')).body).toBe('Jnull');
+    await page.reload();
+    await appStarted(page);
+    expect((await piece('dropped.bin', true, true, 'last')).body).toContain('notFound');
+    expect(readdirSync(home).filter((name) => name.includes('dropped.bin'))).toEqual([]);
   });
 
   it('is never shown in a frame of another site', async () => {

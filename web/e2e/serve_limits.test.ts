@@ -374,7 +374,7 @@ describe('quorvastile-serve against local processes', () => {
     expect(readdirSync(session.home).sort()).toEqual(['cut.bin', 'whole.bin']);
   });
 
-  it('drops the part file of a write whose page is loaded again before its last piece', async () => {
+  it('drops the part file of a write whose page is loaded again before its last piece, and only then', async () => {
     const session = await openSession();
     const first = { drive: 'C', path: join(session.home, 'left.bin').split('/').slice(1), tag: 'r1', append: false, last: false, mtime: 0 };
     const written = await command(session, 'fs_write', Buffer.alloc(MiB, 'p'), {
@@ -382,9 +382,18 @@ describe('quorvastile-serve against local processes', () => {
       'x-tbrx': encodeURIComponent(JSON.stringify(first)),
     });
     expect(written.body).toBe('Jnull');
-    expect(readdirSync(session.home)).toEqual([expect.stringMatching(/^\.left\.bin\.tbrx-part-/)]);
+    const partFile = [expect.stringMatching(/^\.left\.bin\.tbrx-part-/)];
+    expect(readdirSync(session.home)).toEqual(partFile);
+    // The page's address loaded by anything but its tab as a document (as the browser's fetch metadata says) is
+    // not the page left: another page of 127.0.0.1 may show it as an image or in a frame, or link to it.
+    const fetched = (dest: string, mode: string, site: string) => ({ 'Sec-Fetch-Dest': dest, 'Sec-Fetch-Mode': mode, 'Sec-Fetch-Site': site });
+    for (const metadata of [{}, fetched('image', 'no-cors', 'same-site'), fetched('iframe', 'navigate', 'same-site'), fetched('document', 'navigate', 'same-site')]) {
+      expect((await send(session.port, '/', { headers: { Cookie: session.cookie, ...metadata } })).status).toBe(200);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(readdirSync(session.home)).toEqual(partFile);
     // The tab is reloaded: its page comes again, and the write's next piece never will.
-    expect((await send(session.port, '/', { headers: { Cookie: session.cookie } })).status).toBe(200);
+    expect((await send(session.port, '/', { headers: { Cookie: session.cookie, ...fetched('document', 'navigate', 'same-origin') } })).status).toBe(200);
     await until(() => readdirSync(session.home).length === 0);
     expect(readdirSync(session.home)).toEqual([]);
   });

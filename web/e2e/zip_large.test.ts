@@ -1,9 +1,11 @@
 // A zip of 70 MiB by keyboard against the loopback server, larger than the page holds whole: it is entered and
 // an entry is viewed, a file of 12 MiB is copied into it and one entry deleted, and unzip tests it whole and
 // finds the copy; the page read neither the zip nor the copied file whole, only pieces of them, and sent down
-// only the new bytes: the entries it kept went from the old zip into the new one where they lie.
+// only the new bytes: the entries it kept went from the old zip into the new one where they lie. A zip of that
+// size and a small one, each replaced from outside by another zip of its size and time while it is open, take
+// no copy: what lies there stays byte for byte.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -33,6 +35,17 @@ beforeAll(async () => {
   execFileSync('zip', ['-q0', at('large.zip'), 'noise.raw', 'note.txt', 'gone.txt'], { cwd: at('made') });
   mkdirSync(at('src'));
   writeNoise(at('src', 'copied.bin'), 12 * MiB);
+  writeFileSync(at('src', 'small.txt'), 'k'.repeat(1024));
+  // two zips of one size for each case: the one opened, and another that takes its place
+  for (const [name, bytes] of [['swap-large', 70 * MiB], ['swap-small', MiB]] as const) {
+    for (const made of ['opened', 'other']) {
+      mkdirSync(at(made, name), { recursive: true });
+      writeNoise(at(made, name, 'noise.raw'), bytes);
+      writeFileSync(at(made, name, 'note.txt'), 'a note beside the noise\n');
+      execFileSync('zip', ['-q0', at(made, `${name}.zip`), 'noise.raw', 'note.txt'], { cwd: at(made, name) });
+    }
+    copyFileSync(at('opened', `${name}.zip`), at(`${name}.zip`));
+  }
   ({ server, browser, page } = await openApp(home, pageErrors));
   keys = panelKeys(page);
   page.on('request', (request) => {
@@ -45,6 +58,13 @@ beforeAll(async () => {
 });
 
 afterEach(() => keys.closeDialogs());
+
+// Another program puts another zip of the same size in its place, with its time (cp -p and mv, as rsync -t does).
+function replacedWithItsTime(zip: string, other: string): void {
+  copyFileSync(other, `${zip}.new`);
+  execFileSync('touch', ['-r', zip, `${zip}.new`]);
+  renameSync(`${zip}.new`, zip);
+}
 
 afterAll(async () => {
   await browser?.close();
@@ -78,5 +98,23 @@ describe('a zip larger than the page holds whole', () => {
     expect(reads.filter((args) => !('offset' in JSON.parse(args)))).toEqual([]);
     expect(written.length).toBeGreaterThan(0);
     expect(written.reduce((sum, bytes) => sum + bytes, 0)).toBeLessThan(statSync(at('src', 'copied.bin')).size + MiB);
+  });
+});
+
+describe('a zip replaced by another of its size and time while it is open', () => {
+  it.each([['swap-large'], ['swap-small']])('%s takes no copy and stays as the other program left it', async (name) => {
+    await keys.place('right', home, ['src']);
+    await keys.place('left', home, [`${name}.zip`]);
+    expect(await keys.names('left')).toEqual(['..', 'noise.raw', 'note.txt']);
+    expect(statSync(at(`${name}.zip`)).size).toBe(statSync(at('other', `${name}.zip`)).size);
+    const before = statSync(at(`${name}.zip`));
+    replacedWithItsTime(at(`${name}.zip`), at('other', `${name}.zip`));
+    expect([statSync(at(`${name}.zip`)).size, statSync(at(`${name}.zip`)).mtimeMs]).toEqual([before.size, before.mtimeMs]);
+    await keys.cursorTo('right', 'small.txt');
+    await keys.copyOver('F5');
+    const report = await keys.reportBox();
+    expect(JSON.stringify(report)).toContain('was changed on disk after it was opened here');
+    expect(readFileSync(at(`${name}.zip`)).equals(readFileSync(at('other', `${name}.zip`)))).toBe(true);
+    execFileSync('unzip', ['-tqq', at(`${name}.zip`)]);
   });
 });

@@ -130,6 +130,29 @@ describe('writing in pieces', { timeout: 20_000 }, () => {
     expect(pieces[0].header.mtime).toBeGreaterThanOrEqual(before);
   });
 
+  it('a write over the file read names it with its first piece only, and the folder listed with every piece', async () => {
+    const base = { size: 9, mtime: 1_700_000_000_000, version: '2049:12:1700000000:5' };
+    for (const [size, named] of [
+      [3, [[base, 'the folder']]],
+      [WRITE_PIECE_BYTES + 1, [[base, 'the folder'], [undefined, 'the folder']]],
+    ] as const) {
+      const { bridge, pieces } = writeBridge();
+      setBridge(bridge);
+      await drive.write(['d', 'f.txt'], new Uint8Array(size), { base, listed: 'the folder' });
+      expect(pieces.map((p) => [(p.header as { base?: unknown }).base, (p.header as { listed?: string }).listed]), `${size}`).toEqual(named);
+    }
+    // a write given up is known by its place alone
+    const failing = writeBridge(1);
+    setBridge(failing.bridge);
+    await expect(drive.write(['d', 'f.txt'], new Uint8Array(WRITE_PIECE_BYTES + 1), { base, listed: 'the folder' })).rejects.toMatchObject({ kind: 'diskFull' });
+    expect(failing.bridge.calls.find((c) => c.command === 'fs_abort_write')?.args).toEqual({ drive: 'C', path: ['d', 'f.txt'], tag: failing.pieces[0].header.tag });
+    // below a walk's root, the root's own identity names the place
+    const { bridge, pieces } = writeBridge();
+    setBridge(bridge);
+    await drive.below(['d'], 'the root').write(['f.txt'], new Uint8Array(3), { listed: 'the folder' });
+    expect(pieces[0].header).toMatchObject({ path: ['d', 'f.txt'], root: 1, listed: 'the root' });
+  });
+
   it('sends fs_abort_write with the tag and rethrows after a cancel before the first piece or a failure mid-way', async () => {
     const cancelled = writeBridge();
     setBridge(cancelled.bridge);

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -66,6 +68,14 @@ void remove_in(FileSystem& files, int folder_fd) {
   }
 }
 
+// A folder reached through a descriptor (/proc/self/fd/N) is known by where it lies: other folders take the same
+// number in turn.
+std::string known_as(const std::string& folder) {
+  if (!folder.starts_with("/proc/self/fd/")) return folder;
+  const std::unique_ptr<char, decltype(&::free)> real(::realpath(folder.c_str(), nullptr), &::free);
+  return real ? std::string(real.get()) : folder;
+}
+
 }  // namespace
 
 bool has_ended(const TemporaryOwner& owner) {
@@ -87,7 +97,7 @@ void remove_dead_temporaries_beside(FileSystem& files, std::string_view path,
   if (!owners_can_be_told()) return;
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
-  if (!due_for_a_look(folder)) return;
+  if (!due_for_a_look(known_as(folder))) return;
   if (first) first(folder);
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd) remove_in(files, fd.get());

@@ -10,7 +10,7 @@ import { focusName } from '../panels/tab_cursor';
 import { translateText } from '../ui/translate';
 import { openEditor } from '../viewer/editor';
 import { problemOf } from './found_items';
-import { entryOf, expandWords, nameInPanel, nameOf, type Operand } from './operands';
+import { entryOf, expandWords, listedFolderOf, nameInPanel, nameOf, type Operand } from './operands';
 import { checkOptions } from './options';
 import { isFolder } from './places';
 import type { ShellWord } from './shell_words';
@@ -53,7 +53,7 @@ export async function touchFiles(ctx: WorkContext, panel: PanelView, words: read
     if (file.folderOnly && (await entryOf(file)) === null) throw new Error(problemOf(file, pathNotFound().message));
   }
   for (const file of files) {
-    if ((await file.vfs.stat(file.path)) === null) await file.vfs.write(file.path, new File([], nameOf(file), { lastModified: Date.now() }));
+    if ((await file.vfs.stat(file.path)) === null) await file.vfs.write(file.path, new File([], nameOf(file), { lastModified: Date.now() }), { listed: listedFolderOf(panel, file) });
   }
   await settle(ctx, panel, files);
 }
@@ -67,7 +67,7 @@ export async function editFile(ctx: WorkContext, panel: PanelView, word: string,
   const [file] = files;
   await checkParent(file);
   const existing = await file.vfs.stat(file.path);
-  await openEditor(file.vfs, file.path.slice(0, -1), nameOf(file), existing === null);
+  await openEditor(file.vfs, file.path.slice(0, -1), nameOf(file), existing === null, listedFolderOf(panel, file));
   await ctx.refreshBoth();
   const shown = nameInPanel(panel, file);
   if (shown !== null) panel.change((tab) => focusName(tab, shown));

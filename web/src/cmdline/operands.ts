@@ -140,6 +140,12 @@ export function nameHere(panel: PanelView, operand: Operand): string {
 }
 
 // The name the panel shows for the item, when it lies in the panel's folder.
+// The identity the panel listed its folder with, for an item right in that folder: what a write into it is checked by.
+export function listedFolderOf(panel: PanelView, operand: Operand): string | undefined {
+  const { vfs, path, listed } = panel.loc;
+  return operand.vfs === vfs && operand.path.length === path.length + 1 && samePath(operand.path.slice(0, -1), path) ? listed : undefined;
+}
+
 export function nameInPanel(panel: PanelView, operand: Operand): string | null {
   const { vfs, path } = panel.loc;
   if (operand.vfs !== vfs || operand.path.length <= path.length || !samePath(operand.path.slice(0, path.length), path)) return null;

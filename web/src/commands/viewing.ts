@@ -39,8 +39,8 @@ export const edit: CommandRow = {
   run: async (ctx) => {
     const row = ctx.active.current();
     if (!row || row.isDir) return;
-    const { vfs, path } = ctx.active.loc;
-    if (await openEditor(vfs, [...path], row.name)) await ctx.refreshBoth();
+    const { vfs, path, listed } = ctx.active.loc;
+    if (await openEditor(vfs, [...path], row.name, false, listed)) await ctx.refreshBoth();
   },
 };
 

@@ -9,8 +9,9 @@ import { callFs, newWriteTag } from './core_calls';
 import type { FileBody } from './file_body';
 import type { FileSink, FileStamp, FsPath } from './vfs';
 
-// A file on a desktop drive as fs_write names it: the drive, the path from its root, the drive's identity, and
-// for an item of a walk how many components of the path name the walk's root, and the identity it was listed with.
+// A file on a desktop drive as fs_write names it: the drive, the path from its root, the drive's identity, for an
+// item of a walk how many components of the path name the walk's root, and the identity of the folder listed (the
+// walk's root, else the folder the file lies in).
 export interface WriteTarget {
   drive: string;
   path: FsPath;
@@ -38,9 +39,11 @@ export function writePiece<T>(piece: WritePiece, body: FileBody): Promise<T> {
   return callFs<T>('fs_write', body, { headers: { 'x-tbrx': encodeURIComponent(JSON.stringify({ ...header, ...fields })) } });
 }
 
-// The part file of a write given up; a failure to remove it is not the caller's.
+// The part file of a write given up; a failure to remove it is not the caller's. Known by its place alone, it
+// goes also where the folder listed is no longer there.
 export async function abortWrite(location: WriteTarget, tag: string): Promise<void> {
-  await callFs('fs_abort_write', { ...location, tag }).catch(() => {});
+  const { listed: _listed, ...place } = location;
+  await callFs('fs_abort_write', { ...place, tag }).catch(() => {});
 }
 
 // Pieces of at most this size: the browser copies a request's body on the page's thread, into memory it takes

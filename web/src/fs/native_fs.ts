@@ -12,7 +12,7 @@ import { abortWrite, NativeFileWriter, writePiece, type WriteTarget } from './na
 import { SMALL_FILE, SmallWrites } from './small_writes';
 import type { DeflatedFile } from './zip_build';
 import { DEFLATE_LEVEL } from './zip_worker_jobs';
-import { lastName, TargetExistsError, type FileHashes, type FileSink, type FileStamp, type FolderSize, type FsEntry, type FsPath, type Listed, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
+import { lastName, TargetExistsError, type FileHashes, type FileSink, type FolderSize, type FsEntry, type FsPath, type Listed, type OpenWriteOptions, type ReadOptions, type RemoveOptions, type RenameOptions, type SearchHit, type SearchOptions, type Vfs, type WriteOptions } from './vfs';
 
 // The largest piece read that shares requests with others.
 const SMALL_PIECE = 64 * 1024;
@@ -86,15 +86,16 @@ export class NativeFs implements Vfs {
   }
 
   // A path of this file system as the core names it: from the drive's root, with the length of the walk's root
-  // and the identity it was listed with.
-  private place(path: FsPath): { path: FsPath; root?: number; listed?: string } {
-    if (!this.root) return { path };
+  // and the identity it was listed with. Outside a walk, `holder` is the identity of the folder the path lies in
+  // as a panel listed it, for a file the page writes there of its own.
+  private place(path: FsPath, holder?: string): { path: FsPath; root?: number; listed?: string } {
+    if (!this.root) return holder === undefined ? { path } : { path, listed: holder };
     const rooted = { path: [...this.root, ...path], root: this.root.length };
     return this.listed === undefined ? rooted : { ...rooted, listed: this.listed };
   }
 
-  private at(path: FsPath): WriteTarget {
-    const { path: full, ...rooted } = this.place(path);
+  private at(path: FsPath, holder?: string): WriteTarget {
+    const { path: full, ...rooted } = this.place(path, holder);
     return { ...driveLocation(this, full), ...rooted };
   }
 
@@ -164,13 +165,16 @@ export class NativeFs implements Vfs {
   async write(path: FsPath, data: FileBody, options: WriteOptions = {}): Promise<void> {
     const mtime = bodyTime(data, options.mtime);
     const size = bodySize(data);
+    // what it replaces, as the caller read it, the first piece names
+    const base = options.base ? { base: options.base } : {};
     if (size <= SMALL_FILE) {
       if (options.cancelled?.()) throw new CancelError();
       const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
-      refuseTaken(await this.small.write({ ...this.place(path), mtime, ...keeping(options), ...modeOf(options) }, bytes), path);
+      refuseTaken(await this.small.write({ ...this.place(path, options.listed), mtime, ...keeping(options), ...modeOf(options), ...base }, bytes), path);
       options.onProgress?.(size);
       return;
     }
+    const target = this.at(path, options.listed);
     const tag = newWriteTag();
     const fields = { ...keeping(options), ...modeOf(options) };
     let position = 0;
@@ -178,20 +182,20 @@ export class NativeFs implements Vfs {
       do {
         if (options.cancelled?.()) throw new CancelError();
         const end = Math.min(size, position + WRITE_PIECE_BYTES);
-        const header = { ...this.at(path), tag, append: position > 0, last: end >= size, mtime, fields };
+        const header = { ...target, tag, append: position > 0, last: end >= size, mtime, fields: position > 0 ? fields : { ...fields, ...base } };
         refuseTaken(await writePiece<TakenReply | null>(header, bodyPiece(data, position, end)), path);
         options.onProgress?.(end - position);
         position = end;
       } while (position < size);
     } catch (error) {
       // a taken name leaves no part file behind
-      if (!(error instanceof TargetExistsError)) await abortWrite(this.at(path), tag);
+      if (!(error instanceof TargetExistsError)) await abortWrite(target, tag);
       throw error;
     }
   }
 
-  openWrite(path: FsPath, cancelled?: () => boolean, base?: FileStamp): FileSink {
-    return new NativeFileWriter(this.at(path), cancelled, base);
+  openWrite(path: FsPath, options: OpenWriteOptions = {}): FileSink {
+    return new NativeFileWriter(this.at(path, options.listed), options.cancelled, options.base);
   }
 
   // A link's own text, as a zip stores the link; links of a tree may share a request.

@@ -5,7 +5,7 @@
 import { failureFrom } from '../shell/core_failure';
 import { callFs } from './core_calls';
 import type { DesktopDrive } from './dvx_calls';
-import type { FsPath } from './vfs';
+import type { FileStamp, FsPath } from './vfs';
 
 // Files up to this size may travel together; a larger one goes alone, in pieces.
 export const SMALL_FILE = 256 * 1024;
@@ -22,6 +22,7 @@ export interface SmallFileFields {
   mode?: number;
   link?: true;
   replace?: false;
+  base?: FileStamp;
 }
 
 // How a kept taken name comes back: the entry there (null when it went away meanwhile).

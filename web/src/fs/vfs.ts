@@ -16,6 +16,8 @@ export interface FsEntry {
   // native drives have links.
   link?: boolean;
   mode?: number; // Unix permission bits, where the storage keeps them (desktop drives, zip entries made on Unix)
+  // A regular file on a desktop drive, as `stat` found it: which file it is and at which of its changes (opaque)
+  version?: string;
 }
 
 export type FsPath = readonly string[];
@@ -28,6 +30,10 @@ export type FsPath = readonly string[];
 // never replaced; the write rejects with TargetExistsError instead.
 // `mode`: the source's permission bits, for a storage that keeps them with a file it writes (a zip).
 // `mtime`: the source's time, for bytes, which carry none of their own (a File's time wins).
+// `base`: the file at the path as the caller read it: where the file system can tell, the write replaces that
+// very file only, unchanged since, and otherwise rejects (changedOnDisk) and leaves it as it is.
+// `listed`: the identity of the folder the path lies in, as the panel listed it (FolderLoc.listed): the write is
+// refused once another folder (another disk's) stands there.
 export interface WriteOptions {
   cancelled?: () => boolean;
   onProgress?: (bytes: number) => void;
@@ -35,13 +41,29 @@ export interface WriteOptions {
   noReplace?: boolean;
   mode?: number;
   mtime?: number;
+  base?: FileStamp;
+  listed?: string;
 }
 
-// A file as a reader found it (an entry's size and time): a write that keeps parts of it names it, and fails
-// when the file is no longer so.
+// `base` also gives a file written as it is made the parts of the file read that it keeps (FileSink.keep).
+export type OpenWriteOptions = Pick<WriteOptions, 'cancelled' | 'base' | 'listed'>;
+
+// A file as a reader found it (an entry's size, time and version): a write over it names it, and fails when the
+// file is no longer so.
 export interface FileStamp {
   size: number;
   mtime: number;
+  version?: string;
+}
+
+// What `stat` tells of a file, as a write over it names it; null for no file.
+export function fileStamp(entry: FsEntry | null): FileStamp | null {
+  return entry && { size: entry.size, mtime: entry.mtime, ...(entry.version !== undefined && { version: entry.version }) };
+}
+
+// Whether two stamps name one file, unchanged between them.
+export function sameStamp(a: FileStamp | null, b: FileStamp | null): boolean {
+  return a === b || (a !== null && b !== null && a.size === b.size && a.mtime === b.mtime && a.version === b.version);
 }
 
 // A file written as its bytes are made, never held whole: `write` takes the next bytes (awaited before more
@@ -135,8 +157,7 @@ export interface Vfs {
   // changes (a zip's flush), piece by piece: the source must stay readable until then.
   writeFrom?(path: FsPath, source: FileSource, options?: WriteOptions): Promise<void>;
   // The same for a file whose bytes are still being made; `cancelled` is asked before each piece goes down.
-  // `base`: the file at the path as the caller read it, parts of which the new one keeps (FileSink.keep).
-  openWrite?(path: FsPath, cancelled?: () => boolean, base?: FileStamp): FileSink;
+  openWrite?(path: FsPath, options?: OpenWriteOptions): FileSink;
   // The target text of a symbolic link this file system stores as an entry of its own (a zip's).
   readLink?(path: FsPath): Promise<Uint8Array>;
   // Makes a symbolic link with that target text; replaces the entry of its name, never what a link there

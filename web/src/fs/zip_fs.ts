@@ -14,7 +14,7 @@ import { translateText } from '../ui/translate';
 import { bodyTime, ownBytes, type FileBody, type FileSource } from './file_body';
 import { checkHeld } from './page_limits';
 import { validName } from './valid_name';
-import { rootEntry, lastName, TargetExistsError, type FileSink, type FileStamp, type FsEntry, type FsPath, type RemoveOptions, type Vfs, type WriteOptions } from './vfs';
+import { rootEntry, lastName, sameStamp, TargetExistsError, type FileSink, type FileStamp, type FsEntry, type FsPath, type OpenWriteOptions, type RemoveOptions, type Vfs, type WriteOptions } from './vfs';
 import { keptUnder, writeZip, type BuildEntry, type KeptEntry, type ZipEntry } from './zip_build';
 import { bytesInPieces, HELD_ZIP, heldBytes, zipPieces, type ZipBytes } from './zip_bytes';
 import { readZipDirectory, type ZipDirEntry, type ZipDirectory } from './zip_directory';
@@ -40,18 +40,18 @@ interface ZipNode {
   implied?: true;
 }
 
-// Where a zip opened as a folder lives: its size and time now (null when it is gone), reading it, and
+// Where a zip opened as a folder lives: its size, time and version now (null when it is gone), reading it, and
 // writing a new zip over it.
 export interface ZipHome {
-  stat(): Promise<{ size: number; mtime: number } | null>;
+  stat(): Promise<FileStamp | null>;
   read(): Promise<Blob>;
   // The same as bytes, where its file system has them without a Blob in between.
   readBytes?(): Promise<Uint8Array<ArrayBuffer>>;
   // At most `length` bytes from `offset` on, where its file system reads pieces: a large zip is then never read whole.
   readPiece?(offset: number, length: number): Promise<Uint8Array>;
   write(zip: Uint8Array<ArrayBuffer>, cancelled?: () => boolean): Promise<void>;
-  // The new zip written as it is made, where its file system takes a file so; `base` as for Vfs.openWrite.
-  openWrite?(cancelled?: () => boolean, base?: FileStamp): FileSink;
+  // The new zip written as it is made, where its file system takes a file so; options as for Vfs.openWrite.
+  openWrite?(options?: OpenWriteOptions): FileSink;
 }
 
 // A zip held by no file system (unpacking): `file` as it is, a new zip handed to `writeBack`.
@@ -76,10 +76,6 @@ const LINK_MODE = LINK_TYPE | 0o777;
 // An entry made on Unix as a symbolic link: its data is the link's text.
 function isLink(node: ZipNode | undefined): boolean {
   return node?.mode !== undefined && (node.mode & TYPE_BITS) === LINK_TYPE;
-}
-
-function stampOf(state: FileStamp | null): string | null {
-  return state && `${state.size}:${state.mtime}`;
 }
 
 async function wholeSource(source: FileSource): Promise<Uint8Array> {
@@ -139,14 +135,9 @@ export class ZipFs implements Vfs {
     return zip;
   }
 
-  // What changes whenever the zip file does; null when it is gone.
-  private async homeStamp(): Promise<string | null> {
-    return stampOf(await this.home.stat());
-  }
-
-  private async homeState(): Promise<FileStamp | null> {
-    const state = await this.home.stat();
-    return state && { size: state.size, mtime: state.mtime };
+  // What changes whenever the zip file does, or another file takes its place; null when it is gone.
+  private homeState(): Promise<FileStamp | null> {
+    return this.home.stat();
   }
 
   // The zip as it is in its home now; what was pending is dropped.
@@ -172,7 +163,7 @@ export class ZipFs implements Vfs {
 
   // Shows the zip as it is now when it changed in its home since it was read, unless changes are pending.
   async refresh(): Promise<void> {
-    if (this.dirty || (await this.homeStamp()) === stampOf(this.base)) return;
+    if (this.dirty || sameStamp(await this.homeState(), this.base)) return;
     await this.load();
   }
 
@@ -423,7 +414,7 @@ export class ZipFs implements Vfs {
   private async flushRounds(cancelled: (() => boolean) | undefined, progress: ((bytesDone: number, bytesTotal: number) => void) | undefined): Promise<void> {
     try {
       while (this.dirty) {
-        if ((await this.homeStamp()) !== stampOf(this.base)) {
+        if (!sameStamp(await this.homeState(), this.base)) {
           throw new Error(translateText('"{name}" was changed on disk after it was opened here; nothing was written to it.', { name: shownText(this.label) }));
         }
         let written = () => {};
@@ -440,7 +431,7 @@ export class ZipFs implements Vfs {
       }
     } catch (error) {
       // what was pending is dropped: a zip that its home still holds as it was is shown again without reading it
-      const unchanged = (await this.homeStamp().catch(() => null)) === stampOf(this.base);
+      const unchanged = sameStamp(await this.homeState().catch(() => null), this.base);
       await (unchanged ? this.index() : this.load()).catch(() => this.index());
       throw translated(error);
     }
@@ -452,8 +443,8 @@ export class ZipFs implements Vfs {
     const entries = await this.entries();
     const bytesTotal = [...this.nodes.values()].reduce((sum, node) => sum + (node.data || node.source ? node.size : 0), 0);
     let bytesDone = 0;
-    // the entries kept as stored are copied where the zip lies, from the file as the page read it
-    const file = this.home.openWrite?.(cancelled, this.base ?? undefined);
+    // Only over the file the page read: the entries kept as stored are copied from it where it lies.
+    const file = this.home.openWrite?.({ cancelled, ...(this.base && { base: this.base }) });
     const sink = new WriteBackSink(file, this.piecesOfHome(), this.zip);
     const hooks = {
       cancelled,

@@ -4,8 +4,8 @@
 // system that holds it and flushes that one too, so that a zip inside a zip writes through to the outer
 // one.
 
-import type { FileSink, FileStamp, FsPath, Vfs } from './vfs';
-import { lastName } from './vfs';
+import type { FileSink, FsPath, OpenWriteOptions, Vfs } from './vfs';
+import { fileStamp, lastName } from './vfs';
 import { ZipFs, type ZipHome } from './zip_fs';
 
 const opened = new WeakMap<Vfs, Map<string, WeakRef<ZipFs>>>();
@@ -17,20 +17,22 @@ function mapOf<T>(maps: WeakMap<Vfs, Map<string, T>>, host: Vfs): Map<string, T>
   return map;
 }
 
-function homeOf(host: Vfs, path: FsPath): ZipHome {
+// `listed`: the identity of the folder the zip lies in, as the panel listed it, which every write back names.
+function homeOf(host: Vfs, path: FsPath, listed: string | undefined): ZipHome {
+  const inListed = listed === undefined ? {} : { listed };
   return {
     stat: async () => {
       const entry = await host.stat([...path]);
-      return entry && !entry.isDir ? entry : null;
+      return entry && !entry.isDir ? fileStamp(entry) : null;
     },
     read: () => host.read([...path]),
     ...(host.readBytes && { readBytes: () => host.readBytes!([...path]) }),
     ...(host.readPiece && { readPiece: (offset: number, length: number) => host.readPiece!([...path], offset, length) }),
     write: async (zip, cancelled) => {
-      await host.write([...path], zip, { cancelled });
+      await host.write([...path], zip, { cancelled, ...inListed });
       await host.flush?.();
     },
-    ...(host.openWrite && { openWrite: (cancelled?: () => boolean, base?: FileStamp) => flushedAfter(host, host.openWrite!([...path], cancelled, base)) }),
+    ...(host.openWrite && { openWrite: (options: OpenWriteOptions = {}) => flushedAfter(host, host.openWrite!([...path], { ...options, ...inListed })) }),
   };
 }
 
@@ -48,7 +50,7 @@ function flushedAfter(host: Vfs, file: FileSink): FileSink {
   };
 }
 
-export async function openZipFile(host: Vfs, path: FsPath): Promise<ZipFs> {
+export async function openZipFile(host: Vfs, path: FsPath, listed?: string): Promise<ZipFs> {
   const key = path.join('/');
   const zips = mapOf(opened, host);
   const known = zips.get(key)?.deref();
@@ -60,7 +62,7 @@ export async function openZipFile(host: Vfs, path: FsPath): Promise<ZipFs> {
   const pending = mapOf(opening, host);
   let open = pending.get(key);
   if (!open) {
-    open = ZipFs.open(`${host.id}:${key}`, lastName(path), homeOf(host, path), { vfs: host, path: [...path] });
+    open = ZipFs.open(`${host.id}:${key}`, lastName(path), homeOf(host, path, listed), { vfs: host, path: [...path] });
     pending.set(key, open);
     open.then((zip) => mapOf(opened, host).set(key, new WeakRef(zip))).finally(() => pending.delete(key)).catch(() => {});
   }

@@ -11,7 +11,7 @@ import { fixedLoc } from './place';
 export async function editNewFile(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const tab = panel.tab;
-  const { vfs, path } = fixedLoc(panel);
+  const { vfs, path, listed } = fixedLoc(panel);
   const typed = await promptBox(translateText('New file'), translateText('File name:'), '', { ok: translateText('Edit') });
   const name = typed?.trim() ?? '';
   if (name === '') return;
@@ -21,7 +21,7 @@ export async function editNewFile(ctx: WorkContext): Promise<void> {
     return;
   }
   const isNew = (await vfs.stat([...path, name])) === null;
-  await openEditor(vfs, path, name, isNew);
+  await openEditor(vfs, path, name, isNew, listed);
   await ctx.refreshBoth();
   panel.change((shown) => focusName(shown, name), tab);
 }

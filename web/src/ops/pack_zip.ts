@@ -144,7 +144,7 @@ async function* namedPieces(item: TreeItem, pieces: AsyncIterable<Uint8Array>): 
 // The zip goes down as it is made where the target takes a file so, else it is built whole and written once.
 async function writeZipTo(target: FolderLoc, name: string, entries: readonly ZipEntry[], hooks: ZipBuildHooks, cancelled: () => boolean): Promise<void> {
   const path = [...target.path, name];
-  const file = target.vfs.openWrite?.(path, cancelled);
+  const file = target.vfs.openWrite?.(path, { cancelled });
   if (!file) {
     await target.vfs.write(path, await buildZip(entries, hooks), { cancelled });
     return;

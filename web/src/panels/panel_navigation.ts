@@ -137,11 +137,13 @@ export class PanelNavigation {
       this.owner.toast(translateText('.dvx archives can only be opened by the desktop app, from a real drive.'), 'error');
       return;
     }
+    // the folder the zip lies in, as this listing of it showed it: its writes back go only there
+    const listed = this.tab.listed;
     await this.navigate(async (frames, left) => {
       const { vfs, path } = frames[frames.length - 1];
       const at = [...path, name];
       const steps = { left, listing: <T>(work: (job: ListingJob) => Promise<T>) => this.owner.listingJob(name, work) };
-      const archive = isDvx && isDesktopDrive(vfs) ? await DvxFs.open(vfs, at, (retry) => this.owner.askPassword(name, retry), steps) : await openZipFile(vfs, at);
+      const archive = isDvx && isDesktopDrive(vfs) ? await DvxFs.open(vfs, at, (retry) => this.owner.askPassword(name, retry), steps) : await openZipFile(vfs, at, listed);
       return [...frames, { vfs: archive, path: [], title: name }];
     }, focus);
   }

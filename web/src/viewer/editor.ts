@@ -3,7 +3,7 @@
 // changes; a new file exists only once it is saved.
 
 import { bytesSource } from '../fs/file_body';
-import type { FsPath, Vfs } from '../fs/vfs';
+import { fileStamp, sameStamp, type FsPath, type Vfs } from '../fs/vfs';
 import { buttonBox } from '../ui/boxes';
 import { blinkCaret, type CaretBlink } from '../ui/caret_blink';
 import { createEl } from '../ui/dom';
@@ -14,7 +14,7 @@ import { engineEditKey } from '../ui/engine_edit_keys';
 import { comboFromEvent } from '../ui/key_combo';
 import { modalOpen } from '../ui/modal';
 import { EditSurface } from './edit_surface';
-import { diskStamp, loadForEditing, UNKNOWN_STAMP, type DiskStamp, type LoadedFile } from './editor_load';
+import { loadForEditing, UNKNOWN_STAMP, type DiskStamp, type LoadedFile } from './editor_load';
 import type { Pos, TextLines } from './text_lines';
 import { newFileForm, writeFileText, type TextForm } from './text_form';
 import { noteUnsaved, setOpenEditor } from './unsaved_text';
@@ -73,6 +73,7 @@ class EditorWindow {
     private readonly name: string,
     file: LoadedFile | null,
     private readonly done: (saved: boolean) => void,
+    private readonly listed: string | undefined,
   ) {
     this.form = file?.form ?? newFileForm;
     this.stamp = file?.stamp ?? null;
@@ -149,10 +150,14 @@ class EditorWindow {
     let written: TextForm;
     try {
       const { bytes, form } = writeFileText(lines, this.reference, this.form);
-      if (diskStamp(await this.vfs.stat(this.path)) !== this.stamp && !(await this.overwriteAsked())) return false;
+      const now = fileStamp(await this.vfs.stat(this.path));
+      if (!sameStamp(now, this.stamp) && !(await this.overwriteAsked())) return false;
+      // Only over the file looked at now (the one read, or the one the user chose to write over), in the folder
+      // the panel listed: a file put there meanwhile, or another disk mounted on the way, is refused.
+      const over = { ...(now && { base: now }), ...(this.listed !== undefined && { listed: this.listed }) };
       // a zip takes the text when it is written back, as pieces: it never holds a second copy of the text
-      if (this.vfs.writeFrom) await this.vfs.writeFrom(this.path, bytesSource(bytes));
-      else await this.vfs.write(this.path, bytes);
+      if (this.vfs.writeFrom) await this.vfs.writeFrom(this.path, bytesSource(bytes), over);
+      else await this.vfs.write(this.path, bytes, over);
       await this.vfs.flush?.();
       written = form;
     } catch (error) {
@@ -160,7 +165,7 @@ class EditorWindow {
       return false;
     }
     // What the file is now, as the storage keeps it (a zip's time once it is written back).
-    this.stamp = await this.vfs.stat(this.path).then(diskStamp, () => UNKNOWN_STAMP);
+    this.stamp = await this.vfs.stat(this.path).then(fileStamp, () => UNKNOWN_STAMP);
     this.reference = lines;
     this.form = written;
     this.savedOnce = true;
@@ -225,8 +230,8 @@ class EditorWindow {
 
 // Settles when the editor closes: true when a save succeeded in it (the caller then re-lists the
 // panels); false also when the file was not opened at all. A new file starts empty and nothing is
-// read.
-export async function openEditor(vfs: Vfs, dir: FsPath, name: string, isNew = false): Promise<boolean> {
+// read. `listed`: the identity of the folder `dir` as the panel listed it, which every save names.
+export async function openEditor(vfs: Vfs, dir: FsPath, name: string, isNew = false, listed?: string): Promise<boolean> {
   const path = [...dir, name];
   setViewerOpen(true);
   const file = isNew ? null : await loadForEditing(vfs, path, name);
@@ -234,5 +239,5 @@ export async function openEditor(vfs: Vfs, dir: FsPath, name: string, isNew = fa
     setViewerOpen(false);
     return false;
   }
-  return new Promise((resolve) => new EditorWindow(vfs, path, name, file, resolve));
+  return new Promise((resolve) => new EditorWindow(vfs, path, name, file, resolve, listed));
 }

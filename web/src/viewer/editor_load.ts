@@ -2,7 +2,7 @@
 // may be declined before anything is shown. The size comes from `stat`, so a declined large file is never
 // read.
 
-import type { FsEntry, FsPath, Vfs } from '../fs/vfs';
+import { fileStamp, type FileStamp, type FsPath, type Vfs } from '../fs/vfs';
 import { buttonBox, messageBox } from '../ui/boxes';
 import { errorText } from '../ui/errors';
 import { groupDigits } from '../ui/format';
@@ -10,16 +10,12 @@ import { translateText } from '../ui/translate';
 import { looksBinary, viewLimit } from './text_bytes';
 import { readFileText, type FileText } from './text_form';
 
-// What a file was on disk when the editor read or wrote it (its size and time), or null for no file: a
+// What a file was on disk when the editor read or wrote it (its size, time and version), or null for no file: a
 // save first checks that the file is still so, and otherwise asks.
-export type DiskStamp = string | null;
-
-export function diskStamp(entry: FsEntry | null): DiskStamp {
-  return entry && `${entry.size}:${entry.mtime}`;
-}
+export type DiskStamp = FileStamp | null;
 
 // The stamp of a file whose state on disk is not known: it matches no file.
-export const UNKNOWN_STAMP = 'unknown';
+export const UNKNOWN_STAMP: FileStamp = { size: -1, mtime: -1 };
 
 export interface LoadedFile extends FileText {
   stamp: DiskStamp;
@@ -46,7 +42,7 @@ async function readAfterQuestions(vfs: Vfs, path: FsPath, name: string): Promise
     if ((await editAnyway(translateText('Binary file'), message, true)) !== true) return null;
   }
   // Bytes that are not those the stamp describes (the file changed while it was read) make the next save ask.
-  const stamp = entry && bytes.length === entry.size ? diskStamp(entry) : UNKNOWN_STAMP;
+  const stamp = entry && bytes.length === entry.size ? fileStamp(entry) : UNKNOWN_STAMP;
   const file = { ...readFileText(bytes), stamp };
   // A binary file the user chose to edit is asked about once.
   if (file.form.charset !== 'utf-8' && !binary) {

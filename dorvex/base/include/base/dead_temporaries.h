@@ -16,8 +16,9 @@ namespace dorvex {
 // minute at most, known by its path `folder`, so that many files written into one folder cost one look. Failures
 // are ignored, as this only tidies up. Thread-safe.
 void remove_dead_temporaries(FileSystem& files, int folder_fd, std::string_view folder);
-// The same for the folder that holds `path` (a path ending in "/" is that folder), opened only when it is due;
-// `first`, when given, is called with that folder before, once each time it is due.
+// The same for the folder that holds `path` (a path ending in "/" is that folder), opened only when it is due
+// (a folder reached through a descriptor, /proc/self/fd/N, is known by where it lies); `first`, when given, is
+// called with that folder before, once each time it is due.
 void remove_dead_temporaries_beside(FileSystem& files, std::string_view path,
                                     const std::function<void(const std::string& folder)>& first = nullptr);
 
