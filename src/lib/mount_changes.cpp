@@ -1,0 +1,57 @@
+#include "lib/mount_changes.h"
+
+#include <algorithm>
+
+namespace qv {
+
+MountChanges::~MountChanges() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (watch_) watch_->stop();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void MountChanges::wait(Platform& platform, std::optional<std::uint64_t> seen, const Responder& responder,
+                        CancelFlag gone) {
+  std::unique_lock lock(mutex_);
+  if (!watch_ && !unwatchable_) {
+    watch_ = platform.watch_mount_table();
+    unwatchable_ = !watch_;
+    if (watch_) thread_ = std::thread([this, &platform] { run(platform); });
+  }
+  if (unwatchable_) {
+    lock.unlock();
+    return responder.reply(Reply::error(Failure::fault("The mount table cannot be watched here.")));
+  }
+  // Asked under the lock the thread answers under: a change is either seen here or answered by the thread.
+  const std::uint64_t version = platform.mount_table_version();
+  if (!seen || *seen != version) {
+    lock.unlock();
+    return responder.reply(Reply::value(version));
+  }
+  // a page loaded again leaves its earlier call behind
+  std::erase_if(waiting_, [](const Waiting& call) { return cancelled(call.gone); });
+  waiting_.push_back({*seen, responder, std::move(gone)});
+}
+
+void MountChanges::run(Platform& platform) {
+  while (watch_->wait()) {
+    std::vector<Waiting> answered;
+    std::uint64_t version = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      version = platform.mount_table_version();
+      const auto still = std::ranges::partition(waiting_, [&](const Waiting& call) {
+        return call.seen == version && !cancelled(call.gone);
+      });
+      answered.assign(std::make_move_iterator(still.begin()), std::make_move_iterator(still.end()));
+      waiting_.erase(still.begin(), still.end());
+    }
+    for (const Waiting& call : answered) {
+      if (!cancelled(call.gone)) call.responder.reply(Reply::value(version));
+    }
+  }
+}
+
+}  // namespace qv
