@@ -1,7 +1,7 @@
 // What a mount and a listed folder are, as the mount table and the device tables tell: no two mounts spell one
 // identity, a disk's sequence number counts for block devices only, the table is read again only when it changed,
 // a path is held by the deepest mount on its way, and a folder's identity holds the mount's never-reused number
-// only where the system has one.
+// only where the system has one (the real mounts of drive_mounts_test.cpp show what tells disks apart without it).
 #include "drives/mount_identities.h"
 
 #include <fcntl.h>
@@ -94,9 +94,11 @@ TEST(FolderIdentity, HoldsTheFolderItsMountAndTheMountsUniqueNumberWhereTheSyste
                             std::to_string(facts.stx_ino);
 
   // a kernel without the unique number (before 6.8)
-  EXPECT_EQ(folder_identity(mounts, platform, folder.get()), inode + " " + mount);
+  const std::string without = folder_identity(mounts, platform, folder.get());
+  EXPECT_TRUE(without.starts_with(inode + " " + mount)) << without;
+  EXPECT_EQ(without.find(" u"), std::string::npos) << without;
   platform.unique_mount_id_answer = 123456;
-  EXPECT_EQ(folder_identity(mounts, platform, folder.get()), inode + " " + mount + " u123456");
+  EXPECT_EQ(folder_identity(mounts, platform, folder.get()), without + " u123456");
 }
 
 }  // namespace

@@ -3,7 +3,32 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdio>
+
 namespace qv {
+namespace {
+
+// The folder's file handle as hex digits, "" where its file system gives none. It holds the inode's generation,
+// which a fresh file system of the same kind draws anew: another stick of the same name mounted at the same
+// path, with the freed device number and root inode of the one before, has another handle.
+std::string file_handle_text(int folder_fd) {
+  alignas(file_handle) std::array<unsigned char, sizeof(file_handle) + MAX_HANDLE_SZ> buffer{};
+  auto* handle = reinterpret_cast<file_handle*>(buffer.data());
+  handle->handle_bytes = MAX_HANDLE_SZ;
+  int mount_id = 0;
+  if (::name_to_handle_at(folder_fd, "", handle, &mount_id, AT_EMPTY_PATH) != 0) return "";
+  const unsigned char* bytes = buffer.data() + sizeof(file_handle);
+  std::string text = std::to_string(handle->handle_type) + ":";
+  for (unsigned i = 0; i < handle->handle_bytes; ++i) {
+    std::array<char, 3> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02x", bytes[i]);
+    text += digits.data();
+  }
+  return text;
+}
+
+}  // namespace
 
 bool is_block_device(const MountEntry& m) { return m.source.starts_with("/dev/"); }
 
@@ -60,6 +85,7 @@ std::string folder_identity(MountIdentities& mounts, Platform& platform, int fol
                          std::to_string(info.stx_ino);
   const std::string mount = (info.stx_mask & STATX_MNT_ID) != 0 ? mounts.of(platform, info.stx_mnt_id) : "";
   if (!mount.empty()) identity += " " + mount;
+  if (const std::string handle = file_handle_text(folder_fd); !handle.empty()) identity += " h" + handle;
   if (const auto unique = platform.unique_mount_id(folder_fd)) identity += " u" + std::to_string(*unique);
   return identity;
 }

@@ -40,9 +40,10 @@ class MountIdentities {
   std::map<std::string, std::string, std::less<>> by_path_;  // the top mount on each path
 };
 
-// The identity of an open folder: its device and inode, the identity of the mount it lies on, and where the
-// system has one (Platform::unique_mount_id), that mount's number that is never given to another mount. Another
-// disk mounted at the same path, also on a freed device number, gives another identity. The folder is not read.
+// The identity of an open folder: its device and inode, the identity of the mount it lies on, its file handle
+// where its file system gives one (which holds the inode's generation), and where the system has one
+// (Platform::unique_mount_id), that mount's number that is never given to another mount. Another disk mounted at
+// the same path, also on a freed device number, gives another identity. The folder is not read.
 std::string folder_identity(MountIdentities& mounts, Platform& platform, int folder_fd);
 
 }  // namespace qv
