@@ -1,6 +1,9 @@
 #include "lib/mount_changes.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include "fsops/io_failure.h"
 
 namespace qv {
 
@@ -22,7 +25,7 @@ void MountChanges::wait(Platform& platform, std::optional<std::uint64_t> seen, c
   }
   if (unwatchable_) {
     lock.unlock();
-    return responder.reply(Reply::error(Failure::fault("The mount table cannot be watched here.")));
+    return responder.reply(Reply::error(io_failure(ENOTSUP)));
   }
   // Asked under the lock the thread answers under: a change is either seen here or answered by the thread.
   const std::uint64_t version = platform.mount_table_version();

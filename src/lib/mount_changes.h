@@ -25,8 +25,8 @@ class MountChanges {
   MountChanges& operator=(const MountChanges&) = delete;
 
   // Answers `responder` with the mount table's version once it is not `seen`: at once when it is not already,
-  // or when `seen` is absent. A call whose `gone` is set is forgotten. Answers mountsUnwatched at once where the
-  // system cannot tell changes. The first call starts the watch on `platform`, which must outlive this object.
+  // or when `seen` is absent. A call whose `gone` is set is forgotten. Answers the system error ENOTSUP at once
+  // where the system cannot tell changes. The first call starts the watch on `platform`, which must outlive this object.
   void wait(Platform& platform, std::optional<std::uint64_t> seen, const Responder& responder, CancelFlag gone);
 
  private:
