@@ -83,6 +83,20 @@ class PrivateMounts : public ::testing::Test {
     ASSERT_EQ(::mount("silent", path.c_str(), type.c_str(), 0, options.c_str()), 0);
   }
 
+  // The letters of a FUSE drive that never answers, on /mnt/silent, and of a card beside it, on /mnt/card; empty
+  // where the test was skipped or failed on the way.
+  std::pair<std::string, std::string> silent_drive_and_card() {
+    mount_silent_fuse("/mnt/silent", "fuse.rclone");
+    if (IsSkipped() || HasFatalFailure()) return {};
+    insert_card("card");
+    const auto drives = list_drives();
+    if (!drives.contains("/mnt/silent") || !drives.contains("/mnt/card")) {
+      ADD_FAILURE() << "the drives are not listed";
+      return {};
+    }
+    return {drives.at("/mnt/silent").first, drives.at("/mnt/card").first};
+  }
+
   // The drives as the page lists them: root path to {letter, identity}.
   std::map<std::string, std::pair<std::string, std::string>> list_drives() {
     std::map<std::string, std::pair<std::string, std::string>> drives;
@@ -232,11 +246,8 @@ TEST_F(PrivateMounts, AnotherCardOfTheSameNameInTheReaderIsAnotherDrive) {
 }
 
 TEST_F(PrivateMounts, EachCommandOnADriveThatNeverAnswersIsToldAndCostsOneThreadAPlace) {
-  mount_silent_fuse("/mnt/silent", "fuse.rclone");
-  insert_card("card");
-  const auto drives = list_drives();
-  const std::string silent = drives.at("/mnt/silent").first;
-  const std::string card = drives.at("/mnt/card").first;
+  const auto [silent, card] = silent_drive_and_card();
+  if (silent.empty()) return;
   const std::size_t threads_before = harness->runtime().blocking_threads();
   const std::pair<std::string, Json> calls[] = {
       {"fs_read", {{"drive", silent}, {"path", {"a.txt"}}}},
@@ -264,11 +275,8 @@ TEST_F(PrivateMounts, EachCommandOnADriveThatNeverAnswersIsToldAndCostsOneThread
 }
 
 TEST_F(PrivateMounts, ADriveThatNeverAnswersParksAtMostItsShareAndAHealthyListStillAnswers) {
-  mount_silent_fuse("/mnt/silent", "fuse.rclone");
-  insert_card("card");
-  const auto drives = list_drives();
-  const std::string silent = drives.at("/mnt/silent").first;
-  const std::string card = drives.at("/mnt/card").first;
+  const auto [silent, card] = silent_drive_and_card();
+  if (silent.empty()) return;
   const std::size_t threads_before = harness->runtime().blocking_threads();
   std::vector<std::uint64_t> sent;
   for (int i = 0; i < 24; ++i) {

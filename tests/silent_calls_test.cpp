@@ -93,21 +93,24 @@ SilentCalls::Limits with_patience(std::chrono::milliseconds patience) {
 
 std::string silent(const std::string& place) { return R"({"kind":"notResponding","path":")" + place + R"("})"; }
 
+// A call on `places` is told at once, without starting, that `place` does not answer.
+void expect_told_at_once(SilentCalls& calls, std::vector<SilentCalls::Place> places, const std::string& place) {
+  Call call;
+  EXPECT_FALSE(call.admit(calls, std::move(places)));
+  EXPECT_EQ(call.outbox->replies_now(), std::vector<std::string>{silent(place)});
+}
+
 TEST(SilentCalls, ASilentCallIsAnsweredAndItsPlaceToldAtOnceUntilItsThreadComesBack) {
   SilentCalls calls(with_patience(50ms));
   Call parked;
   ASSERT_TRUE(parked.admit(calls, {{"E:/", "e"}}));
   EXPECT_EQ(parked.outbox->replies(1), std::vector<std::string>{silent("E:/")});
 
-  Call told;
-  EXPECT_FALSE(told.admit(calls, {{"E:/", "e"}}));
-  EXPECT_EQ(told.outbox->replies_now(), std::vector<std::string>{silent("E:/")});
+  expect_told_at_once(calls, {{"E:/", "e"}}, "E:/");
   Call elsewhere;
   EXPECT_TRUE(elsewhere.admit(calls, {{"F:/", "f"}}));
   // a call on two places is told of the parked one
-  Call copy;
-  EXPECT_FALSE(copy.admit(calls, {{"F:/a", "f"}, {"E:/", "e"}}));
-  EXPECT_EQ(copy.outbox->replies_now(), std::vector<std::string>{silent("E:/")});
+  expect_told_at_once(calls, {{"F:/a", "f"}, {"E:/", "e"}}, "E:/");
 
   // the parked call's own answer, when it comes, is dropped; its place is free again
   parked.ends();
@@ -191,9 +194,7 @@ TEST(SilentCalls, AFileSystemHoldsAtMostItsCapOfCallsThatDoNotAnswer) {
   // once the three are parked, the one waiting and any later one on the file system are told at once
   for (const auto& call : hung) EXPECT_EQ(call->outbox->replies(1).size(), 1u);
   EXPECT_EQ(fourth.outbox->replies(1), std::vector<std::string>{silent("E:/d")});
-  Call fifth;
-  EXPECT_FALSE(fifth.admit(calls, {{"E:/e", "e"}}));
-  EXPECT_EQ(fifth.outbox->replies_now(), std::vector<std::string>{silent("E:/e")});
+  expect_told_at_once(calls, {{"E:/e", "e"}}, "E:/e");
   Call other;
   EXPECT_TRUE(other.admit(calls, {{"F:/x", "f"}}));
   // a parked thread that comes back frees its share

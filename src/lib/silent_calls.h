@@ -9,9 +9,9 @@
 // - a call on a place where another call has not answered yet (no sign of life, not ended) waits for that one
 //   without a thread: it starts at that call's first sign of life or end, or is told at once when that call is
 //   parked;
-// - one file system holds at most kMostUnanswered calls that have not answered yet or are parked: further calls
-//   on it wait without a thread, and once that many are parked, they are told at once. Other file systems are
-//   not held up.
+// - one file system holds at most Limits::most_unanswered calls that have not answered yet or are parked: further
+//   calls on it wait without a thread, and once that many are parked, they are told at once. Other file systems
+//   are not held up.
 // Thread-safe.
 #pragma once
 

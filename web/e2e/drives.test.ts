@@ -250,9 +250,10 @@ describe.skipIf(!namespaces || !existsSync('/dev/fuse'))('a drive that never ans
     const keys = panelKeys(page);
     await keys.upTo('right', home);
     await keys.cursorTo('right', 'docs');
-    await keys.upTo('left', '/');
-    await keys.enter('left', 'mnt');
-    await keys.enter('left', 'held');
+    await keys.focusPanel('left');
+    await run('cd C:/mnt/held');
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:');
+    await keys.pathIs('left', '/mnt/held');
     // The panel lists the folder; then the drive mounted there stops answering.
     await holdSilent('/mnt/held');
     await page.keyboard.press('Alt+F7');
