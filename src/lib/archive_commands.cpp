@@ -150,7 +150,8 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
   const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
   std::vector<SilentCalls::Place> places{watched_place(core, archive)};
   return {std::move(places), [locate = Locator(core), archive = std::move(archive), password = std::move(password),
-                              name = std::move(name), limit, job = ArchiveJobArgs::read(args)](SilentCalls::Watch& watch) {
+                              name = std::move(name), limit,
+                              job = ArchiveJobArgs::read(args)](SilentCalls::Watch& watch) {
     const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);

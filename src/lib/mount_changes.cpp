@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "fsops/io_failure.h"
 
 namespace qv {
+namespace {
+
+constexpr auto kSettle = std::chrono::milliseconds(200);
+
+}  // namespace
 
 MountChanges::~MountChanges() {
   {
@@ -40,6 +46,9 @@ void MountChanges::wait(Platform& platform, std::optional<std::uint64_t> seen, c
 
 void MountChanges::run(Platform& platform) {
   while (watch_->wait()) {
+    // A change often comes in a burst (a card taken out and the next one put in, a disk's partitions mounted one
+    // by one): the page hears of it once, with the table as the burst left it, not of a drive gone for a moment.
+    std::this_thread::sleep_for(kSettle);
     std::vector<Waiting> answered;
     std::uint64_t version = 0;
     {

@@ -1,6 +1,6 @@
 // The calls that wait for the mount table to change (fs_mounts_changed), so that the page hears of a drive that
-// comes or goes without asking: one thread waits in the system for a change and answers them; at rest nothing
-// runs and nobody asks. Thread-safe.
+// comes or goes without asking: one thread waits in the system for a change and answers them 200 ms after it, with
+// the table as the changes of that moment left it; at rest nothing runs and nobody asks. Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,8 @@ class MountChanges {
 
   // Answers `responder` with the mount table's version once it is not `seen`: at once when it is not already,
   // or when `seen` is absent. A call whose `gone` is set is forgotten. Answers the system error ENOTSUP at once
-  // where the system cannot tell changes. The first call starts the watch on `platform`, which must outlive this object.
+  // where the system cannot tell changes. The first call starts the watch on `platform`, which must outlive this
+  // object.
   void wait(Platform& platform, std::optional<std::uint64_t> seen, const Responder& responder, CancelFlag gone);
 
  private:

@@ -138,7 +138,8 @@ BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
   Location location = Location::read(args);
   const bool trash = args.flag("trash");
   std::vector<SilentCalls::Place> places{watched_place(core, location)};
-  return {std::move(places), [locate = Locator(core), location = std::move(location), trash](SilentCalls::Watch& watch) {
+  return {std::move(places),
+          [locate = Locator(core), location = std::move(location), trash](SilentCalls::Watch& watch) {
             return fs_remove_blocking(locate, location, trash, watch);
           }};
 }

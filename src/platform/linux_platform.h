@@ -1,6 +1,6 @@
-// The Platform of a Linux machine: /proc/self/mountinfo (read, and polled for changes), statx, /dev/disk/by-label, sysfs
-// (removable flags and disk sequence numbers), the environment, GIO's trash, posix_spawn, and xdg-open then gio
-// open as the default program.
+// The Platform of a Linux machine: /proc/self/mountinfo (read, and polled for changes), statx, /dev/disk/by-label,
+// sysfs (removable flags and disk sequence numbers), the environment, GIO's trash, posix_spawn, and xdg-open then
+// gio open as the default program.
 #pragma once
 
 #include <mutex>
