@@ -223,7 +223,7 @@ TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
   for (const auto id : {first, second, third}) EXPECT_TRUE(harness.wait_reply(id).json().get<bool>());
 }
 
-TEST(DispatchRuntime, CallsBehindOneThatHasNotAnsweredTakeNoThreadWhileTheyWait) {
+TEST(DispatchRuntime, CallsBehindOneThatHasNotAnsweredStartNoJobWhileTheyWait) {
   using namespace std::chrono_literals;
   std::latch release(1);
   g_release = &release;
@@ -231,7 +231,7 @@ TEST(DispatchRuntime, CallsBehindOneThatHasNotAnsweredTakeNoThreadWhileTheyWait)
   BridgeHarness harness(512, kTestCommands);
   std::vector<std::uint64_t> ids;
   for (int i = 0; i < 5; ++i) ids.push_back(harness.send_json("t_at_place", {{"place", "E:/"}}));
-  // a batch's lanes go on past the calls that wait
+  // the calls of a batch wait on its few lanes
   const auto batch = harness.send_batch(std::vector<std::pair<std::string, std::string>>(
       5, {"t_at_place", R"({"place":"E:/"})"}));
   ids.insert(ids.end(), batch.begin(), batch.end());

@@ -1,6 +1,7 @@
 #include "lib/dispatch.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -94,14 +95,28 @@ std::optional<BlockingJob> make_job(const CommandRow& row, const CoreContext& co
 using SharedWatch = std::shared_ptr<SilentCalls::Watch>;
 using WatchedRun = std::function<void(SharedWatch)>;
 
-// Runs the job's call with its watch: `now` at once when the job names no place or its places let it start now,
-// else `later`, on the thread that lets it go, unless its places tell the call at once.
-void when_places_allow(const CoreContext& core, const BlockingJob& job, const Responder& responder,
-                       const WatchedRun& now, const WatchedRun& later) {
-  if (job.places().empty()) return now(std::make_shared<SilentCalls::Watch>());
-  auto watch = core.state->silent_calls.admit(job.places(), responder,
-                                              [later](std::unique_ptr<SilentCalls::Watch> w) { later(std::move(w)); });
-  if (watch) now(std::move(watch));
+// Runs the call's job with its watch on a blocking job of its own: at once when the job names no place or its
+// places let it start now, else once they do, unless they tell the call at once.
+void run_when_places_allow(const CoreContext& core, const std::shared_ptr<const BlockingJob>& job,
+                           const Responder& responder, const WatchedRun& run) {
+  const auto spawn = [&runtime = core.runtime, run](SharedWatch watch) {
+    runtime.spawn_blocking([run, watch = std::move(watch)] { run(watch); });
+  };
+  if (job->places().empty()) return spawn(std::make_shared<SilentCalls::Watch>());
+  auto watch = core.state->silent_calls.admit(job->places(), responder, [spawn](std::unique_ptr<SilentCalls::Watch> w) {
+    if (w) spawn(std::move(w));
+  });
+  if (watch) spawn(std::move(watch));
+}
+
+// The job's watch once its places let it start, waited for on this thread; null once they told the call.
+SharedWatch watch_when_places_allow(const CoreContext& core, const BlockingJob& job, const Responder& responder) {
+  if (job.places().empty()) return std::make_shared<SilentCalls::Watch>();
+  auto decided = std::make_shared<std::promise<SharedWatch>>();
+  auto watch = core.state->silent_calls.admit(job.places(), responder, [decided](std::unique_ptr<SilentCalls::Watch> w) {
+    decided->set_value(std::move(w));
+  });
+  return watch ? SharedWatch(std::move(watch)) : decided->get_future().get();
 }
 
 void run_task(const CommandRow& row, const CoreContext& core, const std::shared_ptr<CommandCall>& call) {
@@ -110,37 +125,27 @@ void run_task(const CommandRow& row, const CoreContext& core, const std::shared_
   if (!made) return;
   const auto job = std::make_shared<const BlockingJob>(std::move(*made));
   // The call stays alive until its job has replied, so a job may read a raw body without copying it.
-  const WatchedRun spawn = [&runtime = core.runtime, job, call, task](SharedWatch watch) {
-    runtime.spawn_blocking([job, call, task, watch] { call->responder.reply(run_job(*job, *watch, task)); });
-  };
-  when_places_allow(core, *job, call->responder, spawn, spawn);
+  run_when_places_allow(core, job, call->responder,
+                        [job, call, task](SharedWatch watch) { call->responder.reply(run_job(*job, *watch, task)); });
 }
 
-// One task call of a batch, run to its end on the lane that takes it: arguments, job, reply; a call that must
-// wait for its places goes on later as a blocking job of its own, and the lane takes the next. It starts once
-// the batch's caller has taken most of the answers before it.
+// One task call of a batch, run to its end on the lane that takes it: arguments, job, reply. It starts once the
+// batch's caller has taken most of the answers before it; a call that waits for its places holds its lane.
 std::function<void()> lane_call(const CommandRow& row, std::shared_ptr<const CoreContext> core, CommandCall call,
                                 std::string arguments) {
-  return [&row, core = std::move(core), owned = std::make_shared<CommandCall>(std::move(call)),
-          arguments = std::move(arguments)]() mutable {
-    CommandCall& call = *owned;
+  return [&row, core = std::move(core), call = std::move(call), arguments = std::move(arguments)]() mutable {
     if (call.caller) call.caller->wait_for_reader();
     if (!parse_arguments(call, arguments)) return;
     const std::uint64_t task = core->runtime.next_task_number();
-    auto made = make_job(row, *core, call);
-    if (!made) return;
-    const auto job = std::make_shared<const BlockingJob>(std::move(*made));
-    // The call outlives its job here too: the run holds it.
-    const WatchedRun run = [job, owned, task](SharedWatch watch) {
-      Reply reply = run_job(*job, *watch, task);
-      // Counted before the transport can have taken any of it.
-      if (owned->caller && reply.ok() && reply.is_bytes()) owned->caller->answered(reply.data().size());
-      owned->responder.reply(std::move(reply));
-    };
-    const WatchedRun spawn = [&runtime = core->runtime, run](SharedWatch watch) {
-      runtime.spawn_blocking([run, watch] { run(watch); });
-    };
-    when_places_allow(*core, *job, call.responder, run, spawn);
+    // The call outlives its job here too: it is this function's own.
+    auto job = make_job(row, *core, call);
+    if (!job) return;
+    const SharedWatch watch = watch_when_places_allow(*core, *job, call.responder);
+    if (!watch) return;
+    Reply reply = run_job(*job, *watch, task);
+    // Counted before the transport can have taken any of it.
+    if (call.caller && reply.ok() && reply.is_bytes()) call.caller->answered(reply.data().size());
+    call.responder.reply(std::move(reply));
   };
 }
 

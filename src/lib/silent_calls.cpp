@@ -91,6 +91,7 @@ struct SilentCalls::State : std::enable_shared_from_this<State> {
   // What to do once the lock is let go: answers to send, and calls to start.
   struct Outcome {
     std::vector<std::pair<Responder, Failure>> answers;
+    std::vector<Start> told;  // of waiting calls among the answers
     std::vector<std::pair<Start, std::shared_ptr<Entry>>> starts;
   };
 
@@ -101,6 +102,7 @@ struct SilentCalls::State : std::enable_shared_from_this<State> {
       const Decision decision = judge(call.places);
       if (decision.verdict == Verdict::refuse) {
         outcome.answers.emplace_back(call.responder, not_responding(call.places[decision.place].shown));
+        outcome.told.push_back(std::move(call.later));
       } else if (decision.verdict == Verdict::start) {
         outcome.starts.emplace_back(std::move(call.later), add(std::move(call.places), call.responder));
       } else {
@@ -113,6 +115,7 @@ struct SilentCalls::State : std::enable_shared_from_this<State> {
   // Outside the lock: answers go through the transport's own locks, and a start may take this state again.
   void carry_out(Outcome outcome) {
     for (auto& [responder, failure] : outcome.answers) responder.reply(Reply::error(std::move(failure)));
+    for (const Start& later : outcome.told) later(nullptr);
     for (auto& [later, entry] : outcome.starts) later(std::make_unique<Watch>(shared_from_this(), std::move(entry)));
   }
 
@@ -215,6 +218,7 @@ std::unique_ptr<SilentCalls::Watch> SilentCalls::admit(std::vector<Place> places
       const std::string shown = places[decision.place].shown;
       lock.unlock();
       responder.reply(Reply::error(not_responding(shown)));
+      later(nullptr);
       return nullptr;
     }
     case State::Verdict::wait:

@@ -6,9 +6,9 @@
 //
 // A hung file system costs only itself, and only a few threads:
 // - a call on a place where a call is parked is told at once, without a thread;
-// - a call on a place where another call has not answered yet (no sign of life, not ended) waits for that one
-//   without a thread: it starts at that call's first sign of life or end, or is told at once when that call is
-//   parked;
+// - a call on a place where another call has not answered yet (no sign of life, not ended) waits for that one,
+//   without a thread where its caller can hand it on: it starts at that call's first sign of life or end, or is
+//   told at once when that call is parked;
 // - one file system holds at most Limits::most_unanswered calls that have not answered yet or are parked: further
 //   calls on it wait without a thread, and once that many are parked, they are told at once. Other file systems
 //   are not held up.
@@ -79,11 +79,12 @@ class SilentCalls {
     std::shared_ptr<Entry> entry_;
   };
 
+  // What becomes of a call that may not start now: its watch once it may start, or null once it was told.
   using Start = std::function<void(std::unique_ptr<Watch>)>;
 
   // Takes a call on `places` (at least one), first looking at the first, that answers through `responder`. Its
-  // watch when it may start now. Otherwise null: it was told notResponding at once, or it waits, and `later` gets
-  // its watch once it may start, on the thread that let it go.
+  // watch when it may start now. Otherwise null, and `later` runs once, on the thread that decided: with null as
+  // soon as the call was told notResponding (at once, or after it waited), or with its watch once it may start.
   std::unique_ptr<Watch> admit(std::vector<Place> places, const Responder& responder, Start later);
 
  private:
