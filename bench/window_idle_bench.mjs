@@ -5,6 +5,8 @@
 // (F7, its field focused) each left open. The keys come as the user's: playwright's in Chromium, xtest_keys of
 // the test build in the window. Goal: each state at rest under 2 % of a core, in both programs.
 // Run from the repository root after a build: node bench/window_idle_bench.mjs [files] [seconds at rest]
+// With QV_BASE_BUILD_DIR set to another build (the one before a change), that build is measured first in the same
+// run and each row shows both, with the ratio of this build to it.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -14,6 +16,7 @@ import { children, comm, launchChromium, processTimes, root, startServer, tempHo
 const files = Number(process.argv[2] ?? 1000);
 const seconds = Number(process.argv[3] ?? 8);
 const buildDir = process.env.QV_BUILD_DIR ?? join(root, 'build');
+const baseBuildDir = process.env.QV_BASE_BUILD_DIR;
 // The carets blink for this long after the last input (web/src/ui/caret_blink.ts).
 const BLINK_MS = 10_000;
 const SETTLE_MS = BLINK_MS + 2000;
@@ -61,8 +64,8 @@ async function phases({ pressShift, press, close }) {
   return { blinking, resting, opened };
 }
 
-async function chromiumUsage() {
-  const { child, address } = await startServer(home);
+async function chromiumUsage(build) {
+  const { child, address } = await startServer(home, build);
   const browser = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
@@ -99,14 +102,14 @@ const READY = `(async () => {
   await report('ready');
 })();`;
 
-async function windowUsage() {
+async function windowUsage(build) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   try {
     const display = await new Promise((resolve) => xvfb.stdio[3].on('data', (chunk) => resolve(':' + chunk.toString().trim())));
     const state = mkdtempSync(join(home, '.window-'));
     const script = join(state, 'ready.js');
     writeFileSync(script, READY);
-    const host = spawn(join(buildDir, 'tests', 'window_test_host'), [script], {
+    const host = spawn(join(build, 'tests', 'window_test_host'), [script], {
       env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: join(state, 'config'), XDG_DATA_HOME: join(state, 'data'), XDG_CACHE_HOME: join(state, 'cache') },
       stdio: ['ignore', 'pipe', 'inherit'],
     });
@@ -130,7 +133,7 @@ async function windowUsage() {
       await reported((value) => value === 'ready');
       if (!children(host.pid).some((pid) => comm(pid).startsWith('WebKitWebProces'))) throw new Error('the window has no web process');
       const key = (name) =>
-        new Promise((resolve) => spawn(join(buildDir, 'tests', 'xtest_keys'), ['Quorvastile', name], { env: { ...process.env, DISPLAY: display } }).on('exit', resolve));
+        new Promise((resolve) => spawn(join(build, 'tests', 'xtest_keys'), ['Quorvastile', name], { env: { ...process.env, DISPLAY: display } }).on('exit', resolve));
       return await phases({
         pressShift: () => key('Shift_L'),
         press: async (index) => {
@@ -150,22 +153,33 @@ async function windowUsage() {
   }
 }
 
+// Every state of `build` at rest, in the window and in Chromium.
+async function measure(build) {
+  const desktop = await windowUsage(build);
+  const browser = await chromiumUsage(build);
+  return [
+    ['panels, caret stopped', desktop.resting, browser.resting],
+    ['panels, caret blinking', desktop.blinking, browser.blinking],
+    ...OPENED.map((opened, i) => [`${opened.name} open`, desktop.opened[i], browser.opened[i]]),
+  ];
+}
+
 try {
   console.log(`load average at the start: ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
-  const desktop = await windowUsage();
-  const browser = await chromiumUsage();
+  const base = baseBuildDir ? await measure(baseBuildDir) : null;
+  const rows = await measure(buildDir);
   const pct = (n) => `${n.toFixed(2)} %`;
   const ratio = (a, b) => (b.total > 0 ? (a.total / b.total).toFixed(2) : 'n/a');
   const parts = (u) => u.spent.filter(([, n]) => n >= 0.05).map(([label, n]) => `${label} ${n.toFixed(2)}`).join(', ');
   console.log(`the page at rest on a folder of ${files} files (at rest: ${seconds} s once carets stop; blinking: 8 s), processor time as a share of one core;`);
   console.log('desktop window = its own process, its WebKitGTK processes and Xvfb; Chromium = all processes of headless Chromium and quorvastile-serve');
-  const rows = [
-    ['panels, caret stopped', desktop.resting, browser.resting],
-    ['panels, caret blinking', desktop.blinking, browser.blinking],
-    ...OPENED.map((opened, i) => [`${opened.name} open`, desktop.opened[i], browser.opened[i]]),
-  ];
-  for (const [name, window, chromium] of rows) {
+  if (base) console.log(`this build ${buildDir} beside the build ${baseBuildDir}, measured first`);
+  for (const [index, [name, window, chromium]] of rows.entries()) {
     console.log(`${name.padEnd(24)} window ${pct(window.total).padStart(8)}, Chromium ${pct(chromium.total).padStart(8)}, window / Chromium ${ratio(window, chromium)}`);
+    if (base) {
+      const [, baseWindow, baseChromium] = base[index];
+      console.log(`${'  the build before'.padEnd(24)} window ${pct(baseWindow.total).padStart(8)}, Chromium ${pct(baseChromium.total).padStart(8)}; this / before: window ${ratio(window, baseWindow)}, Chromium ${ratio(chromium, baseChromium)}`);
+    }
     console.log(`${''.padEnd(24)} (window: ${parts(window)}; Chromium: ${parts(chromium)})`);
   }
   console.log('goal: every row at rest (all but "caret blinking") under 2 % in both programs');

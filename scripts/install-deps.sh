@@ -15,6 +15,8 @@ packages=(
   chromium xvfb x11-xkb-utils xauth dbus-x11 libxtst-dev libxdamage-dev librsvg2-bin icnsutils imagemagick
   # the page's fallback fonts: Chinese, Indic and Arabic scripts, CJK file names, emoji
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # FUSE as most desktops have it (its mount helper takes over plain `mount -t fuse`, which the drive tests avoid)
+  fuse3
   # independent oracles and peer tools
   zstd xz-utils argon2 7zip libarchive-tools python3 python3-pycryptodome bc time groff-base
   sox espeak-ng flac pigz zopfli ghostscript zip unzip gzip hyperfine ripgrep

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <latch>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "support/bridge_harness.h"
@@ -92,12 +94,34 @@ TEST_F(Dispatch, LocateAnswersNullForPathsOnNoDrive) {
   EXPECT_EQ(json_text(harness.call("fs_locate", {{"paths", Json::array()}}).json()), "[]");
 }
 
-TEST_F(Dispatch, TheMountsVersionChangesWithTheMountTableAlone) {
-  harness.platform.mountinfo_text = testing::mount_line("/", "ext4", "/dev/sda1");
-  const Json before = harness.call("fs_mounts_version", Json::object()).json();
-  EXPECT_EQ(harness.call("fs_mounts_version", Json::object()).json(), before);
-  harness.platform.mountinfo_text += testing::mount_line("/media/stick", "vfat", "/dev/sdb1");
-  EXPECT_NE(harness.call("fs_mounts_version", Json::object()).json(), before);
+TEST_F(Dispatch, AWaitForTheMountsToChangeIsAnsweredAtTheChangeAlone) {
+  using namespace std::chrono_literals;
+  const Json version = harness.call("fs_mounts_changed", Json::object()).json();
+  EXPECT_EQ(harness.call("fs_mounts_changed", {{"seen", nullptr}}).json(), version);
+  const std::uint64_t waiting = harness.send_json("fs_mounts_changed", {{"seen", version}});
+  const auto caller = std::make_shared<CallerWatch>();
+  const std::uint64_t left = harness.send("fs_mounts_changed", json_text(Json{{"seen", version}}), "application/json",
+                                          {}, caller);
+  EXPECT_THROW(harness.wait_reply(waiting, 200ms), std::runtime_error);
+  // the page that made the second call is gone before the change
+  caller->gone();
+  harness.platform.change_mounts(harness.platform.mountinfo_text + mount_line("/media/stick", "vfat", "/dev/sdb1"));
+  const Json changed = harness.wait_reply(waiting).json();
+  EXPECT_NE(changed, version);
+  EXPECT_THROW(harness.wait_reply(left, 200ms), std::runtime_error);
+
+  // a change after which the table reads as before (another card in the reader) is one too
+  const std::uint64_t next = harness.send_json("fs_mounts_changed", {{"seen", changed}});
+  ++harness.platform.remounts;
+  harness.platform.change_mounts(harness.platform.mountinfo_text);
+  EXPECT_NE(harness.wait_reply(next).json(), changed);
+}
+
+TEST(DispatchWithoutMountWatch, AWaitForTheMountsToChangeFailsWhereTheSystemCannotTellThem) {
+  BridgeHarness harness;
+  harness.platform.mount_table_unwatchable = true;
+  const Reply reply = harness.call("fs_mounts_changed", {{"seen", 1}});
+  EXPECT_FALSE(reply.ok());
 }
 
 TEST_F(Dispatch, PauseAndResumeBeforeTheOperation) {
@@ -119,6 +143,16 @@ BlockingJob slow_job(const CoreContext&, const CommandArgs&) {
     g_release->wait();
     return Reply::value(true);
   };
+}
+
+// The same on the place `place` of a file system of that drive, which gives no sign of life while it waits.
+BlockingJob job_at_place(const CoreContext&, const CommandArgs& args) {
+  const std::string place = args.text("place");
+  return {{{place, place.substr(0, 2)}}, [](SilentCalls::Watch&) {
+            ++g_running;
+            g_release->wait();
+            return Reply::value(true);
+          }};
 }
 
 BlockingJob chatty_job(const CoreContext&, const CommandArgs& args) {
@@ -161,6 +195,7 @@ Reply raw_body(const CoreContext&, const CommandArgs& args) {
 
 constexpr CommandRow kTestCommands[] = {
     {"t_slow", nullptr, slow_job},
+    {"t_at_place", nullptr, job_at_place},
     {"t_chatty", nullptr, chatty_job},
     {"t_fail", nullptr, failing_job},
     {"t_quick", quick, nullptr},
@@ -186,6 +221,26 @@ TEST(DispatchRuntime, DirectCommandsAnswerWhileTheBlockingPoolIsFull) {
   EXPECT_EQ(g_running.load(), 2);  // the third job waits for a free thread
   release.count_down();
   for (const auto id : {first, second, third}) EXPECT_TRUE(harness.wait_reply(id).json().get<bool>());
+}
+
+TEST(DispatchRuntime, CallsBehindOneThatHasNotAnsweredStartNoJobWhileTheyWait) {
+  using namespace std::chrono_literals;
+  std::latch release(1);
+  g_release = &release;
+  g_running = 0;
+  BridgeHarness harness(512, kTestCommands);
+  std::vector<std::uint64_t> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(harness.send_json("t_at_place", {{"place", "E:/"}}));
+  // the calls of a batch wait on its few lanes
+  const auto batch = harness.send_batch(std::vector<std::pair<std::string, std::string>>(
+      5, {"t_at_place", R"({"place":"E:/"})"}));
+  ids.insert(ids.end(), batch.begin(), batch.end());
+  ids.push_back(harness.send_json("t_at_place", {{"place", "F:/"}}));
+  while (g_running < 2) std::this_thread::yield();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(g_running.load(), 2);  // the first on E:/ and the one on F:/
+  release.count_down();
+  for (const auto id : ids) EXPECT_TRUE(harness.wait_reply(id).json().get<bool>());
 }
 
 TEST(DispatchRuntime, ANameOfAnyLengthInTheTableIsACommand) {

@@ -141,7 +141,12 @@ TEST_F(ListedFolder, AFolderPutInThePlaceOfTheListedOneWhileItIsCheckedTakesNoth
     ++harness.platform.remounts;
     std::atomic<bool> swapped = false;
     harness.platform.when_mounts_read = [&] {
-      if (swapped || !held_open(shown)) return;
+      if (swapped) return;
+      // a read before the check (the call's place looked up) leaves the table to be read again at the check
+      if (!held_open(shown)) {
+        ++harness.platform.remounts;
+        return;
+      }
       fs::rename(shown, checked);
       fs::create_directories(shown);
       write_text(shown / "victim.txt", "other");

@@ -3,15 +3,30 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdio>
+
 namespace qv {
 namespace {
 
-// Older system headers do not name it; older kernels leave it out of the answer's mask.
-#ifndef STATX_MNT_ID_UNIQUE
-constexpr unsigned kMountIdUnique = 0x4000U;
-#else
-constexpr unsigned kMountIdUnique = STATX_MNT_ID_UNIQUE;
-#endif
+// The folder's file handle as hex digits, "" where its file system gives none. It holds the inode's generation,
+// which a fresh file system of the same kind draws anew: another stick of the same name mounted at the same
+// path, with the freed device number and root inode of the one before, has another handle.
+std::string file_handle_text(int folder_fd) {
+  alignas(file_handle) std::array<unsigned char, sizeof(file_handle) + MAX_HANDLE_SZ> buffer{};
+  auto* handle = reinterpret_cast<file_handle*>(buffer.data());
+  handle->handle_bytes = MAX_HANDLE_SZ;
+  int mount_id = 0;
+  if (::name_to_handle_at(folder_fd, "", handle, &mount_id, AT_EMPTY_PATH) != 0) return "";
+  const unsigned char* bytes = buffer.data() + sizeof(file_handle);
+  std::string text = std::to_string(handle->handle_type) + ":";
+  for (unsigned i = 0; i < handle->handle_bytes; ++i) {
+    std::array<char, 3> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02x", bytes[i]);
+    text += digits.data();
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -29,16 +44,38 @@ std::string mount_identity(const MountEntry& m, Platform& platform) {
   return identity;
 }
 
-std::string MountIdentities::of(Platform& platform, std::uint64_t mount_id) {
+void MountIdentities::read_if_changed(Platform& platform) {
   const std::uint64_t version = platform.mount_table_version();
-  const std::lock_guard lock(mutex_);
-  if (version_ != version) {
-    identities_.clear();
-    for (const MountEntry& mount : platform.mounts()) identities_[mount.id] = mount_identity(mount, platform);
-    version_ = version;
+  if (version_ == version) return;
+  identities_.clear();
+  by_path_.clear();
+  for (const MountEntry& mount : platform.mounts()) {
+    std::string identity = mount_identity(mount, platform);
+    // a later mount on the same path hides the earlier one
+    by_path_[mount.mount_path] = identity;
+    identities_[mount.id] = std::move(identity);
   }
+  version_ = version;
+}
+
+std::string MountIdentities::of(Platform& platform, std::uint64_t mount_id) {
+  const std::lock_guard lock(mutex_);
+  read_if_changed(platform);
   const auto found = identities_.find(mount_id);
   return found == identities_.end() ? "" : found->second;
+}
+
+std::string MountIdentities::holding(Platform& platform, std::string_view path) {
+  const std::lock_guard lock(mutex_);
+  read_if_changed(platform);
+  // the mount paths that lead to `path` are its folders, from the deepest up
+  for (std::string_view folder = path;;) {
+    const auto found = by_path_.find(folder.empty() ? std::string_view("/") : folder);
+    if (found != by_path_.end()) return found->second;
+    if (folder.empty()) return "";
+    const std::size_t slash = folder.find_last_of('/');
+    folder = slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash);
+  }
 }
 
 std::string folder_identity(MountIdentities& mounts, Platform& platform, int folder_fd) {
@@ -48,11 +85,8 @@ std::string folder_identity(MountIdentities& mounts, Platform& platform, int fol
                          std::to_string(info.stx_ino);
   const std::string mount = (info.stx_mask & STATX_MNT_ID) != 0 ? mounts.of(platform, info.stx_mnt_id) : "";
   if (!mount.empty()) identity += " " + mount;
-  // asked apart: the one field answers the unique number in place of the table's when both are asked
-  struct statx unique {};
-  if (::statx(folder_fd, "", AT_EMPTY_PATH, kMountIdUnique, &unique) == 0 && (unique.stx_mask & kMountIdUnique) != 0) {
-    identity += " u" + std::to_string(unique.stx_mnt_id);
-  }
+  if (const std::string handle = file_handle_text(folder_fd); !handle.empty()) identity += " h" + handle;
+  if (const auto unique = platform.unique_mount_id(folder_fd)) identity += " u" + std::to_string(*unique);
   return identity;
 }
 

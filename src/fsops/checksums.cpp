@@ -94,8 +94,13 @@ std::size_t read_piece(int fd, std::span<unsigned char> buffer) {
 
 }  // namespace
 
-FileHashes hash_file(const std::string& path, const CancelFlag& cancel, const HashProgress& progress) {
+FileHashes hash_file(const std::string& path, const CancelFlag& cancel, const HashProgress& progress,
+                     const std::function<void()>& piece_read) {
   const OpenedFile file = open_regular_file(path);
+  const auto answered = [&piece_read] {
+    if (piece_read) piece_read();
+  };
+  answered();
   std::vector<unsigned char> buffer(kPieceSize);
   Digest sha256(EVP_sha256());
   SideDigest sha1(EVP_sha1());
@@ -104,6 +109,7 @@ FileHashes hash_file(const std::string& path, const CancelFlag& cancel, const Ha
   if (cancelled(cancel)) throw FsError(FsFault::cancelled);
   for (;;) {
     const std::size_t got = read_piece(file.fd.get(), buffer);
+    answered();
     if (got == 0) break;
     const std::span<const unsigned char> piece(buffer.data(), got);
     sha1.start(piece);

@@ -23,8 +23,10 @@ inline constexpr std::uint64_t kHashProgressBytes = 8u << 20;
 using HashProgress = std::function<void(std::uint64_t)>;
 
 // Throws FsError: the system error of an open or read failure (anything but a regular file is EACCES), or
-// cancelled when `cancel` is set before the first piece or after any piece.
+// cancelled when `cancel` is set before the first piece or after any piece. `piece_read`, when given, is called
+// after the file is opened and after each piece is read: the file system answers.
 // Uses one helper thread while it runs, so both digests are computed side by side.
-FileHashes hash_file(const std::string& path, const CancelFlag& cancel, const HashProgress& progress = {});
+FileHashes hash_file(const std::string& path, const CancelFlag& cancel, const HashProgress& progress = {},
+                     const std::function<void()>& piece_read = {});
 
 }  // namespace qv

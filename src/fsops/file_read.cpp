@@ -27,6 +27,8 @@ std::size_t read_some(int fd, std::uint8_t* into, std::size_t size) {
 }
 
 constexpr std::size_t kHugePage = 2u << 20;
+// The most read at a time when each piece is heard of: a slow disk still answers within a second or so.
+constexpr std::size_t kHeardPiece = 1u << 20;
 
 // A zeroed buffer whose whole 2 MiB stretches may be backed by huge pages. The advice matters on virtual
 // machines, where faulting in 4 KiB pages one by one can cost far more than reading the file.
@@ -87,13 +89,23 @@ std::size_t FileReading::read_into(std::span<std::uint8_t> into) {
   return filled;
 }
 
-Bytes FileReading::read_rest() {
+Bytes FileReading::read_rest(const std::function<void()>& piece_read) {
   Bytes data = reply_buffer(static_cast<std::size_t>(expected_));
-  std::size_t filled = read_into(data);
+  // at once, unless someone hears of each piece
+  const std::size_t piece = piece_read ? kHeardPiece : data.size();
+  std::size_t filled = 0;
+  while (filled < data.size()) {
+    const std::size_t wanted = std::min(piece, data.size() - filled);
+    const std::size_t got = read_into(std::span(data).subspan(filled, wanted));
+    filled += got;
+    if (piece_read) piece_read();
+    if (got < wanted) break;
+  }
   // Full: the file may have grown. Look with small reads before enlarging the buffer.
   std::array<std::uint8_t, 64 * 1024> probe;
   while (filled == data.size()) {
     const std::size_t got = read_into(probe);
+    if (piece_read) piece_read();
     if (got == 0) break;
     data.insert(data.end(), probe.begin(), probe.begin() + static_cast<std::ptrdiff_t>(got));
     filled += got;

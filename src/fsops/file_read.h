@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +29,9 @@ class FileReading {
   // nothing is left. A file that grows meanwhile is read to its new end. Throws FsError.
   std::size_t read_into(std::span<std::uint8_t> into);
   // Everything left, in one buffer sized from the expected length, so a file that does not change is read
-  // into one allocation. Throws as read_into, and std::bad_alloc.
-  Bytes read_rest();
+  // into one allocation. `piece_read`, when given, is called after each piece of at most 1 MiB that was read:
+  // the file is then read in such pieces. Throws as read_into, and std::bad_alloc.
+  Bytes read_rest(const std::function<void()>& piece_read = {});
 
  private:
   OpenedFile file_;

@@ -41,7 +41,8 @@ std::shared_ptr<const OpenFolder> opened(std::variant<OpenFolder, int> result) {
 
 }  // namespace
 
-FolderSize folder_size(const std::string& path, const CancelFlag& cancel, const FolderSizeProgress& progress) {
+FolderSize folder_size(const std::string& path, const CancelFlag& cancel, const FolderSizeProgress& progress,
+                       const std::function<void()>& listed_one) {
   struct stat item {};
   if (::lstat(path.c_str(), &item) != 0) throw FsError::system(errno);
   FolderSize totals;
@@ -54,6 +55,7 @@ FolderSize folder_size(const std::string& path, const CancelFlag& cancel, const 
   std::uint64_t listed = 0;
   const auto list = [&](std::shared_ptr<const OpenFolder> folder) {
     if (folder) add_listing(std::move(folder), pending, totals);
+    if (listed_one) listed_one();
     if (progress && ++listed % kFolderSizeProgressEvery == 1) progress(totals);
   };
   if (cancelled(cancel)) return totals;

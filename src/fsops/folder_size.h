@@ -23,8 +23,9 @@ using FolderSizeProgress = std::function<void(const FolderSize&)>;
 
 // A file or link answers its own size as one file and sends no progress. A folder is walked without recursion;
 // folders and entries below it that cannot be read are left out silently (and count as listed for progress). A
-// cancel (tested before each folder is listed) answers what was counted so far. Throws FsError when the item
-// itself cannot be read.
-FolderSize folder_size(const std::string& path, const CancelFlag& cancel, const FolderSizeProgress& progress = {});
+// cancel (tested before each folder is listed) answers what was counted so far. `listed`, when given, is called
+// after each folder is listed: the file system answers. Throws FsError when the item itself cannot be read.
+FolderSize folder_size(const std::string& path, const CancelFlag& cancel, const FolderSizeProgress& progress = {},
+                       const std::function<void()>& listed = {});
 
 }  // namespace qv

@@ -123,7 +123,8 @@ unsigned content_threads() { return std::clamp(std::thread::hardware_concurrency
 
 }  // namespace
 
-Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress) {
+Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress,
+                 const std::function<void()>& listed) {
   std::optional<ContentTests> tests;
   if (!request.needle.empty()) tests.emplace(request.needle, content_threads(), request.files);
   OrderedAnswer answer(cancel, progress, tests ? &*tests : nullptr);
@@ -138,6 +139,7 @@ Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const s
     if (!std::holds_alternative<OpenFolder>(opened)) continue;
     const auto open_folder = std::make_shared<const OpenFolder>(std::move(std::get<OpenFolder>(opened)));
     FolderListing listing = open_folder->list(OpenFolder::Detail::kKinds);
+    if (listed) listed();
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     for (const FolderEntry& entry : listing.entries) {

@@ -31,6 +31,8 @@ struct SearchRequest {
 // folder) or at kSearchHits hits. Unreadable folders and files are passed over. The page's own walk keeps to
 // the same two limits (core_limits.json). Contents are tested on a few threads of the search's own (ContentTests)
 // while the walk goes on; the answer and the messages are those of a walk that tests each file in turn.
-Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress);
+// `listed`, when given, is called after each folder is listed: the file system answers.
+Json search_tree(const SearchRequest& request, const CancelFlag& cancel, const std::function<void(Json)>& progress,
+                 const std::function<void()>& listed = {});
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include "dorvex/shared_keys.h"
 #include "drives/drive_table.h"
 #include "fsops/part_writes.h"
+#include "lib/mount_changes.h"
 #include "lib/op_registry.h"
 #include "lib/silent_calls.h"
 
@@ -22,8 +23,10 @@ struct AppState {
   // The keys of encrypted archives: derived once per archive and password, kept while the page holds the archive
   // open.
   std::shared_ptr<dorvex::SharedKeys> archive_keys = dorvex::SharedKeys::make();
-  // Listings and item descriptions whose file system does not answer.
+  // Calls whose file system does not answer.
   SilentCalls silent_calls;
+  // Calls that wait for the mounts to change.
+  MountChanges mount_changes;
 };
 
 }  // namespace qv

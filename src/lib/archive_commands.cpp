@@ -23,6 +23,7 @@
 #include "lib/command_error.h"
 #include "lib/desktop_console.h"
 #include "lib/location.h"
+#include "lib/watched_place.h"
 
 namespace qv {
 namespace {
@@ -113,20 +114,25 @@ Json run_outcome(const dorvex::RunResult& result) {
 }  // namespace
 
 BlockingJob dvx_encrypted(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), archive = Location::read(args)] {
-    const std::string path = locate(archive);
-    return Reply::value(archive_is_encrypted(path));
-  };
+  Location archive = Location::read(args);
+  std::vector<SilentCalls::Place> places{watched_place(core, archive)};
+  return {std::move(places), [locate = Locator(core), archive = std::move(archive)](SilentCalls::Watch&) {
+            const std::string path = locate(archive);
+            return Reply::value(archive_is_encrypted(path));
+          }};
 }
 
 BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
   Location archive = Location::read(args);
   std::optional<SecretBytes> password = args.secret("password");
-  return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
-          job = ArchiveJobArgs::read(args)] {
+  std::vector<SilentCalls::Place> places{watched_place(core, archive)};
+  return {std::move(places), [locate = Locator(core), archive = std::move(archive), password = std::move(password),
+                              job = ArchiveJobArgs::read(args)](SilentCalls::Watch& watch) {
     const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);
+    // a key's derivation and a large index take the processor's time, not the disk's
+    settle_once_answered(watch, {path});
     dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
     running.attach(options);
     // The page holds a listed archive open, so its key is kept from the derivation this listing makes.
@@ -142,7 +148,7 @@ BlockingJob dvx_index(const CoreContext& core, const CommandArgs& args) {
       ::malloc_trim(0);
       throw;
     }
-  };
+  }};
 }
 
 BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
@@ -150,17 +156,21 @@ BlockingJob dvx_read(const CoreContext& core, const CommandArgs& args) {
   std::optional<SecretBytes> password = args.secret("password");
   std::string name = args.text("name");
   const std::uint64_t limit = args.optional_count("limit").value_or(std::numeric_limits<std::uint64_t>::max());
-  return [locate = Locator(core), archive = std::move(archive), password = std::move(password),
-          name = std::move(name), limit, job = ArchiveJobArgs::read(args)] {
+  std::vector<SilentCalls::Place> places{watched_place(core, archive)};
+  return {std::move(places), [locate = Locator(core), archive = std::move(archive), password = std::move(password),
+                              name = std::move(name), limit,
+                              job = ArchiveJobArgs::read(args)](SilentCalls::Watch& watch) {
     const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
-    dorvex::ArchiveOptions options = reading_options(locate.state(), locate(archive), password);
+    const std::string path = locate(archive);
+    settle_once_answered(watch, {path});
+    dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
     running.attach(options);
     // the page holds what it reads in memory: no caller may ask for more of one entry than it may hold
     Bytes content = dorvex::read_entry(options, name, limit, kHeldFileBytes, desktop_console());
     running.finish();
     return Reply::bytes(std::move(content));
-  };
+  }};
 }
 
 BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
@@ -170,13 +180,16 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
   std::optional<Components> names = args.optional_texts("names");
   std::string strip = args.text("strip");
   const dorvex::ExtractOverwrite overwrite = overwrite_mode(args.text("overwrite"));
-  return [locate = Locator(core), &files = core.files, archive = std::move(archive), password = std::move(password),
-          destination = std::move(destination), names = std::move(names), strip = std::move(strip), overwrite,
-          job = ArchiveJobArgs::read(args)] {
+  std::vector<SilentCalls::Place> places{watched_place(core, archive), watched_place(core, destination)};
+  return {std::move(places), [locate = Locator(core), &files = core.files, archive = std::move(archive),
+                              password = std::move(password), destination = std::move(destination),
+                              names = std::move(names), strip = std::move(strip), overwrite,
+                              job = ArchiveJobArgs::read(args)](SilentCalls::Watch& watch) {
     const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     const std::string path = locate(archive);
     const std::string target = locate(destination);
+    settle_once_answered(watch, {path, target});
     dorvex::ArchiveOptions options = reading_options(locate.state(), path, password);
     running.attach(options);
     options.destination = target;
@@ -186,7 +199,7 @@ BlockingJob dvx_extract(const CoreContext& core, const CommandArgs& args) {
     const dorvex::RunResult result = dorvex::extract_archive(options, selection, desktop_console(), files);
     running.finish();
     return Reply::value(run_outcome(result));
-  };
+  }};
 }
 
 BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
@@ -194,8 +207,12 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
   std::vector<Location> sources = sources_arg(args);
   const std::uint8_t level = args.small_integer("level");
   std::optional<SecretBytes> password = args.secret("password");
-  return [locate = Locator(core), &files = core.files, archive = std::move(archive), sources = std::move(sources),
-          level, password = std::move(password), job = ArchiveJobArgs::read(args)] {
+  // the sources of one archive lie in one folder, or a few: the first one's place stands for them
+  std::vector<SilentCalls::Place> places{watched_place(core, archive)};
+  if (!sources.empty()) places.push_back(watched_place(core, sources.front()));
+  return {std::move(places), [locate = Locator(core), &files = core.files, archive = std::move(archive),
+                              sources = std::move(sources), level, password = std::move(password),
+                              job = ArchiveJobArgs::read(args)](SilentCalls::Watch& watch) {
     const RegistersWipedAtEnd wiped;
     const ArchiveJob running(locate.state().op_registry, job);
     if (archive.path.empty()) throw CommandError(Failure(FailureKind::invalid_path));
@@ -203,6 +220,9 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
     running.attach(options);
     options.archive_path = locate(archive);
     for (const Location& source : sources) options.names.push_back(locate(source));
+    std::vector<std::string> looked_at{options.archive_path};
+    looked_at.insert(looked_at.end(), options.names.begin(), options.names.end());
+    settle_once_answered(watch, looked_at);
     if (password) {
       if (dorvex::count_scalar_values(dorvex::secret_view(*password)) < dorvex::kMinPasswordLength) {
         throw CommandError(Failure(FailureKind::short_password));
@@ -222,7 +242,7 @@ BlockingJob dvx_create(const CoreContext& core, const CommandArgs& args) {
     const dorvex::RunResult result = dorvex::create_archive(options, desktop_console(), files);
     running.finish();
     return Reply::value(run_outcome(result));
-  };
+  }};
 }
 
 BlockingJob dvx_close(const CoreContext& core, const CommandArgs& args) {

@@ -20,6 +20,9 @@ BlockingJob fs_info(const CoreContext& core, const CommandArgs&) {
 
 constexpr CommandRow direct(std::string_view name, DirectCommand command) { return {name, command, nullptr}; }
 constexpr CommandRow task(std::string_view name, TaskCommand command) { return {name, nullptr, command}; }
+constexpr CommandRow waiting(std::string_view name, WaitingCommand command) {
+  return {name, nullptr, nullptr, command};
+}
 
 constexpr std::array kCommands = {
     task("fs_info", fs_info),
@@ -43,7 +46,7 @@ constexpr std::array kCommands = {
     direct("fs_op_done", fs_op_done),
     direct("fs_abs", fs_abs),
     direct("fs_locate", fs_locate),
-    direct("fs_mounts_version", fs_mounts_version),
+    waiting("fs_mounts_changed", fs_mounts_changed),
     task("sys_open", sys_open),
     task("sys_run", sys_run),
     task("sys_terminal", sys_terminal),

@@ -4,6 +4,7 @@
 #include "drives/drive_error.h"
 #include "drives/drive_json.h"
 #include "drives/drives.h"
+#include "lib/caller_watch.h"
 #include "lib/location.h"
 
 namespace qv {
@@ -30,8 +31,11 @@ Reply fs_abs(const CoreContext& core, const CommandArgs& args) {
   return Reply::value(escape_name(Locator(core).without_listing(Location::read(args))));
 }
 
-Reply fs_mounts_version(const CoreContext& core, const CommandArgs&) {
-  return Reply::value(core.platform.mount_table_version());
+void fs_mounts_changed(const CoreContext& core, const CommandArgs& args) {
+  const std::optional<std::uint64_t> seen = args.optional_count("seen");
+  const CancelFlag gone = std::make_shared<dorvex::JobControl>();
+  stop_when_caller_gone(args.call().caller, gone);
+  core.state->mount_changes.wait(core.platform, seen, args.call().responder, gone);
 }
 
 Reply fs_locate(const CoreContext& core, const CommandArgs& args) {

@@ -1,6 +1,7 @@
 #include "lib/dispatch.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -28,9 +29,9 @@ Failure panic(std::uint64_t task, const char* what) {
   return Failure::fault("task " + std::to_string(task) + " panicked with message " + json_text(Json(what)));
 }
 
-Reply run_job(const BlockingJob& job, std::uint64_t task) {
+Reply run_job(const BlockingJob& job, SilentCalls::Watch& watch, std::uint64_t task) {
   try {
-    return job();
+    return job(watch);
   } catch (const std::exception& error) {
     if (auto failure = command_failure(error)) return Reply::error(std::move(*failure));
     return Reply::error(panic(task, error.what()));
@@ -55,8 +56,10 @@ bool parse_arguments(CommandCall& call, std::string& text) {
   return true;
 }
 
+// A direct command, or a waiting one, which answers later through the call's responder.
 void run_direct(const CommandRow& row, const CoreContext& core, CommandCall& call) {
   try {
+    if (row.waiting != nullptr) return row.waiting(core, CommandArgs(call));
     call.responder.reply(row.direct(core, CommandArgs(call)));
   } catch (const std::exception& error) {
     auto failure = command_failure(error);
@@ -89,16 +92,45 @@ std::optional<BlockingJob> make_job(const CommandRow& row, const CoreContext& co
   }
 }
 
+using SharedWatch = std::shared_ptr<SilentCalls::Watch>;
+using WatchedRun = std::function<void(SharedWatch)>;
+
+// Runs the call's job with its watch on a blocking job of its own: at once when the job names no place or its
+// places let it start now, else once they do, unless they tell the call at once.
+void run_when_places_allow(const CoreContext& core, const std::shared_ptr<const BlockingJob>& job,
+                           const Responder& responder, const WatchedRun& run) {
+  const auto spawn = [&runtime = core.runtime, run](SharedWatch watch) {
+    runtime.spawn_blocking([run, watch = std::move(watch)] { run(watch); });
+  };
+  if (job->places().empty()) return spawn(std::make_shared<SilentCalls::Watch>());
+  auto watch = core.state->silent_calls.admit(job->places(), responder, [spawn](std::unique_ptr<SilentCalls::Watch> w) {
+    if (w) spawn(std::move(w));
+  });
+  if (watch) spawn(std::move(watch));
+}
+
+// The job's watch once its places let it start, waited for on this thread; null once they told the call.
+SharedWatch watch_when_places_allow(const CoreContext& core, const BlockingJob& job, const Responder& responder) {
+  if (job.places().empty()) return std::make_shared<SilentCalls::Watch>();
+  auto decided = std::make_shared<std::promise<SharedWatch>>();
+  auto watch = core.state->silent_calls.admit(job.places(), responder, [decided](std::unique_ptr<SilentCalls::Watch> w) {
+    decided->set_value(std::move(w));
+  });
+  return watch ? SharedWatch(std::move(watch)) : decided->get_future().get();
+}
+
 void run_task(const CommandRow& row, const CoreContext& core, const std::shared_ptr<CommandCall>& call) {
   const std::uint64_t task = core.runtime.next_task_number();
-  auto job = make_job(row, core, *call);
-  if (!job) return;
+  auto made = make_job(row, core, *call);
+  if (!made) return;
+  const auto job = std::make_shared<const BlockingJob>(std::move(*made));
   // The call stays alive until its job has replied, so a job may read a raw body without copying it.
-  core.runtime.spawn_blocking([job = std::move(*job), call, task] { call->responder.reply(run_job(job, task)); });
+  run_when_places_allow(core, job, call->responder,
+                        [job, call, task](SharedWatch watch) { call->responder.reply(run_job(*job, *watch, task)); });
 }
 
 // One task call of a batch, run to its end on the lane that takes it: arguments, job, reply. It starts once the
-// batch's caller has taken most of the answers before it.
+// batch's caller has taken most of the answers before it; a call that waits for its places holds its lane.
 std::function<void()> lane_call(const CommandRow& row, std::shared_ptr<const CoreContext> core, CommandCall call,
                                 std::string arguments) {
   return [&row, core = std::move(core), call = std::move(call), arguments = std::move(arguments)]() mutable {
@@ -108,7 +140,9 @@ std::function<void()> lane_call(const CommandRow& row, std::shared_ptr<const Cor
     // The call outlives its job here too: it is this function's own.
     auto job = make_job(row, *core, call);
     if (!job) return;
-    Reply reply = run_job(*job, task);
+    const SharedWatch watch = watch_when_places_allow(*core, *job, call.responder);
+    if (!watch) return;
+    Reply reply = run_job(*job, *watch, task);
     // Counted before the transport can have taken any of it.
     if (call.caller && reply.ok() && reply.is_bytes()) call.caller->answered(reply.data().size());
     call.responder.reply(std::move(reply));
@@ -120,7 +154,7 @@ std::function<void()> lane_call(const CommandRow& row, std::shared_ptr<const Cor
 bool dispatch_from_table(std::span<const CommandRow> table, const CoreContext& core, CommandCall& call) {
   const CommandRow* row = select_command(table, call.name);
   if (row == nullptr) return false;
-  if (row->direct != nullptr) {
+  if (row->task == nullptr) {
     run_direct(*row, core, call);
     return true;
   }
@@ -142,7 +176,7 @@ void dispatch_json_from_table(std::span<const CommandRow> table, const CoreConte
                               std::string arguments) {
   const CommandRow* row = select_command(table, call.name);
   if (row == nullptr) return call.responder.reply(Reply::error(not_found_command(call.name)));
-  if (row->direct != nullptr) return run_direct_text(*row, core, std::move(call), std::move(arguments));
+  if (row->task == nullptr) return run_direct_text(*row, core, std::move(call), std::move(arguments));
   auto owned = std::make_shared<CommandCall>(std::move(call));
   core.runtime.spawn([row, core, owned, arguments = std::move(arguments)]() mutable {
     if (parse_arguments(*owned, arguments)) run_task(*row, core, owned);
@@ -157,7 +191,7 @@ void dispatch_json_batch_from_table(std::span<const CommandRow> table, const Cor
     const CommandRow* row = select_command(table, each.call.name);
     if (row == nullptr) {
       each.call.responder.reply(Reply::error(not_found_command(each.call.name)));
-    } else if (row->direct != nullptr) {
+    } else if (row->task == nullptr) {
       run_direct_text(*row, core, std::move(each.call), std::move(each.arguments));
     } else {
       if (!shared_core) shared_core = std::make_shared<const CoreContext>(core);

@@ -9,6 +9,7 @@
 #include "lib/command_error.h"
 #include "lib/location.h"
 #include "lib/op_registry.h"
+#include "lib/watched_place.h"
 #include "platform/process_launch.h"
 #include "platform/terminals.h"
 
@@ -75,9 +76,12 @@ BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
   std::string line = unescape_name(args.text("line"));
   const std::optional<std::uint32_t> op = args.optional_op("op");
   std::optional<ChannelSender> started = args.optional_channel("started");
-  return [locate = Locator(core), where = std::move(where), line = std::move(line), op, started = std::move(started),
-          caller = args.call().caller] {
+  std::vector<SilentCalls::Place> places{watched_place(core, where)};
+  return {std::move(places), [locate = Locator(core), where = std::move(where), line = std::move(line), op,
+                              started = std::move(started), caller = args.call().caller](SilentCalls::Watch& watch) {
     const std::string folder = locate(where);
+    // the program starts in the folder, and may run long
+    settle_once_answered(watch, {folder});
     // The line is the program's argument, never spliced together with the folder.
     const SpawnSpec spec{{"/bin/sh", "-c", line}, folder};
     if (!op || !started) {
@@ -96,12 +100,15 @@ BlockingJob sys_run(const CoreContext& core, const CommandArgs& args) {
       if (const auto failure = ended_badly(line, *run.wait_status)) throw CommandError(program_failure(*failure));
     }
     return Reply::value(nullptr);
-  };
+  }};
 }
 
 BlockingJob sys_terminal(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), where = Location::read(args)] {
+  Location where = Location::read(args);
+  std::vector<SilentCalls::Place> places{watched_place(core, where)};
+  return {std::move(places), [locate = Locator(core), where = std::move(where)](SilentCalls::Watch& watch) {
     const std::string folder = locate(where);
+    settle_once_answered(watch, {folder});
     Platform& platform = locate.platform();
     std::error_code error;
     std::string tried;
@@ -112,7 +119,7 @@ BlockingJob sys_terminal(const CoreContext& core, const CommandArgs& args) {
     }
     throw CommandError(Failure(FailureKind::no_terminal,
                                Json::object({{"reason", io_failure(error.value()).json()}, {"tried", tried}})));
-  };
+  }};
 }
 
 }  // namespace qv

@@ -18,6 +18,8 @@ class TaskRuntime {
 
   void spawn(std::function<void()> task);
   void spawn_blocking(std::function<void()> job);
+  // The blocking pool's threads now, busy or idle.
+  std::size_t blocking_threads() const { return blocking_.thread_count(); }
   // The number a task is known by in failure texts.
   std::uint64_t next_task_number() { return ++task_numbers_; }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "fsops/checksums.h"
@@ -12,28 +14,34 @@
 #include "fsops/io_failure.h"
 #include "fsops/search.h"
 #include "fsops/tree_delete.h"
+#include "lib/answered_file_system.h"
 #include "lib/command_error.h"
 #include "lib/location.h"
+#include "lib/watched_place.h"
 
 namespace qv {
 namespace {
 
-// Runs `work` (path, cancel flag) -> Json on the blocking pool. The flag is taken before the location is
-// resolved, so a cancel that came first counts; once resolved, the registry entry goes however the work ends. The
-// flag is set too when the call's caller goes away.
+// Runs `work` (path, cancel flag, a sign of life) -> Json on the blocking pool, watched throughout. The flag is
+// taken before the location is resolved, so a cancel that came first counts; once resolved, the registry entry
+// goes however the work ends. The flag is set too when the call's caller goes away.
 template <typename Work>
 BlockingJob cancellable_job(const CoreContext& core, const CommandArgs& args, Location location, std::uint32_t op,
                             Work work) {
-  return [locate = Locator(core), location = std::move(location), op, work = std::move(work),
-          caller = args.call().caller] {
-    OpRegistry& registry = locate.state().op_registry;
-    const CancelFlag cancel = registry.get_cancel_flag(op);
-    stop_when_caller_gone(caller, cancel);
-    const std::string path = locate(location);
-    const OpEntry entry(registry, op);
-    return Reply::value(work(path, cancel));
-  };
+  std::vector<SilentCalls::Place> places{watched_place(core, location)};
+  return {std::move(places), [locate = Locator(core), location = std::move(location), op, work = std::move(work),
+                              caller = args.call().caller](SilentCalls::Watch& watch) {
+            OpRegistry& registry = locate.state().op_registry;
+            const CancelFlag cancel = registry.get_cancel_flag(op);
+            stop_when_caller_gone(caller, cancel);
+            watch.cancelled_by(cancel);
+            const std::string path = locate(location);
+            const OpEntry entry(registry, op);
+            return Reply::value(work(path, cancel, [&watch] { watch.alive(); }));
+          }};
 }
+
+using SignOfLife = std::function<void()>;
 
 Failure trash_failure(const Failure& reason) {
   return Failure(FailureKind::no_trash, Json::object({{"reason", reason.json()}}));
@@ -87,9 +95,12 @@ void send_to_trash(Platform& platform, const ItemPath& item) {
   }
 }
 
-Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash, bool empty_folder) {
+Reply fs_remove_blocking(const Locator& locate, const Location& location, bool trash, bool empty_folder,
+                         SilentCalls::Watch& watch) {
   if (location.path.empty()) throw CommandError(Failure(FailureKind::drive_root));
   const ItemPath item = locate.item(location, Reach::entry);
+  // a big tree takes long to delete, the trash may take long to find
+  settle_once_answered(watch, {item.path});
   if (empty_folder) {
     remove_empty_folder(parent_of(item.path), name_of(item.path));
   } else if (trash) {
@@ -134,9 +145,11 @@ BlockingJob fs_remove(const CoreContext& core, const CommandArgs& args) {
   const bool trash = args.flag("trash");
   // only an empty folder, for good: rmdir's removal
   const bool empty_folder = args.optional_flag("emptyFolder").value_or(false);
-  return [locate = Locator(core), location = std::move(location), trash, empty_folder] {
-    return fs_remove_blocking(locate, location, trash, empty_folder);
-  };
+  std::vector<SilentCalls::Place> places{watched_place(core, location)};
+  return {std::move(places), [locate = Locator(core), location = std::move(location), trash,
+                              empty_folder](SilentCalls::Watch& watch) {
+            return fs_remove_blocking(locate, location, trash, empty_folder, watch);
+          }};
 }
 
 BlockingJob fs_du(const CoreContext& core, const CommandArgs& args) {
@@ -144,8 +157,9 @@ BlockingJob fs_du(const CoreContext& core, const CommandArgs& args) {
   const std::uint32_t op = args.op("op");
   std::optional<ChannelSender> channel = args.optional_channel("progress");
   return cancellable_job(core, args, std::move(location), op,
-                         [channel = std::move(channel)](const std::string& path, const CancelFlag& cancel) {
-                           return folder_size_json(folder_size(path, cancel, folder_size_progress(channel)));
+                         [channel = std::move(channel)](const std::string& path, const CancelFlag& cancel,
+                                                        const SignOfLife& alive) {
+                           return folder_size_json(folder_size(path, cancel, folder_size_progress(channel), alive));
                          });
 }
 
@@ -154,8 +168,9 @@ BlockingJob fs_hash(const CoreContext& core, const CommandArgs& args) {
   const std::uint32_t op = args.op("op");
   std::optional<ChannelSender> channel = args.optional_channel("progress");
   return cancellable_job(core, args, std::move(location), op,
-                         [channel = std::move(channel)](const std::string& path, const CancelFlag& cancel) {
-                           return file_hashes_json(hash_file(path, cancel, hash_progress(channel)));
+                         [channel = std::move(channel)](const std::string& path, const CancelFlag& cancel,
+                                                        const SignOfLife& alive) {
+                           return file_hashes_json(hash_file(path, cancel, hash_progress(channel), alive));
                          });
 }
 
@@ -167,9 +182,13 @@ BlockingJob fs_search(const CoreContext& core, const CommandArgs& args) {
   const std::vector<std::string> start = location.path;
   return cancellable_job(core, args, std::move(location), op,
                          [start, pattern = std::move(pattern), needle = std::move(needle), &files = core.files,
-                          progress = args.channel("progress")](const std::string& path, const CancelFlag& cancel) {
-                           const SearchRequest request{path, start, NamePatterns(pattern), needle, files};
-                           return search_tree(request, cancel, [&](Json message) { progress.send(std::move(message)); });
+                          progress = args.channel("progress")](const std::string& path, const CancelFlag& cancel,
+                                                               const SignOfLife& alive) {
+                           // each piece a content test reads is a sign of life too
+                           AnsweredFileSystem answering(files, alive);
+                           const SearchRequest request{path, start, NamePatterns(pattern), needle, answering};
+                           const auto send = [&](Json message) { progress.send(std::move(message)); };
+                           return search_tree(request, cancel, send, alive);
                          });
 }
 

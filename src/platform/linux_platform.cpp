@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +78,62 @@ std::uint64_t LinuxPlatform::mount_table_version() {
   pollfd watch{mount_watch_.get(), POLLPRI, 0};
   if (::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR)) != 0) ++mount_changes_;
   return mount_changes_;
+}
+
+namespace {
+
+// The kernel wakes a poll() on /proc/self/mountinfo with POLLPRI and POLLERR at each change of the mount table,
+// for each open file on its own; an eventfd ends the wait.
+class ProcMountTableWatch final : public MountTableWatch {
+ public:
+  ProcMountTableWatch(dorvex::UniqueFd table, dorvex::UniqueFd stop)
+      : table_(std::move(table)), stop_(std::move(stop)) {}
+
+  bool wait() override {
+    for (;;) {
+      std::array<pollfd, 2> fds{pollfd{table_.get(), POLLPRI, 0}, pollfd{stop_.get(), POLLIN, 0}};
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if ((fds[1].revents & POLLIN) != 0) return false;
+      if ((fds[0].revents & (POLLPRI | POLLERR)) != 0) return true;
+    }
+  }
+
+  void stop() override {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stop_.get(), &one, sizeof one);
+  }
+
+ private:
+  dorvex::UniqueFd table_;
+  dorvex::UniqueFd stop_;
+};
+
+// Older system headers do not name it; older kernels leave it out of the answer's mask.
+#ifndef STATX_MNT_ID_UNIQUE
+constexpr unsigned kMountIdUnique = 0x4000U;
+#else
+constexpr unsigned kMountIdUnique = STATX_MNT_ID_UNIQUE;
+#endif
+
+}  // namespace
+
+std::unique_ptr<MountTableWatch> LinuxPlatform::watch_mount_table() {
+  dorvex::UniqueFd table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+  dorvex::UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
+  if (!table || !stop) return nullptr;
+  return std::make_unique<ProcMountTableWatch>(std::move(table), std::move(stop));
+}
+
+std::optional<std::uint64_t> LinuxPlatform::unique_mount_id(int fd) {
+  // asked apart: the one field answers the unique number in place of the table's when both are asked
+  struct statx unique {};
+  if (::statx(fd, "", AT_EMPTY_PATH, kMountIdUnique, &unique) != 0 || (unique.stx_mask & kMountIdUnique) == 0) {
+    return std::nullopt;
+  }
+  return unique.stx_mnt_id;
 }
 
 std::string LinuxPlatform::volume_label(const std::string& device) {

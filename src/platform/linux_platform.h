@@ -1,6 +1,6 @@
-// The Platform of a Linux machine: /proc/self/mountinfo (read, and polled for changes), /dev/disk/by-label, sysfs
-// (removable flags and disk sequence numbers), the environment, GIO's trash, posix_spawn, and xdg-open then gio
-// open as the default program.
+// The Platform of a Linux machine: /proc/self/mountinfo (read, and polled for changes), statx, /dev/disk/by-label,
+// sysfs (removable flags and disk sequence numbers), the environment, GIO's trash, posix_spawn, and xdg-open then
+// gio open as the default program.
 #pragma once
 
 #include <mutex>
@@ -10,10 +10,12 @@
 
 namespace qv {
 
-class LinuxPlatform final : public Platform {
+class LinuxPlatform : public Platform {
  public:
   std::vector<MountEntry> mounts() override;
   std::uint64_t mount_table_version() override;
+  std::unique_ptr<MountTableWatch> watch_mount_table() override;
+  std::optional<std::uint64_t> unique_mount_id(int fd) override;
   std::string volume_label(const std::string& device) override;
   bool removable_device(const std::string& device) override;
   std::string disk_sequence(const std::string& device) override;

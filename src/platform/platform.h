@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -45,6 +46,16 @@ struct ProgramRun {
   std::optional<int> wait_status;
 };
 
+// Tells of changes of the mount table as they happen, with no look at rest. Thread-safe.
+class MountTableWatch {
+ public:
+  virtual ~MountTableWatch() = default;
+  // Waits until the mount table changed since the watch was made or since the previous wait returned: true; or
+  // until stop() is called: false, now and at every later wait.
+  virtual bool wait() = 0;
+  virtual void stop() = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -54,6 +65,11 @@ class Platform {
   // A number that changes whenever the mount table changes; as cheap as a system call, touches no mount.
   // Thread-safe.
   virtual std::uint64_t mount_table_version() = 0;
+  // A watch of the mount table's changes; null where the system cannot tell them.
+  virtual std::unique_ptr<MountTableWatch> watch_mount_table() = 0;
+  // The number of the mount the open file `fd` lies on that the system never gives to another mount; nullopt
+  // where the system has none (kernels before 6.8).
+  virtual std::optional<std::uint64_t> unique_mount_id(int fd) = 0;
   // The label of a block device ("" when it has none). Never called for network or optical mounts.
   virtual std::string volume_label(const std::string& device) = 0;
   // Whether the block device (or the disk a partition lies on) says it is removable.

@@ -99,19 +99,26 @@ inline BlockingJob recorded_sys_open(const CoreContext& core, const CommandArgs&
 }
 
 // `fs_list` of the test hosts: a folder that holds an entry named ".held-listing" is listed only once that entry is
-// gone, so that a test can hold a panel's listing back while it types, and let it go by removing the entry.
+// gone, so that a test can hold a panel's listing back while it types, and let it go by removing the entry. A
+// listing held so is a slow one, not a silent one: each look at the entry is a sign of life.
 inline BlockingJob held_fs_list(const CoreContext& core, const CommandArgs& args) {
-  return [locate = Locator(core), where = Location::read(args), list = fs_list(core, args)] {
-    std::error_code error;
-    std::filesystem::path mark;
-    try {
-      mark = std::filesystem::path(locate(where)) / ".held-listing";
-    } catch (...) {
-      return list();  // the listing itself says why the folder cannot be found
-    }
-    while (std::filesystem::exists(mark, error)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return list();
-  };
+  BlockingJob list = fs_list(core, args);
+  std::vector<SilentCalls::Place> places = list.places();
+  return {std::move(places), [locate = Locator(core), where = Location::read(args),
+                              list = std::move(list)](SilentCalls::Watch& watch) {
+            std::error_code error;
+            std::filesystem::path mark;
+            try {
+              mark = std::filesystem::path(locate(where)) / ".held-listing";
+            } catch (...) {
+              return list(watch);  // the listing itself says why the folder cannot be found
+            }
+            while (std::filesystem::exists(mark, error)) {
+              watch.alive();
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return list(watch);
+          }};
 }
 
 // `own_opener`: sys_open starts the opener found on PATH, as the program does, instead of recording the call.

@@ -38,6 +38,8 @@ class FakePlatform : public Platform {
   bool run_processes = false;                       // start the recorded specs for real
   std::vector<std::string> opened;                  // targets handed to open_with_default_program
   std::optional<ProgramFailure> open_failure;
+  std::optional<std::uint64_t> unique_mount_id_answer;  // what unique_mount_id answers for any file
+  bool mount_table_unwatchable = false;                 // watch_mount_table answers null
 
   FakePlatform() = default;
   FakePlatform(FakePlatform&&) = default;
@@ -59,6 +61,18 @@ class FakePlatform : public Platform {
   }
   // The system tells every change, also one after which the table reads as before (a card swapped in its reader).
   std::uint64_t mount_table_version() override { return std::hash<std::string>{}(mountinfo_text) + remounts; }
+  // The mount table becomes `text`, and the watches hear of it.
+  void change_mounts(const std::string& text) {
+    const std::lock_guard lock(mount_changes_->mutex);
+    mountinfo_text = text;
+    ++mount_changes_->count;
+    mount_changes_->changed.notify_all();
+  }
+  std::unique_ptr<MountTableWatch> watch_mount_table() override {
+    if (mount_table_unwatchable) return nullptr;
+    return std::make_unique<FakeMountTableWatch>(mount_changes_);
+  }
+  std::optional<std::uint64_t> unique_mount_id(int) override { return unique_mount_id_answer; }
   std::string volume_label(const std::string& device) override {
     const auto it = labels.find(device);
     return it == labels.end() ? "" : it->second;
@@ -133,6 +147,36 @@ class FakePlatform : public Platform {
   }
 
  private:
+  struct MountChanges {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t count = 0;
+  };
+  class FakeMountTableWatch : public MountTableWatch {
+   public:
+    explicit FakeMountTableWatch(std::shared_ptr<MountChanges> changes) : changes_(std::move(changes)) {
+      const std::lock_guard lock(changes_->mutex);
+      seen_ = changes_->count;
+    }
+    bool wait() override {
+      std::unique_lock lock(changes_->mutex);
+      changes_->changed.wait(lock, [this] { return stopped_ || changes_->count != seen_; });
+      seen_ = changes_->count;
+      return !stopped_;
+    }
+    void stop() override {
+      const std::lock_guard lock(changes_->mutex);
+      stopped_ = true;
+      changes_->changed.notify_all();
+    }
+
+   private:
+    std::shared_ptr<MountChanges> changes_;
+    std::uint64_t seen_ = 0;
+    bool stopped_ = false;  // guarded by the changes' mutex
+  };
+  std::shared_ptr<MountChanges> mount_changes_ = std::make_shared<MountChanges>();
+
   // Probes run on threads of their own: the platform waits for them before it goes.
   struct Probes {
     std::mutex mutex;

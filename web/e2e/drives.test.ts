@@ -5,9 +5,10 @@
 // and lists the letter anew. A card taken out for
 // good sends its panel to the start drive's root at once. A drive that never answers (a FUSE file system whose
 // daemon reads none of its requests) costs only itself: each look into it says so after a few seconds, or at once
-// while an earlier one still waits, and the page goes on answering on every other drive.
+// while an earlier one still waits, a search in it ends at Esc, and the page goes on answering on every other
+// drive.
 import { execFileSync, spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { existsSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -128,12 +129,12 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     expect(inNamespace('cat /mnt/slot/DCIM/img.jpg')).toBe('f');
   });
 
-  it('moves the panel of a card taken out to the start drive\'s root as soon as it is gone, without a key', async () => {
+  it('moves the panel of a card taken out to the start drive\'s root within a second of its going, without a key', async () => {
     const keys = panelKeys(page);
     inNamespace('mkdir -p /mnt/zgone && mount -t tmpfs g /mnt/zgone && mkdir /mnt/zgone/DCIM && printf g > /mnt/zgone/DCIM/img.jpg');
     await showLastCard();
     inNamespace('umount /mnt/zgone && rmdir /mnt/zgone');
-    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:');
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:', null, { timeout: 1000 });
     await keys.pathIs('left', '/');
   });
 
@@ -268,25 +269,33 @@ describe.skipIf(!namespaces || !existsSync('/dev/fuse'))('a drive that never ans
   let server: Server;
   let browser: Browser;
   let page: Page;
-  let daemon: ChildProcess | undefined;
+  const daemons: ChildProcess[] = [];
   const pageErrors: string[] = [];
+  const home = tempHome();
 
-  beforeAll(async () => {
-    const setup = 'mount --make-rprivate / && mount -t tmpfs qv /mnt && mkdir /mnt/card /mnt/silent && mount -t tmpfs card /mnt/card && printf ok > /mnt/card/ok.txt';
-    ({ server, browser, page } = await openApp(tempHome(), pageErrors, {
-      within: ['unshare', '--mount', 'sh', '-c', `${setup} && exec "$@"`, 'sh'],
-    }));
-    // The daemon holds the FUSE device and never reads from it: every look into the mount waits until it goes.
-    const mountSilent = 'exec 3<>/dev/fuse && mount -t fuse -o fd=3,rootmode=40000,user_id=0,group_id=0 silent /mnt/silent && exec sleep infinity';
-    daemon = spawn('nsenter', ['-t', String(server.process.pid), '-m', 'sh', '-c', mountSilent], { stdio: 'ignore' });
-    const mounted = () => execFileSync('nsenter', ['-t', String(server.process.pid), '-m', 'cat', '/proc/self/mountinfo'], { encoding: 'utf8' }).includes(' /mnt/silent ');
+  // Mounts at `path` a FUSE file system whose daemon holds the FUSE device and never reads from it: every look
+  // into the mount waits until the daemon goes. Mounted by the system call itself (`mount -i`): the helper that
+  // fuse3 installs would take `silent` for the program to run.
+  async function holdSilent(path: string): Promise<void> {
+    const mountSilent = `exec 3<>/dev/fuse && mount -i -t fuse -o fd=3,rootmode=40000,user_id=0,group_id=0 silent ${path} && exec sleep infinity`;
+    daemons.push(spawn('nsenter', ['-t', String(server.process.pid), '-m', 'sh', '-c', mountSilent], { stdio: 'ignore' }));
+    const mounted = () => execFileSync('nsenter', ['-t', String(server.process.pid), '-m', 'cat', '/proc/self/mountinfo'], { encoding: 'utf8' }).includes(` ${path} `);
     for (let i = 0; i < 500 && !mounted(); i++) await new Promise((resolve) => setTimeout(resolve, 10));
     expect(mounted()).toBe(true);
+  }
+
+  beforeAll(async () => {
+    mkdirSync(join(home, 'docs'));
+    const setup = 'mount --make-rprivate / && mount -t tmpfs qv /mnt && mkdir /mnt/card /mnt/silent /mnt/held && mount -t tmpfs card /mnt/card && printf ok > /mnt/card/ok.txt';
+    ({ server, browser, page } = await openApp(home, pageErrors, {
+      within: ['unshare', '--mount', 'sh', '-c', `${setup} && exec "$@"`, 'sh'],
+    }));
+    await holdSilent('/mnt/silent');
   });
 
   afterAll(async () => {
     // its device closed, the mount answers every waiting call with an error
-    daemon?.kill();
+    for (const daemon of daemons) daemon.kill();
     await browser?.close();
     server?.process.kill();
     expect(pageErrors).toEqual([]);
@@ -321,5 +330,31 @@ describe.skipIf(!namespaces || !existsSync('/dev/fuse'))('a drive that never ans
     await page.keyboard.press('Alt+F1');
     await page.waitForSelector('.overlay .pick-row', { timeout: 1000 });
     await page.keyboard.press('Escape');
+  });
+
+  it('leaves the other panel answering within a second of Esc on a search (Alt+F7) where the drive stopped answering', async () => {
+    const keys = panelKeys(page);
+    await keys.upTo('right', home);
+    await keys.cursorTo('right', 'docs');
+    await keys.focusPanel('left');
+    await run('cd C:/mnt/held');
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:');
+    await keys.pathIs('left', '/mnt/held');
+    // The panel lists the folder; then the drive mounted there stops answering.
+    await holdSilent('/mnt/held');
+    await page.keyboard.press('Alt+F7');
+    await keys.dialogTitled('Search (Alt+F7)');
+    await page.keyboard.press('Enter');
+    await keys.dialogTitled('Searching');
+    await page.keyboard.press('Escape');
+    // The page takes only Esc until the search has ended; from then on Tab moves to the other panel.
+    const escaped = Date.now();
+    while (!(await page.$('.panel.right.active'))) {
+      expect(Date.now() - escaped).toBeLessThan(1000);
+      await page.keyboard.press('Tab');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((p) => document.querySelector('.panel.right .hdr .path')?.textContent === p, join(home, 'docs'), { timeout: 1000 });
   });
 });

@@ -1,10 +1,12 @@
 // A drive letter that comes to stand for another disk: the page names the drive it listed in every call, and a
 // panel whose drive the core refuses as changed lists the letter's new drive; one whose drive is gone goes to the
-// start drive's root, also as soon as the mounts change without a command on it. A folder the core refuses as
-// no longer the one listed is listed anew in the panel that showed it.
+// start drive's root, also as soon as the mounts change without a command on it (the core answers a waiting
+// call then; the page asks nothing at rest). A folder the core refuses as no longer the one listed is listed
+// anew in the panel that showed it.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { callFs } from '../src/fs/core_calls';
 import { onDriveChanged, type NamedPlaces } from '../src/fs/drive_changes';
+import { watchMountTable } from '../src/fs/mount_changes';
 import { allMounts, initMounts, mountByLetter, openMount, refreshMounts } from '../src/fs/mounts';
 import { NativeFs } from '../src/fs/native_fs';
 import { relistChangedDrives } from '../src/panels/changed_drives';
@@ -39,12 +41,17 @@ function cardsCore(folders: Record<string, Record<string, FsEntry[]>>) {
       // each listing tells a folder of its own, as a folder replaced after every listing would
       return { ...listingReply(entries), folder: `${mount} ${path.join('/')} ${++listings}` };
     },
-    fs_mounts_version: () => mountsVersion,
+    // answered once the version is not the one the page saw, as the core's own wait for a change
+    fs_mounts_changed: (args) =>
+      (args as { seen: number | null }).seen === mountsVersion ? new Promise((resolve) => waiting.push(resolve)) : mountsVersion,
     fs_remove: () => Promise.reject(coreFailure('driveChanged', { drive: 'D' })),
   });
-  const swapCards = (mount: string | null) => {
+  const waiting: ((version: number) => void)[] = [];
+  // `told`: the core's watch of the mounts tells the page at once; else the page hears of it only from a refusal
+  const swapCards = (mount: string | null, told = true) => {
     onD = mount;
     mountsVersion++;
+    if (told) for (const answer of waiting.splice(0)) answer(mountsVersion);
   };
   return { bridge, swapCards };
 }
@@ -101,7 +108,7 @@ describe('a drive letter that stands for another disk', () => {
   it('leaves a panel that shows another drive as it is, and lists the letter once for many refusals', async () => {
     const { ctx, core, cardA } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')] }, [CARD_D]: { DCIM: [] }, '8:1 /': { '': [] } });
     await ctx.right.navigation.init(await openMount(mountByLetter('C')!), []);
-    core.swapCards(CARD_D);
+    core.swapCards(CARD_D, false);
     const infos = () => core.bridge.calls.filter((c) => c.command === 'fs_info').length;
     const before = infos();
     await Promise.all([1, 2, 3].map(() => cardA.list(['DCIM']).catch(() => {})));
@@ -153,15 +160,43 @@ describe('a folder that is no longer the one listed', () => {
 });
 
 describe('the drive list\'s own watch', () => {
-  it('moves the panel of a drive taken out as soon as the mounts change, without a command on it', async () => {
-    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+  it('moves the panel of a drive taken out as soon as the mounts change, and asks nothing at rest', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval'] });
     try {
       const { ctx, core } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')] }, '8:1 /': { '': [folder('home')] } });
-      await vi.advanceTimersByTimeAsync(1000);
+      const asked = () => core.bridge.calls.filter((c) => c.command !== 'fs_list').length;
+      await vi.waitFor(() => expect(core.bridge.calls.filter((c) => c.command === 'fs_mounts_changed')).toHaveLength(2));
+      const before = asked();
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(asked()).toBe(before);
       expect(ctx.left.tab.frames[0].vfs.id).toBe('drv-D');
       core.swapCards(null);
-      await vi.advanceTimersByTimeAsync(1000);
       await vi.waitFor(() => expect([ctx.left.tab.frames[0].vfs.id, ctx.left.tab.frames[0].path, names(ctx)]).toEqual(['drv-C', [], ['home']]));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('asks again a moment after a call that failed on its way, and gives up where the core cannot watch', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const answers = [coreFailure('coreRefused', { status: 502 }), 7, coreFailure('systemError', { error: 'EOPNOTSUPP' })];
+      const bridge = new FakeBridge({
+        fs_mounts_changed: () => {
+          const answer = answers.shift();
+          return answer instanceof Error ? Promise.reject(answer) : answer;
+        },
+      });
+      setBridge(bridge);
+      const watched = () => bridge.calls.filter((c) => c.command === 'fs_mounts_changed').map((c) => c.args);
+      stop = watchMountTable(async () => {});
+      await vi.waitFor(() => expect(watched()).toHaveLength(1));
+      await vi.advanceTimersByTimeAsync(999);
+      expect(watched()).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(1);
+      await vi.waitFor(() => expect(watched()).toEqual([{ seen: null }, { seen: null }, { seen: 7 }]));
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(watched()).toHaveLength(3);
     } finally {
       vi.useRealTimers();
     }

@@ -5,8 +5,9 @@
 // The drive list also watches the system's mounts itself, so a panel moves as soon as its drive goes or changes,
 // without waiting for a command on it.
 
-import { callFs, isDesktop } from '../fs/core_calls';
+import { isDesktop } from '../fs/core_calls';
 import { onDriveChanged, type NamedPlaces } from '../fs/drive_changes';
+import { watchMountTable } from '../fs/mount_changes';
 import { initialMount, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import { NativeFs } from '../fs/native_fs';
 import type { PanelNavigation } from './panel_navigation';
@@ -65,35 +66,14 @@ export function relistChangedDrives(panels: readonly PanelNavigation[]): () => v
   };
 }
 
-// How often the page asks whether the system's mounts changed: a question the core answers at once on its main
-// thread, without touching a mount.
-const MOUNTS_WATCH_MS = 1000;
-
-// Asks the core at once and then every second whether the mounts changed; when they did, lists the drives again
-// and hands each drive a panel shows that is gone from its letter, or on it no longer, to `changed`. A question
-// still waiting for its answer is not asked again.
+// Once the system's mounts change (the core tells, the page asks nothing meanwhile), lists the drives again and
+// hands each drive a panel shows that is gone from its letter, or on it no longer, to `changed`.
 function watchMounts(panels: readonly PanelNavigation[], changed: (letter: string, named: NamedPlaces) => void): () => void {
-  let seen: number | undefined;
-  let asking = false;
-  const look = async () => {
-    const version = await callFs<number>('fs_mounts_version');
-    if (seen !== undefined && version !== seen) {
-      await refreshMounts();
-      for (const navigation of panels) {
-        const shown = shownDrive(navigation);
-        if (shown && mountByLetter(shown.drive)?.mount !== shown.mount) changed(shown.drive, { mounts: [shown.mount ?? ''], folders: [] });
-      }
+  return watchMountTable(async () => {
+    await refreshMounts();
+    for (const navigation of panels) {
+      const shown = shownDrive(navigation);
+      if (shown && mountByLetter(shown.drive)?.mount !== shown.mount) changed(shown.drive, { mounts: [shown.mount ?? ''], folders: [] });
     }
-    seen = version;
-  };
-  const ask = () => {
-    if (asking) return;
-    asking = true;
-    look()
-      .catch(() => {})
-      .finally(() => (asking = false));
-  };
-  ask();
-  const timer = setInterval(ask, MOUNTS_WATCH_MS);
-  return () => clearInterval(timer);
+  });
 }
