@@ -3,9 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${QV_BUILD_DIR:-build}
-if [ -f web/package.json ]; then
-  (cd web && { [ -d node_modules ] || npm ci --no-audit --no-fund; } && npm run --silent build)
-fi
 # QV_SITE_URL in the environment sets the about box's web site (also when the build folder exists).
 site=()
 [ -z "${QV_SITE_URL+set}" ] || site=("-DQV_SITE_URL=$QV_SITE_URL")

@@ -18,8 +18,9 @@ bash scripts/install-deps.sh || { echo "installing the system packages failed"; 
 if [ -f web/package.json ]; then
   (cd web && npm ci --no-audit --no-fund) || { echo "npm ci failed"; exit 1; }
 fi
-# No debug information: on a cold machine it costs a third of the compile time, and no test reads it.
-bash scripts/build.sh -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" || { echo "the build failed"; echo "0 passed, 1 failed"; exit 1; }
+# No debug information: on a cold machine it costs a third of the compile time, and no test reads it. No
+# benchmarks either: no test runs them, and they are an eighth of a cold build.
+bash scripts/build.sh -DQV_BENCH=OFF -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" || { echo "the build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 # C++ tests
 ctest_log=$(mktemp)
