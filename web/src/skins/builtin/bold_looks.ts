@@ -60,6 +60,8 @@ export const highvis: Skin = {
     .narrow-1100 .c-date { display: none; }
     .narrow-560 .cols, .narrow-560 .row { grid-template-columns: minmax(0, 1fr); }
     .narrow-560 .c-size { display: none; }
+    /* the rows of a very short page: the large text still fits them; important over the root's own value */
+    .short-400 { --row-h: 30px !important; }
   `,
 };
 
