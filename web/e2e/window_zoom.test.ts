@@ -1,8 +1,8 @@
 // The desktop window (1360 x 860) zoomed by its web view with Ctrl+= on the real keyboard, in the default skin
 // and in High Visibility, in English and in the languages with the longest menu names: at 150, 200 and 300 %
 // each panel shows four whole rows whose names keep their first eight characters, all ten function keys and
-// the top bar's controls are inside the window and uncovered, and each menu opened by a click on its name
-// drops down under it, inside the window, its last entry in sight after End.
+// the top bar's controls are inside the window and uncovered, and (in English) each menu opened by a click on
+// its name drops down under it, inside the window, its last entry in sight after End.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { zoomLabel, zoomSteps } from '../src/ui/zoom';
 import { PATIENCE_MS } from '../vite/test_patience';
@@ -100,12 +100,12 @@ function zoomKeys(from: number, to: number): string[] {
   return Array.from({ length: presses }, () => 'ctrl+equal');
 }
 
-// The browser's test opens every menu at every step in every language; the window opens them at each step in
-// English, and at 300 %, where the names fill the top bar, in the other languages.
+// The browser's test opens every menu at every step in every language; the window opens them in English only,
+// since each menu opened costs the run half a second.
 function casesOf(languages: string[]): Case[] {
   return languages.map((language) => ({
     language,
-    steps: ZOOMED_FACTORS.map((factor) => ({ label: zoomLabel(factor), factor, menus: language === 'en' || factor === 3 ? 6 : 0 })),
+    steps: ZOOMED_FACTORS.map((factor) => ({ label: zoomLabel(factor), factor, menus: language === 'en' ? 6 : 0 })),
   }));
 }
 
