@@ -89,8 +89,31 @@ describe('the layout zoomed in a browser', () => {
     expect(pageErrors).toEqual([]);
   });
 
+  // A zoom step passes through a layout at the new size with the old size's classes, a list shorter than its
+  // cursor needs for that moment.
+  it('leaves no list scrolled that was squeezed for a moment', async () => {
+    await reopenIn('talvern', 'en');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+    const list = () => page.$eval('.panel.left .list', (el) => ({ height: el.clientHeight, top: el.scrollTop, rows: el.scrollHeight }));
+    const resize = async (height: number) => {
+      await page.setViewportSize({ width: 1360, height });
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      return list();
+    };
+    const roomy = await resize(300);
+    // rows beyond the list's end, and the cursor's row (the second) in sight
+    expect(roomy.rows).toBeGreaterThan(roomy.height);
+    expect(roomy.top).toBe(0);
+    const squeezed = await resize(160);
+    expect(squeezed.top).toBeGreaterThan(0);
+    expect((await resize(300)).top).toBe(0);
+    await page.setViewportSize({ width: 1360, height: 860 });
+    expect(pageErrors).toEqual([]);
+  });
+
   describe.each(ZOOMED_SKINS)('in the skin %s', (skin) => {
-    it.each(ZOOMED_LANGUAGES)('in %s at 150, 200 and 300 %% shows four whole rows with readable names, the keys, the top bar and the menus', async (language) => {
+    it.each(ZOOMED_LANGUAGES)('in %s at 150, 200 and 300 per cent shows four whole rows with readable names, the keys, the top bar and the menus', async (language) => {
       await reopenIn(skin, language);
       const problems: string[] = [];
       for (const factor of ZOOMED_FACTORS) problems.push(...(await problemsAt(factor)));
