@@ -76,6 +76,13 @@ async function reopenIn(skin: string, language: string): Promise<void> {
   await addHarness(page, harness);
 }
 
+// The window made `height` high, as a user's resize: the left list's height, scroll offset and rows' height.
+async function leftListAt(height: number): Promise<{ height: number; top: number; rows: number }> {
+  await page.setViewportSize({ width: 1360, height });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return page.$eval('.panel.left .list', (el) => ({ height: el.clientHeight, top: el.scrollTop, rows: el.scrollHeight }));
+}
+
 describe('the layout zoomed in a browser', () => {
   it.each(['en', 'fr'])('keeps four whole rows in each panel, the top bar, the function keys and the F9 menus in reach at every zoom step (%s)', async (language) => {
     if (language !== 'en') {
@@ -95,19 +102,27 @@ describe('the layout zoomed in a browser', () => {
     await reopenIn('talvern', 'en');
     await page.keyboard.press('Home');
     await page.keyboard.press('ArrowDown');
-    const list = () => page.$eval('.panel.left .list', (el) => ({ height: el.clientHeight, top: el.scrollTop, rows: el.scrollHeight }));
-    const resize = async (height: number) => {
-      await page.setViewportSize({ width: 1360, height });
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      return list();
-    };
-    const roomy = await resize(300);
+    const roomy = await leftListAt(300);
     // rows beyond the list's end, and the cursor's row (the second) in sight
     expect(roomy.rows).toBeGreaterThan(roomy.height);
     expect(roomy.top).toBe(0);
-    const squeezed = await resize(160);
-    expect(squeezed.top).toBeGreaterThan(0);
-    expect((await resize(300)).top).toBe(0);
+    expect((await leftListAt(160)).top).toBeGreaterThan(0);
+    expect((await leftListAt(300)).top).toBe(0);
+    await page.setViewportSize({ width: 1360, height: 860 });
+    expect(pageErrors).toEqual([]);
+  });
+
+  // High Visibility's rows are lower on a very short page, which a window made smaller becomes too.
+  it('draws the rows at the height the skin gives them on a page that became very short', async () => {
+    await reopenIn('highvis', 'en');
+    const short = await leftListAt(380);
+    expect(short.rows).toBeGreaterThan(short.height);
+    await page.keyboard.press('End');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    // the last row at the list's foot, with no room for rows that are not there below it
+    const below = await page.$eval('.panel.left .list', (list) => list.getBoundingClientRect().bottom - list.querySelector('.row.cur')!.getBoundingClientRect().bottom);
+    expect(Math.abs(below)).toBeLessThan(1);
+    await page.keyboard.press('Home');
     await page.setViewportSize({ width: 1360, height: 860 });
     expect(pageErrors).toEqual([]);
   });
