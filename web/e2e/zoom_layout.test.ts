@@ -3,7 +3,8 @@
 // their first eight characters, the top bar and all ten function keys stay inside the window and uncovered,
 // and each F9 menu drops down under its own name, inside the window, its names laid over the top bar's; so
 // at 150, 200 and 300 % in the default skin and in High Visibility, in English and in the languages with the
-// longest menu names.
+// longest menu names. A window resized leaves no list scrolled that was squeezed for a moment, and draws the
+// rows at the height the skin gives them for the page's size.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { zoomLabel, zoomSteps } from '../src/ui/zoom';
@@ -91,6 +92,9 @@ describe('the layout zoomed in a browser', () => {
     }
     const problems: string[] = [];
     for (const factor of zoomSteps) problems.push(...(await problemsAt(factor)));
+    // the zoom box, beside the command line on the shortest pages, back in the top bar
+    await zoomTo(1);
+    expect(await page.$$('.topbar .tb-zoom')).toHaveLength(1);
     await page.keyboard.press('Control+0');
     expect(problems).toEqual([]);
     expect(pageErrors).toEqual([]);
