@@ -1,9 +1,10 @@
 // The desktop window (1360 x 860) zoomed by its web view with Ctrl+= on the real keyboard, in the default skin
 // and in High Visibility, in English and in the languages with the longest menu names: at 150, 200 and 300 %
 // each panel shows four whole rows whose names keep their first eight characters, all ten function keys and
-// the top bar's controls are inside the window and uncovered, and (in English) each menu opened by a click on
-// its name drops down under it, inside the window, its last entry in sight after End.
+// the top bar's controls are inside the window and uncovered, and each menu opened by a click on its name
+// drops down under it, inside the window, its last entry in sight after End.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { menuNames } from '../src/menus/menu_names';
 import { zoomLabel, zoomSteps } from '../src/ui/zoom';
 import { PATIENCE_MS } from '../vite/test_patience';
 import { runTool, runWindow, startDisplay, type Display } from './window_host';
@@ -100,12 +101,14 @@ function zoomKeys(from: number, to: number): string[] {
   return Array.from({ length: presses }, () => 'ctrl+equal');
 }
 
-// The browser's test opens every menu at every step in every language; the window opens them in English only,
-// since each menu opened costs the run half a second.
+// The browser's test opens every menu at every step in every language. The window, where each menu opened costs
+// the run half a second, opens them at each step in English, and at 300 % in French, whose names are the
+// longest and fill the top bar there.
 function casesOf(languages: string[]): Case[] {
+  const withMenus = (language: string, factor: number) => language === 'en' || (language === 'fr' && factor === 3);
   return languages.map((language) => ({
     language,
-    steps: ZOOMED_FACTORS.map((factor) => ({ label: zoomLabel(factor), factor, menus: language === 'en' ? 6 : 0 })),
+    steps: ZOOMED_FACTORS.map((factor) => ({ label: zoomLabel(factor), factor, menus: withMenus(language, factor) ? menuNames.length : 0 })),
   }));
 }
 
@@ -123,7 +126,10 @@ describe.each(ZOOMED_SKINS)('the desktop window zoomed in the skin %s', (skin) =
     let names: number[][] = [];
     let checked = 0;
     // Escape closes the last menu; then the zoom goes on to the next step, or back to 100 % for the next case.
-    const onward = (...first: string[]) => keys(...first, ...(next !== null ? zoomKeys(factor, next) : last ? [] : ['ctrl+0']));
+    const onward = (...first: string[]) => {
+      const presses = [...first, ...(next !== null ? zoomKeys(factor, next) : last ? [] : ['ctrl+0'])];
+      return presses.length > 0 ? keys(...presses) : Promise.resolve();
+    };
     const act = (report: Record<string, unknown>): Promise<unknown> => {
       if (typeof report.ready === 'string') {
         language = report.ready;
