@@ -74,7 +74,8 @@ function layoutProblems(leastRows: number): string[] {
     // three characters and the ellipsis
     if (!whole && (!cut || textWidth(text, 0, Math.min(4, text.textContent.length)) > shown.width + EDGE)) problems.push(`${what}: the label is cut`);
   }
-  for (const control of document.querySelectorAll<HTMLElement>('.topbar .mb, .topbar button')) {
+  // the zoom box wherever the page puts it
+  for (const control of document.querySelectorAll<HTMLElement>('.topbar .mb, .topbar button, .tb-zoom button')) {
     if (!control.checkVisibility()) continue;
     const what = control.title || control.textContent;
     if (!inside(control.getBoundingClientRect(), windowRect())) problems.push(`${what}: outside the window`);

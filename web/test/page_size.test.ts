@@ -1,7 +1,7 @@
 // The page's size steps: the classes that the style sheet's narrow and short layouts follow.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { followPageSize, narrowSteps, pageSizeClasses, shortSteps } from '../src/app/page_size';
 import { builtinSkins } from '../src/skins/builtin_skins';
 
@@ -38,10 +38,7 @@ describe('the steps the style sheets use', () => {
 });
 
 describe('followPageSize', () => {
-  const root = document.documentElement;
-  afterEach(() => {
-    root.className = '';
-  });
+  // Each test follows a root of its own, whose classes no later test changes (a follower cannot be stopped).
 
   function bodyOf(width: number, height: number): HTMLElement {
     const body = document.createElement('div');
@@ -52,13 +49,35 @@ describe('followPageSize', () => {
 
   it('sets the classes now and again after a resize, leaving the root element its other classes', () => {
     const body = bodyOf(680, 430);
-    root.classList.add('rtl-text');
-    followPageSize(body, root);
-    expect(root.classList.contains('narrow-820')).toBe(true);
-    expect(root.classList.contains('short-560')).toBe(true);
+    const own = document.createElement('div');
+    own.classList.add('rtl-text');
+    followPageSize(() => {}, body, own);
+    expect(own.classList.contains('narrow-820')).toBe(true);
+    expect(own.classList.contains('short-560')).toBe(true);
     Object.defineProperty(body, 'clientWidth', { get: () => 1000 });
     Object.defineProperty(body, 'clientHeight', { get: () => 900 });
     window.dispatchEvent(new Event('resize'));
-    expect([...root.classList].sort()).toEqual(['narrow-1000', 'narrow-1100', 'narrow-1180', 'rtl-text']);
+    expect([...own.classList].sort()).toEqual(['narrow-1000', 'narrow-1100', 'narrow-1180', 'rtl-text']);
+  });
+
+  // The panels measure their rows again on a resize, and a skin may size its rows by the step.
+  it('runs its step function at once and after each change of the classes, each change announced as a resize', () => {
+    let height = 430;
+    const body = bodyOf(680, 430);
+    Object.defineProperty(body, 'clientHeight', { get: () => height });
+    const own = document.createElement('div');
+    const seen: string[] = [];
+    followPageSize(() => seen.push(own.classList.contains('short-400') ? 'very short' : 'short'), body, own);
+    let resizes = 0;
+    window.addEventListener('resize', () => resizes++);
+    expect(seen).toEqual(['short']);
+    height = 280;
+    window.dispatchEvent(new Event('resize'));
+    expect(seen).toEqual(['short', 'very short']);
+    // the window's resize and the one announced for the new step
+    expect(resizes).toBe(2);
+    window.dispatchEvent(new Event('resize'));
+    expect(seen).toEqual(['short', 'very short']);
+    expect(resizes).toBe(3);
   });
 });

@@ -57,6 +57,8 @@ export function buildLayout({ root, panels, toast, cmdline, menuBar, fnBar, exec
       createEl('span', { cls: 'guide-name', text: translateText('Guide') }),
     );
   const infoBtn = topButton('tb-btn icon', translateText('About Quorvastile'), () => void exec('about'), createEl('span', { html: topBarIcons.info }));
+  const zoomEl = zoomBox(zoom, topButton, (id) => void exec(id));
+  const tools = createEl('span', { cls: 'tb-tools' }, zoomEl, langBtn, guideBtn, infoBtn, themeButton(skins, topButton, (id) => void exec(id)));
   const topbar = createEl(
     'div',
     { cls: 'topbar' },
@@ -64,18 +66,18 @@ export function buildLayout({ root, panels, toast, cmdline, menuBar, fnBar, exec
     menuBar,
     skinLabel(skins),
     // one group at the bar's right end; where the bar lacks room for it, it goes to a line of its own
-    createEl(
-      'span',
-      { cls: 'tb-tools' },
-      zoomBox(zoom, topButton, (id) => void exec(id)),
-      langBtn,
-      guideBtn,
-      infoBtn,
-      themeButton(skins, topButton, (id) => void exec(id)),
-    ),
+    tools,
   );
   const main = createEl('div', { cls: 'main' }, ...panels);
   const bottom = createEl('div', { cls: 'bottom' }, toast, cmdline, fnBar);
   root.replaceChildren(topbar, main, bottom);
-  followPageSize();
+  followPageSize(() => placeZoomBox(zoomEl, tools, cmdline));
+}
+
+// A very short page keeps its top bar to one line of menu names, which in some languages leaves no room
+// for the zoom box: there it sits at the end of the command line's row.
+function placeZoomBox(box: HTMLElement, tools: HTMLElement, cmdline: HTMLElement): void {
+  const veryShort = document.documentElement.classList.contains('short-400');
+  if (veryShort && box.parentElement === tools) cmdline.after(box);
+  else if (!veryShort && box.parentElement !== tools) tools.prepend(box);
 }

@@ -16,20 +16,44 @@ export function pageSizeClasses(width: number, height: number): string[] {
   ];
 }
 
-// A body not laid out (no size at all) is of no size step yet.
-function apply(root: HTMLElement, width: number, height: number): void {
+// Whether the classes changed. A body not laid out (no size at all) is of no size step yet.
+function apply(root: HTMLElement, width: number, height: number): boolean {
   const wanted = new Set(width === 0 && height === 0 ? [] : pageSizeClasses(width, height));
-  for (const cls of [...root.classList]) if (STEP_CLASS.test(cls) && !wanted.has(cls)) root.classList.remove(cls);
-  for (const cls of wanted) root.classList.add(cls);
+  let changed = false;
+  for (const cls of [...root.classList]) {
+    if (STEP_CLASS.test(cls) && !wanted.has(cls)) {
+      root.classList.remove(cls);
+      changed = true;
+    }
+  }
+  for (const cls of wanted) {
+    if (!root.classList.contains(cls)) {
+      root.classList.add(cls);
+      changed = true;
+    }
+  }
+  return changed;
 }
 
-// Sets the classes now and again whenever the body's size changes: a window resized, or zoomed.
-export function followPageSize(body: HTMLElement = document.body, root: HTMLElement = document.documentElement): void {
+// Sets the classes now and again whenever the body's size changes: a window resized, or zoomed. `onStep`
+// runs now and after every change of the classes. A change is also announced as a window resize, since a
+// skin may size the panels' rows by the step and the panels measure their rows on a resize.
+export function followPageSize(
+  onStep: () => void = () => {},
+  body: HTMLElement = document.body,
+  root: HTMLElement = document.documentElement,
+): void {
   apply(root, body.clientWidth, body.clientHeight);
+  onStep();
+  const follow = () => {
+    if (!apply(root, body.clientWidth, body.clientHeight)) return;
+    onStep();
+    window.dispatchEvent(new Event('resize'));
+  };
   if (typeof ResizeObserver === 'undefined') {
-    window.addEventListener('resize', () => apply(root, body.clientWidth, body.clientHeight));
+    window.addEventListener('resize', follow);
     return;
   }
   // seen after layout and before the frame is painted, so the page never shows a layout of the wrong size
-  new ResizeObserver(() => apply(root, body.clientWidth, body.clientHeight)).observe(body);
+  new ResizeObserver(follow).observe(body);
 }

@@ -5,6 +5,10 @@
 
 export class ListScroll {
   offset = 0;
+  // Where the user or the cursor last put the list. A resize moves the list from here only as far as the
+  // cursor needs, so a list squeezed for a moment (a zoom passing through the layout of its last size)
+  // is not left scrolled.
+  chosen = 0;
   private height = 0; // from a ResizeObserver, where the browser has one
   private wanted: number | null = null;
   private redraw = 0;
@@ -16,7 +20,8 @@ export class ListScroll {
     resized: () => void = changed,
   ) {
     list.addEventListener('scroll', () => {
-      if (this.wanted === null) this.offset = list.scrollTop;
+      // the offset written last comes back as a scroll too: only another one is the user's
+      if (this.wanted === null && Math.abs(list.scrollTop - this.offset) >= 1) this.offset = this.chosen = list.scrollTop;
       if (this.redraw) return;
       this.redraw = requestAnimationFrame(() => {
         this.redraw = 0;
@@ -35,8 +40,10 @@ export class ListScroll {
     return this.height || this.list.clientHeight;
   }
 
-  scrollTo(offset: number): void {
+  // `chosen` is false for a move the list's size forced.
+  scrollTo(offset: number, chosen = true): void {
     this.offset = Math.max(0, offset);
+    if (chosen) this.chosen = this.offset;
     if (this.wanted === null) {
       requestAnimationFrame(() => {
         this.list.scrollTop = this.wanted ?? this.offset;
@@ -49,6 +56,7 @@ export class ListScroll {
   // After the content's height changed: the offset stays within it.
   limit(contentHeight: number): void {
     const most = Math.max(0, contentHeight - this.viewHeight());
-    if (this.offset > most) this.scrollTo(most);
+    this.chosen = Math.min(this.chosen, most);
+    if (this.offset > most) this.scrollTo(most, false);
   }
 }

@@ -59,7 +59,7 @@ export class PanelView {
     this.list,
     () => this.renderRows(),
     () => {
-      if (this.navigation.tabs.length > 0) this.scrollToCursor();
+      if (this.navigation.tabs.length > 0) this.scrollToCursor(true);
       this.renderRows();
     },
   );
@@ -210,11 +210,14 @@ export class PanelView {
     if (value > 8) this.rowH = value;
   }
 
-  private scrollToCursor(): void {
+  // As far as needed to show the cursor row whole: from the offset last chosen after a resize, from the
+  // current one otherwise.
+  private scrollToCursor(resized = false): void {
     const y = this.tab.cursor * this.rowH;
     const height = this.scroll.viewHeight();
-    if (y < this.scroll.offset) this.scroll.scrollTo(y);
-    else if (y + this.rowH > this.scroll.offset + height) this.scroll.scrollTo(y + this.rowH - height);
+    const from = resized ? this.scroll.chosen : this.scroll.offset;
+    const to = y < from ? y : y + this.rowH > from + height ? y + this.rowH - height : from;
+    if (to !== this.scroll.offset) this.scroll.scrollTo(to, !resized);
   }
 
   // Rows that stay in view keep their element and are only repainted: a press redraws the rows, and a

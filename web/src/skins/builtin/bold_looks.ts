@@ -27,6 +27,8 @@ export const cartoon: Skin = {
     .panel:not(.active) .hdr .drive { background: #1A1A1A; color: #FFFFFF; }
     .panel.active .row.cur .nm, .panel.active .row.cur .c { color: var(--cursor-fg); }
     .row .c-size, .row .c-date, .status { font-family: var(--font-mono), var(--font-fallback); }
+    /* the rows of a very short page, inside its thick borders; important over the root's own value */
+    .short-400 { --row-h: 27px !important; }
   `,
 };
 
@@ -60,6 +62,8 @@ export const highvis: Skin = {
     .narrow-1100 .c-date { display: none; }
     .narrow-560 .cols, .narrow-560 .row { grid-template-columns: minmax(0, 1fr); }
     .narrow-560 .c-size { display: none; }
+    /* the rows of a very short page: the large text still fits them; important over the root's own value */
+    .short-400 { --row-h: 30px !important; }
   `,
 };
 
