@@ -23,6 +23,7 @@ export interface PromptOptions {
   hint?: string;
   ok?: string;
   select?: 'base';
+  typedAhead?: boolean; // as a dialog's
 }
 
 export interface FormOptions {
@@ -78,6 +79,7 @@ export async function promptBox(
   const dialog = showDialog(title, fieldRow(label, input, options.hint), {
     buttons: confirmButtons(options.ok),
     focus: () => input,
+    typedAhead: options.typedAhead,
   });
   if (options.select === 'base') selectBaseName(input);
   const answer = (await dialog) === CONFIRMED ? (options.password ? input.value : editedText(initial, input.value)) : null;
