@@ -138,27 +138,27 @@ async function momentsLater(seconds: number): Promise<number> {
 const lastTitle = () => page.textContent('.overlay:last-child .dlg-title');
 
 describe('a question that opens while letters are being typed', () => {
-  it('takes none of them: Alt+F9 of a .dvx asks "Existing files" and then the password, both answered only by keys pressed once shown', async () => {
+  it('takes none of them: Alt+F9 of a .dvx asks the password, then about a file that exists, each answered only by keys pressed once shown', async () => {
     await keys.place('right', home, ['out']);
     await keys.place('left', home, ['archives']);
     await keys.cursorTo('left', 'locked.dvx');
     await keys.clearToast();
     await page.keyboard.press('Alt+F9');
     await keys.dialogTitled('Unpack (Alt+F9)');
-    // Enter on the form, then the password typed at once: the question comes between
+    // Enter on the form, then the password typed at once: its question comes after them
     const formShown = await momentsLater(0.06);
     await typedAt([{ key: 'Enter', at: formShown + 0.01 }, ...[...PASSWORD].map((key, i) => ({ key, at: formShown + 0.02 + i * 0.004 }))]);
-    expect(await lastTitle()).toBe('Existing files');
-    expect(await page.textContent('.cmd-text')).toBe('');
-    // S for Skip, then the password typed before its question shows
-    const questionShown = await momentsLater(0.06);
-    await typedAt([{ key: 's', at: questionShown + 0.01 }]);
     await keys.dialogTitled('Password');
-    await typedAt([...PASSWORD].map((key, i) => ({ key, at: questionShown + 0.02 + i * 0.004 })));
-    expect([await lastTitle(), await page.inputValue('.overlay:last-child input')]).toEqual(['Password', '']);
+    expect([await page.inputValue('.overlay:last-child input'), await page.textContent('.cmd-text')]).toEqual(['', '']);
+    // the password typed once its question shows; then O, pressed before the question about the file that exists
     await page.keyboard.type(PASSWORD);
+    const passwordGiven = Date.now() / 1000;
     await page.keyboard.press('Enter');
-    await keys.reportBox();
+    await keys.dialogTitled('Existing files');
+    await typedAt([{ key: 'o', at: passwordGiven }]);
+    expect(await lastTitle()).toBe('Existing files');
+    await page.keyboard.press('s');
+    await keys.toastIs('Unpacked: 1 item, 1 skipped.');
     expect(['a.txt', 'b.txt'].map((name) => readFileSync(join(home, 'out', 'tree', name), 'utf8'))).toEqual(['mine\n', 'from the archive\n']);
   });
 });
