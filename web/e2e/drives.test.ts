@@ -21,7 +21,8 @@ const insert = (...cards: string[]) =>
   cards.map((c) => `mkdir -p /mnt/${c} && mount -t tmpfs ${c} /mnt/${c} && mkdir /mnt/${c}/DCIM && printf ${c} > /mnt/${c}/DCIM/img.jpg`).join(' && ');
 
 // The drive picker lists the drives again; a card put in takes the first free letter, the last one listed, which
-// the left panel then shows, with the cursor on the card's photo. Answers the letter.
+// the left panel then shows (from its root, whichever folder of it the panel showed last), with the cursor on the
+// card's photo. Answers the letter.
 async function showLastCard(page: Page): Promise<string> {
   const keys = panelKeys(page);
   const listed = page.waitForResponse((r) => r.url().endsWith('/fs_info'));
@@ -38,6 +39,7 @@ async function showLastCard(page: Page): Promise<string> {
   }
   await page.keyboard.press('Enter');
   await page.waitForFunction((l) => document.querySelector('.panel.left .hdr .drive')?.textContent === l, letter);
+  await keys.upTo('left', '/');
   await keys.enter('left', 'DCIM');
   await keys.cursorTo('left', 'img.jpg');
   return letter;
