@@ -12,7 +12,7 @@ import { appStarted, openApp, tempHome, type Server } from './support';
 import type { Browser, Page } from 'playwright-core';
 
 const LARGE_FOLDER_FILES = 30_000;
-const LOADS = 10;
+const LOADS = 20;
 
 let home: string;
 let server: Server;
