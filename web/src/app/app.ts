@@ -118,9 +118,18 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     // Until the panels show their rows, which is once keys reach them, keys are held (a question the start
     // asks, such as a password, takes its own).
     const started = holdKeys();
+    const onKey = (event: KeyboardEvent) => {
+      if (isHandedOn(event) || !this.heldKeys.hold(event)) void handleKey(this, event);
+    };
+    document.addEventListener('keydown', onKey, true);
     let firstRun: boolean;
     try {
       firstRun = await this.bringUp();
+    } catch (error) {
+      // a page that did not start has no panels for keys to act on
+      document.removeEventListener('keydown', onKey, true);
+      this.heldKeys.stop();
+      throw error;
     } finally {
       started();
     }
@@ -140,13 +149,6 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   // Builds the layout and lists the panels; answers whether this is the program's first run.
   private async bringUp(): Promise<boolean> {
     this.root.classList.add('starting');
-    document.addEventListener(
-      'keydown',
-      (event) => {
-        if (isHandedOn(event) || !this.heldKeys.hold(event)) void handleKey(this, event);
-      },
-      true,
-    );
     this.skins.setSkin(this.skins.currentSkin().id);
     this.zoom.init();
     const exec = (id: string) => this.exec(id);

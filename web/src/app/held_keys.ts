@@ -43,9 +43,16 @@ function settled(running: Promise<void>, keysTaken: () => boolean): Promise<void
 export class HeldKeys {
   private readonly queue: KeyboardEvent[] = [];
   private handing = false;
+  private readonly stopHearing: () => void;
 
   constructor(private readonly to: KeyReceivers) {
-    onKeysReady(() => this.handOnSoon());
+    this.stopHearing = onKeysReady(() => this.handOnSoon());
+  }
+
+  // Hands on nothing more: the keys held so far are dropped.
+  stop(): void {
+    this.stopHearing();
+    this.queue.length = 0;
   }
 
   // A question opened meanwhile takes keys though a window is still getting ready.
