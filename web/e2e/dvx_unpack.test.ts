@@ -113,12 +113,13 @@ afterEach(async () => {
   await keys.closeDialogs();
 });
 
-// What comes first after an unpack's questions: a password question, or the report's toast.
+// What comes first after the unpack's form: a question or a report box (its title, as "Password"; job windows
+// aside), or the report's toast.
 async function passwordOrReport(): Promise<string> {
   const first = await page.waitForFunction(
     () => {
-      const title = document.querySelector('.overlay:last-child .dlg-title')?.textContent;
-      if (title === 'Password') return 'Password';
+      const title = [...document.querySelectorAll('.overlay:not(.job-overlay)')].at(-1)?.querySelector('.dlg-title')?.textContent;
+      if (title && title !== 'Unpack (Alt+F9)') return title;
       return document.querySelector('.toast.show')?.textContent || null;
     },
     null,
@@ -211,16 +212,6 @@ describe('unpacking .dvx archives in the page', () => {
   });
 
   it('a locked archive damaged after its first part is damaged, not a wrong password: no second question, no second unpack', async () => {
-    const passwordOrDialog = async (): Promise<string> => {
-      const shown = await page.waitForFunction(
-        () => {
-          const title = [...document.querySelectorAll('.overlay:not(.job-overlay)')].at(-1)?.querySelector('.dlg-title')?.textContent;
-          return title || document.querySelector('.toast.show')?.textContent || null;
-        },
-        null,
-      );
-      return (await shown.jsonValue()) as string;
-    };
     // the entry whose data the failing part held; nothing after it can be read to count what was left
     const damagedAt = /^The archive is damaged at "many\/f\d+\.bin"/;
     await keys.place('right', home, ['out13']);
@@ -231,7 +222,7 @@ describe('unpacking .dvx archives in the page', () => {
     await page.keyboard.type(PASSWORD);
     await page.keyboard.press('Enter');
     await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
-    expect(await passwordOrDialog()).toBe('Unpacked: 1 problem');
+    expect(await passwordOrReport()).toBe('Unpacked: 1 problem');
     const report = (await page.textContent('.overlay:last-child .msg p')) ?? '';
     expect(report).toMatch(/^damaged\.dvx: The archive is damaged at "many\/f\d+\.bin": the unpack stopped there, and the rest of the archive cannot be read\. Not unpacked: at least 1 \(many\/f\d+\.bin\)$/);
     await page.keyboard.press('Enter');
@@ -248,7 +239,7 @@ describe('unpacking .dvx archives in the page', () => {
     await page.keyboard.type(PASSWORD);
     await page.keyboard.press('Enter');
     await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
-    expect(await passwordOrDialog()).toMatch(damagedAt);
+    expect(await passwordOrReport()).toMatch(damagedAt);
     await keys.pathIs('left', `${home}/archives`);
   });
 
