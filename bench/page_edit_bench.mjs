@@ -172,6 +172,8 @@ async function textAreaInstead(text) {
   const press = (key) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
   press('Escape');
   await until(() => document.querySelector('.dialog'));
+  // a question takes only keys pressed once the frame that paints it has run
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()));
   press('d');
   await until(() => !document.querySelector('.overlay'));
   const area = document.createElement('textarea');

@@ -97,6 +97,8 @@ async function openCopyDialog() {
   if (text('.panel.left .row.cur .nm') !== 'tree') throw new Error('the cursor is not on the tree');
   press('F5');
   await until(() => document.querySelector('.dialog input'));
+  // a question takes only keys pressed once the frame that paints it has run
+  await new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 
 // Then Enter, and K ("skip all") at the first question when `taken` names are taken; answers the milliseconds
@@ -126,6 +128,7 @@ async function copyByKeys(files, taken) {
   press('Enter');
   if (taken > 0) {
     await until(() => text('.dlg-title') === 'File exists');
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
     press('k');
   }
   const copied = files - taken;

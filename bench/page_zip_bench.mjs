@@ -156,6 +156,8 @@ async function zipByKeys(files, folders) {
     look();
   });
   const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  // a question takes only keys pressed once the frame that paints it has run
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const text = (selector) => document.querySelector(selector)?.textContent ?? '';
   const cursorTo = (side, name) => {
     press('Home');
@@ -177,6 +179,7 @@ async function zipByKeys(files, folders) {
     cursorTo('left', name);
     press('F5', { altKey: true });
     await until(() => document.querySelector('.dialog select'), 'pack form');
+    await painted();
     const format = document.querySelector('.dialog select');
     format.value = 'zip';
     format.dispatchEvent(new Event('change', { bubbles: true }));
@@ -198,6 +201,7 @@ async function zipByKeys(files, folders) {
   cursorTo('left', 'small');
   press('F5');
   await until(() => document.querySelector('.dialog input'), 'copy form');
+  await painted();
   press('Enter');
   const copied = await reported(`Copy: ${files} items.`);
   cursorTo('left', '..');
@@ -256,6 +260,8 @@ async function copyIntoZip(file, zip) {
     look();
   });
   const press = (key, init = {}) => (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }));
+  // a question takes only keys pressed once the frame that paints it has run
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const text = (selector) => document.querySelector(selector)?.textContent ?? '';
   const cursorTo = (side, name) => {
     press('Home');
@@ -287,6 +293,7 @@ async function copyIntoZip(file, zip) {
   document.querySelector('.toast')?.replaceChildren();
   press('F5');
   await until(() => document.querySelector('.dialog input'), 'copy form');
+  await painted();
   const start = performance.now();
   press('Enter');
   await until(() => text('.toast') === 'Copy: 1 item.', 'report of the copy');

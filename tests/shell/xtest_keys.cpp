@@ -1,7 +1,8 @@
-// xtest_keys TITLE KEY...: gives the keyboard focus to the top-level window named TITLE and presses each KEY in
-// turn through the XTEST extension, as a user's keyboard would. A KEY is an X key name ("Tab", "Down", "Return",
-// "F5"), or "code:N" for the key of X key code N whatever the layout types there, after any of "ctrl+", "alt+"
-// and "shift+", held while it is pressed. For the window's end-to-end tests of keyboard handling.
+// xtest_keys [--gap MS] TITLE KEY...: gives the keyboard focus to the top-level window named TITLE and presses each
+// KEY in turn through the XTEST extension, as a user's keyboard would, MS milliseconds apart (80 unless given; 0
+// types them all at once). A KEY is an X key name ("Tab", "Down", "Return", "F5"), or "code:N" for the key of X key
+// code N whatever the layout types there, after any of "ctrl+", "alt+" and "shift+", held while it is pressed. For
+// the window's end-to-end tests of keyboard handling.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,16 +61,22 @@ void press(Display* display, const Combo& combo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: xtest_keys TITLE KEY...\n");
+  int first = 1;
+  long gap_ms = 80;
+  if (argc > 2 && std::string(argv[1]) == "--gap") {
+    gap_ms = std::strtol(argv[2], nullptr, 10);
+    first = 3;
+  }
+  if (argc < first + 2 || gap_ms < 0) {
+    std::fprintf(stderr, "usage: xtest_keys [--gap MS] TITLE KEY...\n");
     return 2;
   }
-  const qv::testing::XTestTarget found = qv::testing::open_xtest_target("xtest_keys", argv[1]);
+  const qv::testing::XTestTarget found = qv::testing::open_xtest_target("xtest_keys", argv[first]);
   if (found.display == nullptr) return 1;
   Display* display = found.display;
-  std::vector<Combo> combos(static_cast<std::size_t>(argc - 2));
-  for (int i = 2; i < argc; ++i) {
-    if (!parse(display, argv[i], combos[static_cast<std::size_t>(i - 2)])) {
+  std::vector<Combo> combos(static_cast<std::size_t>(argc - first - 1));
+  for (int i = first + 1; i < argc; ++i) {
+    if (!parse(display, argv[i], combos[static_cast<std::size_t>(i - first - 1)])) {
       std::fprintf(stderr, "xtest_keys: no key %s\n", argv[i]);
       return 2;
     }
@@ -79,7 +86,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (const Combo& combo : combos) {
     press(display, combo);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
   }
   XCloseDisplay(display);
   return 0;

@@ -2,15 +2,16 @@
 // root): memory cards under /mnt, one taken out and another put in while a panel shows the first, on a letter of
 // its own or in the first one's slot, or in a folder the panel reached through C:. A command the page meant for
 // the first card never reaches another one, nor does the editor's save of a file read from it; the panel says so
-// and lists the letter anew. A card taken out for
-// good sends its panel to the start drive's root at once. A drive that never answers (a FUSE file system whose
+// and lists the letter anew. A card taken out for good sends its panel to the start drive's root within a
+// second, where keys pressed before that do nothing; one put back within a moment is listed again in place. A
+// drive that never answers (a FUSE file system whose
 // daemon reads none of its requests) costs only itself: each look into it says so after a few seconds, or at once
 // while an earlier one still waits, a search in it ends at Esc, and the page goes on answering on every other
 // drive.
 import { execFileSync, spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, CDPSession, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
 import { openApp, tempHome, type Server } from './support';
@@ -20,6 +21,31 @@ const namespaces = process.getuid?.() === 0 && spawnSync('unshare', ['--mount', 
 // Puts memory cards (each with DCIM/img.jpg saying whose it is) in under /mnt, which is the namespace's own.
 const insert = (...cards: string[]) =>
   cards.map((c) => `mkdir -p /mnt/${c} && mount -t tmpfs ${c} /mnt/${c} && mkdir /mnt/${c}/DCIM && printf ${c} > /mnt/${c}/DCIM/img.jpg`).join(' && ');
+
+// The drive picker lists the drives again; a card put in takes the first free letter, the last one listed, which
+// the left panel then shows (from its root, whichever folder of it the panel showed last), with the cursor on the
+// card's photo. Answers the letter.
+async function showLastCard(page: Page): Promise<string> {
+  const keys = panelKeys(page);
+  const listed = page.waitForResponse((r) => r.url().endsWith('/fs_info'));
+  await page.keyboard.press('Alt+F1');
+  await listed;
+  await keys.dialogTitled('Drives (Alt+F1 / Alt+F2)');
+  const letter = await page.evaluate(() =>
+    [...document.querySelectorAll('.overlay .pick-label')].map((e) => e.textContent ?? '').filter((t) => /^[A-Z]:$/.test(t)).pop()!,
+  );
+  while ((await page.textContent('.overlay .pick-row.on .pick-label')) !== letter) {
+    const before = await page.textContent('.overlay .pick-row.on .pick-label');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction((b) => document.querySelector('.overlay .pick-row.on .pick-label')?.textContent !== b, before);
+  }
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((l) => document.querySelector('.panel.left .hdr .drive')?.textContent === l, letter);
+  await keys.upTo('left', '/');
+  await keys.enter('left', 'DCIM');
+  await keys.cursorTo('left', 'img.jpg');
+  return letter;
+}
 
 describe.skipIf(!namespaces)('memory cards that come and go', () => {
   let server: Server;
@@ -89,34 +115,11 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     expect(inNamespace('ls /mnt/d/DCIM; cat /mnt/b/DCIM/img.jpg')).toBe('b');
   });
 
-  // The drive picker lists the drives again; a card put in takes the first free letter, the last one listed, which
-  // the left panel then shows, with the cursor on the card's photo. Answers the letter.
-  async function showLastCard(): Promise<string> {
-    const keys = panelKeys(page);
-    const listed = page.waitForResponse((r) => r.url().endsWith('/fs_info'));
-    await page.keyboard.press('Alt+F1');
-    await listed;
-    await keys.dialogTitled('Drives (Alt+F1 / Alt+F2)');
-    const letter = await page.evaluate(() =>
-      [...document.querySelectorAll('.overlay .pick-label')].map((e) => e.textContent ?? '').filter((t) => /^[A-Z]:$/.test(t)).pop()!,
-    );
-    while ((await page.textContent('.overlay .pick-row.on .pick-label')) !== letter) {
-      const before = await page.textContent('.overlay .pick-row.on .pick-label');
-      await page.keyboard.press('ArrowDown');
-      await page.waitForFunction((b) => document.querySelector('.overlay .pick-row.on .pick-label')?.textContent !== b, before);
-    }
-    await page.keyboard.press('Enter');
-    await page.waitForFunction((l) => document.querySelector('.panel.left .hdr .drive')?.textContent === l, letter);
-    await keys.enter('left', 'DCIM');
-    await keys.cursorTo('left', 'img.jpg');
-    return letter;
-  }
-
   it('refuses to delete a photo on the card put into the slot of the shown one, which took its device number', async () => {
     const keys = panelKeys(page);
     const card = (name: string) => `mount -t tmpfs ${name} /mnt/slot && mkdir /mnt/slot/DCIM && printf ${name} > /mnt/slot/DCIM/img.jpg`;
     inNamespace(`mkdir -p /mnt/slot && ${card('e')}`);
-    const letter = await showLastCard();
+    const letter = await showLastCard(page);
 
     // Card e comes out and card f goes into its slot, on card e's device number, while the question is open.
     await askToDelete(`${letter}/DCIM`, 'img.jpg');
@@ -132,7 +135,7 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
   it('moves the panel of a card taken out to the start drive\'s root within a second of its going, without a key', async () => {
     const keys = panelKeys(page);
     inNamespace('mkdir -p /mnt/zgone && mount -t tmpfs g /mnt/zgone && mkdir /mnt/zgone/DCIM && printf g > /mnt/zgone/DCIM/img.jpg');
-    await showLastCard();
+    await showLastCard(page);
     inNamespace('umount /mnt/zgone && rmdir /mnt/zgone');
     await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:', null, { timeout: 1000 });
     await keys.pathIs('left', '/');
@@ -262,6 +265,72 @@ describe.skipIf(!namespaces)('memory cards that come and go', () => {
     await page.keyboard.press('d');
     await page.waitForSelector('.editor', { state: 'detached' });
     expect(inNamespace('cat /mnt/stick/victim.txt')).toBe('other');
+  });
+});
+
+describe.skipIf(!namespaces)('a card taken out while keys are typed', () => {
+  let server: Server;
+  let browser: Browser;
+  let page: Page;
+  let cdp: CDPSession;
+  const pageErrors: string[] = [];
+  const home = tempHome();
+  // the card's content lies in the home folder, so that mounting it again brings it back as it was; its mount
+  // folder sorts last, so that it is the last drive listed
+  const putIn = `mount --bind ${join(home, 'card')} /mnt/zcard`;
+  const inNamespace = (line: string) => execFileSync('nsenter', ['-t', String(server.process.pid), '-m', 'sh', '-c', line], { encoding: 'utf8' });
+  const shown = () => page.evaluate(() => `${document.querySelector('.panel.left .hdr .drive')?.textContent} ${document.querySelector('.panel.left .hdr .path')?.textContent} ${document.querySelector('.panel.left .row.cur .nm')?.textContent}`);
+
+  beforeAll(async () => {
+    mkdirSync(join(home, 'card', 'DCIM'), { recursive: true });
+    writeFileSync(join(home, 'card', 'DCIM', 'img.jpg'), 'photo');
+    const setup = `mount --make-rprivate / && mount -t tmpfs qv /mnt && mkdir /mnt/zcard && ${putIn}`;
+    ({ server, browser, page } = await openApp(home, pageErrors, {
+      within: ['unshare', '--mount', 'sh', '-c', `${setup} && exec "$@"`, 'sh'],
+    }));
+    cdp = await page.context().newCDPSession(page);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    server?.process.kill();
+    expect(pageErrors).toEqual([]);
+  });
+
+  // Once the page has seen the card go, which it tells by listing the drives again.
+  async function takenOut(): Promise<void> {
+    const listed = page.waitForResponse((r) => r.url().endsWith('/fs_info'));
+    inNamespace('umount /mnt/zcard');
+    await listed;
+  }
+
+  it('is listed again in place when it is back within a moment', async () => {
+    const letter = await showLastCard(page);
+    await takenOut();
+    inNamespace(putIn);
+    // the page looks again once the moment has passed
+    await page.waitForResponse((r) => r.url().endsWith('/fs_info'));
+    await panelKeys(page).pathIs('left', '/DCIM');
+    expect(await shown()).toBe(`${letter} /DCIM img.jpg`);
+  });
+
+  it("keys pressed before its panel moved to the start drive's root do not act there; keys pressed after do", async () => {
+    await showLastCard(page);
+    const pressedAt = Date.now() / 1000;
+    await takenOut();
+    await page.waitForFunction(() => document.querySelector('.panel.left .hdr .drive')?.textContent === 'C:');
+    await panelKeys(page).pathIs('left', '/');
+    const first = await shown();
+    // Down and Shift+F8, pressed while the card was still shown, reach the page only now
+    for (const [key, virtual, modifiers] of [['ArrowDown', 40, 0], ['F8', 119, 8]] as const) {
+      for (const type of ['rawKeyDown', 'keyUp'] as const) {
+        await cdp.send('Input.dispatchKeyEvent', { type, key, code: key, windowsVirtualKeyCode: virtual, modifiers, timestamp: pressedAt });
+      }
+    }
+    expect([await shown(), await page.$('.overlay')]).toEqual([first, null]);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction((before) => document.querySelector('.panel.left .row.cur .nm')?.textContent !== before, first.split(' ')[2]);
+    inNamespace(putIn);
   });
 });
 

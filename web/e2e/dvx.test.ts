@@ -223,8 +223,6 @@ describe('.dvx archives in the page', () => {
     expect(await page.textContent('.overlay:last-child .intro')).toBe(`Unpack 1 archive\ninto C:${home}/unpacked`);
     await page.keyboard.press('Space');
     await page.keyboard.press('Enter');
-    await dialogTitled('Existing files');
-    await page.keyboard.press('Enter');
     // the right panel's history still holds the archive, opened with its password
     await toastIs('Unpacked: 4 items.');
     execFileSync('diff', ['-r', join(home, 'src'), join(home, 'unpacked', 'bundle')]);

@@ -1,11 +1,12 @@
 // Unpacking .dvx archives by keyboard against the loopback server's test host: an archive a panel holds
-// open is unpacked with the password it was opened with, unpacks count the files they wrote as zips do,
+// open is unpacked with the password it was opened with, existing files are asked about only once a name is
+// taken, unpacks count the files they wrote as zips do,
 // a locked archive damaged after its first part is reported as damaged without asking its password again,
 // and P holds a .dvx pack and its unpack in the core: the bytes on disk stop growing until Resume, and
 // what comes out equals what went in.
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { mkdirSync, readdirSync, readFileSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { crc32, gzipSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
@@ -82,7 +83,7 @@ const partFiles = (folder: string) => readdirSync(join(home, folder)).filter((na
 
 beforeAll(async () => {
   home = tempHome();
-  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12', 'many', 'out13', 'Documents', 'out14', 'out15', 'out16', 'named/sub', 'out17']) {
+  for (const folder of ['tree/sub/deeper', 'tree/empty', 'archives', 'big', 'packed', 'out10', 'out11-dvx', 'out11-zip', 'out11-open', 'out12', 'many', 'out13', 'Documents', 'out14', 'out15', 'out16', 'named/sub', 'out17', 'out18']) {
     mkdirSync(join(home, folder), { recursive: true });
   }
   for (const name of TREE_FILES) writeFileSync(join(home, 'tree', name), `${name}\n`.repeat(100));
@@ -119,12 +120,13 @@ afterEach(async () => {
   await keys.closeDialogs();
 });
 
-// What comes first after an unpack's questions: a password question, or the report's toast.
+// What comes first after the unpack's form: a question or a report box (its title, as "Password"; job windows
+// aside), or the report's toast.
 async function passwordOrReport(): Promise<string> {
   const first = await page.waitForFunction(
     () => {
-      const title = document.querySelector('.overlay:last-child .dlg-title')?.textContent;
-      if (title === 'Password') return 'Password';
+      const title = [...document.querySelectorAll('.overlay:not(.job-overlay)')].at(-1)?.querySelector('.dlg-title')?.textContent;
+      if (title && title !== 'Unpack (Alt+F9)') return title;
       return document.querySelector('.toast.show')?.textContent || null;
     },
     null,
@@ -132,16 +134,12 @@ async function passwordOrReport(): Promise<string> {
   return (await first.jsonValue()) as string;
 }
 
-// Alt+F9 on the archive under the cursor (or the archive the panel is inside), into the other panel's
-// folder; a .dvx asks what to do with existing files, answered with `existing` (a key).
-async function startUnpack(dvx: boolean, existing = 'Enter'): Promise<void> {
+// Alt+F9 on the archive under the cursor (or the archive the panel is inside), into the other panel's folder.
+async function startUnpack(): Promise<void> {
   await keys.clearToast();
   await page.keyboard.press('Alt+F9');
   await keys.dialogTitled('Unpack (Alt+F9)');
   await page.keyboard.press('Enter');
-  if (!dvx) return;
-  await keys.dialogTitled('Existing files');
-  await page.keyboard.press(existing);
 }
 
 function sameTree(unpacked: string): void {
@@ -177,7 +175,7 @@ describe('unpacking .dvx archives in the page', () => {
     await keys.pathIs('left', `${home}/archives`);
     expect(await page.textContent('.panel.left .row.cur .nm')).toBe('locked.dvx');
 
-    await startUnpack(true);
+    await startUnpack();
     expect(await passwordOrReport()).toMatch(/^Unpacked: /);
     sameTree('out10');
 
@@ -186,35 +184,52 @@ describe('unpacking .dvx archives in the page', () => {
     await page.waitForSelector('.panel.left .tabs .tab', { state: 'detached' });
     await keys.pathIs('left', `${home}/archives`);
     await keys.cursorTo('left', 'locked.dvx');
-    await startUnpack(true, 's');
+    await startUnpack();
     expect(await passwordOrReport()).toBe('Password');
     expect(await page.textContent('.overlay:last-child .lbl')).toBe('Password of "locked.dvx":');
     await page.keyboard.press('Escape');
     await keys.toastIs('Unpacking cancelled.');
   });
 
+  it('asks about existing files only once a name is taken: into an empty folder never; else once, after the rest is out', async () => {
+    await page.evaluate(() => {
+      const seen: string[] = ((window as unknown as { qvTitles: string[] }).qvTitles = []);
+      new MutationObserver(() => {
+        const title = document.querySelector('.overlay:last-child .dlg-title')?.textContent;
+        if (title && seen.at(-1) !== title) seen.push(title);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    await keys.place('right', home, ['out17']);
+    await keys.place('left', home, ['archives']);
+    await keys.cursorTo('left', 'tree.dvx');
+    await startUnpack();
+    expect(await passwordOrReport()).toBe('Unpacked: 4 items.');
+    expect(await page.evaluate(() => (window as unknown as { qvTitles: string[] }).qvTitles)).toEqual(['Unpack (Alt+F9)']);
+    sameTree('out17');
+
+    // one file changed since, one gone: the gone one comes back before the question about the changed ones
+    writeFileSync(join(home, 'out17', 'tree', 'a.txt'), 'mine');
+    rmSync(join(home, 'out17', 'tree', 'b.txt'));
+    await startUnpack();
+    await keys.dialogTitled('Existing files');
+    expect([file('out17', 'tree', 'a.txt').toString(), file('out17', 'tree', 'b.txt').equals(file('tree', 'b.txt'))]).toEqual(['mine', true]);
+    await page.keyboard.press('o');
+    expect(await passwordOrReport()).toBe('Unpacked: 4 items.');
+    sameTree('out17');
+  });
+
   it('a locked archive damaged after its first part is damaged, not a wrong password: no second question, no second unpack', async () => {
-    const passwordOrDialog = async (): Promise<string> => {
-      const shown = await page.waitForFunction(
-        () => {
-          const title = [...document.querySelectorAll('.overlay:not(.job-overlay)')].at(-1)?.querySelector('.dlg-title')?.textContent;
-          return title || document.querySelector('.toast.show')?.textContent || null;
-        },
-        null,
-      );
-      return (await shown.jsonValue()) as string;
-    };
     // the entry whose data the failing part held; nothing after it can be read to count what was left
     const damagedAt = /^The archive is damaged at "many\/f\d+\.bin"/;
     await keys.place('right', home, ['out13']);
     await keys.place('left', home, ['archives']);
     await keys.cursorTo('left', 'damaged.dvx');
-    await startUnpack(true);
+    await startUnpack();
     expect(await passwordOrReport()).toBe('Password');
     await page.keyboard.type(PASSWORD);
     await page.keyboard.press('Enter');
     await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
-    expect(await passwordOrDialog()).toBe('Unpacked: 1 problem');
+    expect(await passwordOrReport()).toBe('Unpacked: 1 problem');
     const report = (await page.textContent('.overlay:last-child .msg p')) ?? '';
     expect(report).toMatch(/^damaged\.dvx: The archive is damaged at "many\/f\d+\.bin": the unpack stopped there, and the rest of the archive cannot be read\. Not unpacked: at least 1 \(many\/f\d+\.bin\)$/);
     await page.keyboard.press('Enter');
@@ -231,7 +246,7 @@ describe('unpacking .dvx archives in the page', () => {
     await page.keyboard.type(PASSWORD);
     await page.keyboard.press('Enter');
     await page.waitForSelector('.overlay:last-child .lbl', { state: 'detached' });
-    expect(await passwordOrDialog()).toMatch(damagedAt);
+    expect(await passwordOrReport()).toMatch(damagedAt);
     await keys.pathIs('left', `${home}/archives`);
   });
 
@@ -255,17 +270,17 @@ describe('unpacking .dvx archives in the page', () => {
     await keys.upTo('left', join(home, 'archives'));
     await keys.place('right', home, ['out14']);
     await keys.cursorTo('left', 'docs.dvx');
-    await startUnpack(true);
+    await startUnpack();
     expect(await keys.reportBox()).toEqual({ title: 'Unpacked: 1 problem', lines: [`docs.dvx: ${stopped}`] });
     expect(readdirSync(join(home, 'out14', 'Documents'))).toEqual([]);
   });
 
   // The damage is found after the files were written: they stay, and the report says where they lie.
   it('a name damaged inside a zstd frame is reported with the files unpacked before the frame failed its check', async () => {
-    await keys.place('right', home, ['out17']);
+    await keys.place('right', home, ['out18']);
     await keys.place('left', home, ['archives']);
     await keys.cursorTo('left', 'named.dvx');
-    await startUnpack(true);
+    await startUnpack();
     expect(await keys.reportBox()).toEqual({
       title: 'Unpacked: 1 problem',
       lines: [
@@ -273,8 +288,8 @@ describe('unpacking .dvx archives in the page', () => {
           'The archive is damaged: a part of it is missing or has been changed.',
       ],
     });
-    expect(file('out17', 'named', 'b.uxt').equals(file('named', 'b.txt'))).toBe(true);
-    expect(file('out17', 'named', 'sub', 'a.txt').equals(file('named', 'sub', 'a.txt'))).toBe(true);
+    expect(file('out18', 'named', 'b.uxt').equals(file('named', 'b.txt'))).toBe(true);
+    expect(file('out18', 'named', 'sub', 'a.txt').equals(file('named', 'sub', 'a.txt'))).toBe(true);
   });
 
   it('F5 writes the entries another program stored as "./a", "a//b" or "/a" by the names the panel shows', async () => {
@@ -296,14 +311,14 @@ describe('unpacking .dvx archives in the page', () => {
       await keys.place('right', home, [folder]);
       await keys.place('left', home, ['archives']);
       await keys.cursorTo('left', name);
-      await startUnpack(name.endsWith('.dvx'));
+      await startUnpack();
       reports.push(await passwordOrReport());
       sameTree(folder);
     }
     // from inside the open archive, whichever of its folders the panel shows
     await keys.place('right', home, ['out11-open']);
     await keys.place('left', home, ['archives', 'tree.dvx', 'tree', 'sub']);
-    await startUnpack(true);
+    await startUnpack();
     reports.push(await passwordOrReport());
     sameTree('out11-open');
     expect(reports).toEqual(['Unpacked: 4 items.', 'Unpacked: 4 items.', 'Unpacked: 4 items.']);
@@ -337,7 +352,7 @@ describe('unpacking .dvx archives in the page', () => {
 
     await keys.place('left', home, ['out12']);
     await keys.cursorTo('right', 'big.dvx');
-    await startUnpack(true);
+    await startUnpack();
     await expect.poll(() => bytesIn('out12')).toBeGreaterThan(0);
     await pauseJob();
     const held = await standsStill(() => bytesIn('out12'));

@@ -1,6 +1,6 @@
 // The editor in Chromium against the loopback server's test host: F4, one line added at the end, Ctrl+S,
 // and the bytes on disk: every byte the user did not change is the file's own, and a save through a link
-// writes the link's target.
+// writes the link's target. Keys typed while the editor reads its file all apply once it shows the text.
 import { appendFileSync, lstatSync, mkdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
@@ -61,6 +61,7 @@ beforeAll(async () => {
   writeFileSync(join(home, 'one-line.json'), ONE_LINE);
   writeFileSync(join(home, 'layout.txt'), 'kept\n');
   writeFileSync(join(home, 'leave.txt'), 'kept\n');
+  writeFileSync(join(home, 'ahead.txt'), 'one\ntwo\n');
   ({ server, browser, page } = await openApp(home, pageErrors));
   page.on('response', (response) => {
     if (response.url().endsWith('/fs_list')) listings++;
@@ -218,6 +219,23 @@ async function caret(): Promise<{ x: number; inView: boolean }> {
     return { x: mark.left, inView };
   });
 }
+
+describe('keys typed while the file is read', () => {
+  it('all apply in order once the text shows: F4, Ctrl+End, a word and Ctrl+S typed at once put the word at the end', async () => {
+    await cursorTo('ahead.txt');
+    // a slow disk: the file's bytes come half a second late
+    await page.route('**/fs_read', (route) => void setTimeout(() => void route.continue(), 500));
+    try {
+      for (const key of ['F4', 'Control+End', ...'three', 'Control+s']) await page.keyboard.press(key);
+      expect(await page.$('.ed-line')).toBeNull();
+      await page.waitForFunction(() => document.querySelector('.v-info')?.textContent === 'saved', null, { timeout: 10_000 });
+    } finally {
+      await page.unroute('**/fs_read');
+    }
+    await closeAfterSave();
+    expect(readFileSync(join(home, 'ahead.txt'), 'utf8')).toBe('one\ntwo\nthree');
+  });
+});
 
 describe('a file changed on disk while it is edited', () => {
   it('is not written over unasked: Back to editing writes nothing, Overwrite writes the text; a later save asks no more', async () => {

@@ -1,8 +1,9 @@
 // Keys in Chromium against the loopback server's test host, sent by CDP with each keyboard layout's own
 // key and code: Ctrl and Alt shortcuts in the editor and the panels on five layouts; a question that opens
-// while letters are being typed takes none of them; the key map editor refuses what it cannot honour and takes
-// what a keyboard sends, and the function-key bar and the F1 help show what a key really does.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+// while letters are being typed takes none of them, nor a key pressed before it was painted; the key map editor
+// refuses what it cannot honour and takes what a keyboard sends, and the function-key bar and the F1 help show
+// what a key really does.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { CDPSession, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -33,6 +34,8 @@ beforeAll(async () => {
   writeFileSync(join(home, 'tree', 'b.txt'), 'from the archive\n');
   writeFileSync(join(home, 'out', 'tree', 'a.txt'), 'mine\n');
   writeFileSync(join(home, 'shown.txt'), 'shown\n');
+  for (const folder of ['asked/from', 'asked/to']) mkdirSync(join(home, folder), { recursive: true });
+  for (const name of ['copied.txt', 'moved.txt']) writeFileSync(join(home, 'asked', 'from', name), name);
   opened = await openHarness({ home });
   ({ page } = opened);
   keys = panelKeys(page);
@@ -135,28 +138,67 @@ async function momentsLater(seconds: number): Promise<number> {
 const lastTitle = () => page.textContent('.overlay:last-child .dlg-title');
 
 describe('a question that opens while letters are being typed', () => {
-  it('takes none of them: Alt+F9 of a .dvx asks "Existing files" and then the password, both answered only by keys pressed once shown', async () => {
+  it('takes none of them: Alt+F9 of a .dvx asks the password, then about a file that exists, each answered only by keys pressed once shown', async () => {
     await keys.place('right', home, ['out']);
     await keys.place('left', home, ['archives']);
     await keys.cursorTo('left', 'locked.dvx');
     await keys.clearToast();
     await page.keyboard.press('Alt+F9');
     await keys.dialogTitled('Unpack (Alt+F9)');
-    // Enter on the form, then the password typed at once: the question comes between
+    // Enter on the form, then the password typed at once: its question comes after them
     const formShown = await momentsLater(0.06);
     await typedAt([{ key: 'Enter', at: formShown + 0.01 }, ...[...PASSWORD].map((key, i) => ({ key, at: formShown + 0.02 + i * 0.004 }))]);
-    expect(await lastTitle()).toBe('Existing files');
-    expect(await page.textContent('.cmd-text')).toBe('');
-    // S for Skip, then the password typed before its question shows
-    const questionShown = await momentsLater(0.06);
-    await typedAt([{ key: 's', at: questionShown + 0.01 }]);
     await keys.dialogTitled('Password');
-    await typedAt([...PASSWORD].map((key, i) => ({ key, at: questionShown + 0.02 + i * 0.004 })));
-    expect([await lastTitle(), await page.inputValue('.overlay:last-child input')]).toEqual(['Password', '']);
+    expect([await page.inputValue('.overlay:last-child input'), await page.textContent('.cmd-text')]).toEqual(['', '']);
+    // the password typed once its question shows; then O, pressed before the question about the file that exists
     await page.keyboard.type(PASSWORD);
+    const passwordGiven = Date.now() / 1000;
     await page.keyboard.press('Enter');
-    await keys.reportBox();
+    await keys.dialogTitled('Existing files');
+    await typedAt([{ key: 'o', at: passwordGiven }]);
+    expect(await lastTitle()).toBe('Existing files');
+    await page.keyboard.press('s');
+    await keys.toastIs('Unpacked: 1 item, 1 skipped.');
     expect(['a.txt', 'b.txt'].map((name) => readFileSync(join(home, 'out', 'tree', name), 'utf8'))).toEqual(['mine\n', 'from the archive\n']);
+  });
+});
+
+describe('a question the page has not painted yet', () => {
+  // The page is kept busy for 200 ms from the moment a question enters it, as a loaded machine keeps it, so the
+  // question is painted only after that. The moment it entered goes to `qvAskedAt`, in milliseconds since 1970.
+  function busyWhenAsked(): Promise<void> {
+    return page.evaluate(() => {
+      const watch = new MutationObserver(() => {
+        if (!document.querySelector('.overlay')) return;
+        watch.disconnect();
+        (window as unknown as { qvAskedAt: number }).qvAskedAt = performance.timeOrigin + performance.now();
+        for (const end = performance.now() + 200; performance.now() < end; );
+      });
+      watch.observe(document.body, { childList: true });
+    });
+  }
+
+  it.each([
+    ['F5', 'Copy (F5)', 'copied.txt', 'Copy: 1 item.'],
+    ['F6', 'Move (F6)', 'moved.txt', 'Move: 1 item.'],
+  ])('%s, then Enter pressed before its question was painted, neither copies nor moves; Enter once it shows does', async (key, title, name, report) => {
+    await keys.place('right', home, ['asked', 'to']);
+    await keys.place('left', home, ['asked', 'from']);
+    await keys.cursorTo('left', name);
+    await keys.clearToast();
+    await busyWhenAsked();
+    await page.keyboard.press(key);
+    await keys.dialogTitled(title);
+    const askedAt = (await page.evaluate(() => (window as unknown as { qvAskedAt: number }).qvAskedAt)) / 1000;
+    // pressed while the page was busy, before the question was painted; let go only now
+    const enter = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, nativeVirtualKeyCode: 13 };
+    await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...enter, timestamp: askedAt + 0.1 });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...enter });
+    const asking = await page.evaluate(() => document.querySelector('.overlay:last-child .dlg-title')?.textContent ?? null);
+    expect([asking, existsSync(join(home, 'asked', 'to', name))]).toEqual([title, false]);
+    await page.keyboard.press('Enter');
+    await keys.toastIs(report);
+    expect(readFileSync(join(home, 'asked', 'to', name), 'utf8')).toBe(name);
   });
 });
 

@@ -1,16 +1,18 @@
 // Keys pressed as soon as a load of the page shows its panels, in Chromium against the loopback server: the other
 // panel's stored place is a large folder, still being listed when the first panel shows. Typing "cd FOLDER",
-// the arrows down to a zip and Enter, each as the page shows the one before, enters the zip every time.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// the arrows down to a zip and Enter, each as the page shows the one before, enters the zip every time. Keys typed
+// while the page starts go, once it has, to what has the keyboard when their turn comes: the name and Enter
+// typed after F7 to the new folder's prompt, while an Enter typed after F8 answers no question.
+import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { zipSync } from 'fflate';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { panelKeys } from './panel_keys';
 import { appStarted, openApp, tempHome, type Server } from './support';
 import type { Browser, Page } from 'playwright-core';
 
 const LARGE_FOLDER_FILES = 30_000;
-const LOADS = 10;
+const LOADS = 20;
 
 let home: string;
 let server: Server;
@@ -65,4 +67,43 @@ it(`after each of ${LOADS} loads, "cd work", the arrows down to a zip and Enter,
   }
   expect(reached).toEqual(Array.from({ length: LOADS }, () => `${join(home, 'work', 'c.zip')} inner.txt`));
   expect(pageErrors).toEqual([]);
+});
+
+describe('keys typed while the page starts', () => {
+  // The test host holds the listing of a folder that holds this entry until it is gone.
+  const HOLD = '.held-listing';
+  const keys = () => panelKeys(page);
+
+  // The right panel's stored place is a folder whose listing is held back, so the page is still starting while
+  // the keys are typed; then the listing comes and the start ends.
+  async function typedWhileStarting(typed: readonly string[]): Promise<void> {
+    writeFileSync(join(home, 'held', HOLD), '');
+    await page.reload();
+    await page.waitForSelector('#app.starting');
+    for (const key of typed) await page.keyboard.press(key);
+    expect(await page.$('#app.starting')).not.toBeNull();
+    rmSync(join(home, 'held', HOLD));
+    await appStarted(page);
+  }
+
+  it.each([
+    ['F7, a name and Enter make the folder', ['F7', 'n', 'd', '0', 'Enter'], null],
+    ['F8 and Enter answer no question: the file stays, the question waits', ['F8', 'Enter'], 'Delete'],
+  ])('%s', async (_, typed, question) => {
+    mkdirSync(join(home, 'held'), { recursive: true });
+    await keys().upTo('right', home);
+    await keys().enter('right', 'held');
+    await keys().place('left', home, ['work']);
+    await keys().cursorTo('left', 'b.txt');
+    await typedWhileStarting(typed);
+    if (question) {
+      await keys().dialogTitled(question);
+      await page.keyboard.press('Escape');
+      expect(existsSync(join(home, 'work', 'b.txt'))).toBe(true);
+    } else {
+      await expect.poll(() => existsSync(join(home, 'work', 'nd0')), { timeout: 5000 }).toBe(true);
+    }
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    expect(pageErrors).toEqual([]);
+  });
 });

@@ -92,20 +92,41 @@ export async function launchChromium(): Promise<Browser> {
       '--disable-sync',
     ],
   });
-  // Every page and context the tests open waits as patiently as the tests themselves.
+  // Every page and context the tests open waits as patiently as the tests themselves, and types at what is shown.
   const newPage = browser.newPage.bind(browser);
   const newContext = browser.newContext.bind(browser);
   browser.newPage = async (options) => {
     const page = await newPage(options);
     page.setDefaultTimeout(PATIENCE_MS);
-    return page;
+    return typingAtWhatIsShown(page);
   };
   browser.newContext = async (options) => {
     const context = await newContext(options);
     context.setDefaultTimeout(PATIENCE_MS);
+    const contextPage = context.newPage.bind(context);
+    context.newPage = async () => typingAtWhatIsShown(await contextPage());
     return context;
   };
   return browser;
+}
+
+// A user presses keys at what the screen shows, and the page's questions take no key pressed before the frame
+// that paints them: while a dialog is open, each key waits for a frame, as a question found in the page may not
+// have been painted yet.
+function typingAtWhatIsShown(page: Page): Page {
+  const painted = () =>
+    page
+      .evaluate(() => (document.querySelector('.overlay .dialog') ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : undefined))
+      .catch(() => {});
+  const keyboard = page.keyboard;
+  for (const name of ['down', 'insertText', 'press', 'type'] as const) {
+    const original = keyboard[name].bind(keyboard) as (...args: unknown[]) => Promise<void>;
+    (keyboard as unknown as Record<string, unknown>)[name] = async (...args: unknown[]) => {
+      await painted();
+      return original(...args);
+    };
+  }
+  return page;
 }
 
 // A harness module (harness.ts unless another file of this folder is named) as one classic script.

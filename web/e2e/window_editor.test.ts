@@ -1,7 +1,8 @@
 // The editor in the desktop window (WebKitGTK under its own Xvfb), driven by the X keyboard and mouse: typing on
 // the last line of a long file keeps the caret in sight and the position current, and clicks on the title bar
-// and the dimmed margin leave the keys with the editor. A close request of the window (as a window manager sends
-// for its close button or Alt+F4) and Alt+X ask about unsaved text first, and close at once without it.
+// and the dimmed margin leave the keys with the editor; keys typed on at once after F4 all reach it, in order. A
+// close request of the window (as a window manager sends for its close button or Alt+F4) and Alt+X ask about
+// unsaved text first, and close at once without it.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -56,6 +57,25 @@ async function editorInTheWindow(patienceMs: number): Promise<void> {
   await close();
 }
 
+// Runs inside the window's page: reports when F4 may be pressed, and once the editor has saved, whether the keys
+// typed on after F4 came before it showed the text; then closes the window.
+async function typedAheadInTheWindow(patienceMs: number): Promise<void> {
+  const { report, close } = window.qvWindow;
+  const until = async (test: () => boolean): Promise<void> => {
+    const end = Date.now() + patienceMs;
+    while (!test() && Date.now() < end) await new Promise((resolve) => setTimeout(resolve, 50));
+  };
+  const text = (selector: string) => document.querySelector(selector)?.textContent ?? null;
+  await until(() => text('.panel.left .row.cur .nm') === 'ahead.txt' && document.activeElement?.classList.contains('cmd-input') === true);
+  // the first key press that reaches the page while the editor's text is not shown yet
+  let early = false;
+  document.addEventListener('keydown', (event) => (early ||= event.key !== 'F4' && !document.querySelector('.ed-line')), true);
+  await report({ ready: true });
+  await until(() => text('.v-info') === 'saved');
+  await report({ saved: text('.v-info'), early });
+  await close();
+}
+
 // Runs inside the window's page: reports the editor's states that the test's keys and close requests lead to (a
 // window that closed too soon sends no more reports); the window closes only by the test's requests.
 async function closeAsksInTheWindow(patienceMs: number): Promise<void> {
@@ -82,6 +102,7 @@ async function closeAsksInTheWindow(patienceMs: number): Promise<void> {
 }
 
 const keys = (...names: string[]) => runTool(display, 'xtest_keys', ['Quorvastile', ...names]);
+const keysAtOnce = (...names: string[]) => runTool(display, 'xtest_keys', ['--gap', '0', 'Quorvastile', ...names]);
 const click = ([x, y]: number[]) => runTool(display, 'xtest_click', ['Quorvastile', String(x), String(y), '1']);
 const closeRequest = () => runTool(display, 'x_close_request', ['Quorvastile']);
 
@@ -115,6 +136,17 @@ describe('the editor in the desktop window', () => {
       code: 0,
     });
     expect(readFileSync(join(home, 'long.txt'), 'utf8')).toBe(`${lines}typedx`);
+  });
+
+  it('takes every key typed on at once after F4, in order, before it shows the text: Ctrl+End, a word, Ctrl+S', async () => {
+    const home = tempHome();
+    const lines = Array.from({ length: 200 }, (_, i) => `line ${i + 1}\n`).join('');
+    writeFileSync(join(home, 'ahead.txt'), lines);
+    const { reports, code } = await runSteps(typedAheadInTheWindow, home, async (report) => {
+      if (report.ready) await keysAtOnce('F4', 'ctrl+End', 't', 'y', 'p', 'e', 'd', 'ctrl+s');
+    });
+    expect({ reports, code }).toEqual({ reports: [{ ready: true }, { saved: 'saved', early: true }], code: 0 });
+    expect(readFileSync(join(home, 'ahead.txt'), 'utf8')).toBe(`${lines}typed`);
   });
 
   it('a close request or Alt+X with unsaved text asks first: Back to editing keeps the window and the text, Save writes, then it closes', async () => {

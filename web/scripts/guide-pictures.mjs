@@ -232,9 +232,9 @@ const pictures = {
       await backupOnRight(page);
       await cursorTo(page, 'left', 'Videos');
       await page.keyboard.press('F5');
-      await page.waitForSelector('.dialog input');
+      await waitForDialog(page, '.dialog input');
       await page.keyboard.press('Enter');
-      await page.waitForSelector('.job-overlay + .overlay');
+      await waitForDialog(page, '.job-overlay + .overlay');
       await page.keyboard.press('o');
       // The copy takes only moments: the core holds still from its first figures on until the picture is
       // taken, so that the copy is still running in it.
@@ -261,7 +261,7 @@ const pictures = {
       await backupOnRight(page);
       await cursorTo(page, 'left', 'report.pdf');
       await page.keyboard.press('F5');
-      await page.waitForSelector('.dialog input');
+      await waitForDialog(page, '.dialog input');
       await page.keyboard.press('Enter');
       await waitForDialog(page, '.overlay .dialog .dlg-title');
       await page.waitForFunction(() => document.querySelectorAll('.overlay .dialog').length > 0 && !document.querySelector('.dialog input'));
@@ -282,13 +282,13 @@ const pictures = {
       // First an archive of the pictures, so that the folder shows one.
       await cursorTo(page, 'left', 'Pictures');
       await page.keyboard.press('Alt+F5');
-      await page.waitForSelector('.dialog input');
+      await waitForDialog(page, '.dialog input');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => [...document.querySelectorAll('.panel.right .row .nm')].some((e) => e.textContent === 'Pictures.dvx'), null, { timeout: 60_000 });
       await page.waitForFunction(() => !document.querySelector('.overlay') && !document.querySelector('.toast.show'), null, { timeout: 15_000 });
       await markNames(page, 'left', ['Documents', 'budget.csv', 'notes.txt', 'report.pdf']);
       await page.keyboard.press('Alt+F5');
-      await page.waitForSelector('.dialog input');
+      await waitForDialog(page, '.dialog input');
       await page.keyboard.type('trip-papers');
       await page.waitForTimeout(250);
     },

@@ -73,6 +73,15 @@ describe('start-up', () => {
     await startApp(root);
     expect(root.textContent).toBe('Quorvastile failed to start: Cannot read "<b>": Access denied');
     expect(root.children).toHaveLength(0);
+    // a page that did not start has no panels for keys to act on
+    const thrown: unknown[] = [];
+    const onError = (event: ErrorEvent) => thrown.push(event.error);
+    window.addEventListener('error', onError);
+    press('s', { ctrlKey: true });
+    press('b');
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    window.removeEventListener('error', onError);
+    expect([thrown, root.textContent]).toEqual([[], 'Quorvastile failed to start: Cannot read "<b>": Access denied']);
     error.mockRestore();
   });
 });

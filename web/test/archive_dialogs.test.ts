@@ -13,6 +13,7 @@ import { coreFailure } from '../src/shell/core_failure';
 import { modalOpen } from '../src/ui/modal';
 import { FakeBridge, type FakeHandler } from './support/fake_bridge';
 import { FakeContext } from './support/fake_context';
+import { makeZip } from './support/zip_fixtures';
 import { press, resetPage } from './support/keys';
 import { focusName } from '../src/panels/tab_cursor';
 import { selectAll, selectPattern } from '../src/panels/tab_marks';
@@ -231,19 +232,30 @@ describe('pack', () => {
     expect(ctx.right.rowAtCursor()?.name).toBe('report (2).dvx');
   });
 
-  it.each([
-    ['short', null, 'The password needs at least 8 characters.'],
-    ['long enough', 'not the same', 'The passwords do not match.'],
-  ])('refuses the password "%s" confirmed as %j before packing', async (password, again, problem) => {
+  it('says in the form that a password is too short, and keeps the form open with what was typed', async () => {
     useCore({});
     ctx.left.change((tab) => focusName(tab, 'report.txt'));
     const running = ctx.run('pack');
     const form = await dialogTitled('Pack (Alt+F5)');
-    fill(form, 'Password', password);
+    fill(form, 'Password', 'short');
     clickPrimary(form);
-    if (again !== null) await typeIntoPrompt('Password', again);
+    const password = controls(form)[fieldIndex(form, 'Password')] as HTMLInputElement;
+    expect([topDialog(), form.querySelector('.form-error')?.textContent, password.value]).toEqual([form, 'The password needs at least 8 characters.', 'short']);
+    press('Escape');
     await running;
-    expect([ctx.toasts, argsOf('dvx_create'), ctx.settings.get('dvxLevel', null)]).toEqual([[[problem, 'error']], [], null]);
+    expect([ctx.toasts, argsOf('dvx_create')]).toEqual([[], []]);
+  });
+
+  it('refuses a password confirmed differently before packing', async () => {
+    useCore({});
+    ctx.left.change((tab) => focusName(tab, 'report.txt'));
+    const running = ctx.run('pack');
+    const form = await dialogTitled('Pack (Alt+F5)');
+    fill(form, 'Password', 'long enough');
+    clickPrimary(form);
+    await typeIntoPrompt('Password', 'not the same');
+    await running;
+    expect([ctx.toasts, argsOf('dvx_create'), ctx.settings.get('dvxLevel', null)]).toEqual([[['The passwords do not match.', 'error']], [], null]);
   });
 });
 
@@ -260,7 +272,7 @@ describe('unpack', () => {
     expect(ctx.toasts).toEqual([[problem, 'error']]);
   });
 
-  it('two .dvx files into sub-folders: one question about existing files, progress 0 of 2 then 1 of 2, a wrong password asked again', async () => {
+  it('two .dvx files into sub-folders: no question while no name is taken, progress 0 of 2 then 1 of 2, a wrong password asked again', async () => {
     await put('src/one.DVX');
     await put('src/two.dvx');
     const file = (name: string): ArchiveIndexEntry => ({ name, isDir: false, size: 1, mtime: 0 });
@@ -277,19 +289,68 @@ describe('unpack', () => {
     expect(form.querySelector('.intro')?.textContent).toBe('Unpack 2 archives\ninto C:/dst');
     expect(controls(form).map((c) => (c as HTMLInputElement).checked)).toEqual([true, true]);
     clickPrimary(form);
-    const question = await dialogTitled('Existing files');
-    expect(question.querySelector('.msg p')?.textContent).toBe('What should happen to files that already exist in the destination?');
-    press('o');
     await typeIntoPrompt('Password', 'guess', 'Password of "one.DVX":');
     await typeIntoPrompt('Password', SECRET, 'Wrong password, try again.\nPassword of "one.DVX":');
     await running;
     expect(argsOf('dvx_extract').map((a) => (a as { dp: string[]; overwrite: string; password: string | null }))).toEqual([
-      expect.objectContaining({ dp: ['dst', 'one'], overwrite: 'overwrite', password: 'guess' }),
-      expect.objectContaining({ dp: ['dst', 'one'], overwrite: 'overwrite', password: SECRET }),
-      expect.objectContaining({ dp: ['dst', 'two'], overwrite: 'overwrite', password: null }),
+      expect.objectContaining({ dp: ['dst', 'one'], overwrite: 'skip', password: 'guess' }),
+      expect.objectContaining({ dp: ['dst', 'one'], overwrite: 'skip', password: SECRET }),
+      expect.objectContaining({ dp: ['dst', 'two'], overwrite: 'skip', password: null }),
     ]);
     expect(seen.map((p) => [p.file, p.done, p.total])).toEqual([['one.DVX', 0, 2], ['two.dvx', 1, 2]]);
     expect([ctx.toasts.at(-1), ctx.left.tab.sel.size]).toEqual([['Unpacked: 3 items.', 'info'], 0]);
+  });
+
+  // The core leaves out the entries whose names are taken when asked to skip them, and names them.
+  function takingCore(taken: readonly string[]): void {
+    const plain = archiveHandlers([{ name: 'a.txt', isDir: false, size: 1, mtime: 0 }, { name: 'b/c.txt', isDir: false, size: 1, mtime: 0 }]);
+    useCore({
+      ...plain,
+      dvx_extract: (args) => {
+        plain.dvx_extract(args);
+        const { overwrite, names } = args as { overwrite: string; names: string[] | null };
+        const left = overwrite === 'skip' ? taken.filter((name) => names === null || names.includes(name)) : [];
+        return left.length === 0 ? null : { warnings: left.map((name) => ({ kind: 'existsSkipped', name })) };
+      },
+    });
+  }
+
+  it.each([
+    ['Keep both extracts only the taken ones again, keeping both', 'k', [[null, 'skip'], [['a.txt', 'b/c.txt'], 'rename']], ['Unpacked: 4 items.', 'info']],
+    ['Overwrite extracts only the taken ones again over them', 'o', [[null, 'skip'], [['a.txt', 'b/c.txt'], 'overwrite']], ['Unpacked: 4 items.', 'info']],
+    ['Skip leaves them', 's', [[null, 'skip']], ['Unpacked: 2 items, 2 skipped.', 'info']],
+    ['Esc stops', 'Escape', [[null, 'skip']], ['Unpacking cancelled.', 'info']],
+  ])('names found taken are asked about once, after the rest is out: %s', async (_, key, calls, report) => {
+    await put('src/one.dvx');
+    takingCore(['a.txt', 'b/c.txt']);
+    await ctx.left.navigation.reload();
+    ctx.left.change((tab) => focusName(tab, 'one.dvx'));
+    const running = ctx.run('unpack');
+    clickPrimary(await dialogTitled('Unpack (Alt+F9)'));
+    const question = await dialogTitled('Existing files');
+    expect(question.querySelector('.msg p')?.textContent).toBe('What should happen to files that already exist in the destination?');
+    press(key);
+    await running;
+    expect(argsOf('dvx_extract').map((a) => [(a as { names: string[] | null }).names, (a as { overwrite: string }).overwrite])).toEqual(calls);
+    expect(ctx.toasts.at(-1)).toEqual(report);
+  });
+
+  it('asks nothing when the form says not to: taken names are kept both, in zips too', async () => {
+    await put('src/one.dvx');
+    takingCore(['a.txt']);
+    await drive.write(['src', 'two.zip'], new Blob([makeZip({ 'z.txt': 'new' }) as BlobPart]));
+    await put('dst/z.txt', 'mine');
+    await ctx.left.navigation.reload();
+    ctx.left.change((tab) => selectPattern(tab, '*.dvx', true));
+    ctx.left.change((tab) => selectPattern(tab, '*.zip', true));
+    const running = ctx.run('unpack');
+    const form = await dialogTitled('Unpack (Alt+F9)');
+    for (const box of ['Create a sub-folder', 'Existing files']) (controls(form)[fieldIndex(form, box)] as HTMLInputElement).click();
+    clickPrimary(form);
+    await running;
+    expect(argsOf('dvx_extract').map((a) => (a as { overwrite: string }).overwrite)).toEqual(['rename']);
+    const unpacked = (await drive.list(['dst'])).map((entry) => entry.name).sort();
+    expect([unpacked, ctx.toasts.at(-1)]).toEqual([['z (1).txt', 'z.txt'], ['Unpacked: 3 items.', 'info']]);
   });
 
   it('closing the password question counts as a cancel, not as a problem', async () => {
@@ -299,7 +360,6 @@ describe('unpack', () => {
     ctx.left.change((tab) => focusName(tab, 'one.dvx'));
     const running = ctx.run('unpack');
     clickPrimary(await dialogTitled('Unpack (Alt+F9)'));
-    press('k', {}, (await dialogTitled('Existing files')).querySelector('.btn'));
     await dialogTitled('Password');
     press('Escape');
     await running;
@@ -346,9 +406,8 @@ describe('an open .dvx archive', () => {
     const form = await dialogTitled('Unpack (Alt+F9)');
     expect([form.querySelector('.intro')?.textContent, controls(form).length]).toEqual(['Unpack the open archive "pack.dvx"\ninto C:/dst', 1]);
     clickPrimary(form);
-    clickPrimary(await dialogTitled('Existing files'));
     await running;
-    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: null, strip: '', overwrite: 'rename', op: expect.any(Number), progress: expect.anything() }]);
+    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: null, strip: '', overwrite: 'skip', op: expect.any(Number), progress: expect.anything() }]);
     expect(ctx.toasts.at(-1)).toEqual(['Unpacked: 3 items.', 'info']);
   });
 

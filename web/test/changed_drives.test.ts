@@ -71,10 +71,12 @@ async function panelOnCardA(folders: Record<string, Record<string, FsEntry[]>>) 
   setBridge(core.bridge);
   await initMounts();
   const ctx = new FakeContext();
-  stop = relistChangedDrives([ctx.left.navigation, ctx.right.navigation]);
+  // what the panel showed each time the program moved it
+  const moves: string[] = [];
+  stop = relistChangedDrives([ctx.left.navigation, ctx.right.navigation], () => moves.push(`${ctx.left.tab.frames[0].vfs.id} ${ctx.left.tab.frames[0].path.join('/')}`));
   const cardA = await openMount(mountByLetter('D')!);
   await ctx.left.navigation.init(cardA, ['DCIM']);
-  return { ctx, core, cardA };
+  return { ctx, core, cardA, moves };
 }
 
 const names = (ctx: FakeContext) => ctx.left.tab.entries.map((e) => e.name);
@@ -119,11 +121,24 @@ describe('a drive letter that stands for another disk', () => {
 });
 
 describe('a drive that is gone', () => {
-  it('moves the panel that showed it to the start drive\'s root, as at start-up', async () => {
-    const { ctx, core } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')] }, '8:1 /': { '': [folder('home')] } });
+  it('moves the panel that showed it to the start drive\'s root, as at start-up, and says it moved it once it shows the root', async () => {
+    const { ctx, core, moves } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')] }, '8:1 /': { '': [folder('home')] } });
     core.swapCards(null);
     await expect(ctx.left.navigation.reload()).rejects.toMatchObject({ kind: 'noDrive' });
     await vi.waitFor(() => expect([ctx.left.tab.frames[0].vfs.id, ctx.left.tab.frames[0].path, names(ctx)]).toEqual(['drv-C', [], ['home']]));
+    expect(moves).toEqual(['drv-C ']);
+  });
+
+  it('lists it again in place when it is back within a moment', async () => {
+    const { ctx, core, moves } = await panelOnCardA({ [CARD_A]: { DCIM: [file('a.jpg')] }, '8:1 /': { '': [folder('home')] } });
+    core.swapCards(null);
+    await expect(ctx.left.navigation.reload()).rejects.toMatchObject({ kind: 'noDrive' });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    core.swapCards(CARD_A);
+    // both the refused reload and the mount table's change list it again; neither takes it elsewhere
+    await vi.waitFor(() => expect(moves).toContain('drv-D DCIM'));
+    expect(new Set(moves)).toEqual(new Set(['drv-D DCIM']));
+    expect([ctx.left.tab.frames[0].path, names(ctx), ctx.left.rowAtCursor()?.name]).toEqual([['DCIM'], ['..', 'a.jpg'], 'a.jpg']);
   });
 });
 

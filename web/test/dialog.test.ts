@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buttonBox, confirmBox, messageBox } from '../src/ui/boxes';
 import { showDialog } from '../src/ui/dialog';
 import { createEl } from '../src/ui/dom';
@@ -134,6 +134,21 @@ describe('showDialog', () => {
     expect(document.querySelector('.overlay')).not.toBeNull();
     press('s');
     expect(await answer).toBe('skip');
+  });
+
+  it('counts as shown from the frame that paints it: a key pressed in the document before that frame answers nothing', async () => {
+    let paint: FrameRequestCallback = () => {};
+    const frames = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => ((paint = callback), 1));
+    try {
+      const answer = showDialog('Delete', createEl('p'), { buttons: [{ label: 'Delete', value: 'yes', key: 'd' }] });
+      const early = press('d', { at: performance.now() });
+      paint(performance.now());
+      expect([early.defaultPrevented, document.querySelector('.overlay') !== null]).toEqual([true, true]);
+      press('d', { at: performance.now() });
+      expect(await answer).toBe('yes');
+    } finally {
+      frames.mockRestore();
+    }
   });
 
   it('keeps typed-ahead letters out of a password prompt, and takes those typed once it shows', async () => {

@@ -296,7 +296,7 @@ describe('extracting', () => {
     [[], null, null, ''],
   ])('in the folder %j the items %j extract as the names %j with the prefix "%s"', async (folder, items, names, strip) => {
     const { fs, bridge } = await opened(tree, { dvx_extract: () => null });
-    expect(await fs.extractTo(folder, items, { native: true, drive: 'D' }, ['out'], 'skip')).toEqual({ warnings: [], files: 0 });
+    expect(await fs.extractTo(folder, items, { native: true, drive: 'D' }, ['out'], 'skip')).toEqual({ warnings: [], files: 0, taken: [] });
     expect(bridge.calls.at(-1)).toEqual({
       command: 'dvx_extract',
       args: {
@@ -306,7 +306,7 @@ describe('extracting', () => {
     });
   });
 
-  it('answers the problems of the items the core skipped, in the user\'s words, and the files its last figures count', async () => {
+  it('answers the problems of the items the core skipped, in the user\'s words, the entries whose names were taken, and the files its last figures count', async () => {
     const warnings = [{ kind: 'existsSkipped', name: 'a/b/c' }, { kind: 'cannotWriteItem', name: 'd', reason: { kind: 'diskFull' } }];
     const { fs } = await opened(tree, {
       dvx_extract: (args) => {
@@ -315,10 +315,7 @@ describe('extracting', () => {
         return { warnings };
       },
     });
-    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual({
-      warnings: ['"a/b/c" exists already and was skipped', 'Cannot write "d": The disk is full'],
-      files: 3,
-    });
+    expect(await fs.extractTo([], null, drive, [], 'skip')).toEqual({ warnings: ['Cannot write "d": The disk is full'], files: 3, taken: ['a/b/c'] });
   });
 
   it('runs as an operation of its own: pause and resume go to it, and its cancel once, at the moment it comes', async () => {
@@ -359,7 +356,7 @@ describe('extracting', () => {
     const bridge = archiveCore([], true, {});
     const prompt = prompts('wrong', 'right one');
     const extracted = await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out', 'a'], 'overwrite', { known: null, ask: prompt });
-    expect([extracted, prompt.flags]).toEqual([{ warnings: [], files: 0 }, [false, true]]);
+    expect([extracted, prompt.flags]).toEqual([{ password: 'right one', answer: { warnings: [], files: 0, taken: [] } }, [false, true]]);
     expect(bridge.calls.at(-1)?.args).toEqual({
       drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite',
       op: expect.any(Number), progress: expect.anything(),

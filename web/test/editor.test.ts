@@ -505,6 +505,7 @@ describe('closing the window or leaving the page with unsaved text', () => {
       lineHoldsText: () => false,
       busy: () => false,
       busyKey: () => {},
+      pressedBeforeMove: () => false,
     };
     const dispatch = (event: KeyboardEvent) => handleKey(target, event);
     document.addEventListener('keydown', dispatch, true);

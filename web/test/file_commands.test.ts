@@ -88,6 +88,15 @@ describe('copy and move', () => {
     expect(ctx.toasts.at(-1)).toEqual(['Move: 2 items.', 'info']);
   });
 
+  it.each([
+    ['the file that followed it', 'a.txt', 'b.txt'],
+    ['the one before it when it was the last', 'b.txt', 'a.txt'],
+  ])('F6 of the file under the cursor leaves the cursor on %s', async (_, moved, after) => {
+    ctx.left.change((tab) => focusName(tab, moved));
+    await runAnswering('move', typeInto(moved));
+    expect([await names(fs, ['dst']), ctx.left.rowAtCursor()?.name]).toEqual([[moved], after]);
+  });
+
   it('a move that fails keeps the marks it was given', async () => {
     await ctx.right.navigation.goPath(['src', 'dir']);
     ctx.left.change((tab) => selectAll(tab, false));

@@ -243,6 +243,7 @@ describe('the busy page', () => {
       lineHoldsText: () => false,
       busy: () => ops.busy,
       busyKey: (combo) => ops.busyKey(combo),
+      pressedBeforeMove: () => false,
     };
   }
 

@@ -42,6 +42,9 @@ import { errorText, isCancel } from '../ui/errors';
 import { storedSettings } from '../ui/settings';
 import { translateText } from '../ui/translate';
 import { Zoom } from '../ui/zoom';
+import { holdKeys } from '../ui/keys_wait';
+import { KeysSinceShown } from '../ui/keys_since_shown';
+import { isHandedOn } from '../ui/typed_ahead';
 import { KeyBindings } from '../menus/key_bindings';
 import { HeldKeys } from './held_keys';
 import { handleKey, keysHeldElsewhere, type KeyTarget } from './keyboard';
@@ -77,7 +80,13 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     { deliver: (text) => this.typeComposed(text) },
   );
   readonly renames = new RenameMemory(this.settings);
-  private readonly heldKeys = new HeldKeys();
+  private readonly heldKeys = new HeldKeys({
+    page: (event) => handleKey(this, event),
+    pageHasKeyboard: () => !keysHeldElsewhere(),
+    keysTaken: () => keysHeldElsewhere() || this.busy(),
+  });
+  // the last listing the program put in a panel on its own (its drive went or changed), from when it is shown
+  private programMove: KeysSinceShown | null = null;
 
   constructor(readonly root: HTMLElement) {
     this.left = new PanelView('left', this);
@@ -108,14 +117,40 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
   async start(): Promise<void> {
     // Until the panels show their rows, which is once keys reach them, keys are held (a question the start
     // asks, such as a password, takes its own).
+    const started = holdKeys();
+    const onKey = (event: KeyboardEvent) => {
+      if (isHandedOn(event) || !this.heldKeys.hold(event)) void handleKey(this, event);
+    };
+    document.addEventListener('keydown', onKey, true);
+    let firstRun: boolean;
+    try {
+      firstRun = await this.bringUp();
+    } catch (error) {
+      // a page that did not start has no panels for keys to act on
+      document.removeEventListener('keydown', onKey, true);
+      this.heldKeys.stop();
+      throw error;
+    } finally {
+      started();
+    }
+    if (isDesktop()) void listenNativeDrops(this);
+    else acceptPageDrops(this);
+    const warning = storageWarning();
+    if (warning) this.toast(warning, 'error');
+    else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
+    // Writes a crash cut off were undone, or left as they are with their old content kept: the user's last save
+    // of those files did not happen.
+    void restoredWrites().then(({ lines, shown }) => {
+      if (lines.length === 0) return;
+      this.toast(lines.join('  ·  '), 'error');
+      shown();
+    });
+    registerServiceWorker();
+  }
+
+  // Builds the layout and lists the panels; answers whether this is the program's first run.
+  private async bringUp(): Promise<boolean> {
     this.root.classList.add('starting');
-    document.addEventListener(
-      'keydown',
-      (event) => {
-        if (keysHeldElsewhere() || !this.heldKeys.hold(event)) void handleKey(this, event);
-      },
-      true,
-    );
     this.skins.setSkin(this.skins.currentSkin().id);
     this.zoom.init();
     const exec = (id: string) => this.exec(id);
@@ -140,7 +175,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
       this.right.relayout();
     });
     await initMounts();
-    relistChangedDrives([this.left.navigation, this.right.navigation]);
+    relistChangedDrives([this.left.navigation, this.right.navigation], () => (this.programMove = new KeysSinceShown()));
     const startMount = initialMount();
     const startVfs = await openMount(startMount);
     const home = homeLocation();
@@ -175,23 +210,7 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
     keepFocusIn(this.root, this.cmdline.input);
     this.cmdline.input.focus({ preventScroll: true });
     this.root.classList.remove('starting');
-    void this.heldKeys.release(
-      (event) => handleKey(this, event),
-      () => keysHeldElsewhere() || this.busy(),
-    );
-    if (isDesktop()) void listenNativeDrops(this);
-    else acceptPageDrops(this);
-    const warning = storageWarning();
-    if (warning) this.toast(warning, 'error');
-    else if (firstRun) this.toast(translateText('Welcome to Quorvastile! F1 = help, F9 = menu, Alt+F1 = drives, type D: or cd to move around.'));
-    // Writes a crash cut off were undone, or left as they are with their old content kept: the user's last save
-    // of those files did not happen.
-    void restoredWrites().then(({ lines, shown }) => {
-      if (lines.length === 0) return;
-      this.toast(lines.join('  ·  '), 'error');
-      shown();
-    });
-    registerServiceWorker();
+    return firstRun;
   }
 
   // The function-key bar shows what each key does in the key map in use.
@@ -262,5 +281,9 @@ export class App implements AppContext, PanelHost<PanelView>, KeyTarget {
 
   busyKey(combo: string): void {
     this.ops.busyKey(combo);
+  }
+
+  pressedBeforeMove(event: KeyboardEvent): boolean {
+    return this.programMove !== null && !this.programMove.takesDown(event);
   }
 }

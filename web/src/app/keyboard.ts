@@ -20,6 +20,9 @@ export interface KeyTarget {
   // true while an operation holds the page; then keys only reach `busyKey`
   busy(): boolean;
   busyKey(combo: string): void;
+  // true for a key pressed before the program moved a panel on its own (its drive went or changed): the key was
+  // aimed at what the panel showed before, never at the listing the program put there
+  pressedBeforeMove(event: KeyboardEvent): boolean;
 }
 
 // Keys that edit text where the user types. With the caret at the end of the line none of them has
@@ -61,6 +64,10 @@ export function handleKey(target: KeyTarget, event: KeyboardEvent): Promise<void
   if (target.busy()) {
     event.preventDefault();
     target.busyKey(comboFromEvent(event));
+    return;
+  }
+  if (target.pressedBeforeMove(event)) {
+    event.preventDefault();
     return;
   }
   const combo = comboFromEvent(event);

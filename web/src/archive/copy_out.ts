@@ -14,8 +14,16 @@ import { driveFolderOf, type DriveFolder } from './panel_drive';
 async function extractItems(job: JobContext, dvx: DvxFs, folder: string[], names: readonly string[], to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
   const result = newResult();
   job.progress({ file: names.join(', '), done: 0, total: names.length, bytesDone: 0, bytesTotal: 0 });
-  const extract = async () => (await dvx.extractTo(folder, names, to.drive, to.path, overwrite, job)).warnings;
-  if (await runQueuedInto(result, job, extract)) result.done = names.length;
+  let skipped = 0;
+  const extract = async () => {
+    const { warnings, taken } = await dvx.extractTo(folder, names, to.drive, to.path, overwrite, job);
+    skipped = taken.length;
+    return warnings;
+  };
+  if (await runQueuedInto(result, job, extract)) {
+    result.done = names.length;
+    result.skipped = skipped;
+  }
   return result;
 }
 

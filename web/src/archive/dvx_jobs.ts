@@ -9,6 +9,7 @@ import { Channel } from '../shell/bridge';
 import { destinationOn, driveLocation, extractInCore, warningsOf, type CoreLocation, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
 import { withPassword, type OverwriteAnswer, type PasswordSource } from '../fs/dvx_fs';
 
+// Every entry, or those `names` of the archive (as it names them); answers with the password that opened it.
 export async function dvxExtractAll(
   host: DesktopDrive,
   arcPath: FsPath,
@@ -17,11 +18,12 @@ export async function dvxExtractAll(
   overwrite: OverwriteAnswer,
   password: PasswordSource,
   steering: OpSteering = {},
-): Promise<Extracted> {
+  names: readonly string[] | null = null,
+): Promise<{ password: string | null; answer: Extracted }> {
   const location = driveLocation(host, arcPath);
   const extract = (tried: string | null) =>
-    extractInCore({ ...location, password: tried, ...destinationOn(target, targetPath), names: null, strip: '', overwrite }, steering);
-  return (await withPassword(location, password.ask, extract, password.known)).answer;
+    extractInCore({ ...location, password: tried, ...destinationOn(target, targetPath), names, strip: '', overwrite }, steering);
+  return withPassword(location, password.ask, extract, password.known);
 }
 
 // The core sends the job's figures while it writes the archive, and its last ones before it answers. The sources

@@ -103,7 +103,10 @@ async function packForm(ctx: WorkContext, items: readonly string[], dvxPossible:
     },
     { name: 'pwd', label: translateText('Password (.dvx, optional, at least 8 characters):'), type: 'password' as const, value: '' },
   ];
-  const values = await formDialog(translateText('Pack (Alt+F5)'), intro, fields, { ok: translateText('Pack'), onChange: formatFollower() });
+  // a password too short is said in the form, which keeps what was typed
+  const problem = (values: FormValues) =>
+    values.fmt === 'dvx' && values.pwd !== '' && String(values.pwd).length < MIN_PASSWORD_LENGTH ? translateText('The password needs at least 8 characters.') : null;
+  const values = await formDialog(translateText('Pack (Alt+F5)'), intro, fields, { ok: translateText('Pack'), onChange: formatFollower(), problem });
   if (!values) return null;
   return { name: String(values.name), format: values.fmt as Format, level: String(values.level), password: String(values.pwd) };
 }
@@ -123,13 +126,9 @@ async function settleName(folder: FolderLoc, name: string): Promise<{ name: stri
   return choice === 'overwrite' ? { name, overwrite: true } : { name: await keepBothName(name, exists), overwrite: false };
 }
 
-// The password to use ("" for none), or null when it is refused or the second typing is closed.
+// The password to use ("" for none), or null when the second typing differs or is closed.
 async function confirmPassword(ctx: WorkContext, password: string): Promise<string | null> {
   if (password === '') return password;
-  if (password.length < MIN_PASSWORD_LENGTH) {
-    ctx.toast(translateText('The password needs at least 8 characters.'), 'error');
-    return null;
-  }
   const again = await promptBox(translateText('Password'), translateText('Type the password again:'), '', { password: true, ok: translateText('OK') });
   if (again === null) return null;
   if (again !== password) {

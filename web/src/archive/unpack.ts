@@ -1,5 +1,6 @@
 // Alt+F9: unpacks the marked archives of the active panel (zip files and .dvx files), or the archive
-// the panel is inside, into the other panel's folder.
+// the panel is inside, into the other panel's folder. Names found taken there are asked about only once they
+// are, as a copy's are; when the form says not to ask, both are kept.
 
 import type { WorkContext } from '../ops/work_context';
 import type { FolderLoc, Vfs } from '../fs/vfs';
@@ -13,10 +14,11 @@ import { unmarkNames } from '../panels/tab_marks';
 import { extOf } from '../ui/format';
 import { formDialog, type FormField, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
-import { askOverwrite, askPassword } from './archive_questions';
-import type { Extracted } from '../fs/dvx_calls';
-import { DvxFs, type OverwriteAnswer } from '../fs/dvx_fs';
+import { askPassword } from './archive_questions';
+import { destinationOn, extractInCore } from '../fs/dvx_calls';
+import { DvxFs } from '../fs/dvx_fs';
 import { dvxExtractAll } from './dvx_jobs';
+import { extractAsking, type ExtractedAsked, type ExtractRun } from './extract_asking';
 import { runQueuedInto } from './dvx_queue';
 import { openArchivePassword } from './open_archives';
 import { driveFolder, type DriveFolder } from './panel_drive';
@@ -29,7 +31,7 @@ interface MarkedArchives {
   dvxs: string[];
   to: FolderLoc;
   subFolders: boolean;
-  overwrite: OverwriteAnswer;
+  askTaken: boolean;
   // both set whenever there are .dvx files
   dvxFrom: DriveFolder | null;
   dvxTo: DriveFolder | null;
@@ -46,31 +48,38 @@ function dvxDestination(to: DriveFolder, name: string, subFolders: boolean): str
 }
 
 // Done counts the files the core wrote, as a zip's unpack counts the files it copied.
-function countFiles(result: OpResult, work: () => Promise<Extracted>): () => Promise<string[]> {
+function countFiles(result: OpResult, work: () => Promise<ExtractedAsked>): () => Promise<string[]> {
   return async () => {
-    const { warnings, files } = await work();
+    const { warnings, files, skipped } = await work();
     result.done += files;
+    result.skipped += skipped;
     return warnings;
   };
 }
 
-async function unpackOpenDvx(job: JobContext, dvx: DvxFs, title: string, to: DriveFolder, overwrite: OverwriteAnswer): Promise<OpResult> {
+// The zip engine asks about each taken name itself, unless the form said to keep both.
+function zipJob(job: JobContext, askTaken: boolean): JobContext {
+  return askTaken ? job : { ...job, conflict: async () => 'renameAll' };
+}
+
+async function unpackOpenDvx(job: JobContext, dvx: DvxFs, title: string, to: DriveFolder, askTaken: boolean): Promise<OpResult> {
   const result = newResult();
   job.progress({ file: title, done: 0, total: 1, bytesDone: 0, bytesTotal: 0 });
-  await runQueuedInto(result, job, countFiles(result, () => dvx.extractTo([], null, to.drive, to.path, overwrite, job)));
+  const run: ExtractRun = (overwrite, names) => extractInCore({ ...dvx.q(), ...destinationOn(to.drive, to.path), names, strip: '', overwrite }, job);
+  await runQueuedInto(result, job, countFiles(result, () => extractAsking(run, askTaken)));
   return result;
 }
 
-async function unpackOpenZip(job: JobContext, zip: Vfs, to: FolderLoc): Promise<OpResult> {
+async function unpackOpenZip(job: JobContext, zip: Vfs, to: FolderLoc, askTaken: boolean): Promise<OpResult> {
   const names = (await zip.list([])).map((entry) => entry.name);
-  return copyItems({ vfs: zip, path: [] }, names, to, job);
+  return copyItems({ vfs: zip, path: [] }, names, to, zipJob(job, askTaken));
 }
 
 // Zip files first, then each .dvx file in turn; one that fails does not stop the others, a cancel does.
 // An archive a panel holds open is unpacked with the password it was opened with.
 async function unpackMarked(ctx: WorkContext, job: JobContext, marked: MarkedArchives): Promise<OpResult> {
   const { zips, dvxs, dvxFrom: from, dvxTo: to } = marked;
-  const result = zips.length > 0 ? await unpackZips(marked.from, zips, marked.to, marked.subFolders, job) : newResult();
+  const result = zips.length > 0 ? await unpackZips(marked.from, zips, marked.to, marked.subFolders, zipJob(job, marked.askTaken)) : newResult();
   if (!from || !to) return result;
   for (const [index, name] of dvxs.entries()) {
     if (result.cancelled || job.cancelled()) {
@@ -80,11 +89,14 @@ async function unpackMarked(ctx: WorkContext, job: JobContext, marked: MarkedArc
     job.progress({ file: name, done: index, total: dvxs.length, bytesDone: 0, bytesTotal: 0 });
     const destination = dvxDestination(to, name, marked.subFolders);
     const arcPath = [...from.path, name];
-    const extract = () => {
-      const known = openArchivePassword([ctx.active.navigation, ctx.other().navigation], from.drive.drive, arcPath);
-      return dvxExtractAll(from.drive, arcPath, to.drive, destination, marked.overwrite, { known, ask: (retry) => askPassword(name, retry) }, job);
+    // what the taken names are extracted with again opens the archive as the first pass did
+    let known = openArchivePassword([ctx.active.navigation, ctx.other().navigation], from.drive.drive, arcPath);
+    const run: ExtractRun = async (overwrite, names) => {
+      const { password, answer } = await dvxExtractAll(from.drive, arcPath, to.drive, destination, overwrite, { known, ask: (retry) => askPassword(name, retry) }, job, names);
+      known = password;
+      return answer;
     };
-    await runQueuedInto(result, job, countFiles(result, extract), `${name}: `);
+    await runQueuedInto(result, job, countFiles(result, () => extractAsking(run, marked.askTaken)), `${name}: `);
   }
   return result;
 }
@@ -115,14 +127,11 @@ async function unpackOpen(ctx: WorkContext, source: PanelView, target: PanelView
     ctx.toast(translateText(DESKTOP_ONLY_TEXT), 'error');
     return;
   }
-  if (!(await unpackForm(translateText('Unpack the open archive "{name}"\ninto {to}', { name: title, to: target.describeLoc() }), null))) return;
-  if (vfs instanceof DvxFs && to) {
-    const overwrite = await askOverwrite();
-    if (!overwrite) return;
-    await runAndReport(ctx, (job) => unpackOpenDvx(job, vfs, title, to, overwrite));
-  } else {
-    await runAndReport(ctx, (job) => unpackOpenZip(job, vfs, toLoc));
-  }
+  const values = await unpackForm(translateText('Unpack the open archive "{name}"\ninto {to}', { name: title, to: target.describeLoc() }), null);
+  if (!values) return;
+  const askTaken = values.ok === true;
+  if (vfs instanceof DvxFs && to) await runAndReport(ctx, (job) => unpackOpenDvx(job, vfs, title, to, askTaken));
+  else await runAndReport(ctx, (job) => unpackOpenZip(job, vfs, toLoc, askTaken));
 }
 
 export async function unpack(ctx: WorkContext): Promise<void> {
@@ -140,15 +149,13 @@ export async function unpack(ctx: WorkContext): Promise<void> {
   const intro = pluralText('Unpack {n} archive\ninto {to}', 'Unpack {n} archives\ninto {to}', archives.length, { to: target.describeLoc() });
   const values = await unpackForm(intro, archives.length > 1);
   if (!values) return;
-  const overwrite = dvxs.length > 0 ? await askOverwrite() : 'rename';
-  if (!overwrite) return;
   const marked: MarkedArchives = {
     from,
     zips: archives.filter((name) => !isDvxName(name)),
     dvxs,
     to,
     subFolders: values.sub === true,
-    overwrite,
+    askTaken: values.ok === true,
     dvxFrom,
     dvxTo,
   };

@@ -74,10 +74,23 @@ export interface DvxProgress {
   filesTotal: number;
 }
 
-// What an extraction answers: the problems of the items the core skipped, and how many files it wrote.
+// What an extraction answers: the problems of the items the core skipped, how many files it wrote, and the
+// entries it left out because their names were taken (when asked to skip those), by their names in the archive.
 export interface Extracted {
   warnings: string[];
   files: number;
+  taken: string[];
+}
+
+// The entries left out as taken are no problem: the page asks about them.
+function extractedOutcome(outcome: DvxOutcome, files: number): Extracted {
+  const extracted: Extracted = { warnings: [], files, taken: [] };
+  for (const warning of outcome?.warnings ?? []) {
+    const failure = failureOf(warning) ?? coreFailure('brokenReply');
+    if (failure.kind === 'existsSkipped' && typeof failure.params.name === 'string') extracted.taken.push(failure.params.name);
+    else extracted.warnings.push(errorText(failure));
+  }
+  return extracted;
 }
 
 // Runs dvx_extract as a core operation that follows the job's cancel and pause. The core sends its
@@ -89,7 +102,7 @@ export async function extractInCore(args: object, steering: OpSteering): Promise
   const progress = new Channel<DvxProgress>((figures) => (files = figures.filesDone));
   try {
     const outcome = await withCoreOp(steering, (op) => callFs<DvxOutcome>('dvx_extract', { ...args, op, progress }, { secret: true }));
-    return { warnings: warningsOf(outcome), files };
+    return extractedOutcome(outcome, files);
   } catch (error) {
     throw isPasswordError(error) && files > 0 ? coreFailure('archiveDamaged') : error;
   }

@@ -9,6 +9,7 @@ import type { WorkContext } from './work_context';
 import { copyItems } from './copy_items';
 import { validName } from '../fs/valid_name';
 import { fixedLoc, takePlace, unmarkTaken, type TakenPlace } from './place';
+import { currentRow, focusName, rowAfterLeaving } from '../panels/tab_cursor';
 
 // The new name for one item, or null when the user closed the question or the name is refused.
 async function askName(ctx: WorkContext, verb: string, key: string, name: string, target: TakenPlace, sameFolder: boolean): Promise<string | null> {
@@ -59,7 +60,13 @@ export async function copyMove(ctx: WorkContext, move: boolean, sameFolder = fal
   if (copyOut && (await copyOut(ctx, source, target, move, rename))) return;
   const [from, to] = [source.loc, target.loc];
   const result = await ctx.ops.runOp(move ? 'Moving' : 'Copying', (job) => copyItems(from, names, to, job, { move, rename }), { bg: true });
+  // a cursor that stood on what moved away stands on what followed it
+  const leaving = move && source.panel.tab === source.tab ? currentRow(source.tab)?.name : undefined;
+  const follower = leaving === undefined ? undefined : rowAfterLeaving(source.tab, names);
   await ctx.refreshBoth();
+  if (leaving !== undefined && follower !== undefined && !source.tab.rowNamed(leaving)) {
+    source.panel.change((tab) => focusName(tab, follower), source.tab);
+  }
   // What failed or was not reached keeps its mark, to be tried again. Taken off once the panels are listed
   // again: the page then changes once.
   if (result.errors.length === 0 && !result.cancelled) unmarkTaken(source);

@@ -3,6 +3,7 @@
 import { focusName } from '../panels/tab_cursor';
 import { promptBox } from '../ui/form';
 import { translateText } from '../ui/translate';
+import { holdKeys } from '../ui/keys_wait';
 import { openEditor } from '../viewer/editor';
 import type { WorkContext } from './work_context';
 import { validName } from '../fs/valid_name';
@@ -12,7 +13,7 @@ export async function editNewFile(ctx: WorkContext): Promise<void> {
   const panel = ctx.active;
   const tab = panel.tab;
   const { vfs, path, listed } = fixedLoc(panel);
-  const typed = await promptBox(translateText('New file'), translateText('File name:'), '', { ok: translateText('Edit') });
+  const typed = await promptBox(translateText('New file'), translateText('File name:'), '', { ok: translateText('Edit'), typedAhead: true });
   const name = typed?.trim() ?? '';
   if (name === '') return;
   const problem = validName(name, vfs);
@@ -20,7 +21,14 @@ export async function editNewFile(ctx: WorkContext): Promise<void> {
     ctx.toast(problem, 'error');
     return;
   }
-  const isNew = (await vfs.stat([...path, name])) === null;
+  // keys typed on meanwhile are the editor's
+  const asking = holdKeys();
+  let isNew: boolean;
+  try {
+    isNew = (await vfs.stat([...path, name])) === null;
+  } finally {
+    asking();
+  }
   await openEditor(vfs, path, name, isNew, listed);
   await ctx.refreshBoth();
   panel.change((shown) => focusName(shown, name), tab);

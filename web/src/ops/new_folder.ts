@@ -15,6 +15,7 @@ export async function makeFolder(ctx: WorkContext): Promise<void> {
   const loc = fixedLoc(panel);
   const typed = await promptBox(translateText('New folder'), translateText('Folder name (use / to create nested folders):'), '', {
     ok: translateText('Create'),
+    typedAhead: true,
   });
   if (!typed) return;
   const parts = typed.split('/').map((part) => part.trim()).filter((part) => part !== '');

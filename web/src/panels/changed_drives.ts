@@ -3,14 +3,20 @@
 // the same folder when the new drive has it, else at its root. A panel never goes on naming the old drive's
 // folders on the new one unasked. A panel whose drive is gone goes to the start drive's root, as at start-up.
 // The drive list also watches the system's mounts itself, so a panel moves as soon as its drive goes or changes,
-// without waiting for a command on it.
+// without waiting for a command on it. A drive that is back within a moment (mounted again) is listed again in
+// place. The owner hears of each panel the program moved, so that keys aimed at what it showed before do not act
+// on the listing put there.
 
 import { isDesktop } from '../fs/core_calls';
 import { onDriveChanged, type NamedPlaces } from '../fs/drive_changes';
 import { watchMountTable } from '../fs/mount_changes';
 import { initialMount, mountByLetter, openMount, refreshMounts } from '../fs/mounts';
 import { NativeFs } from '../fs/native_fs';
+import { sleep } from '../ui/timers';
 import type { PanelNavigation } from './panel_navigation';
+
+// How long a drive that went may take to come back before its panels leave it.
+const BACK_WITHIN_MS = 400;
 
 // The desktop drive the panel's tab starts from, if it starts from one.
 function shownDrive(navigation: PanelNavigation): NativeFs | null {
@@ -26,36 +32,42 @@ function showsDrive(navigation: PanelNavigation, letter: string, named: NamedPla
   return named.folders.length === 0 || named.folders.includes(navigation.tab.listed ?? '');
 }
 
-async function relist(panels: readonly PanelNavigation[], letter: string, named: NamedPlaces): Promise<void> {
+async function relist(panels: readonly PanelNavigation[], letter: string, named: NamedPlaces, moved: () => void): Promise<void> {
   const changed = panels.filter((navigation) => showsDrive(navigation, letter, named));
   if (changed.length === 0) return;
   await refreshMounts();
+  if (!mountByLetter(letter)) {
+    await sleep(BACK_WITHIN_MS);
+    await refreshMounts();
+  }
   const mount = mountByLetter(letter);
   const vfs = await openMount(mount ?? initialMount());
   for (const navigation of changed) {
     if (!showsDrive(navigation, letter, named)) continue;
     if (!mount) {
       await navigation.goMount(vfs, []);
-      continue;
+    } else {
+      const folder = navigation.tab.frames[0].path;
+      const found = await vfs.list(folder).then(
+        () => true,
+        () => false,
+      );
+      await navigation.goMount(vfs, found ? folder : []);
     }
-    const folder = navigation.tab.frames[0].path;
-    const found = await vfs.list(folder).then(
-      () => true,
-      () => false,
-    );
-    await navigation.goMount(vfs, found ? folder : []);
+    moved();
   }
 }
 
 // Many calls on one drive may be refused at once (a job's items): one listing of the letter and the folders
-// they named at a time serves them all. Answers how to stop.
-export function relistChangedDrives(panels: readonly PanelNavigation[]): () => void {
+// they named at a time serves them all. `moved` runs once a panel shows what the program put there. Answers how
+// to stop.
+export function relistChangedDrives(panels: readonly PanelNavigation[], moved: () => void): () => void {
   const running = new Map<string, Promise<void>>();
-  const stopWatching = isDesktop() ? watchMounts(panels, (letter, named) => void relist(panels, letter, named).catch(() => {})) : () => {};
+  const stopWatching = isDesktop() ? watchMounts(panels, (letter, named) => void relist(panels, letter, named, moved).catch(() => {})) : () => {};
   const stopHearing = onDriveChanged((letter, named) => {
     const key = [letter, ...named.folders].join('|');
     if (running.has(key)) return;
-    const done = relist(panels, letter, named)
+    const done = relist(panels, letter, named, moved)
       .catch(() => {})
       .finally(() => running.delete(key));
     running.set(key, done);

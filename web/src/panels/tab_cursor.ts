@@ -32,6 +32,16 @@ export function focusName(tab: PanelTab, name: string): boolean {
   return index >= 0 && placeCursor(tab, index);
 }
 
+// Where the cursor goes when the rows named `leaving` go and it stands on one of them: the first row after it that
+// stays, else the last one before it ("..": none). Undefined when the cursor is not on a leaving row.
+export function rowAfterLeaving(tab: PanelTab, leaving: readonly string[]): string | undefined {
+  const gone = new Set(leaving);
+  const at = currentRow(tab);
+  if (!at || !gone.has(at.name)) return undefined;
+  const stays = (row: Row | undefined) => row !== undefined && !row.up && !gone.has(row.name);
+  return (tab.entries.slice(tab.cursor + 1).find(stays) ?? tab.entries.slice(0, tab.cursor).reverse().find(stays))?.name;
+}
+
 // True when the text found a row and the cursor went there; without a hit the cursor stays.
 function search(tab: PanelTab): boolean {
   const hit = quickFind(tab.entries, tab.cursor, tab.quick);

@@ -1,5 +1,5 @@
-// The one modal primitive: a dialog over a dimming overlay that takes the keys pressed once it is shown,
-// keeps the focus inside itself, answers button letters and fulfils a promise once with the user's choice
+// The one modal primitive: a dialog over a dimming overlay that takes the keys pressed once it is shown (from the
+// frame that paints it), keeps the focus inside itself, answers button letters and fulfils a promise once with the user's choice
 // (null for Esc or the cross). Dialogs may stack; only the topmost takes input.
 
 import { createEl } from './dom';
@@ -27,6 +27,9 @@ export interface DialogOptions<T = unknown> {
   // Asked before a choice other than Esc or the cross closes the dialog: false keeps it open as it is,
   // for the body to say what is wrong.
   accepts?: (value: T) => boolean;
+  // Opened empty by the user's own key for a name only the user can give (a new folder's): it answers nothing
+  // the user has not typed, so the keys typed after that key are for it, however early they come.
+  typedAhead?: boolean;
 }
 
 export type DialogPromise<T> = Promise<T | null> & { close(value: T | null): void };
@@ -162,7 +165,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
 
   const onKey = (event: KeyboardEvent) => {
     event.stopPropagation();
-    if (!keys.takesDown(event)) {
+    if (!options.typedAhead && !keys.takesDown(event)) {
       event.preventDefault();
       return;
     }
@@ -217,7 +220,7 @@ export function showDialog<T>(title: string, body: HTMLElement, options: DialogO
   // Other key events must not reach the page's handlers either, nor act here for a press made before.
   const onKeyUp = (event: KeyboardEvent) => {
     event.stopPropagation();
-    if (!keys.takesUp(event)) event.preventDefault();
+    if (!options.typedAhead && !keys.takesUp(event)) event.preventDefault();
   };
   const takeKey = (event: KeyboardEvent) => {
     onKey(event);

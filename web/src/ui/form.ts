@@ -23,12 +23,15 @@ export interface PromptOptions {
   hint?: string;
   ok?: string;
   select?: 'base';
+  typedAhead?: boolean; // as a dialog's
 }
 
 export interface FormOptions {
   ok?: string;
   onChange?: (values: FormValues, controls: Record<string, FormControl>) => void;
   extra?: HTMLElement;
+  // What is wrong with the values, said in the form, which then stays open as it is; null when nothing is.
+  problem?: (values: FormValues) => string | null;
 }
 
 // The confirm button answers with this marker, so an empty text is still a confirmed answer.
@@ -78,6 +81,7 @@ export async function promptBox(
   const dialog = showDialog(title, fieldRow(label, input, options.hint), {
     buttons: confirmButtons(options.ok),
     focus: () => input,
+    typedAhead: options.typedAhead,
   });
   if (options.select === 'base') selectBaseName(input);
   const answer = (await dialog) === CONFIRMED ? (options.password ? input.value : editedText(initial, input.value)) : null;
@@ -126,16 +130,22 @@ export async function formDialog(
   });
   const values = (): FormValues => Object.fromEntries(fields.map((f) => [f.name, valueOf(f, controls[f.name])]));
 
+  const problemLine = createEl('div', { cls: 'form-error', attrs: { role: 'alert' } });
   const form = createEl(
     'div',
     { cls: 'form' },
     intro !== null && createEl('p', { cls: 'muted intro', text: intro }),
     rows,
     options.extra,
+    options.problem && problemLine,
   );
   const firstField = fields.find((f) => f.type === 'text') ?? fields[0];
   const first = firstField ? controls[firstField.name] : undefined;
-  const dialog = showDialog(title, form, { cls: 'wide-ish', buttons: confirmButtons(options.ok), focus: () => first });
+  const accepts = () => {
+    problemLine.textContent = options.problem?.(values()) ?? '';
+    return problemLine.textContent === '';
+  };
+  const dialog = showDialog(title, form, { cls: 'wide-ish', buttons: confirmButtons(options.ok), focus: () => first, accepts });
   if (firstField?.select === 'base' && first instanceof HTMLInputElement) selectBaseName(first);
 
   if (options.onChange) {

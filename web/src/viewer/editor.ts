@@ -13,6 +13,7 @@ import { translateText } from '../ui/translate';
 import { engineEditKey } from '../ui/engine_edit_keys';
 import { comboFromEvent } from '../ui/key_combo';
 import { modalOpen } from '../ui/modal';
+import { holdKeys } from '../ui/keys_wait';
 import { EditSurface } from './edit_surface';
 import { loadForEditing, UNKNOWN_STAMP, type DiskStamp, type LoadedFile } from './editor_load';
 import type { Pos, TextLines } from './text_lines';
@@ -230,14 +231,23 @@ class EditorWindow {
 
 // Settles when the editor closes: true when a save succeeded in it (the caller then re-lists the
 // panels); false also when the file was not opened at all. A new file starts empty and nothing is
-// read. `listed`: the identity of the folder `dir` as the panel listed it, which every save names.
+// read. `listed`: the identity of the folder `dir` as the panel listed it, which every save names. Keys typed
+// while the file is read are the editor's, in order, once it shows the text.
 export async function openEditor(vfs: Vfs, dir: FsPath, name: string, isNew = false, listed?: string): Promise<boolean> {
   const path = [...dir, name];
   setViewerOpen(true);
+  const ready = holdKeys();
   const file = isNew ? null : await loadForEditing(vfs, path, name);
   if (!isNew && file === null) {
+    ready();
     setViewerOpen(false);
     return false;
   }
-  return new Promise((resolve) => new EditorWindow(vfs, path, name, file, resolve, listed));
+  return new Promise((resolve) => {
+    try {
+      new EditorWindow(vfs, path, name, file, resolve, listed);
+    } finally {
+      ready();
+    }
+  });
 }
