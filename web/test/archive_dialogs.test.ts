@@ -297,6 +297,12 @@ describe('unpack', () => {
       expect.objectContaining({ dp: ['dst', 'one'], overwrite: 'skip', password: SECRET }),
       expect.objectContaining({ dp: ['dst', 'two'], overwrite: 'skip', password: null }),
     ]);
+    // each archive and its destination named with the folders the panels listed
+    const named = ({ path, root, listed, dr, dl }: Record<string, unknown>) => ({ path, root, listed, dr, dl });
+    expect(argsOf('dvx_extract').map((a) => named(a as Record<string, unknown>))).toEqual([
+      ...Array(2).fill({ path: ['src', 'one.DVX'], root: 1, listed: 'src listed', dr: 1, dl: 'dst listed' }),
+      { path: ['src', 'two.dvx'], root: 1, listed: 'src listed', dr: 1, dl: 'dst listed' },
+    ]);
     expect(seen.map((p) => [p.file, p.done, p.total])).toEqual([['one.DVX', 0, 2], ['two.dvx', 1, 2]]);
     expect([ctx.toasts.at(-1), ctx.left.tab.sel.size]).toEqual([['Unpacked: 3 items.', 'info'], 0]);
   });
@@ -407,7 +413,7 @@ describe('an open .dvx archive', () => {
     expect([form.querySelector('.intro')?.textContent, controls(form).length]).toEqual(['Unpack the open archive "pack.dvx"\ninto C:/dst', 1]);
     clickPrimary(form);
     await running;
-    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], names: null, strip: '', overwrite: 'skip', op: expect.any(Number), progress: expect.anything() }]);
+    expect(argsOf('dvx_extract')).toEqual([{ drive: 'C', path: ['src', 'pack.dvx'], password: null, dd: 'C', dp: ['dst'], dr: 1, dl: 'dst listed', names: null, strip: '', overwrite: 'skip', op: expect.any(Number), progress: expect.anything() }]);
     expect(ctx.toasts.at(-1)).toEqual(['Unpacked: 3 items.', 'info']);
   });
 

@@ -355,7 +355,7 @@ describe('extracting', () => {
   it('dvxExtractAll asks the password of an encrypted archive again until it is right', async () => {
     const bridge = archiveCore([], true, {});
     const prompt = prompts('wrong', 'right one');
-    const extracted = await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out', 'a'], 'overwrite', { known: null, ask: prompt });
+    const extracted = await dvxExtractAll({ drive: 'C', path: ['a.dvx'] }, { dd: 'D', dp: ['out', 'a'] }, 'overwrite', { known: null, ask: prompt });
     expect([extracted, prompt.flags]).toEqual([{ password: 'right one', answer: { warnings: [], files: 0, taken: [] } }, [false, true]]);
     expect(bridge.calls.at(-1)?.args).toEqual({
       drive: 'C', path: ['a.dvx'], password: 'right one', dd: 'D', dp: ['out', 'a'], names: null, strip: '', overwrite: 'overwrite',
@@ -372,7 +372,7 @@ describe('extracting', () => {
       },
     });
     const prompt = prompts('right one', 'again');
-    const refused = await failure(dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out'], 'rename', { known: null, ask: prompt }));
+    const refused = await failure(dvxExtractAll({ drive: 'C', path: ['a.dvx'] }, { dd: 'D', dp: ['out'] }, 'rename', { known: null, ask: prompt }));
     expect([(refused as CoreFailure).kind, prompt.flags, commands(bridge).filter((c) => c === 'dvx_extract').length]).toEqual(['archiveDamaged', [false], 1]);
   });
 
@@ -384,7 +384,7 @@ describe('extracting', () => {
   ])('dvxExtractAll tries the known password %j first; the questions asked: %j', async (known, flags, calls) => {
     const bridge = archiveCore([], true, {});
     const prompt = prompts('wrong', 'right one');
-    await dvxExtractAll(drive, ['a.dvx'], { native: true, drive: 'D' }, ['out'], 'rename', { known, ask: prompt });
+    await dvxExtractAll({ drive: 'C', path: ['a.dvx'] }, { dd: 'D', dp: ['out'] }, 'rename', { known, ask: prompt });
     expect([prompt.flags, commands(bridge)]).toEqual([flags, calls]);
   });
 });

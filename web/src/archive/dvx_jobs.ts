@@ -4,26 +4,21 @@
 
 import { callFs } from '../fs/core_calls';
 import { withCoreOp, type OpSteering } from '../fs/core_op';
-import type { FsPath } from '../fs/vfs';
 import { Channel } from '../shell/bridge';
-import { destinationOn, driveLocation, extractInCore, warningsOf, type CoreLocation, type DesktopDrive, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
+import { extractInCore, warningsOf, type CoreDestination, type CoreLocation, type DvxOutcome, type DvxProgress, type Extracted } from '../fs/dvx_calls';
 import { withPassword, type OverwriteAnswer, type PasswordSource } from '../fs/dvx_fs';
 
 // Every entry, or those `names` of the archive (as it names them); answers with the password that opened it.
 export async function dvxExtractAll(
-  host: DesktopDrive,
-  arcPath: FsPath,
-  target: DesktopDrive,
-  targetPath: FsPath,
+  archive: CoreLocation,
+  destination: CoreDestination,
   overwrite: OverwriteAnswer,
   password: PasswordSource,
   steering: OpSteering = {},
   names: readonly string[] | null = null,
 ): Promise<{ password: string | null; answer: Extracted }> {
-  const location = driveLocation(host, arcPath);
-  const extract = (tried: string | null) =>
-    extractInCore({ ...location, password: tried, ...destinationOn(target, targetPath), names, strip: '', overwrite }, steering);
-  return withPassword(location, password.ask, extract, password.known);
+  const extract = (tried: string | null) => extractInCore({ ...archive, password: tried, ...destination, names, strip: '', overwrite }, steering);
+  return withPassword(archive, password.ask, extract, password.known);
 }
 
 // The core sends the job's figures while it writes the archive, and its last ones before it answers. The sources

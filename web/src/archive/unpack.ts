@@ -15,7 +15,7 @@ import { extOf } from '../ui/format';
 import { formDialog, type FormField, type FormValues } from '../ui/form';
 import { pluralText, translateText } from '../ui/translate';
 import { askPassword } from './archive_questions';
-import { destinationOn, extractInCore } from '../fs/dvx_calls';
+import { destinationInListed, extractInCore, inListedFolder, type CoreDestination } from '../fs/dvx_calls';
 import { DvxFs } from '../fs/dvx_fs';
 import { dvxExtractAll } from './dvx_jobs';
 import { extractAsking, type ExtractedAsked, type ExtractRun } from './extract_asking';
@@ -43,8 +43,8 @@ function isDvxName(name: string): boolean {
 
 // A .dvx file gets a sub-folder named after it without its extension (its whole name when that
 // leaves nothing).
-function dvxDestination(to: DriveFolder, name: string, subFolders: boolean): string[] {
-  return subFolders ? [...to.path, name.replace(/\.dvx$/i, '') || name] : to.path;
+function dvxDestination(to: DriveFolder, name: string, subFolders: boolean): CoreDestination {
+  return destinationInListed(to.drive, to.path, subFolders ? [name.replace(/\.dvx$/i, '') || name] : [], to.listed);
 }
 
 // Done counts the files the core wrote, as a zip's unpack counts the files it copied.
@@ -65,7 +65,7 @@ function zipJob(job: JobContext, askTaken: boolean): JobContext {
 async function unpackOpenDvx(job: JobContext, dvx: DvxFs, title: string, to: DriveFolder, askTaken: boolean): Promise<OpResult> {
   const result = newResult();
   job.progress({ file: title, done: 0, total: 1, bytesDone: 0, bytesTotal: 0 });
-  const run: ExtractRun = (overwrite, names) => extractInCore({ ...dvx.q(), ...destinationOn(to.drive, to.path), names, strip: '', overwrite }, job);
+  const run: ExtractRun = (overwrite, names) => extractInCore({ ...dvx.q(), ...destinationInListed(to.drive, to.path, [], to.listed), names, strip: '', overwrite }, job);
   await runQueuedInto(result, job, countFiles(result, () => extractAsking(run, askTaken)));
   return result;
 }
@@ -88,11 +88,11 @@ async function unpackMarked(ctx: WorkContext, job: JobContext, marked: MarkedArc
     }
     job.progress({ file: name, done: index, total: dvxs.length, bytesDone: 0, bytesTotal: 0 });
     const destination = dvxDestination(to, name, marked.subFolders);
-    const arcPath = [...from.path, name];
+    const archive = inListedFolder(from.drive, from.path, name, from.listed);
     // what the taken names are extracted with again opens the archive as the first pass did
-    let known = openArchivePassword([ctx.active.navigation, ctx.other().navigation], from.drive.drive, arcPath);
+    let known = openArchivePassword([ctx.active.navigation, ctx.other().navigation], from.drive.drive, archive.path);
     const run: ExtractRun = async (overwrite, names) => {
-      const { password, answer } = await dvxExtractAll(from.drive, arcPath, to.drive, destination, overwrite, { known, ask: (retry) => askPassword(name, retry) }, job, names);
+      const { password, answer } = await dvxExtractAll(archive, destination, overwrite, { known, ask: (retry) => askPassword(name, retry) }, job, names);
       known = password;
       return answer;
     };

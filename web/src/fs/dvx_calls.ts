@@ -38,9 +38,23 @@ export function inListedFolder(drive: DesktopDrive, folder: readonly string[], n
   return listed === undefined ? location : { ...location, root: folder.length, listed };
 }
 
-// The same for a destination (`dd`, `dp`, `dm`).
-export function destinationOn(drive: DesktopDrive, path: readonly string[]): { dd: string; dp: string[]; dm?: string } {
+// The same for a destination (`dd`, `dp`, `dm`, and `dr`, `dl` for the root and the listed folder).
+export interface CoreDestination {
+  dd: string;
+  dp: string[];
+  dm?: string;
+  dr?: number;
+  dl?: string;
+}
+
+export function destinationOn(drive: DesktopDrive, path: readonly string[]): CoreDestination {
   return { dd: drive.drive, dp: [...path], dm: drive.mount };
+}
+
+// `below` the folder `folder` of a drive (nothing: the folder itself), as a panel listed the folder.
+export function destinationInListed(drive: DesktopDrive, folder: readonly string[], below: readonly string[], listed: string | undefined): CoreDestination {
+  const destination = destinationOn(drive, [...folder, ...below]);
+  return listed === undefined ? destination : { ...destination, dr: folder.length, dl: listed };
 }
 
 export function isDesktopDrive<V extends object>(vfs: V): vfs is V & DesktopDrive {
