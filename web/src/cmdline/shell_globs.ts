@@ -112,8 +112,3 @@ export function nameGlob(pattern: string): NameGlob {
   const dotted = pattern.startsWith('.') || pattern.startsWith('\\.');
   return { test: (name) => (dotted || !name.startsWith('.')) && regex.test(name) };
 }
-
-// The pattern's own text: what a word that matches nothing stands for.
-export function patternText(pattern: string): string {
-  return pattern.replace(/\\(.)/gsu, '$1');
-}
